@@ -32,7 +32,7 @@
 
 namespace {
 
-void Trace(int line) {
+void RadioFrameCommandsTrace(int line) {
     CScanApp::GetScanApp()->Trace("RadioFrame", line);
 }
 
@@ -156,7 +156,7 @@ void CRadioFrame::OnLogSettings() {
         return;
     }
     // The history log's settings belong to the logging windows, which this version lacks.
-    Trace(__LINE__);
+    RadioFrameCommandsTrace(__LINE__);
     MessageBeep(MB_ICONINFORMATION);
     MessageBoxA(m_hWnd, "The history log and its settings are not available in this version.", "Log Settings",
                 MB_OK | MB_ICONINFORMATION);
@@ -173,7 +173,7 @@ void CRadioFrame::OnSpectrumWindow(UINT id) {
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
     if (!docTemplate) {
-        Trace(__LINE__); // the scopes are not in this program
+        RadioFrameCommandsTrace(__LINE__); // the scopes are not in this program
         TellWindowNotAvailable(m_hWnd, templateId == 27299 ? "Spectrum Analysis" : "Band Scope");
         return;
     }
@@ -333,7 +333,7 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
         s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo,
                                            m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
     else
-        Trace(__LINE__);
+        RadioFrameCommandsTrace(__LINE__);
     if (id == 27226) OnResumeScanning();
 }
 
@@ -401,7 +401,7 @@ void CRadioFrame::OnUpdateToolBarLock(CCmdUI* cmdUI) {
 }
 
 void CRadioFrame::OnMiniStatusDisplay() {
-    Trace(__LINE__);
+    RadioFrameCommandsTrace(__LINE__);
     if (m_pMiniStatus) {
         m_pMiniStatus->DestroyWindow(); // clears the pointer
         m_pMiniStatus = nullptr;
@@ -411,7 +411,7 @@ void CRadioFrame::OnMiniStatusDisplay() {
     auto* mini = new CMiniStatus(this, m_pRig->profileSection);
     if (!mini->m_hWnd) {
         delete mini;
-        Trace(__LINE__);
+        RadioFrameCommandsTrace(__LINE__);
         return;
     }
     m_pMiniStatus = mini;
@@ -449,7 +449,7 @@ void CRadioFrame::OnTransferMemory() {
         slot->m_object->Type() != OBJECT_TYPE_GROUP)
         return;
     if (!s_commandHooks.uploadMemory) {
-        Trace(__LINE__); // the memory transfer windows are not in this program
+        RadioFrameCommandsTrace(__LINE__); // the memory transfer windows are not in this program
         return;
     }
     OnPauseScanning();

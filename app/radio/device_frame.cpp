@@ -22,7 +22,7 @@ constexpr BYTE kScanModeScanning = 1;
 // A tool tip holds at most 79 characters and its terminator.
 constexpr std::size_t kTipChars = 79;
 
-void Trace(int line) {
+void DeviceFrameTrace(int line) {
     CScanApp::GetScanApp()->Trace("DeviceFrame", line);
 }
 
@@ -41,7 +41,7 @@ END_MESSAGE_MAP()
 CDeviceFrame::CDeviceFrame() = default;
 
 CDeviceFrame::~CDeviceFrame() {
-    Trace(__LINE__);
+    DeviceFrameTrace(__LINE__);
 }
 
 BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {

@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kEmptyProgramStatus = 0xA500;
+constexpr uint32_t kMeasEngineEmptyProgramStatus = 0xA500;
 constexpr uint32_t kToneDecoderStatus = 0x9C00;
-constexpr BYTE kPausedMode = 7;
+constexpr BYTE kMeasEnginePausedMode = 7;
 constexpr UINT kEmptyScanListText = 42240;
 
-bool IsError(uint32_t status) {
+bool MeasEngineIsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
@@ -76,8 +76,8 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
             return giveBack();
         }
         const uint32_t status = rig->CreateEngine(program.get(), run.notifyWindow);
-        if (IsError(status)) {
-            if (status == kEmptyProgramStatus)
+        if (MeasEngineIsError(status)) {
+            if (status == kMeasEngineEmptyProgramStatus)
                 TellEmptyScanList(run.frame);
             else
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneDecoderStatus ? "Decoder" : "Radio",
@@ -122,8 +122,8 @@ bool PauseMeasEngine(Rig* rig, CDeviceFrame* frame) {
     }
     auto status = std::make_unique<scan_engine>();
     rig->EngineStatus(status.get());
-    if (status->mode == kPausedMode) return true;
-    rig->EngineCommand(ECMD_SET_MODE, kPausedMode);
+    if (status->mode == kMeasEnginePausedMode) return true;
+    rig->EngineCommand(ECMD_SET_MODE, kMeasEnginePausedMode);
     rig->EngineStatus(status.get());
     return true;
 }

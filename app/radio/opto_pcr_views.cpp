@@ -28,9 +28,9 @@ IMPLEMENT_DYNCREATE(CPCR1500View, CPCR1000View)
 namespace {
 
 // Record fields these panels use beyond the shared ones.
-constexpr std::size_t kFlagWord = 24;  // bit 6: DSP on
-constexpr std::size_t kToneValue = 32; // 32-bit, tenths of a hertz
-constexpr std::size_t kToneBlock = 32; // 12 bytes, compared as a whole
+constexpr std::size_t kOptoPcrViewsFlagWord = 24; // bit 6: DSP on
+constexpr std::size_t kToneValue = 32;            // 32-bit, tenths of a hertz
+constexpr std::size_t kToneBlock = 32;            // 12 bytes, compared as a whole
 constexpr std::size_t kToneBlockSize = 12;
 constexpr std::size_t kToneSystem = 42;
 constexpr std::size_t kAutoNotch = 56; // 16-bit
@@ -43,7 +43,7 @@ constexpr std::size_t kDspUnitByte = 212;   // bit 0: a DSP unit answered
 constexpr std::size_t kCentreReading = 218; // 0..255, 128 on frequency
 constexpr int kMenuColorIndex = 4;          // the system's menu colour
 
-BYTE DeviceByte(const device& status, std::size_t at) {
+BYTE OptoPcrViewsDeviceByte(const device& status, std::size_t at) {
     return reinterpret_cast<const BYTE*>(&status)[at];
 }
 
@@ -365,7 +365,7 @@ void CPCR1000View::UpdateButtons(scan_vfo_record* record, const char* text) {
     ShowChecked(m_attenuator, record->attenuation != 0);
     ShowChecked(m_noiseBlanker, Byte(*record, kOption97) != 0);
     ShowChecked(m_autoNotch, Field<uint16_t>(*record, kAutoNotch) != 0);
-    ShowChecked(m_dsp, (Field<uint16_t>(*record, kFlagWord) & kDspBit) != 0);
+    ShowChecked(m_dsp, (Field<uint16_t>(*record, kOptoPcrViewsFlagWord) & kDspBit) != 0);
     const uint32_t tone = Field<uint32_t>(*record, kToneValue);
     ShowChecked(m_tone, tone != 0);
     m_dspKnob.SetPositionNoEvent(Field<int16_t>(*record, kDspLevel));
@@ -419,7 +419,7 @@ void CPCR1000View::UpdateStatusDisplay(scan_engine* engineStatus, device* device
     if (!deviceStatus) return;
     int lit = -1;
     if (deviceStatus->squelch_open) {
-        const BYTE reading = DeviceByte(*deviceStatus, kCentreReading);
+        const BYTE reading = OptoPcrViewsDeviceByte(*deviceStatus, kCentreReading);
         lit = reading > 136 ? 2 : reading < 120 ? 0 : 1;
     }
     for (int i = 0; i < int(m_centreLamps.size()); ++i)
@@ -442,7 +442,9 @@ int CPCR1000View::CompareSettings(const scan_vfo_record* a, const scan_vfo_recor
         const auto* left = reinterpret_cast<const BYTE*>(a);
         const auto* right = reinterpret_cast<const BYTE*>(b);
         if (std::memcmp(left + kToneBlock, right + kToneBlock, kToneBlockSize) != 0) return 1;
-        if ((Field<uint16_t>(*a, kFlagWord) ^ Field<uint16_t>(*b, kFlagWord)) & kDspBit) return 2;
+        if ((Field<uint16_t>(*a, kOptoPcrViewsFlagWord) ^ Field<uint16_t>(*b, kOptoPcrViewsFlagWord)) &
+            kDspBit)
+            return 2;
     }
     return CRadioView::CompareSettings(a, b);
 }
@@ -465,9 +467,9 @@ void CPCR1000View::ShowTone(uint32_t tenths) {
 
 void CPCR1000View::OnDsp() {
     EnterManualMode();
-    m_dspPresent = DeviceByte(m_device, kDspUnitByte) & 1;
+    m_dspPresent = OptoPcrViewsDeviceByte(m_device, kDspUnitByte) & 1;
     scan_vfo_record& record = ActiveRecord(*this);
-    uint16_t flags = Field<uint16_t>(record, kFlagWord) & uint16_t(~kDspBit);
+    uint16_t flags = Field<uint16_t>(record, kOptoPcrViewsFlagWord) & uint16_t(~kDspBit);
     if (Flip(m_dsp)) {
         if (m_dspPresent) {
             flags |= kDspBit;
@@ -477,7 +479,7 @@ void CPCR1000View::OnDsp() {
             ShowChecked(m_dsp, false);
         }
     }
-    SetField(record, kFlagWord, flags);
+    SetField(record, kOptoPcrViewsFlagWord, flags);
     UpdateModelControls(&record);
 }
 

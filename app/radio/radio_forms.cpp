@@ -21,10 +21,10 @@
 namespace {
 
 constexpr DWORD kFormStyle = WS_CHILD;
-constexpr DWORD kIconButton = BS_ICON | 0x300 | 0xC00; // centred both ways
+constexpr DWORD kRadioFormsIconButton = BS_ICON | 0x300 | 0xC00; // centred both ways
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
-                                 const char* text = "") {
+DialogControlTemplate RadioFormsInstrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
+                                           const char* text = "") {
     return dlg::Control(text, id, windowClass, 0, x, y, cx, cy);
 }
 
@@ -38,29 +38,29 @@ DialogControlTemplate ManualCheckBox(const char* text, UINT id, int x, int y, in
 DialogTemplate RadioViewFormTemplate() {
     DialogTemplate form{"", 0, 0, 430, 150, kFormStyle};
     // Frequency: the main display, what is tuned, and the entry beside the knob.
-    form.Add(Instrument("TiSevenSegmentAnalog", IDC_RV_MAIN_DISPLAY, 7, 7, 150, 28))
-        .Add(Instrument("TiLabel", IDC_RV_CAPTION_LABEL, 7, 38, 150, 10))
-        .Add(Instrument("TiLabel", IDC_RV_RADIO_NAME, 7, 50, 100, 10))
-        .Add(Instrument("TiLabel", IDC_RV_BANDWIDTH_LABEL, 110, 50, 47, 10))
-        .Add(Instrument("TiKnob", IDC_RV_TUNING_KNOB, 165, 7, 60, 60))
-        .Add(Instrument("TiLedRectangle", IDC_RV_STEP_UP, 230, 7, 20, 14))
-        .Add(Instrument("TiLedRectangle", IDC_RV_STEP_DOWN, 230, 25, 20, 14))
+    form.Add(RadioFormsInstrument("TiSevenSegmentAnalog", IDC_RV_MAIN_DISPLAY, 7, 7, 150, 28))
+        .Add(RadioFormsInstrument("TiLabel", IDC_RV_CAPTION_LABEL, 7, 38, 150, 10))
+        .Add(RadioFormsInstrument("TiLabel", IDC_RV_RADIO_NAME, 7, 50, 100, 10))
+        .Add(RadioFormsInstrument("TiLabel", IDC_RV_BANDWIDTH_LABEL, 110, 50, 47, 10))
+        .Add(RadioFormsInstrument("TiKnob", IDC_RV_TUNING_KNOB, 165, 7, 60, 60))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_STEP_UP, 230, 7, 20, 14))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_STEP_DOWN, 230, 25, 20, 14))
         .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 256, 7, 70, 12))
-        .Add(Instrument("TiLedRectangle", IDC_RV_MHZ_LAMP, 330, 7, 22, 6))
-        .Add(Instrument("TiLedRectangle", IDC_RV_KHZ_LAMP, 330, 14, 22, 6))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_MHZ_LAMP, 330, 7, 22, 6))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_KHZ_LAMP, 330, 14, 22, 6))
         .Add(dlg::PushButton("MHz", IDC_RV_ENTER_MHZ, 256, 22, 34, 12))
         .Add(dlg::PushButton("kHz", IDC_RV_ENTER_KHZ, 292, 22, 34, 12))
         .Add(dlg::LText("Step:", IDC_STATIC, 256, 40, 20, 8))
         .Add(dlg::EditText(IDC_RV_STEP_ENTRY, 278, 38, 38, 12))
         .Add(dlg::Control("", IDC_RV_STEP_SPIN, "msctls_updown32", UDS_ARROWKEYS, 316, 38, 10, 12))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_RV_MEMORY_DISPLAY, 256, 54, 40, 16))
+        .Add(RadioFormsInstrument("TiSevenSegmentInteger", IDC_RV_MEMORY_DISPLAY, 256, 54, 40, 16))
         .Add(dlg::Control("", IDC_RV_MEMORY_SPIN, "msctls_updown32", UDS_ARROWKEYS, 296, 54, 10, 16))
         .Add(dlg::PushButton("Write", IDC_RV_MEMORY_WRITE, 308, 54, 28, 12))
         .Add(dlg::PushButton("Read", IDC_RV_MEMORY_READ, 338, 54, 28, 12))
         // Signal.
-        .Add(Instrument("TiAngularGauge", IDC_RV_SIGNAL_METER, 370, 7, 55, 48))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_RV_SIGNAL_DISPLAY, 370, 58, 55, 14))
-        .Add(Instrument("TiLedBar", IDC_RV_SIGNAL_BAR, 165, 70, 85, 8));
+        .Add(RadioFormsInstrument("TiAngularGauge", IDC_RV_SIGNAL_METER, 370, 7, 55, 48))
+        .Add(RadioFormsInstrument("TiSevenSegmentAnalog", IDC_RV_SIGNAL_DISPLAY, 370, 58, 55, 14))
+        .Add(RadioFormsInstrument("TiLedBar", IDC_RV_SIGNAL_BAR, 165, 70, 85, 8));
     // The VFO buttons: two-state, showing the held VFO; the view flips them itself.
     for (int i = 0; i < 5; ++i)
         form.Add(dlg::Control("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), "Button",
@@ -72,8 +72,8 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(ManualCheckBox("Band snap", IDC_RV_BAND_STEP_SNAP, 256, 74, 52, 10))
         .Add(ManualCheckBox("Step snap", IDC_RV_TUNING_STEP_SNAP, 256, 86, 52, 10))
         .Add(ManualCheckBox("Follow", IDC_RV_FREQUENCY_FOLLOWING, 312, 74, 50, 10))
-        .Add(dlg::PushButton("", IDC_RV_SELECT_BAND, 312, 86, 16, 14, kIconButton))
-        .Add(dlg::PushButton("", IDC_RV_MARK_RECORDING, 330, 86, 16, 14, kIconButton))
+        .Add(dlg::PushButton("", IDC_RV_SELECT_BAND, 312, 86, 16, 14, kRadioFormsIconButton))
+        .Add(dlg::PushButton("", IDC_RV_MARK_RECORDING, 330, 86, 16, 14, kRadioFormsIconButton))
         .Add(dlg::PushButton("Channel", IDC_RV_SHOW_CHANNEL, 370, 76, 55, 14));
     // Status lamps, captioned as the mini status window's; the settings lamp shows the code of
     // the first difference and the control lamp LOCAL or REMOTE as they change.
@@ -84,24 +84,25 @@ DialogTemplate RadioViewFormTemplate() {
                  {IDC_RV_STATUS_LAMP3, "L/O"},  {IDC_RV_STATUS_LAMP4, "SQL"},
                  {IDC_RV_STATUS_LAMP5, ""},     {IDC_RV_STATUS_LAMP6, "REMOTE"}};
     for (int i = 0; i < 6; ++i)
-        form.Add(Instrument("TiLedRectangle", lamps[i].id, 7 + 26 * i, 82, 24, 10, lamps[i].caption));
+        form.Add(
+            RadioFormsInstrument("TiLedRectangle", lamps[i].id, 7 + 26 * i, 82, 24, 10, lamps[i].caption));
     // Audio and activity.
-    form.Add(Instrument("TiLedRectangle", IDC_RV_LIVE_LAMP, 7, 98, 24, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_PLAYBACK_LAMP, 33, 98, 24, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_LIVE_INDICATOR, 59, 98, 30, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_RECORDER_INDICATOR, 91, 98, 30, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_RX_LAMP, 123, 98, 16, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_TX_LAMP, 141, 98, 16, 10))
-        .Add(Instrument("TiLedRectangle", IDC_RV_RECOVERY_LAMP, 7, 112, 30, 10))
-        .Add(Instrument("TiEdit", IDC_RV_CAPTION_EDIT, 40, 112, 117, 12))
-        .Add(Instrument("TiSwitchToggle", IDC_RV_PLAYBACK_SWITCH, 7, 126, 30, 18))
-        .Add(Instrument("TiKnob", IDC_RV_LEVEL_KNOB, 40, 126, 22, 22))
+    form.Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_LIVE_LAMP, 7, 98, 24, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_PLAYBACK_LAMP, 33, 98, 24, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_LIVE_INDICATOR, 59, 98, 30, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_RECORDER_INDICATOR, 91, 98, 30, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_RX_LAMP, 123, 98, 16, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_TX_LAMP, 141, 98, 16, 10))
+        .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_RECOVERY_LAMP, 7, 112, 30, 10))
+        .Add(RadioFormsInstrument("TiEdit", IDC_RV_CAPTION_EDIT, 40, 112, 117, 12))
+        .Add(RadioFormsInstrument("TiSwitchToggle", IDC_RV_PLAYBACK_SWITCH, 7, 126, 30, 18))
+        .Add(RadioFormsInstrument("TiKnob", IDC_RV_LEVEL_KNOB, 40, 126, 22, 22))
         // Receiver controls of a plain receiver.
         .Add(dlg::LText("Squelch", IDC_STATIC, 165, 100, 40, 8))
-        .Add(Instrument("TiKnob", IDC_RV_SQUELCH_KNOB, 165, 110, 38, 38))
+        .Add(RadioFormsInstrument("TiKnob", IDC_RV_SQUELCH_KNOB, 165, 110, 38, 38))
         .Add(dlg::LText("Volume", IDC_STATIC, 210, 100, 40, 8))
-        .Add(Instrument("TiKnob", IDC_RV_VOLUME_KNOB, 210, 110, 38, 38))
-        .Add(Instrument("TiPhonePad", IDC_RV_PHONE_PAD, 370, 94, 55, 54));
+        .Add(RadioFormsInstrument("TiKnob", IDC_RV_VOLUME_KNOB, 210, 110, 38, 38))
+        .Add(RadioFormsInstrument("TiPhonePad", IDC_RV_PHONE_PAD, 370, 94, 55, 54));
     return form;
 }
 
@@ -110,7 +111,7 @@ DialogTemplate CompactViewFormTemplate() {
     DialogTemplate form{"", 0, 0, 40, 146, kFormStyle};
     const UINT buttons[] = {27038, 27029, 27037, 27034}; // resume, apply lock-outs, pause, lock out
     for (int i = 0; i < 4; ++i)
-        form.Add(dlg::PushButton("", buttons[i], 4, 4 + 35 * i, 32, 32, kIconButton));
+        form.Add(dlg::PushButton("", buttons[i], 4, 4 + 35 * i, 32, 32, kRadioFormsIconButton));
     return form;
 }
 

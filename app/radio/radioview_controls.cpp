@@ -33,102 +33,102 @@ struct FieldKnob {
     const char* key;
 };
 
-const FieldKnob kBfo{&CRadioView::m_pBfoKnob,
-                     CONTROL_BFO,
-                     vfo_field::kBfo,
-                     FieldType::Int16,
-                     -32767,
-                     32767,
-                     true,
-                     false,
-                     true,
-                     false,
-                     true,
-                     "BFO"};
-const FieldKnob kGain{&CRadioView::m_pGainKnob,
-                      CONTROL_GAIN,
-                      offsetof(scan_vfo_record, model_byte_93),
-                      FieldType::Byte,
-                      0,
-                      255,
-                      false,
-                      false,
-                      true,
-                      false,
-                      false,
-                      "Gain"};
-const FieldKnob kNotch{&CRadioView::m_pNotchKnob,
-                       CONTROL_NOTCH,
-                       vfo_field::kNotch,
-                       FieldType::Int16,
-                       -32767,
-                       32767,
-                       false,
-                       false,
-                       true,
-                       false,
-                       false,
-                       "Notch"};
-const FieldKnob kVoiceInversion{&CRadioView::m_pVoiceInversionKnob,
-                                CONTROL_VOICE_INVERSION,
-                                vfo_field::kVoiceInversion,
-                                FieldType::UInt16,
-                                0,
-                                32767,
-                                false,
-                                false,
-                                false,
-                                false,
-                                false,
-                                "VoiceInversion"};
-const FieldKnob kIFShift{&CRadioView::m_pIFShiftKnob,
-                         CONTROL_IF_SHIFT,
-                         vfo_field::kIFShift,
+const FieldKnob kBfoKnob{&CRadioView::m_pBfoKnob,
+                         CONTROL_BFO,
+                         vfo_field::kBfo,
                          FieldType::Int16,
                          -32767,
                          32767,
                          true,
-                         true,
+                         false,
                          true,
                          false,
-                         false,
-                         "IFShift"};
-const FieldKnob kAttack{&CRadioView::m_pAttackKnob,
-                        CONTROL_ATTACK,
-                        vfo_field::kAttack,
-                        FieldType::UInt16,
-                        0,
-                        65535,
-                        false,
-                        false,
-                        false,
-                        true,
-                        false,
-                        "Attack"};
-const FieldKnob kHang{&CRadioView::m_pHangKnob,
-                      CONTROL_HANG,
-                      vfo_field::kHang,
-                      FieldType::UInt16,
-                      0,
-                      65535,
-                      false,
-                      false,
-                      false,
-                      true,
-                      false,
-                      "Hang"};
-const FieldKnob kDecay{&CRadioView::m_pDecayKnob,
-                       CONTROL_DECAY,
-                       vfo_field::kDecay,
-                       FieldType::UInt16,
-                       0,
-                       65535,
-                       false,
-                       false,
-                       false,
-                       true,
-                       false,
-                       "Decay"};
+                         true,
+                         "BFO"};
+const FieldKnob kGainKnob{&CRadioView::m_pGainKnob,
+                          CONTROL_GAIN,
+                          offsetof(scan_vfo_record, model_byte_93),
+                          FieldType::Byte,
+                          0,
+                          255,
+                          false,
+                          false,
+                          true,
+                          false,
+                          false,
+                          "Gain"};
+const FieldKnob kNotchKnob{&CRadioView::m_pNotchKnob,
+                           CONTROL_NOTCH,
+                           vfo_field::kNotch,
+                           FieldType::Int16,
+                           -32767,
+                           32767,
+                           false,
+                           false,
+                           true,
+                           false,
+                           false,
+                           "Notch"};
+const FieldKnob kVoiceInversionKnob{&CRadioView::m_pVoiceInversionKnob,
+                                    CONTROL_VOICE_INVERSION,
+                                    vfo_field::kVoiceInversion,
+                                    FieldType::UInt16,
+                                    0,
+                                    32767,
+                                    false,
+                                    false,
+                                    false,
+                                    false,
+                                    false,
+                                    "VoiceInversion"};
+const FieldKnob kIFShiftKnob{&CRadioView::m_pIFShiftKnob,
+                             CONTROL_IF_SHIFT,
+                             vfo_field::kIFShift,
+                             FieldType::Int16,
+                             -32767,
+                             32767,
+                             true,
+                             true,
+                             true,
+                             false,
+                             false,
+                             "IFShift"};
+const FieldKnob kAttackKnob{&CRadioView::m_pAttackKnob,
+                            CONTROL_ATTACK,
+                            vfo_field::kAttack,
+                            FieldType::UInt16,
+                            0,
+                            65535,
+                            false,
+                            false,
+                            false,
+                            true,
+                            false,
+                            "Attack"};
+const FieldKnob kHangKnob{&CRadioView::m_pHangKnob,
+                          CONTROL_HANG,
+                          vfo_field::kHang,
+                          FieldType::UInt16,
+                          0,
+                          65535,
+                          false,
+                          false,
+                          false,
+                          true,
+                          false,
+                          "Hang"};
+const FieldKnob kDecayKnob{&CRadioView::m_pDecayKnob,
+                           CONTROL_DECAY,
+                           vfo_field::kDecay,
+                           FieldType::UInt16,
+                           0,
+                           65535,
+                           false,
+                           false,
+                           false,
+                           true,
+                           false,
+                           "Decay"};
 
 long long GetField(const scan_vfo_record& vfo, std::size_t offset, FieldType type) {
     switch (type) {
@@ -313,83 +313,84 @@ void CRadioView::SaveVsc() {
 // ---- The record-only knobs ----
 
 void CRadioView::ResetBfo() {
-    ResetField(*this, kBfo, &CRadioView::OnBfoChanged, &CRadioView::SaveBfo);
+    ResetField(*this, kBfoKnob, &CRadioView::OnBfoChanged, &CRadioView::SaveBfo);
 }
 void CRadioView::OnBfoChanged() {
-    ChangeField(*this, kBfo);
+    ChangeField(*this, kBfoKnob);
 }
 void CRadioView::SaveBfo() {
-    SaveField(*this, kBfo);
+    SaveField(*this, kBfoKnob);
 }
 
 void CRadioView::ResetGain() {
-    ResetField(*this, kGain, &CRadioView::OnGainChanged, &CRadioView::SaveGain);
+    ResetField(*this, kGainKnob, &CRadioView::OnGainChanged, &CRadioView::SaveGain);
 }
 void CRadioView::OnGainChanged() {
-    ChangeField(*this, kGain);
+    ChangeField(*this, kGainKnob);
 }
 void CRadioView::SaveGain() {
-    SaveField(*this, kGain);
+    SaveField(*this, kGainKnob);
 }
 
 void CRadioView::ResetNotch() {
-    ResetField(*this, kNotch, &CRadioView::OnNotchChanged, &CRadioView::SaveNotch);
+    ResetField(*this, kNotchKnob, &CRadioView::OnNotchChanged, &CRadioView::SaveNotch);
 }
 void CRadioView::OnNotchChanged() {
-    ChangeField(*this, kNotch);
+    ChangeField(*this, kNotchKnob);
 }
 void CRadioView::SaveNotch() {
-    SaveField(*this, kNotch);
+    SaveField(*this, kNotchKnob);
 }
 
 void CRadioView::ResetVoiceInversion() {
-    ResetField(*this, kVoiceInversion, &CRadioView::OnVoiceInversionChanged, &CRadioView::SaveVoiceInversion);
+    ResetField(*this, kVoiceInversionKnob, &CRadioView::OnVoiceInversionChanged,
+               &CRadioView::SaveVoiceInversion);
 }
 void CRadioView::OnVoiceInversionChanged() {
-    ChangeField(*this, kVoiceInversion);
+    ChangeField(*this, kVoiceInversionKnob);
 }
 void CRadioView::SaveVoiceInversion() {
-    SaveField(*this, kVoiceInversion);
+    SaveField(*this, kVoiceInversionKnob);
 }
 
 void CRadioView::ResetIFShift() {
-    ResetField(*this, kIFShift, &CRadioView::OnIFShiftChanged, &CRadioView::SaveIFShift);
+    ResetField(*this, kIFShiftKnob, &CRadioView::OnIFShiftChanged, &CRadioView::SaveIFShift);
 }
 void CRadioView::OnIFShiftChanged() {
-    ChangeField(*this, kIFShift);
+    ChangeField(*this, kIFShiftKnob);
 }
 void CRadioView::SaveIFShift() {
-    SaveField(*this, kIFShift);
+    SaveField(*this, kIFShiftKnob);
 }
 
 void CRadioView::ResetAttack() {
-    ResetField(*this, kAttack, &CRadioView::OnAttackChanged, &CRadioView::SaveAttack);
+    ResetField(*this, kAttackKnob, &CRadioView::OnAttackChanged, &CRadioView::SaveAttack);
 }
 void CRadioView::OnAttackChanged() {
-    ChangeField(*this, kAttack);
+    ChangeField(*this, kAttackKnob);
 }
 void CRadioView::SaveAttack() {
-    SaveField(*this, kAttack);
+    SaveField(*this, kAttackKnob);
 }
 
 void CRadioView::ResetHang() {
-    ResetField(*this, kHang, &CRadioView::OnHangChanged, &CRadioView::SaveHang);
+    ResetField(*this, kHangKnob, &CRadioView::OnHangChanged, &CRadioView::SaveHang);
 }
 void CRadioView::OnHangChanged() {
-    ChangeField(*this, kHang);
+    ChangeField(*this, kHangKnob);
 }
 void CRadioView::SaveHang() {
-    SaveField(*this, kHang);
+    SaveField(*this, kHangKnob);
 }
 
 void CRadioView::ResetDecay() {
-    ResetField(*this, kDecay, &CRadioView::OnDecayChanged, &CRadioView::SaveDecay);
+    ResetField(*this, kDecayKnob, &CRadioView::OnDecayChanged, &CRadioView::SaveDecay);
 }
 void CRadioView::OnDecayChanged() {
-    ChangeField(*this, kDecay);
+    ChangeField(*this, kDecayKnob);
 }
 void CRadioView::SaveDecay() {
-    SaveField(*this, kDecay);
+    SaveField(*this, kDecayKnob);
 }
 
 // ---- Filter bandwidth: the nearest bandwidth the radio offers ----

@@ -29,10 +29,10 @@
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;   // 200 ms
-constexpr UINT_PTR kSlowTimer = 2;     // 1000 ms
-constexpr UINT_PTR kResumeTimer = 3;   // one shot after manual tuning
-constexpr UINT_PTR kIdleTimer = 29933; // keyboard idle
+constexpr UINT_PTR kRadioviewEngineStatusTimer = 1; // 200 ms
+constexpr UINT_PTR kRadioviewEngineSlowTimer = 2;   // 1000 ms
+constexpr UINT_PTR kRadioviewEngineResumeTimer = 3; // one shot after manual tuning
+constexpr UINT_PTR kIdleTimer = 29933;              // keyboard idle
 constexpr UINT kIdleMs = 10000;
 constexpr UINT kRepeatMs = 100;
 constexpr DWORD kEditSettleMs = 2000;
@@ -45,7 +45,8 @@ constexpr DWORD kFlagNotLogged = 0x60;
 constexpr DWORD kFlagOnDemand = 0x800000;
 
 // Recovery indicator looks.
-constexpr COLORREF kRed = 0x0000FF, kYellow = 0x00FFFF, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+constexpr COLORREF kRadioviewEngineRed = 0x0000FF, kRadioviewEngineYellow = 0x00FFFF, kGreen = 0x00FF00,
+                   kRadioviewEngineWhite = 0xFFFFFF;
 
 bool IsChannelMode(BYTE mode) {
     return mode == 0 || (mode >= 5 && mode <= 8) || (mode >= 26 && mode <= 33);
@@ -137,7 +138,7 @@ void CRadioView::OnTimer(UINT_PTR id) {
             m_frequencyEntry.SetFocus();
         return;
     }
-    if (id == kStatusTimer) {
+    if (id == kRadioviewEngineStatusTimer) {
         if (rig->DeviceStatus(&rig->deviceStatus) == SCAN_OK) {
             const DWORD rx = rig->deviceStatus.snapshot.rx_total;
             const DWORD tx = rig->deviceStatus.snapshot.tx_total;
@@ -154,8 +155,8 @@ void CRadioView::OnTimer(UINT_PTR id) {
         SetTimer(id, kRepeatMs, nullptr);
         return;
     }
-    if (id == kResumeTimer) {
-        KillTimer(kResumeTimer);
+    if (id == kRadioviewEngineResumeTimer) {
+        KillTimer(kRadioviewEngineResumeTimer);
         m_resumePending = 0;
         m_manualStep = 0;
         if (m_tuningKnob.m_hWnd) {
@@ -168,7 +169,7 @@ void CRadioView::OnTimer(UINT_PTR id) {
     }
 
     if (!m_frontPanel) PollActiveVfo();
-    if (id == kSlowTimer) {
+    if (id == kRadioviewEngineSlowTimer) {
         OnScanModeChanged(0, 0);
     } else if (frame && frame->m_viewType == 1 && m_scanning) {
         if (rig->EngineStatus(&rig->engineStatus) == SCAN_OK)
@@ -466,8 +467,8 @@ LRESULT CRadioView::OnRigStatusRefresh(WPARAM, LPARAM) {
 LRESULT CRadioView::OnRecoveryStart(WPARAM, LPARAM) {
     if (m_recoveryLamp.m_hWnd) {
         m_recoveryLamp.SetLedCaption("BAD");
-        m_recoveryLamp.SetActiveColor(kRed);
-        m_recoveryLamp.SetCaptionColor(kWhite);
+        m_recoveryLamp.SetActiveColor(kRadioviewEngineRed);
+        m_recoveryLamp.SetCaptionColor(kRadioviewEngineWhite);
     }
     return 0;
 }
@@ -475,7 +476,7 @@ LRESULT CRadioView::OnRecoveryStart(WPARAM, LPARAM) {
 LRESULT CRadioView::OnRecoveryDone(WPARAM, LPARAM) {
     if (m_recoveryLamp.m_hWnd) {
         m_recoveryLamp.SetLedCaption("Reset");
-        m_recoveryLamp.SetActiveColor(kYellow);
+        m_recoveryLamp.SetActiveColor(kRadioviewEngineYellow);
         m_recoveryLamp.SetCaptionColor(0);
     }
     return 0;

@@ -20,12 +20,12 @@
 namespace {
 
 constexpr int kColorMenu = 4; // the system's menu colour
-constexpr DWORD kHfUpperHz = 30000000;
+constexpr DWORD kRadioviewEntryHfUpperHz = 30000000;
 constexpr int kUnitMHz = 77, kUnitKHz = 75, kUnitStep = 72;
 // Document hints that change the scan program (the frame reloads it).
 constexpr LPARAM kFirstProgramHint = 1000, kLastProgramHint = 1072, kProgramFileHint = 1111;
 
-const char* SectionOf(const Rig* rig) {
+const char* RadioviewEntrySectionOf(const Rig* rig) {
     return rig ? rig->profileSection.c_str() : "";
 }
 
@@ -68,7 +68,8 @@ void CRadioView::FormatFrequency(DWORD hz) {
     char text[24];
     int decimals;
     bool kHz = false;
-    if ((capabilities & RADIO_CAP_VHF_UHF) || (!(capabilities & RADIO_CAP_HF) && hz >= kHfUpperHz)) {
+    if ((capabilities & RADIO_CAP_VHF_UHF) ||
+        (!(capabilities & RADIO_CAP_HF) && hz >= kRadioviewEntryHfUpperHz)) {
         std::snprintf(text, sizeof text, "%u.%04u", mhz, rest / 100);
         decimals = 4;
     } else if (m_hfInMHz) {
@@ -167,7 +168,7 @@ void CRadioView::OnStepSpin(NMHDR* header, LRESULT* result) {
     const auto* spin = reinterpret_cast<const NMUPDOWN*>(header);
     if (rig && rig->radio && spin) rig->radio->StepChange(vfo, spin->iDelta < 0 ? 1 : 0);
     ShowTuningStep(vfo.step);
-    CScanApp::GetScanApp()->WriteProfileInt(SectionOf(rig), "TuningStep", int(vfo.step));
+    CScanApp::GetScanApp()->WriteProfileInt(RadioviewEntrySectionOf(rig), "TuningStep", int(vfo.step));
 }
 
 void CRadioView::OnStepEntryKillFocus() {
@@ -178,7 +179,7 @@ void CRadioView::OnStepEntryKillFocus() {
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     vfo.step = ReadTuningStepEntry(vfo.step);
     ShowTuningStep(vfo.step);
-    CScanApp::GetScanApp()->WriteProfileInt(SectionOf(rig), "TuningStep", int(vfo.step));
+    CScanApp::GetScanApp()->WriteProfileInt(RadioviewEntrySectionOf(rig), "TuningStep", int(vfo.step));
 }
 
 // ---- Memory channels ----
@@ -198,7 +199,7 @@ void CRadioView::OnMemoryChannelSpin(NMHDR* header, LRESULT* result) {
     else
         n = (n <= first || n > last) ? last : n - 1;
     m_memoryDisplay.SetValue(n);
-    CScanApp::GetScanApp()->WriteProfileInt(SectionOf(rig), "MemoryChannel", int(n));
+    CScanApp::GetScanApp()->WriteProfileInt(RadioviewEntrySectionOf(rig), "MemoryChannel", int(n));
 }
 
 void CRadioView::OnMemoryWrite() {
