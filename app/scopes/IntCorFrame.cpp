@@ -37,8 +37,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;
-constexpr UINT kStatusPeriodMs = 333;
+constexpr UINT_PTR kIntCorFrameStatusTimer = 1;
+constexpr UINT kIntCorFrameStatusPeriodMs = 333;
 
 std::string TrimLeft(std::string text) {
     text.erase(0, text.find_first_not_of(' '));
@@ -148,7 +148,7 @@ void CIntCorView::OnInitialUpdate() {
     LayoutPlot();
     if (CFrameWnd* frame = GetParentFrame())
         frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, LPARAM(m_hWnd));
-    SetTimer(kStatusTimer, kStatusPeriodMs, nullptr);
+    SetTimer(kIntCorFrameStatusTimer, kIntCorFrameStatusPeriodMs, nullptr);
 }
 
 void CIntCorView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
@@ -202,7 +202,7 @@ BOOL CIntCorView::OnEraseBkgnd(CDC*) {
 
 void CIntCorView::OnTimer(UINT_PTR id) {
     CPlotView::OnTimer(id);
-    if (id == kStatusTimer) OnStatusTimer();
+    if (id == kIntCorFrameStatusTimer) OnStatusTimer();
 }
 
 void CIntCorView::OnStatusTimer() {

@@ -23,8 +23,8 @@ using sweep_field::Get32;
 
 namespace {
 
-enum { kTunedMarker = 1 };
-constexpr uint16_t kFastModeFlag = 0x0008;
+enum { kRFBandScopeAlertsTunedMarker = 1 };
+constexpr uint16_t kRFBandScopeAlertsFastModeFlag = 0x0008;
 
 // Alert delay and time-out items: text and milliseconds.
 struct TimedItem {
@@ -148,11 +148,12 @@ uint32_t CRFBandScopeView::AlertDelay() const {
 void CRFBandScopeView::OnAlertTimer() {
     m_alertLog.OnTimer();
     if (!m_pRig || !m_pRig->IsOpen()) return;
-    if (sweep_field::Read<uint16_t>(Record(), sweep_field::kFlags) & kFastModeFlag) DecayStaleBins();
+    if (sweep_field::Read<uint16_t>(Record(), sweep_field::kFlags) & kRFBandScopeAlertsFastModeFlag)
+        DecayStaleBins();
     PlotWidget* plot = Plot();
-    const bool marker = plot && plot->AnnotationCount() > kTunedMarker;
+    const bool marker = plot && plot->AnnotationCount() > kRFBandScopeAlertsTunedMarker;
     if (!m_stopped) {
-        if (marker) plot->SetAnnotationVisible(kTunedMarker, false);
+        if (marker) plot->SetAnnotationVisible(kRFBandScopeAlertsTunedMarker, false);
         return;
     }
     const scan_vfo_record& record = Record();
@@ -160,8 +161,8 @@ void CRFBandScopeView::OnAlertTimer() {
     const uint32_t step = Get32(record, sweep_field::kStep);
     if (marker && stop > start) {
         const double x = (double(record.frequency) - start + step / 4.0) / double(stop - start) * 100.0;
-        plot->SetAnnotationLine(kTunedMarker, x, 0, x, 100);
-        plot->SetAnnotationVisible(kTunedMarker, true);
+        plot->SetAnnotationLine(kRFBandScopeAlertsTunedMarker, x, 0, x, 100);
+        plot->SetAnnotationVisible(kRFBandScopeAlertsTunedMarker, true);
     }
     const uint32_t now = scan_timer_read();
     auto status = std::make_unique<::device>();

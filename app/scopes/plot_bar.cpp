@@ -34,7 +34,7 @@ END_EVENTSINK_MAP()
 
 namespace {
 
-std::string WindowText(CWnd* window) {
+std::string PlotBarWindowText(CWnd* window) {
     CString text;
     if (window) window->GetWindowText(text);
     return text.c_str();
@@ -132,7 +132,7 @@ void CPlotBar::EdgeChanged(UINT id, uint32_t scan_vfo_record::*edge) {
     const bool kHz = !(radio->capabilities & RADIO_CAP_VHF_UHF) && (radio->capabilities & RADIO_CAP_HF) &&
                      !m_pPlotView->m_hfInMHz;
     DWORD hz = 0;
-    if (radio->ConvertFreq(WindowText(GetDlgItem(int(id))).c_str(), &hz, kHz ? 'K' : 'M') != 0) return;
+    if (radio->ConvertFreq(PlotBarWindowText(GetDlgItem(int(id))).c_str(), &hz, kHz ? 'K' : 'M') != 0) return;
     scan_vfo_record& record = m_pPlotView->Record();
     if (hz == record.*edge) return;
     record.*edge = hz;
@@ -151,7 +151,7 @@ void CPlotBar::OnStopChanged() {
 void CPlotBar::OnStepChanged() {
     if (!m_pPlotView) return;
     DWORD hz = 0;
-    if (convert_frequency(WindowText(GetDlgItem(int(kStepEdit))).c_str(), &hz, 'K') != 0) return;
+    if (convert_frequency(PlotBarWindowText(GetDlgItem(int(kStepEdit))).c_str(), &hz, 'K') != 0) return;
     if (hz == m_pPlotView->Record().step) return;
     m_pPlotView->Record().step = hz;
     Restart();

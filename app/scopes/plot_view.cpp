@@ -45,7 +45,7 @@ constexpr uint32_t kDefaultSpanHz = 100000;
 constexpr uint32_t kDefaultStepHz = 10000;
 constexpr uint32_t kLayoutZeroStepHz = 25000;
 constexpr uint32_t kIntakeZeroStepHz = 1000;
-constexpr COLORREF kFrameColor = 0x0000C0;
+constexpr COLORREF kPlotViewFrameColor = 0x0000C0;
 
 const CSize kInitialScroll(100, 100);
 
@@ -336,7 +336,7 @@ void CPlotView::DrawFrame(CDC* dc) {
                              {right, bottom},
                              {right, m_margin + 1},
                              {m_margin + 1, m_margin + 1}};
-    CPen pen(PS_SOLID, m_frameWidth, kFrameColor);
+    CPen pen(PS_SOLID, m_frameWidth, kPlotViewFrameColor);
     CPen* old = dc->SelectObject(&pen);
     dc->Polyline(corners, 5);
     dc->SelectObject(old);
