@@ -7,7 +7,6 @@
 #include "win/dialogs.h"
 
 using namespace aor_transfer;
-namespace layout = ar8000_layout;
 
 namespace {
 
@@ -79,8 +78,8 @@ void Ar8000Transfer::Upload() {
     }
     if (p_.showMap != 0 && UploadChannels() == Ending::kNoEndStep) return;
     if (p_.familyOption1 == 0 && p_.familyOption2 == 0) return EndStep(100);
-    Blob* blob = scan_fetch_blob(group_, layout::kKind, 255, layout::kSize);
-    if (blob == nullptr || blob->Size() < layout::kSize) return EndStep(100);
+    Blob* blob = scan_fetch_blob(group_, ar8000_layout::kKind, 255, ar8000_layout::kSize);
+    if (blob == nullptr || blob->Size() < ar8000_layout::kSize) return EndStep(100);
     Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "Stop:");
     Show(dialog_, IDC_TRANSFER_STATUS, "");
     if (p_.familyOption1 != 0) {
@@ -139,23 +138,24 @@ Ending Ar8000Transfer::UploadSearchBanks(Blob& blob) {
             if (!good) loader_.Pause(300);
         }
         if (!good) return Ending::kNoEndStep;
-        std::memset(blob.Data() + n * layout::kBankStride, 0, layout::kBankStride);
+        std::memset(blob.Data() + n * ar8000_layout::kBankStride, 0, ar8000_layout::kBankStride);
         const DWORD lower = FieldDword(Copy(), AR8000_FIELD_SEARCH_LOWER);
         const DWORD upper = FieldDword(Copy(), AR8000_FIELD_SEARCH_UPPER);
         if (lower != 0 && upper != 0) {
             const scan_vfo_record& vfo = Copy().current_vfo;
-            SetBlobNumber(blob, layout::kLower.At(n, layout::kBankStride), lower);
-            SetBlobNumber(blob, layout::kUpper.At(n, layout::kBankStride), upper);
-            SetBlobNumber(blob, layout::kStep.At(n, layout::kBankStride), vfo.step);
+            SetBlobNumber(blob, ar8000_layout::kLower.At(n, ar8000_layout::kBankStride), lower);
+            SetBlobNumber(blob, ar8000_layout::kUpper.At(n, ar8000_layout::kBankStride), upper);
+            SetBlobNumber(blob, ar8000_layout::kStep.At(n, ar8000_layout::kBankStride), vfo.step);
             // The radio reports a search bank's auto mode as the VFO's "AU".
-            SetBlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8000_layout::kAutoMode.At(n, ar8000_layout::kBankStride),
                           FieldByte(Copy(), AR8000_FIELD_VFO_AUTO));
-            SetBlobNumber(blob, layout::kMode.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8000_layout::kMode.At(n, ar8000_layout::kBankStride),
                           DWORD(Ar8000ModeDigit(vfo.modulation) - '0'));
-            SetBlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride), vfo.attenuation);
-            SetBlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8000_layout::kAttenuator.At(n, ar8000_layout::kBankStride),
+                          vfo.attenuation);
+            SetBlobNumber(blob, ar8000_layout::kStepPlus.At(n, ar8000_layout::kBankStride),
                           FieldByte(Copy(), AR8000_FIELD_VFO_STEP_PLUS));
-            WriteSlotText(blob, layout::kText.At(n, layout::kBankStride),
+            WriteSlotText(blob, ar8000_layout::kText.At(n, ar8000_layout::kBankStride),
                           FieldText(Copy(), AR8000_FIELD_TEXT, 7));
         }
         Show(dialog_, IDC_TRANSFER_BANK, std::string(1, SearchLetter(n)));
@@ -175,7 +175,8 @@ void Ar8000Transfer::UploadLinks(Blob& blob) {
         if (sent != Sent::kAnswered) continue;
         const DWORD mask = FieldDword(Copy(), AR8000_FIELD_LINK_MASK);
         for (int n = 0; n < kSearchBanks; ++n)
-            SetBlobNumber(blob, layout::kLink.At(n, layout::kBankStride), (mask >> n) & 1 ? 255 : 0);
+            SetBlobNumber(blob, ar8000_layout::kLink.At(n, ar8000_layout::kBankStride),
+                          (mask >> n) & 1 ? 255 : 0);
         return;
     }
 }
@@ -191,10 +192,10 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
         BlobField field;
     };
     static const Read first[] = {
-        {"Bank Settings", "BQ\r", layout::kBQ}, {"Power Settings", "PA\r", layout::kPA},
-        {nullptr, "PI\r", layout::kPI},         {"Search Settings", "SA\r", layout::kSA},
-        {nullptr, "SB\r", layout::kSB},         {nullptr, "SD\r", layout::kSD},
-        {nullptr, "SP\r", layout::kSP},         {nullptr, "TI\r", layout::kTI},
+        {"Bank Settings", "BQ\r", ar8000_layout::kBQ}, {"Power Settings", "PA\r", ar8000_layout::kPA},
+        {nullptr, "PI\r", ar8000_layout::kPI},         {"Search Settings", "SA\r", ar8000_layout::kSA},
+        {nullptr, "SB\r", ar8000_layout::kSB},         {nullptr, "SD\r", ar8000_layout::kSD},
+        {nullptr, "SP\r", ar8000_layout::kSP},         {nullptr, "TI\r", ar8000_layout::kTI},
     };
     bool done = false;
     for (int pass = 0; pass < 100 && !done; ++pass) {
@@ -202,13 +203,14 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
         Sent sent = Line("BM\r", __LINE__);
         if (sent == Sent::kCancelled) return Ending::kEndStep;
         if (sent == Sent::kFailed) continue;
-        SetBlobNumber(blob, layout::kLinkMask, FieldDword(Copy(), AR8000_FIELD_LINK_MASK));
+        SetBlobNumber(blob, ar8000_layout::kLinkMask, FieldDword(Copy(), AR8000_FIELD_LINK_MASK));
         sent = Line("BS\r", __LINE__);
         if (sent == Sent::kCancelled) return Ending::kEndStep;
         if (sent == Sent::kFailed) continue;
         const DWORD mask = FieldDword(Copy(), AR8000_FIELD_LINK_MASK);
         for (int n = 0; n < kSearchBanks; ++n)
-            SetBlobNumber(blob, layout::kLink.At(n, layout::kBankStride), (mask >> n) & 1 ? 255 : 0);
+            SetBlobNumber(blob, ar8000_layout::kLink.At(n, ar8000_layout::kBankStride),
+                          (mask >> n) & 1 ? 255 : 0);
         bool failed = false;
         for (const Read& read : first) {
             if (read.status != nullptr) Show(dialog_, IDC_TRANSFER_STATUS, read.status);
@@ -221,15 +223,16 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
         sent = Line("SN\r", __LINE__);
         if (sent == Sent::kCancelled) return Ending::kEndStep;
         if (sent == Sent::kFailed) continue;
-        WriteUnterminatedText(blob, layout::kSN, FieldText(Copy(), AR8000_FIELD_NAME, 4), ' ');
+        WriteUnterminatedText(blob, ar8000_layout::kSN, FieldText(Copy(), AR8000_FIELD_NAME, 4), ' ');
         done = true;
     }
     if (!done) return Ending::kNoEndStep;
 
     static const Read scan[] = {
-        {nullptr, "ML\r", layout::kML}, {nullptr, "MC\r", layout::kMC}, {nullptr, "XA\r", layout::kXA},
-        {nullptr, "XB\r", layout::kXB}, {nullptr, "XD\r", layout::kXD}, {nullptr, "XM\r", layout::kXM},
-        {nullptr, "XO\r", layout::kXO}, {nullptr, "XP\r", layout::kXP},
+        {nullptr, "ML\r", ar8000_layout::kML}, {nullptr, "MC\r", ar8000_layout::kMC},
+        {nullptr, "XA\r", ar8000_layout::kXA}, {nullptr, "XB\r", ar8000_layout::kXB},
+        {nullptr, "XD\r", ar8000_layout::kXD}, {nullptr, "XM\r", ar8000_layout::kXM},
+        {nullptr, "XO\r", ar8000_layout::kXO}, {nullptr, "XP\r", ar8000_layout::kXP},
     };
     for (int pass = 0; pass < 100; ++pass) {
         Show(dialog_, IDC_TRANSFER_STATUS, "Scan Settings");
@@ -240,7 +243,7 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
             if ((failed = sent == Sent::kFailed)) break;
             BYTE value = FieldByte(Copy(), AR8000_FIELD_VALUE);
             // The radio shows the transfer's own "MC1" now; the group keeps the operator's.
-            if (read.field.offset == layout::kMC.offset && mcSaved_) value = mc_;
+            if (read.field.offset == ar8000_layout::kMC.offset && mcSaved_) value = mc_;
             SetBlobNumber(blob, read.field, value);
         }
         if (!failed) break;
@@ -263,8 +266,8 @@ void Ar8000Transfer::Download() {
     if (p_.showMap != 0 && !DownloadChannels()) return EndStep(100);
     if (Cancelled() || (p_.familyOption1 == 0 && p_.familyOption2 == 0)) return EndStep(100);
     // A download reads the group's settings; it does not make an empty set for them.
-    Blob* blob = scan_fetch_blob(group_, layout::kKind, 0, 0);
-    if (blob == nullptr || blob->Size() < layout::kSize) return EndStep(100);
+    Blob* blob = scan_fetch_blob(group_, ar8000_layout::kKind, 0, 0);
+    if (blob == nullptr || blob->Size() < ar8000_layout::kSize) return EndStep(100);
     Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "Stop:");
     Show(dialog_, IDC_TRANSFER_STATUS, "");
     if (p_.familyOption1 != 0) {
@@ -274,7 +277,7 @@ void Ar8000Transfer::Download() {
         Show(dialog_, IDC_TRANSFER_STATUS, "Bank Links");
         DWORD wanted = 0, forced = 0;
         for (int n = 0; n < kSearchBanks; ++n) {
-            const DWORD flag = BlobNumber(*blob, layout::kLink.At(n, layout::kBankStride));
+            const DWORD flag = BlobNumber(*blob, ar8000_layout::kLink.At(n, ar8000_layout::kBankStride));
             // Any flag but 0 and 255 is wrong on the radio whichever way it stands.
             if (flag == 255) wanted |= DWORD(1) << n;
             if (flag != 0 && flag != 255) forced |= DWORD(1) << n;
@@ -341,9 +344,9 @@ bool Ar8000Transfer::DownloadChannel(Chan& channel) {
 bool Ar8000Transfer::DownloadSearchBanks(Blob& blob) {
     for (int n = 0; n < kSearchBanks; ++n) {
         const char letter = SearchLetter(n);
-        const BlobField lowerField = layout::kLower.At(n, layout::kBankStride);
-        const BlobField upperField = layout::kUpper.At(n, layout::kBankStride);
-        const BlobField stepField = layout::kStep.At(n, layout::kBankStride);
+        const BlobField lowerField = ar8000_layout::kLower.At(n, ar8000_layout::kBankStride);
+        const BlobField upperField = ar8000_layout::kUpper.At(n, ar8000_layout::kBankStride);
+        const BlobField stepField = ar8000_layout::kStep.At(n, ar8000_layout::kBankStride);
         DWORD lower = BlobNumber(blob, lowerField);
         DWORD upper = BlobNumber(blob, upperField);
         DWORD step = BlobNumber(blob, stepField);
@@ -365,15 +368,17 @@ bool Ar8000Transfer::DownloadSearchBanks(Blob& blob) {
         SetBlobNumber(blob, lowerField, lower);
         SetBlobNumber(blob, upperField, upper);
         SetBlobNumber(blob, stepField, step);
-        const bool plus = BlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride)) != 0;
-        const bool autoMode = BlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride)) != 0;
-        const unsigned mode = BlobNumber(blob, layout::kMode.At(n, layout::kBankStride)) % 10;
-        const bool attenuator = BlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride)) != 0;
-        const std::string line = Format("SE%c SL%010u SU%010u ST%06u%s AU%c MD%u AT%c TT", letter,
-                                        unsigned(lower), unsigned(upper), unsigned(step), plus ? "+" : "",
-                                        autoMode ? '1' : '0', mode, attenuator ? '1' : '0') +
-                                 FixedText(ReadSlotText(blob, layout::kText.At(n, layout::kBankStride)), 7) +
-                                 " \r";
+        const bool plus = BlobNumber(blob, ar8000_layout::kStepPlus.At(n, ar8000_layout::kBankStride)) != 0;
+        const bool autoMode =
+            BlobNumber(blob, ar8000_layout::kAutoMode.At(n, ar8000_layout::kBankStride)) != 0;
+        const unsigned mode = BlobNumber(blob, ar8000_layout::kMode.At(n, ar8000_layout::kBankStride)) % 10;
+        const bool attenuator =
+            BlobNumber(blob, ar8000_layout::kAttenuator.At(n, ar8000_layout::kBankStride)) != 0;
+        const std::string line =
+            Format("SE%c SL%010u SU%010u ST%06u%s AU%c MD%u AT%c TT", letter, unsigned(lower),
+                   unsigned(upper), unsigned(step), plus ? "+" : "", autoMode ? '1' : '0', mode,
+                   attenuator ? '1' : '0') +
+            FixedText(ReadSlotText(blob, ar8000_layout::kText.At(n, ar8000_layout::kBankStride)), 7) + " \r";
         bool done = false;
         for (int attempt = 0; attempt < 99 && !done; ++attempt) {
             Sent sent = Line(line, __LINE__);
@@ -430,30 +435,32 @@ void Ar8000Transfer::DownloadSettings(Blob& blob) {
     Show(dialog_, IDC_TRANSFER_CHANNEL, "");
     Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "");
     Show(dialog_, IDC_TRANSFER_STATUS, "Bank Settings");
-    const DWORD mask = BlobNumber(blob, layout::kLinkMask) & 0xFFFFF;
+    const DWORD mask = BlobNumber(blob, ar8000_layout::kLinkMask) & 0xFFFFF;
     if (!DownloadLinks("BM", mask, 0, AR8000_FIELD_LINK_MASK) || Cancelled()) return;
     auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, field)); };
     auto flag = [&](BlobField field) { return value(field) != 0 ? '1' : '0'; };
     auto tenths = [&](BlobField field) { return Format("%u.%u", value(field) / 10 % 10, value(field) % 10); };
-    const unsigned xm = value(layout::kXM);
-    const std::string sn(FixedText(ReadSlotText(blob, layout::kSN), 4));
+    const unsigned xm = value(ar8000_layout::kXM);
+    const std::string sn(FixedText(ReadSlotText(blob, ar8000_layout::kSN), 4));
     struct Group {
         const char* status;
         std::vector<std::string> lines;
     };
     const Group groups[] = {
         {"Search Settings.",
-         {Format("BQ%c\r", flag(layout::kBQ)), Format("SA%c\r", flag(layout::kSA)),
-          Format("SB%u\r", value(layout::kSB) & 7), "SD" + tenths(layout::kSD) + "\r",
-          Format("SP%02u\r", value(layout::kSP) % 100)}},
+         {Format("BQ%c\r", flag(ar8000_layout::kBQ)), Format("SA%c\r", flag(ar8000_layout::kSA)),
+          Format("SB%u\r", value(ar8000_layout::kSB) & 7), "SD" + tenths(ar8000_layout::kSD) + "\r",
+          Format("SP%02u\r", value(ar8000_layout::kSP) % 100)}},
         {"Power Settings.",
-         {Format("PA%02u\r", value(layout::kPA) % 100), Format("PI%u\r", value(layout::kPI) % 10)}},
+         {Format("PA%02u\r", value(ar8000_layout::kPA) % 100),
+          Format("PI%u\r", value(ar8000_layout::kPI) % 10)}},
         {"Scan Settings",
-         {Format("ML%c\r", flag(layout::kML)), Format("MC%u\r", value(layout::kMC) % 3),
-          Format("XA%c\r", flag(layout::kXA)), Format("XB%u\r", value(layout::kXB) & 7),
-          "XD" + tenths(layout::kXD) + "\r", xm == 0 ? std::string("XMF\r") : Format("XM%u\r", (xm - 1) % 6),
-          Format("XP%02u\r", value(layout::kXP) % 100), Format("XO%c\r", flag(layout::kXO)),
-          Format("TI%02u\r", value(layout::kTI) % 100), "SN" + sn + "\r"}},
+         {Format("ML%c\r", flag(ar8000_layout::kML)), Format("MC%u\r", value(ar8000_layout::kMC) % 3),
+          Format("XA%c\r", flag(ar8000_layout::kXA)), Format("XB%u\r", value(ar8000_layout::kXB) & 7),
+          "XD" + tenths(ar8000_layout::kXD) + "\r",
+          xm == 0 ? std::string("XMF\r") : Format("XM%u\r", (xm - 1) % 6),
+          Format("XP%02u\r", value(ar8000_layout::kXP) % 100), Format("XO%c\r", flag(ar8000_layout::kXO)),
+          Format("TI%02u\r", value(ar8000_layout::kTI) % 100), "SN" + sn + "\r"}},
     };
     for (const Group& group : groups) {
         Show(dialog_, IDC_TRANSFER_STATUS, group.status);

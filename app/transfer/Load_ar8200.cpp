@@ -8,19 +8,18 @@
 #include "win/dialogs.h"
 
 using namespace aor_transfer;
-namespace layout = ar8200_layout;
 
 namespace {
 
-constexpr DWORD kChannelBits = 0x1F; // frequency, mode, step, auto mode, attenuator
+constexpr DWORD kAr8200ChannelBits = 0x1F; // frequency, mode, step, auto mode, attenuator
 constexpr int kNoGlobalSettings = 18;
 
-char SearchLetter(int n) {
+char Ar8200SearchLetter(int n) {
     return char(n < 20 ? 'A' + n : 'a' + n - 20);
 }
 
 BlobField GroupField(BlobField field, uint16_t base, int g) {
-    return BlobField{uint16_t(base + g * layout::kGroupStride + field.offset), field.width};
+    return BlobField{uint16_t(base + g * ar8200_layout::kGroupStride + field.offset), field.width};
 }
 
 class Ar8200Transfer {
@@ -91,8 +90,8 @@ void Ar8200Transfer::Upload() {
     if (Line("MC1\r", __LINE__) == Sent::kCancelled) return EndStep();
     if (p_.showMap != 0 && !UploadChannels()) return;
     if (p_.familyOption1 == 0 && p_.familyOption2 == 0) return EndStep();
-    Blob* blob = scan_fetch_blob(group_, layout::kKind, 255, layout::kSize);
-    if (blob == nullptr || blob->Size() < layout::kSize) return EndStep();
+    Blob* blob = scan_fetch_blob(group_, ar8200_layout::kKind, 255, ar8200_layout::kSize);
+    if (blob == nullptr || blob->Size() < ar8200_layout::kSize) return EndStep();
     Show(dialog_, IDC_TRANSFER_FREQUENCY_LABEL, "Stop:");
     Show(dialog_, IDC_TRANSFER_STATUS, "");
     if (p_.familyOption1 != 0) {
@@ -138,7 +137,7 @@ bool Ar8200Transfer::UploadChannels() {
             sent = Line("RX\r", __LINE__);
             if (sent == Sent::kCancelled) return false;
             if (sent == Sent::kFailed) continue;
-            good = (ParsedFields(Copy()) & kChannelBits) == kChannelBits &&
+            good = (ParsedFields(Copy()) & kAr8200ChannelBits) == kAr8200ChannelBits &&
                    Copy().current_vfo.channel_number == p_.channelIndex;
             if (!good) loader_.Pause(100);
         }
@@ -167,8 +166,8 @@ bool Ar8200Transfer::UploadChannels() {
 }
 
 bool Ar8200Transfer::UploadSearchBanks(Blob& blob) {
-    for (int n = 0; n < layout::kSearchBanks; ++n) {
-        const char letter = SearchLetter(n);
+    for (int n = 0; n < ar8200_layout::kSearchBanks; ++n) {
+        const char letter = Ar8200SearchLetter(n);
         Show(dialog_, IDC_TRANSFER_BANK, std::string(1, letter));
         bool good = false;
         for (int attempt = 0; attempt < 10 && !good; ++attempt) {
@@ -177,22 +176,23 @@ bool Ar8200Transfer::UploadSearchBanks(Blob& blob) {
             good = sent == Sent::kAnswered && FieldByte(Copy(), AR8200_FIELD_BANK_INDEX) == n;
         }
         if (!good) return false;
-        std::memset(blob.Data() + n * layout::kBankStride, 0, layout::kBankStride);
+        std::memset(blob.Data() + n * ar8200_layout::kBankStride, 0, ar8200_layout::kBankStride);
         const DWORD lower = FieldDword(Copy(), AR8200_FIELD_SEARCH_LOWER);
         const DWORD upper = FieldDword(Copy(), AR8200_FIELD_SEARCH_UPPER);
         if (lower != 0 && upper != 0) {
             const scan_vfo_record& vfo = Copy().current_vfo;
-            SetBlobNumber(blob, layout::kLower.At(n, layout::kBankStride), lower);
-            SetBlobNumber(blob, layout::kUpper.At(n, layout::kBankStride), upper);
-            SetBlobNumber(blob, layout::kStep.At(n, layout::kBankStride), vfo.step);
-            SetBlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8200_layout::kLower.At(n, ar8200_layout::kBankStride), lower);
+            SetBlobNumber(blob, ar8200_layout::kUpper.At(n, ar8200_layout::kBankStride), upper);
+            SetBlobNumber(blob, ar8200_layout::kStep.At(n, ar8200_layout::kBankStride), vfo.step);
+            SetBlobNumber(blob, ar8200_layout::kAutoMode.At(n, ar8200_layout::kBankStride),
                           FieldByte(Copy(), AR8200_FIELD_VFO_AUTO));
-            SetBlobNumber(blob, layout::kMode.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8200_layout::kMode.At(n, ar8200_layout::kBankStride),
                           DWORD(Ar8200ModeDigit(vfo.modulation) - '0'));
-            SetBlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride), vfo.attenuation);
-            SetBlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride),
+            SetBlobNumber(blob, ar8200_layout::kAttenuator.At(n, ar8200_layout::kBankStride),
+                          vfo.attenuation);
+            SetBlobNumber(blob, ar8200_layout::kStepPlus.At(n, ar8200_layout::kBankStride),
                           FieldByte(Copy(), AR8200_FIELD_VFO_STEP_PLUS));
-            WriteUnterminatedText(blob, layout::kText.At(n, layout::kBankStride),
+            WriteUnterminatedText(blob, ar8200_layout::kText.At(n, ar8200_layout::kBankStride),
                                   FieldText(Copy(), AR8200_FIELD_TEXT, 12), ' ');
         }
         Show(dialog_, IDC_TRANSFER_CHANNEL, radio_.FormatFreq(lower, loader_.m_hfInMHz));
@@ -220,8 +220,8 @@ void Ar8200Transfer::UploadGroups(Blob& blob, bool search) {
     for (UINT item :
          {IDC_TRANSFER_CHANNEL, IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY, IDC_TRANSFER_STATUS})
         Show(dialog_, item, "");
-    const uint16_t base = search ? layout::kSearchGroupBase : layout::kScanGroupBase;
-    const int groups = search ? layout::kSearchGroups : layout::kScanGroups;
+    const uint16_t base = search ? ar8200_layout::kSearchGroupBase : ar8200_layout::kScanGroupBase;
+    const int groups = search ? ar8200_layout::kSearchGroups : ar8200_layout::kScanGroups;
     for (int pass = 0; pass < 10; ++pass) {
         bool failed = false;
         for (int g = 0; g < groups && !failed; ++g) {
@@ -237,18 +237,19 @@ void Ar8200Transfer::UploadGroups(Blob& blob, bool search) {
             if (failed) break;
             loader_.Pause(100);
             const scan_vfo_record& vfo = Copy().current_vfo;
-            SetBlobNumber(blob, GroupField(layout::kGroupLevelA, base, g), vfo.dwell & 0xFF);
-            SetBlobNumber(blob, GroupField(layout::kGroupLevelB, base, g), vfo.lockup & 0xFF);
-            SetBlobNumber(blob, GroupField(layout::kGroupD, base, g), vfo.hang & 0xFF);
-            SetBlobNumber(blob, GroupField(layout::kGroupP, base, g),
+            SetBlobNumber(blob, GroupField(ar8200_layout::kGroupLevelA, base, g), vfo.dwell & 0xFF);
+            SetBlobNumber(blob, GroupField(ar8200_layout::kGroupLevelB, base, g), vfo.lockup & 0xFF);
+            SetBlobNumber(blob, GroupField(ar8200_layout::kGroupD, base, g), vfo.hang & 0xFF);
+            SetBlobNumber(blob, GroupField(ar8200_layout::kGroupP, base, g),
                           FieldDword(Copy(), AR8200_FIELD_VFO_LEVEL_P) & 0xFF);
             if (search)
-                SetBlobNumber(blob, GroupField(layout::kGroupFlag, base, g),
+                SetBlobNumber(blob, GroupField(ar8200_layout::kGroupFlag, base, g),
                               FieldByte(Copy(), AR8200_FIELD_SELECTOR));
             else
-                SetBlobNumber(blob, GroupField(layout::kGroupMode, base, g),
+                SetBlobNumber(blob, GroupField(ar8200_layout::kGroupMode, base, g),
                               FieldByte(Copy(), AR8200_FIELD_VALUE));
-            failed = !ReadLinks(blob, GroupField(layout::kGroupBanks, base, g), search ? "BS\r" : "BM\r");
+            failed =
+                !ReadLinks(blob, GroupField(ar8200_layout::kGroupBanks, base, g), search ? "BS\r" : "BM\r");
         }
         if (!failed) return;
     }
@@ -264,31 +265,31 @@ void Ar8200Transfer::UploadSettings(Blob& blob) {
         BlobField field;
     };
     static const Read values[] = {
-        {"PA\r", layout::kPA}, {"PI\r", layout::kPI}, {"TI\r", layout::kTI},
-        {"DT\r", layout::kDT}, {"LB\r", layout::kLB}, {"VL\r", layout::kVL},
+        {"PA\r", ar8200_layout::kPA}, {"PI\r", ar8200_layout::kPI}, {"TI\r", ar8200_layout::kTI},
+        {"DT\r", ar8200_layout::kDT}, {"LB\r", ar8200_layout::kLB}, {"VL\r", ar8200_layout::kVL},
     };
     for (int pass = 0; pass < 10 && !Cancelled(); ++pass) {
         if (Line("PP\r", __LINE__) != Sent::kAnswered) continue;
-        SetBlobNumber(blob, layout::kPriority, Copy().current_vfo.channel_number);
+        SetBlobNumber(blob, ar8200_layout::kPriority, Copy().current_vfo.channel_number);
         bool failed = false;
         for (const Read& read : values) {
             if ((failed = Line(read.command, __LINE__) != Sent::kAnswered)) break;
             BYTE value = FieldByte(Copy(), AR8200_FIELD_VALUE);
-            if (read.field.offset == layout::kDT.offset) value = value != 0 ? 255 : 0;
+            if (read.field.offset == ar8200_layout::kDT.offset) value = value != 0 ? 255 : 0;
             SetBlobNumber(blob, read.field, value);
         }
         if (failed || Line("VR\r", __LINE__) != Sent::kAnswered) continue;
-        WriteUnterminatedText(blob, layout::kVR, FieldText(Copy(), AR8200_FIELD_TEXT, 4), ' ');
+        WriteUnterminatedText(blob, ar8200_layout::kVR, FieldText(Copy(), AR8200_FIELD_TEXT, 4), ' ');
         if (Line("OM\r", __LINE__) != Sent::kAnswered) continue;
         const BYTE om = FieldByte(Copy(), AR8200_FIELD_VALUE);
-        SetBlobNumber(blob, layout::kOM, om);
+        SetBlobNumber(blob, ar8200_layout::kOM, om);
         Line("OM2\r", __LINE__);
         if (Line("OM\r", __LINE__) != Sent::kAnswered) continue;
         // The message text stands from the reply's fifth character.
         const std::string reply = ReplyLine(Copy());
         const std::string message = reply.size() > 4 ? reply.substr(4, 48) : std::string();
-        std::memset(blob.Data() + layout::kMessage.offset, 0, layout::kMessage.width);
-        std::memcpy(blob.Data() + layout::kMessage.offset, message.data(), message.size());
+        std::memset(blob.Data() + ar8200_layout::kMessage.offset, 0, ar8200_layout::kMessage.width);
+        std::memcpy(blob.Data() + ar8200_layout::kMessage.offset, message.data(), message.size());
         if (Line(Format("OM%u\r", unsigned(om % 10)), __LINE__) != Sent::kAnswered) continue;
         return;
     }
@@ -302,8 +303,8 @@ void Ar8200Transfer::Download() {
     if (Line("MC1\r", __LINE__) == Sent::kCancelled) return EndStep();
     if (p_.showMap != 0 && !DownloadChannels()) return EndStep();
     if (Cancelled() || (p_.familyOption1 == 0 && p_.familyOption2 == 0)) return EndStep();
-    Blob* blob = scan_fetch_blob(group_, layout::kKind, 0, 0);
-    if (blob == nullptr || blob->Size() < layout::kSize) {
+    Blob* blob = scan_fetch_blob(group_, ar8200_layout::kKind, 0, 0);
+    if (blob == nullptr || blob->Size() < ar8200_layout::kSize) {
         scan_message(loader_.m_parent ? loader_.m_parent->GetSafeHwnd() : 0, kNoGlobalSettings);
         return EndStep();
     }
@@ -356,7 +357,7 @@ bool Ar8200Transfer::DownloadChannel(Chan& channel) {
         if (wanted.frequency == 0) return true;
     } else {
         if (Line("RX\r", __LINE__) != Sent::kAnswered) return false;
-        if ((ParsedFields(Copy()) & kChannelBits) != kChannelBits) return false;
+        if ((ParsedFields(Copy()) & kAr8200ChannelBits) != kAr8200ChannelBits) return false;
         radioFrequency = Copy().current_vfo.frequency;
     }
     if (wanted.frequency == 0 && radioFrequency == 0) return true;
@@ -385,18 +386,18 @@ bool Ar8200Transfer::DownloadChannel(Chan& channel) {
     // A cleared memory answers "?".
     if (Rejected()) return wanted.frequency == 0;
     if (Line("RX\r", __LINE__) != Sent::kAnswered) return false;
-    if ((ParsedFields(Copy()) & kChannelBits) != kChannelBits) return false;
+    if ((ParsedFields(Copy()) & kAr8200ChannelBits) != kAr8200ChannelBits) return false;
     const scan_vfo_record& radio = Copy().current_vfo;
     return radio.frequency == wanted.frequency && radio.step == wanted.step &&
            (radio.attenuation != 0) == (wanted.attenuation != 0);
 }
 
 void Ar8200Transfer::DownloadSearchBanks(Blob& blob) {
-    for (int n = 0; n < layout::kSearchBanks && !Cancelled(); ++n) {
-        const char letter = SearchLetter(n);
-        const BlobField lowerField = layout::kLower.At(n, layout::kBankStride);
-        const BlobField upperField = layout::kUpper.At(n, layout::kBankStride);
-        const BlobField stepField = layout::kStep.At(n, layout::kBankStride);
+    for (int n = 0; n < ar8200_layout::kSearchBanks && !Cancelled(); ++n) {
+        const char letter = Ar8200SearchLetter(n);
+        const BlobField lowerField = ar8200_layout::kLower.At(n, ar8200_layout::kBankStride);
+        const BlobField upperField = ar8200_layout::kUpper.At(n, ar8200_layout::kBankStride);
+        const BlobField stepField = ar8200_layout::kStep.At(n, ar8200_layout::kBankStride);
         DWORD lower = BlobNumber(blob, lowerField);
         DWORD upper = BlobNumber(blob, upperField);
         DWORD step = BlobNumber(blob, stepField);
@@ -410,13 +411,16 @@ void Ar8200Transfer::DownloadSearchBanks(Blob& blob) {
         SetBlobNumber(blob, lowerField, lower);
         SetBlobNumber(blob, upperField, upper);
         SetBlobNumber(blob, stepField, step);
-        const bool autoMode = BlobNumber(blob, layout::kAutoMode.At(n, layout::kBankStride)) != 0;
-        const bool plus = BlobNumber(blob, layout::kStepPlus.At(n, layout::kBankStride)) != 0;
-        const unsigned mode = BlobNumber(blob, layout::kMode.At(n, layout::kBankStride)) % 10;
-        const bool attenuator = BlobNumber(blob, layout::kAttenuator.At(n, layout::kBankStride)) != 0;
+        const bool autoMode =
+            BlobNumber(blob, ar8200_layout::kAutoMode.At(n, ar8200_layout::kBankStride)) != 0;
+        const bool plus = BlobNumber(blob, ar8200_layout::kStepPlus.At(n, ar8200_layout::kBankStride)) != 0;
+        const unsigned mode = BlobNumber(blob, ar8200_layout::kMode.At(n, ar8200_layout::kBankStride)) % 10;
+        const bool attenuator =
+            BlobNumber(blob, ar8200_layout::kAttenuator.At(n, ar8200_layout::kBankStride)) != 0;
         const std::string text(
-            reinterpret_cast<const char*>(blob.Data() + layout::kText.At(n, layout::kBankStride).offset),
-            layout::kText.width);
+            reinterpret_cast<const char*>(blob.Data() +
+                                          ar8200_layout::kText.At(n, ar8200_layout::kBankStride).offset),
+            ar8200_layout::kText.width);
         const std::string line = Format("SE%c SL%010u SU%010u AU%c ST%06u%s MD%u AT%c TT", letter,
                                         unsigned(lower), unsigned(upper), autoMode ? '1' : '0',
                                         unsigned(step), plus ? "+" : "", mode, attenuator ? '1' : '0') +
@@ -452,31 +456,31 @@ void Ar8200Transfer::DownloadGroups(Blob& blob, bool search) {
     for (UINT item :
          {IDC_TRANSFER_CHANNEL, IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY, IDC_TRANSFER_STATUS})
         Show(dialog_, item, "");
-    const uint16_t base = search ? layout::kSearchGroupBase : layout::kScanGroupBase;
+    const uint16_t base = search ? ar8200_layout::kSearchGroupBase : ar8200_layout::kScanGroupBase;
     int budget = 10;
     for (int g = 1; g < 10 && budget > 0 && !Cancelled(); ++g) {
         Show(dialog_, IDC_TRANSFER_BANK, std::to_string(g));
         auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, GroupField(field, base, g))); };
-        const BlobField banks = GroupField(layout::kGroupBanks, base, g);
+        const BlobField banks = GroupField(ar8200_layout::kGroupBanks, base, g);
         const char* raw = reinterpret_cast<const char*>(blob.Data() + banks.offset);
         const std::string letters(raw, strnlen(raw, banks.width));
         std::vector<std::string> lines;
         if (search) {
             lines = {Format("GS%d\r", g),
-                     Format("SD%02u\r", value(layout::kGroupD) % 100),
-                     Format("SB%03u\r", value(layout::kGroupLevelB)),
-                     Format("SA%03u\r", value(layout::kGroupLevelA)),
-                     Format("SP%02u\r", value(layout::kGroupP) % 100),
-                     Format("AS%c\r", value(layout::kGroupFlag) != 0 ? '1' : '0'),
+                     Format("SD%02u\r", value(ar8200_layout::kGroupD) % 100),
+                     Format("SB%03u\r", value(ar8200_layout::kGroupLevelB)),
+                     Format("SA%03u\r", value(ar8200_layout::kGroupLevelA)),
+                     Format("SP%02u\r", value(ar8200_layout::kGroupP) % 100),
+                     Format("AS%c\r", value(ar8200_layout::kGroupFlag) != 0 ? '1' : '0'),
                      "BS%\r",
                      "BS" + letters + "\r"};
         } else {
-            const unsigned xm = value(layout::kGroupMode);
+            const unsigned xm = value(ar8200_layout::kGroupMode);
             lines = {Format("GM%d\r", g),
-                     Format("XD%02u\r", value(layout::kGroupD) % 100),
-                     Format("XB%03u\r", value(layout::kGroupLevelB)),
-                     Format("XA%03u\r", value(layout::kGroupLevelA)),
-                     Format("XP%02u\r", value(layout::kGroupP) % 100),
+                     Format("XD%02u\r", value(ar8200_layout::kGroupD) % 100),
+                     Format("XB%03u\r", value(ar8200_layout::kGroupLevelB)),
+                     Format("XA%03u\r", value(ar8200_layout::kGroupLevelA)),
+                     Format("XP%02u\r", value(ar8200_layout::kGroupP) % 100),
                      xm == 0 ? std::string("XMF\r") : Format("XM%u\r", (xm - 1) % 10),
                      "BM%\r",
                      "BM" + letters + "\r"};
@@ -492,18 +496,18 @@ void Ar8200Transfer::DownloadGroups(Blob& blob, bool search) {
 void Ar8200Transfer::DownloadVfoSearch(Blob& blob) {
     Show(dialog_, IDC_TRANSFER_BANK_LABEL, "VFO Search:");
     auto value = [&](BlobField field) {
-        return unsigned(BlobNumber(blob, GroupField(field, layout::kSearchGroupBase, 10)));
+        return unsigned(BlobNumber(blob, GroupField(field, ar8200_layout::kSearchGroupBase, 10)));
     };
     for (int attempt = 0; attempt < 10 && !Cancelled(); ++attempt) {
-        if (!SendAll({Format("DD%02u\r", value(layout::kGroupD) % 100),
-                      Format("DB%03u\r", value(layout::kGroupLevelB)),
-                      Format("DA%03u\r", value(layout::kGroupLevelA)),
-                      Format("DP%02u\r", value(layout::kGroupP) % 100)},
+        if (!SendAll({Format("DD%02u\r", value(ar8200_layout::kGroupD) % 100),
+                      Format("DB%03u\r", value(ar8200_layout::kGroupLevelB)),
+                      Format("DA%03u\r", value(ar8200_layout::kGroupLevelA)),
+                      Format("DP%02u\r", value(ar8200_layout::kGroupP) % 100)},
                      25))
             continue;
         loader_.Pause(25);
-        const bool sent =
-            Line(Format("VT%c\r", char('0' + value(layout::kGroupFlag) % 3)), __LINE__) == Sent::kAnswered;
+        const bool sent = Line(Format("VT%c\r", char('0' + value(ar8200_layout::kGroupFlag) % 3)),
+                               __LINE__) == Sent::kAnswered;
         loader_.Pause(25);
         if (sent) return;
     }
@@ -514,10 +518,10 @@ void Ar8200Transfer::DownloadSettings(Blob& blob) {
                       IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY})
         Show(dialog_, item, "");
     auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, field)); };
-    const unsigned priority = value(layout::kPriority);
+    const unsigned priority = value(ar8200_layout::kPriority);
     const unsigned priorityBank = priority / 100;
     const char priorityLetter = char(priorityBank < 10 ? 'A' + priorityBank : 'a' + (priorityBank - 10) % 10);
-    std::string message(reinterpret_cast<const char*>(blob.Data() + layout::kMessage.offset), 48);
+    std::string message(reinterpret_cast<const char*>(blob.Data() + ar8200_layout::kMessage.offset), 48);
     for (char& c : message)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
     struct SettingsGroup {
@@ -526,15 +530,16 @@ void Ar8200Transfer::DownloadSettings(Blob& blob) {
     };
     const SettingsGroup groups[] = {
         {"Power Settings",
-         {Format("PA%02u\r", value(layout::kPA) % 100),
-          Format("PI%02u\r", value(layout::kPI) / 5 * 5 % 100)}},
+         {Format("PA%02u\r", value(ar8200_layout::kPA) % 100),
+          Format("PI%02u\r", value(ar8200_layout::kPI) / 5 * 5 % 100)}},
         {"Priority Settings",
-         {Format("TI%02u\r", value(layout::kTI) % 100),
+         {Format("TI%02u\r", value(ar8200_layout::kTI) % 100),
           Format("PP%c%02u\r", priorityLetter, priority % 100)}},
         {"Radio Options",
-         {Format("MC%u\r", value(layout::kMC) % 3), Format("DT%c\r", value(layout::kDT) != 0 ? '1' : '0'),
-          Format("LB%c\r", char('0' + value(layout::kLB) % 10)),
-          Format("VL%c\r", char('0' + value(layout::kVL) % 10)), "OM2 " + message + "\r", "OM\r"}},
+         {Format("MC%u\r", value(ar8200_layout::kMC) % 3),
+          Format("DT%c\r", value(ar8200_layout::kDT) != 0 ? '1' : '0'),
+          Format("LB%c\r", char('0' + value(ar8200_layout::kLB) % 10)),
+          Format("VL%c\r", char('0' + value(ar8200_layout::kVL) % 10)), "OM2 " + message + "\r", "OM\r"}},
     };
     for (const SettingsGroup& group : groups) {
         Show(dialog_, IDC_TRANSFER_STATUS, group.status);

@@ -18,7 +18,7 @@ using namespace bc785d;
 
 namespace {
 
-constexpr WORD kTrunkChannel = 0x80;
+constexpr WORD kBc895xltTrunkChannel = 0x80;
 constexpr int kMessageFleetMapMismatch = 34;
 constexpr int kMessageNoControlChannel = 79;
 constexpr int kMaxKeyedIds = 50;
@@ -39,7 +39,7 @@ int BlocksOf(int code) {
 bool Trunked(Bank& bank) {
     for (Object* object : bank.Channels())
         if (auto* channel = dynamic_cast<Chan*>(object);
-            channel && (channel->parm.flags & kTrunkChannel) != 0)
+            channel && (channel->parm.flags & kBc895xltTrunkChannel) != 0)
             return true;
     return false;
 }
@@ -53,7 +53,7 @@ void Beep() {
     MessageBeep(MB_ICONINFORMATION);
 }
 
-bool Cancelled(CTransfer* dialog) {
+bool Bc895xltCancelled(CTransfer* dialog) {
     return dialog != nullptr && dialog->m_cancel != 0;
 }
 
@@ -132,7 +132,7 @@ int CMemoryLoader::ReadSearchLimits(Range* range, CTransfer* dialog) {
         for (int i = 0; i < 10 && !answered; ++i) {
             if (i > 0) Pause(DWORD(i) * 20);
             answered = AppendAndSend(command, __LINE__, dialog) == 0;
-            if (!answered && Cancelled(dialog)) return 1;
+            if (!answered && Bc895xltCancelled(dialog)) return 1;
             if (!answered && i > 0) Beep();
         }
         if (!answered) return 1;
@@ -154,7 +154,7 @@ int CMemoryLoader::WriteSearchLimits(Range* range, CTransfer* dialog) {
         for (int i = 0; i < 10 && !answered; ++i) {
             if (i > 0) Pause(DWORD(i) * 20);
             answered = AppendAndSend(line.c_str(), __LINE__, dialog) == 0;
-            if (!answered && Cancelled(dialog)) return 1;
+            if (!answered && Bc895xltCancelled(dialog)) return 1;
             if (!answered && i > 0) Beep();
         }
         if (!answered) return 1;
@@ -205,7 +205,7 @@ void KeypadDownload(CMemoryLoader& loader, Group* group, CTransfer* dialog, Writ
     Show(dialog, IDC_TRANSFER_STATUS, "");
     for (std::size_t i = 0; i < banks.size(); ++i) {
         if (!Ticked(loader.m_bankSelect, i)) continue;
-        if (Cancelled(dialog)) break;
+        if (Bc895xltCancelled(dialog)) break;
         Show(dialog, IDC_TRANSFER_BANK, std::string(1, char(banks[i]->m_bankNumber + 64)));
         idPart(banks[i], char(banks[i]->m_bankNumber + 64));
         Show(dialog, IDC_TRANSFER_CHANNEL, "");
@@ -228,7 +228,7 @@ int CMemoryLoader::WriteChannelBC895XLT(Chan* channel, CTransfer* dialog) {
         return 0;
     }
     WaitReply(10000, dialog);
-    if ((channel->parm.flags & kTrunkChannel) != 0 || channel->parm.frequency == 0) return 0;
+    if ((channel->parm.flags & kBc895xltTrunkChannel) != 0 || channel->parm.frequency == 0) return 0;
     if (channel->parm.hang != 0) AppendAndSend("DLN\r", __LINE__, dialog);
     if (channel->m_lockout != 0) AppendAndSend("LON\r", __LINE__, dialog);
     return 0;
@@ -266,7 +266,7 @@ int ReadChannels(CMemoryLoader& loader, Bank& bank, CTransfer* dialog) {
         channel->parm.channel_number =
             WORD((bank.m_bankNumber - radio.firstBank) * perBank + radio.firstChannel + j);
         if (loader.ReadChannelWithRetry(channel, dialog) != 0) return 1;
-        if ((channel->parm.flags & kTrunkChannel) != 0) {
+        if ((channel->parm.flags & kBc895xltTrunkChannel) != 0) {
             channel->parm.id = scan_id_record{};
             channel->parm.id.system = bank.m_trunkType;
         }
@@ -291,7 +291,7 @@ int CMemoryLoader::WriteBankBC895XLT(Bank* bank, Group*, CTransfer* dialog) {
 
 int CMemoryLoader::ReadBankBC895XLT(Bank* bank, Group*, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", unsigned(bank->m_bankNumber)));
-    if (Cancelled(dialog)) return 0;
+    if (Bc895xltCancelled(dialog)) return 0;
     AppendAndSend("MA001\r", __LINE__, dialog);
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Channel:");
     return ReadChannels(*this, *bank, dialog);
@@ -398,7 +398,7 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
     for (std::size_t i = 0; i < banks.size() && i < 10; ++i) {
         Bank* bank = banks[i];
         if (bank == nullptr || !Ticked(m_bankSelect, i)) continue;
-        if (Cancelled(dialog)) break;
+        if (Bc895xltCancelled(dialog)) break;
         Show(dialog, IDC_TRANSFER_BANK, std::string(1, char('A' + i)));
         if (!Trunked(*bank)) continue;
         SettleTrunkType(*bank);
@@ -411,7 +411,7 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
         for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank && !stop; ++s) {
             auto* user = dynamic_cast<User*>(users[s]);
             if (user == nullptr) continue;
-            if (Cancelled(dialog)) break;
+            if (Bc895xltCancelled(dialog)) break;
             const char letter = SlotLetter(int(s));
             AppendAndSend(Format("IC %c%u\r", letter, SlotDigit(int(s))).c_str(), __LINE__, dialog);
             // The slot as the command names it ("A0" for the tenth).
@@ -457,14 +457,14 @@ void bc785d::TakeIdReply(const device& copy, User& user, Bank& bank) {
 // ---- BC245XLT ----------------------------------------------------------------------------------
 
 std::string bc785d::TrunkLine(Bank& bank, char letter, unsigned stepDivisor) {
-    constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40;
+    constexpr DWORD kBc895xltFlag900 = 0x10, kBc895xltFlagVhf = 0x20, kBc895xltFlagUhf = 0x40;
     // Only these trunk types have a line; another sends none rather than an earlier bank's.
     if (bank.m_trunkType == 1) return Format("TR %c 1\r", letter);
     if (bank.m_trunkType == 6) return Format("TR %c 6\r", letter);
     if (bank.m_trunkType != 2) return std::string();
-    if ((bank.m_bankFlags & kFlag900) != 0) return Format("TR %c 3\r", letter);
-    if ((bank.m_bankFlags & (kFlagUhf | kFlagVhf)) == 0) return Format("TR %c 2\r", letter);
-    const bool uhf = (bank.m_bankFlags & kFlagUhf) != 0;
+    if ((bank.m_bankFlags & kBc895xltFlag900) != 0) return Format("TR %c 3\r", letter);
+    if ((bank.m_bankFlags & (kBc895xltFlagUhf | kBc895xltFlagVhf)) == 0) return Format("TR %c 2\r", letter);
+    const bool uhf = (bank.m_bankFlags & kBc895xltFlagUhf) != 0;
     if (bank.m_baseFrequency == 0) bank.m_baseFrequency = uhf ? 406000000 : 150000000;
     if (bank.m_bandPlanStep == 0) bank.m_bandPlanStep = 25000;
     if (bank.m_bandPlanOffset == 0) bank.m_bandPlanOffset = 380;
@@ -479,7 +479,7 @@ bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CT
     for (int j = 0; j < 10; ++j) {
         if (j > 0) loader.Pause(DWORD(j) * 20);
         if (loader.AppendAndSend(line.c_str(), sourceLine, dialog) == 0) return true;
-        if (Cancelled(dialog)) return false;
+        if (Bc895xltCancelled(dialog)) return false;
         if (j > 0) Beep();
     }
     return false;
@@ -489,7 +489,7 @@ bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CT
 
 namespace {
 
-constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40;
+constexpr DWORD kBc895xltFlag900 = 0x10, kBc895xltFlagVhf = 0x20, kBc895xltFlagUhf = 0x40;
 
 } // namespace
 
@@ -501,7 +501,7 @@ int CMemoryLoader::WriteChannelBC245XLT(Chan* channel, CTransfer* dialog) {
     for (int attempt = 0; attempt < 10 && !written; ++attempt) {
         if (attempt > 0) Beep();
         if (AppendAndSend(Format("MA%03u\r", ch % 1000u).c_str(), __LINE__, dialog) != 0) {
-            if (Cancelled(dialog)) return 1;
+            if (Bc895xltCancelled(dialog)) return 1;
             continue;
         }
         const WORD status = m_rig != nullptr ? WORD(m_rig->MemWrite(&channel->parm)) : WORD(0x8000);
@@ -570,7 +570,7 @@ int CMemoryLoader::ReadIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog,
     for (int j = 0; j < 10 && !answered; ++j) {
         if (j > 0) Pause(DWORD(j) * 20);
         if (AppendAndSend(Format("IC %c%u\r", letter, digit).c_str(), __LINE__, dialog) != 0) {
-            if (Cancelled(dialog)) return 1;
+            if (Bc895xltCancelled(dialog)) return 1;
             continue;
         }
         if (ReplyChar(m_device, 0) == 'N')
@@ -595,7 +595,7 @@ int CMemoryLoader::ReadBankBC245XLT(Bank* bank, Group*, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
     const std::string opening = Format("MA%03u\rKEY13H\rKEY02 %u\rTB\r", first % 1000u, n % 10);
     if (SendCommand(opening, __LINE__, dialog) != 0) return 1;
-    bank->m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
+    bank->m_bankFlags &= ~(kBc895xltFlag900 | kBc895xltFlagVhf | kBc895xltFlagUhf);
     switch (FieldByte(m_device, UNIDEN_TT_FIELD_TRUNK_CODE)) {
     case 1:
         bank->m_trunkType = 2;
@@ -605,15 +605,15 @@ int CMemoryLoader::ReadBankBC245XLT(Bank* bank, Group*, CTransfer* dialog) {
         break;
     case 3:
         bank->m_trunkType = 2;
-        bank->m_bankFlags |= kFlag900;
+        bank->m_bankFlags |= kBc895xltFlag900;
         break;
     case 4:
         bank->m_trunkType = 2;
-        bank->m_bankFlags |= kFlagUhf;
+        bank->m_bankFlags |= kBc895xltFlagUhf;
         break;
     case 5:
         bank->m_trunkType = 2;
-        bank->m_bankFlags |= kFlagVhf;
+        bank->m_bankFlags |= kBc895xltFlagVhf;
         break;
     case 6:
         bank->m_trunkType = 6;

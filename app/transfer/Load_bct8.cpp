@@ -20,13 +20,13 @@ namespace {
 
 namespace tt_layout = trunk_settings_layout;
 
-constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40, kFlagAf = 0x200;
-constexpr WORD kTrunkChannel = 0x80;
+constexpr DWORD kBct8Flag900 = 0x10, kBct8FlagVhf = 0x20, kBct8FlagUhf = 0x40, kFlagAf = 0x200;
+constexpr WORD kBct8TrunkChannel = 0x80;
 constexpr DWORD kClearTimeout = 10000;
 constexpr const char* kOpening = "IDF\rQUF\rMUN\rHAF\rHPF\r";
 constexpr const char* kClosing = "KEY01\rIDN\rQUN\rMUA\rHAN\rHPN\r";
 
-bool Cancelled(CTransfer* dialog) {
+bool Bct8Cancelled(CTransfer* dialog) {
     return dialog != nullptr && dialog->m_cancel != 0;
 }
 
@@ -34,13 +34,13 @@ unsigned ChannelsPerBank(const Radio& radio) {
     return radio.banks != 0 ? radio.totalChannels / radio.banks : radio.totalChannels;
 }
 
-Blob* SettingsBlob(Group* group) {
+Blob* Bct8SettingsBlob(Group* group) {
     Blob* blob = scan_fetch_blob(group, tt_layout::kKind, 255, tt_layout::kSize);
     return blob != nullptr && blob->Size() >= tt_layout::kSize ? blob : nullptr;
 }
 
 // A decimal number in the last reply from character `at`; 0 when none stands there.
-DWORD ReplyNumber(const device& copy, std::size_t at) {
+DWORD Bct8ReplyNumber(const device& copy, std::size_t at) {
     const std::string line = ReplyLine(copy);
     if (at >= line.size() || !std::isdigit(static_cast<unsigned char>(line[at]))) return 0;
     return DWORD(std::strtoul(line.c_str() + at, nullptr, 10));
@@ -77,10 +77,10 @@ int CMemoryLoader::WriteChannelBCT8(Chan* channel, CTransfer* dialog) {
     const unsigned ch = parm.channel_number % 1000u;
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%03u", ch));
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_frequency(parm.frequency));
-    const bool trunk = (parm.flags & kTrunkChannel) != 0;
+    const bool trunk = (parm.flags & kBct8TrunkChannel) != 0;
     bool written = false;
     for (int attempt = 0; attempt < 10 && !written; ++attempt) {
-        if (Cancelled(dialog)) return 1;
+        if (Bct8Cancelled(dialog)) return 1;
         if (attempt > 0) MessageBeep(MB_ICONINFORMATION);
         written = AppendAndSend(Format("MA%03u\r", ch).c_str(), __LINE__, dialog) == 0 &&
                   AppendAndSend(
@@ -162,18 +162,18 @@ int CMemoryLoader::ReadBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
             if (SendCommand(Format("FB %c %d\r", b, k), __LINE__, dialog) != 0) return 1;
             k = StoreSizeCode(*bank, k, SizeCodeOf(m_device));
         }
-    Blob* blob = SettingsBlob(group);
+    Blob* blob = Bct8SettingsBlob(group);
     if (blob == nullptr) return 1;
     const int bi = int(n) - 1;
     if ((code == 4 || code == 5) && bi >= 0 && bi < tt_layout::kBanks) {
         for (int p = 0; p < tt_layout::kPlans; ++p) {
             if (SendCommand(Format("BC %c%d\r", b, p + 1), __LINE__, dialog) != 0) return 1;
             SetBlobNumber(*blob, tt_layout::PlanField(tt_layout::kPlanBase, p, bi),
-                          ReplyNumber(m_device, 6) * 100);
+                          Bct8ReplyNumber(m_device, 6) * 100);
             SetBlobNumber(*blob, tt_layout::PlanField(tt_layout::kPlanStep, p, bi),
-                          ReplyNumber(m_device, 15) * 100);
+                          Bct8ReplyNumber(m_device, 15) * 100);
             SetBlobNumber(*blob, tt_layout::PlanField(tt_layout::kPlanOffset, p, bi),
-                          ReplyNumber(m_device, 20));
+                          Bct8ReplyNumber(m_device, 20));
         }
         bank->m_baseFrequency = BlobNumber(*blob, tt_layout::PlanField(tt_layout::kPlanBase, 0, bi));
         bank->m_bandPlanStep = BlobNumber(*blob, tt_layout::PlanField(tt_layout::kPlanStep, 0, bi));
@@ -188,7 +188,7 @@ int CMemoryLoader::ReadBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
         if (channel == nullptr) continue;
         channel->parm.channel_number = WORD(first + j);
         if (ReadChannelBCT8(channel, dialog) != 0) return 1;
-        if ((channel->parm.flags & kTrunkChannel) != 0) {
+        if ((channel->parm.flags & kBct8TrunkChannel) != 0) {
             channel->parm.id = scan_id_record{};
             channel->parm.id.system = bank->m_trunkType;
         }
@@ -215,7 +215,7 @@ int CMemoryLoader::WriteBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
     const int bi = int(n) - 1;
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", n));
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
-    Blob* blob = SettingsBlob(group);
+    Blob* blob = Bct8SettingsBlob(group);
     const bool inBlob = blob != nullptr && bi >= 0 && bi < tt_layout::kBanks;
     if (AppendAndSend(Format("MA%03u\r", first % 1000u).c_str(), __LINE__, dialog) != 0) return 1;
 
@@ -231,11 +231,11 @@ int CMemoryLoader::WriteBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
         code = 2;
         break;
     case 2:
-        if ((flags & kFlag900) != 0) {
+        if ((flags & kBct8Flag900) != 0) {
             line = Format("TR %c 3\r", b);
             code = 3;
-        } else if ((flags & (kFlagUhf | kFlagVhf)) != 0) {
-            code = (flags & kFlagVhf) != 0 ? 5 : 4;
+        } else if ((flags & (kBct8FlagUhf | kBct8FlagVhf)) != 0) {
+            code = (flags & kBct8FlagVhf) != 0 ? 5 : 4;
             std::string plans;
             for (int p = 0; p < tt_layout::kPlans; ++p) {
                 const DWORD base =

@@ -8,7 +8,7 @@
 
 namespace {
 
-WORD ChannelsPerBank(const Radio& radio) {
+WORD PositionChannelsPerBank(const Radio& radio) {
     return radio.banks != 0 ? WORD(radio.totalChannels / radio.banks) : radio.totalChannels;
 }
 
@@ -65,7 +65,7 @@ Chan* CMemoryLoader::ChannelAtPosition(Object* radioNode, TransferPosition* posi
         return ChannelIn(bank, p.channelIndex);
     }
 
-    const WORD perBank = ChannelsPerBank(radio);
+    const WORD perBank = PositionChannelsPerBank(radio);
     if (perBank != 0 && p.channelIndex >= perBank) {
         ++p.bankIndex;
         p.channelIndex = 0;
@@ -105,7 +105,7 @@ BYTE CMemoryLoader::AdvancePosition(TransferPosition* position) {
     if (position == nullptr || m_radio == nullptr) return 255;
     Radio& radio = *m_radio;
     TransferPosition& p = *position;
-    const WORD perBank = ChannelsPerBank(radio);
+    const WORD perBank = PositionChannelsPerBank(radio);
     radio.channelsPerBank = perBank;
     ++p.stepCount;
     if (p.stepCount >= p.channelCount) return 255;

@@ -18,8 +18,8 @@ using namespace bc785d;
 
 namespace {
 
-constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40;
-constexpr DWORD kClearTimeout = 10000;
+constexpr DWORD kPro2052Flag900 = 0x10, kPro2052FlagVhf = 0x20, kPro2052FlagUhf = 0x40;
+constexpr DWORD kPro2052ClearTimeout = 10000;
 
 // The digit a range's mode or step is keyed in with and shown as; the last entry of each
 // table stands for every value the scanner lacks.
@@ -46,7 +46,7 @@ DWORD StepOfDigit(char digit) {
     return digit >= '1' && digit <= '7' ? kStepDigits[digit - '1'] : 0;
 }
 
-bool Cancelled(CTransfer* dialog) {
+bool Pro2052Cancelled(CTransfer* dialog) {
     return dialog != nullptr && dialog->m_cancel != 0;
 }
 
@@ -90,7 +90,7 @@ int CMemoryLoader::WriteBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
     if (WriteChannels(*this, *bank, dialog,
                       [&](Chan* channel) { return WriteChannelBC895XLT(channel, dialog); }) != 0)
         return 1;
-    if (Cancelled(dialog)) return 0;
+    if (Pro2052Cancelled(dialog)) return 0;
     AppendAndSend("MA001\r", __LINE__, dialog);
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
     std::vector<Object*>& users = bank->Users();
@@ -130,7 +130,7 @@ int CMemoryLoader::WriteRangePRO2052(Range* range, CTransfer* dialog) {
 void CMemoryLoader::DownloadPRO2052(Group* group, CTransfer* dialog) {
     const Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
-    ClearScannerMemory(kClearTimeout, dialog);
+    ClearScannerMemory(kPro2052ClearTimeout, dialog);
     if (!StartSequence(*this, dialog)) return;
     const std::vector<Bank*> banks = GroupBanks(group);
     for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
@@ -163,7 +163,7 @@ int CMemoryLoader::ReadBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
     const unsigned n = bank->m_bankNumber;
     const char b = char(n + 64);
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", n));
-    if (Cancelled(dialog)) return 0;
+    if (Pro2052Cancelled(dialog)) return 0;
     // The bank is chosen on the keypad: banks above ten by the shifted digit.
     AppendAndSend("MA001\r", __LINE__, dialog);
     AppendAndSend("KEY13H\r", __LINE__, dialog);
@@ -173,7 +173,7 @@ int CMemoryLoader::ReadBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
     if (n > 10) AppendAndSend("KEY14\r", __LINE__, dialog);
     AppendAndSend("KEY04\r", __LINE__, dialog);
 
-    bank->m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
+    bank->m_bankFlags &= ~(kPro2052Flag900 | kPro2052FlagVhf | kPro2052FlagUhf);
     if (TenTries(*this, "TB\r", __LINE__, dialog)) {
         const std::string reply = ReplyLine(m_device);
         const std::string type = reply.size() > 5 ? reply.substr(5) : std::string();
@@ -181,8 +181,12 @@ int CMemoryLoader::ReadBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
             const char* text;
             BYTE trunkType;
             DWORD flags;
-        } kTypes[] = {{"EDACS", 6, 0},         {"TYPE1", 1, 0},         {"E2-800", 2, 0},
-                      {"E2-900", 2, kFlag900}, {"E2-UHF", 2, kFlagUhf}, {"E2-VHI", 2, kFlagVhf}};
+        } kTypes[] = {{"EDACS", 6, 0},
+                      {"TYPE1", 1, 0},
+                      {"E2-800", 2, 0},
+                      {"E2-900", 2, kPro2052Flag900},
+                      {"E2-UHF", 2, kPro2052FlagUhf},
+                      {"E2-VHI", 2, kPro2052FlagVhf}};
         for (const auto& known : kTypes)
             if (type.compare(0, strlen(known.text), known.text) == 0) {
                 bank->m_trunkType = known.trunkType;
@@ -250,11 +254,12 @@ void CMemoryLoader::UploadPRO2052(Group* group, CTransfer* dialog) {
             banks[i]->m_bankNumber = WORD(radio.firstBank + i);
             if (!Ticked(m_bankSelect, i)) continue;
             if (ReadBankPRO2052(banks[i], group, dialog) != 0) return;
-            if (banks[i]->m_trunkType == 2 && (banks[i]->m_bankFlags & (kFlagVhf | kFlagUhf)) != 0)
+            if (banks[i]->m_trunkType == 2 &&
+                (banks[i]->m_bankFlags & (kPro2052FlagVhf | kPro2052FlagUhf)) != 0)
                 vhfOrUhf = true;
         }
         // A stopped run walks on without traffic; it has not read the scanner.
-        complete = !Cancelled(dialog);
+        complete = !Pro2052Cancelled(dialog);
         Restore(*this, dialog);
     }();
     if (m_document != nullptr) m_document->SetModifiedFlag(TRUE);

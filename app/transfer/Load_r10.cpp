@@ -61,7 +61,7 @@ bool Blocked(DWORD f, BYTE restriction) {
     return f < 500000 || f > 999999999;
 }
 
-std::string InfoText(const scan_vfo_record& record) {
+std::string R10InfoText(const scan_vfo_record& record) {
     return std::string(record.info_text, strnlen(record.info_text, sizeof record.info_text));
 }
 
@@ -90,7 +90,7 @@ void CMemoryLoader::EncodeR10Channel(BYTE* data, Chan* channel, int index, BYTE 
         units /= 10;
         data[image::kFrequencyAt + 4 * c + std::size_t(i)] = BYTE(high << 4 | low);
     }
-    if (InfoText(parm).empty()) {
+    if (R10InfoText(parm).empty()) {
         std::memset(parm.info_text, ' ', sizeof parm.info_text);
         std::memcpy(parm.info_text, channel->m_name.data(),
                     std::min(channel->m_name.size(), image::kNameWidth));
@@ -116,7 +116,7 @@ void CMemoryLoader::DecodeR10Channel(const BYTE* data, Chan* channel, int index)
     parm.frequency = units * 10;
     std::memset(parm.info_text, 0, sizeof parm.info_text);
     std::memcpy(parm.info_text, data + image::kNameAt + image::kNameWidth * c, image::kNameWidth);
-    channel->m_name = InfoText(parm);
+    channel->m_name = R10InfoText(parm);
     const BYTE flags = data[image::kFlagsAt + c];
     const BYTE mode = flags & image::kModeMask;
     parm.modulation = mode < std::size(image::kModes) ? image::kModes[mode] : BYTE(MOD_FM);
@@ -172,7 +172,7 @@ void CMemoryLoader::UploadR10Image(Group* group, TransferPosition* position, CTr
                 continue;
             DecodeR10Channel(data.data(), channel, index);
             ++position->storedCount;
-            Show(dialog, b, index, InfoText(channel->parm),
+            Show(dialog, b, index, R10InfoText(channel->parm),
                  m_radio->FormatFreq(channel->parm.frequency, m_hfInMHz));
             ++index;
         }

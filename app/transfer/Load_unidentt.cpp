@@ -22,19 +22,20 @@ using namespace bc785d;
 
 namespace {
 
-constexpr DWORD kFlag900 = 0x10, kFlagVhf = 0x20, kFlagUhf = 0x40, kFlagEdacsOption = 0x200;
-constexpr WORD kTrunkChannel = 0x80;
-constexpr WORD kBaFlag = 0x4;
-constexpr BYTE kToneLocked = 0x8; // the "L" form of "CS"
-constexpr DWORD kClearTimeout = 25000;
-constexpr const char* kOpening = "IDF\rQUF\rCDF\rMUN\r";
-constexpr const char* kClosing = "KEY01\rIDN\rQUN\rCDN\rMUA\r";
+constexpr DWORD kUnidenttFlag900 = 0x10, kUnidenttFlagVhf = 0x20, kUnidenttFlagUhf = 0x40,
+                kFlagEdacsOption = 0x200;
+constexpr WORD kUnidenttTrunkChannel = 0x80;
+constexpr WORD kUnidenttBaFlag = 0x4;
+constexpr BYTE kUnidenttToneLocked = 0x8; // the "L" form of "CS"
+constexpr DWORD kUnidenttClearTimeout = 25000;
+constexpr const char* kUnidenttOpening = "IDF\rQUF\rCDF\rMUN\r";
+constexpr const char* kUnidenttClosing = "KEY01\rIDN\rQUN\rCDN\rMUA\r";
 
-bool Cancelled(CTransfer* dialog) {
+bool UnidenttCancelled(CTransfer* dialog) {
     return dialog != nullptr && dialog->m_cancel != 0;
 }
 
-bool Motorola(const Bank& bank) {
+bool UnidenttMotorola(const Bank& bank) {
     return bank.m_trunkType == 1 || bank.m_trunkType == 2;
 }
 bool EdacsWideOrNarrow(const Bank& bank) {
@@ -43,15 +44,16 @@ bool EdacsWideOrNarrow(const Bank& bank) {
 // Type I, or a Type II system without a VHF or UHF band plan.
 bool HasTc(const Bank& bank) {
     return bank.m_trunkType == 1 ||
-           (bank.m_trunkType == 2 && (bank.m_bankFlags & (kFlagVhf | kFlagUhf)) == 0);
+           (bank.m_trunkType == 2 && (bank.m_bankFlags & (kUnidenttFlagVhf | kUnidenttFlagUhf)) == 0);
 }
 
-unsigned ChannelsPerBank(const Radio& radio) {
+unsigned UnidenttChannelsPerBank(const Radio& radio) {
     return radio.banks != 0 ? radio.totalChannels / radio.banks : radio.totalChannels;
 }
 
 unsigned FirstChannel(const Radio& radio, const Bank& bank) {
-    return unsigned(bank.m_bankNumber - radio.firstBank) * ChannelsPerBank(radio) + radio.firstChannel;
+    return unsigned(bank.m_bankNumber - radio.firstBank) * UnidenttChannelsPerBank(radio) +
+           radio.firstChannel;
 }
 
 // The ninth character of the last reply: where the display line shows a menu's choice.
@@ -66,7 +68,7 @@ std::string TagSlot(const device& copy) {
 
 // The trunk kinds the driver takes from "TB"; a kind outside them leaves the trunk type.
 void TakeTrunkKind(Bank& bank, int kind) {
-    bank.m_bankFlags &= ~(kFlag900 | kFlagVhf | kFlagUhf);
+    bank.m_bankFlags &= ~(kUnidenttFlag900 | kUnidenttFlagVhf | kUnidenttFlagUhf);
     if (kind >= 1 && kind <= 9) TakeTrunkCode(bank, kind);
 }
 
@@ -75,9 +77,9 @@ std::string TrunkLineUnidenTT(Bank& bank, char b) {
     case 1:
         return Format("TR %c 1\r", b);
     case 2:
-        if ((bank.m_bankFlags & kFlag900) != 0) return Format("TR %c 3\r", b);
-        if ((bank.m_bankFlags & (kFlagUhf | kFlagVhf)) != 0) {
-            const bool uhf = (bank.m_bankFlags & kFlagUhf) != 0;
+        if ((bank.m_bankFlags & kUnidenttFlag900) != 0) return Format("TR %c 3\r", b);
+        if ((bank.m_bankFlags & (kUnidenttFlagUhf | kUnidenttFlagVhf)) != 0) {
+            const bool uhf = (bank.m_bankFlags & kUnidenttFlagUhf) != 0;
             if (bank.m_baseFrequency == 0) bank.m_baseFrequency = uhf ? 406000000 : 150000000;
             if (bank.m_bandPlanStep == 0) bank.m_bandPlanStep = 25000;
             if (bank.m_bandPlanOffset == 0) bank.m_bandPlanOffset = 380;
@@ -103,7 +105,7 @@ const char* ChannelStepLine(DWORD f) {
     return "ST 5K\r";
 }
 
-const char* ModeLine(BYTE mode) {
+const char* UnidenttModeLine(BYTE mode) {
     switch (mode) {
     case MOD_FM_W:
         return "RM WFM\r";
@@ -129,11 +131,11 @@ unsigned MenuDigit(DWORD value) {
 }
 
 // The bank's menu: "KEY01", the menu key and the bank's entry.
-std::string BankMenu(const Bank& bank) {
+std::string UnidenttBankMenu(const Bank& bank) {
     return Format("KEY01\rKEY11\rKEY02 3\rKEY02 %u\r", unsigned(bank.m_bankNumber % 10));
 }
 
-Blob* SettingsBlob(Group* group) {
+Blob* UnidenttSettingsBlob(Group* group) {
     Blob* blob = scan_fetch_blob(group, trunk_settings_layout::kKind, 255, trunk_settings_layout::kSize);
     return blob != nullptr && blob->Size() >= trunk_settings_layout::kSize ? blob : nullptr;
 }
@@ -148,10 +150,10 @@ int CMemoryLoader::WriteChannelUnidenTT(Chan* channel, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%03u", ch));
     Show(dialog, IDC_TRANSFER_FREQUENCY, channel->m_name);
     const DWORD f = parm.frequency;
-    const bool trunk = (parm.flags & kTrunkChannel) != 0;
+    const bool trunk = (parm.flags & kUnidenttTrunkChannel) != 0;
     bool written = false;
     for (int attempt = 0; attempt < 10 && !written; ++attempt) {
-        if (Cancelled(dialog)) return 1;
+        if (UnidenttCancelled(dialog)) return 1;
         written = AppendAndSend(Format("MA%03u\r", ch).c_str(), __LINE__, dialog) == 0 &&
                   AppendAndSend(ChannelStepLine(f), __LINE__, dialog) == 0 &&
                   AppendAndSend(Format("PM%03u%c%08u\r", ch, trunk ? 'T' : ' ', unsigned(f / 100)).c_str(),
@@ -165,15 +167,16 @@ int CMemoryLoader::WriteChannelUnidenTT(Chan* channel, CTransfer* dialog) {
         return 1;
     std::vector<std::string> lines = {
         bc785d::DelayLine(short(parm.hang)), Format("AT%c\r", parm.attenuation != 0 ? 'N' : 'F'),
-        Format("AR%c\r", parm.output2_on != 0 ? 'N' : 'F'), ModeLine(parm.modulation)};
+        Format("AR%c\r", parm.output2_on != 0 ? 'N' : 'F'), UnidenttModeLine(parm.modulation)};
     if (parm.modulation == MOD_FM || parm.modulation == MOD_FM_N) {
         const unsigned code = parm.id.value & 0x7FFF;
         const unsigned index = uniden_tt_tone_index(code, parm.id.system == 5 ? UNIDEN_TT_FIRST_DCS_TONE : 0);
-        lines.push_back(Format((parm.id.id_flags & kToneLocked) != 0 ? "CS%03uL\r" : "CS%03u\r", index));
+        lines.push_back(
+            Format((parm.id.id_flags & kUnidenttToneLocked) != 0 ? "CS%03uL\r" : "CS%03u\r", index));
     }
     lines.push_back(Format("TA C %03u %-16.16s\r", ch, FixedText(channel->m_name, 16).c_str()));
     lines.push_back(bc785d::StepLine(parm.step, false, "ST AUTO\r"));
-    lines.push_back(Format("BA%c C %03u\r", (parm.squelch_kind & kBaFlag) != 0 ? 'N' : 'F', ch));
+    lines.push_back(Format("BA%c C %03u\r", (parm.squelch_kind & kUnidenttBaFlag) != 0 ? 'N' : 'F', ch));
     for (const std::string& line : lines)
         if (!TenTries(*this, line, __LINE__, dialog)) return 1;
     return 0;
@@ -234,14 +237,14 @@ int CMemoryLoader::WriteIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog
                   Format("TA I %c %c%u %-16.16s\r", b, letter, digit, FixedText(user->m_name, 16).c_str()),
                   __LINE__, dialog))
         return 1;
-    const bool ba = (user->m_baFlags & kBaFlag) != 0;
+    const bool ba = (user->m_baFlags & kUnidenttBaFlag) != 0;
     if (!TenTries(*this, Format("BA%c I %c %c%u\r", ba ? 'N' : 'F', b, letter, digit), __LINE__, dialog))
         return 1;
     const std::string keys =
-        BankMenu(*bank) + Format("KEY02 5\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\rLCD LINE1\r",
-                                 unsigned((letter - 'A' + 1) % 10), digit);
+        UnidenttBankMenu(*bank) + Format("KEY02 5\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\rLCD LINE1\r",
+                                         unsigned((letter - 'A' + 1) % 10), digit);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (Cancelled(dialog)) return 1;
+        if (UnidenttCancelled(dialog)) return 1;
         if (SendLinesWithRetry(keys, dialog) != 0) continue;
         if (ReplyLine(m_device).compare(0, 8, "LINE1 [~") != 0) continue;
         SendLinesWithRetry(Format("KEY02 %u\rKEY04\rKEY01\r", user->m_idOption != 0 ? 1u : 2u), dialog);
@@ -261,7 +264,8 @@ int CMemoryLoader::ReadIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog,
         if (!TenTries(*this, Format("TA I %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;
         user->m_name = AlphaTag(m_device);
         if (!TenTries(*this, Format("BA I %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;
-        user->m_baFlags = BYTE((user->m_baFlags & ~kBaFlag) | (m_device.current_vfo.squelch_kind & kBaFlag));
+        user->m_baFlags = BYTE((user->m_baFlags & ~kUnidenttBaFlag) |
+                               (m_device.current_vfo.squelch_kind & kUnidenttBaFlag));
     }
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
@@ -306,7 +310,7 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
     const char b = char(bank->m_bankNumber + 64);
     const unsigned first = FirstChannel(radio, *bank);
     const int bi = int(bank->m_bankNumber) - 1;
-    Blob* blob = SettingsBlob(group);
+    Blob* blob = UnidenttSettingsBlob(group);
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", unsigned(bank->m_bankNumber)));
     const std::string select = Format("MA%03u\r", first % 1000u);
     if (AppendAndSend(select.c_str(), __LINE__, dialog) != 0) return 1;
@@ -328,8 +332,9 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
                         ? BYTE(BlobNumber(*blob, bc785d::PerBank(layout::kIrSetting, bi)))
                         : BYTE(0);
     if (bank->m_trunkType != 3 &&
-        SendLinesWithRetry(BankMenu(*bank) + Format("KEY02 7\rKEY02 %u\rKEY01\r", unsigned(ir % 3 + 1)),
-                           dialog) != 0)
+        SendLinesWithRetry(
+            UnidenttBankMenu(*bank) + Format("KEY02 7\rKEY02 %u\rKEY01\r", unsigned(ir % 3 + 1)), dialog) !=
+            0)
         return 1;
 
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
@@ -347,19 +352,19 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
                    : 0u;
     };
     std::vector<std::string> options;
-    if (Motorola(*bank))
+    if (UnidenttMotorola(*bank))
         options.push_back(Format("KEY02 8\rKEY02 %u\r", MenuDigit(option(layout::kMotorolaOption))));
     // "1" is the option cleared: the reader takes it so.
     if (EdacsWideOrNarrow(*bank))
         options.push_back(
             Format("KEY02 8\rKEY02 %u\r", (bank->m_bankFlags & kFlagEdacsOption) == 0 ? 1u : 2u));
-    if (Motorola(*bank))
+    if (UnidenttMotorola(*bank))
         options.push_back(Format("KEY02 9\rKEY02 %u\r", MenuDigit(option(layout::kEndCode))));
     if (HasTc(*bank)) options.push_back(Format("KEY02 0\rKEY02 %u\r", MenuDigit(option(layout::kTcSetting))));
     options.push_back(Format("KEY02 3\rKEY02 %c\r", bank->m_option5Flag != 0 ? '1' : '2'));
     options.push_back(Format("KEY02 2\rKEY02 %u\rKEY01\r", bc785d::BankDelayChoice(bank->m_bankDelay)));
     for (const std::string& keys : options)
-        if (SendLinesWithRetry(BankMenu(*bank) + keys, dialog) != 0) return 1;
+        if (SendLinesWithRetry(UnidenttBankMenu(*bank) + keys, dialog) != 0) return 1;
 
     if (blob == nullptr || bi < 0 || bi >= layout::kBanks) return 0;
     const BlobField priorityField = bc785d::PerBank(layout::kPriorityChannel, bi);
@@ -367,7 +372,7 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
     // 0, or the blob's fill where no upload ever stored one: no priority channel.
     if (priority == 0 || priority == 0xFFFF) return 0;
     // The priority channel must be one of the bank's own.
-    if (priority < first || priority >= first + ChannelsPerBank(radio)) {
+    if (priority < first || priority >= first + UnidenttChannelsPerBank(radio)) {
         priority = first;
         SetBlobNumber(*blob, priorityField, priority);
     }
@@ -392,11 +397,12 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
             k = TenTries(*this, Format("FB %c %d\r", b, k), __LINE__, dialog)
                     ? StoreSizeCode(*bank, k, SizeCodeOf(m_device))
                     : k + 1;
-    Blob* blob = SettingsBlob(group);
+    Blob* blob = UnidenttSettingsBlob(group);
     const bool inBlob = blob != nullptr && bi >= 0 && bi < layout::kBanks;
     if (kind == 4 || kind == 5) {
         // The band plan is read off the display: base (MHz), step (kHz), then the offset.
-        const std::string open = BankMenu(*bank) + Format("KEY02 1\rKEY02 %d\rKEY12\rLCD FRQ\r", kind);
+        const std::string open =
+            UnidenttBankMenu(*bank) + Format("KEY02 1\rKEY02 %d\rKEY12\rLCD FRQ\r", kind);
         DWORD hz = 0;
         if (SendLinesWithRetry(open, dialog) != 0) return 1;
         const std::string base = ReplyLine(m_device);
@@ -415,8 +421,8 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
     if (bank->m_trunkType != 3) {
         bool read = false;
         for (int attempt = 0; attempt < 10 && !read; ++attempt) {
-            if (Cancelled(dialog)) return 1;
-            if (SendLinesWithRetry(BankMenu(*bank) + "KEY02 7\rLCD LINE1\r", dialog) != 0) continue;
+            if (UnidenttCancelled(dialog)) return 1;
+            if (SendLinesWithRetry(UnidenttBankMenu(*bank) + "KEY02 7\rLCD LINE1\r", dialog) != 0) continue;
             if (ReplyLine(m_device).compare(0, 8, "LINE1 [~") != 0) continue;
             if (inBlob)
                 SetBlobNumber(*blob, bc785d::PerBank(layout::kIrSetting, bi), BYTE(Choice(m_device) - '1'));
@@ -429,12 +435,12 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Channel:");
     std::vector<Object*>& channels = bank->Channels();
     const unsigned first = FirstChannel(radio, *bank);
-    for (std::size_t j = 0; j < channels.size() && j < ChannelsPerBank(radio); ++j) {
+    for (std::size_t j = 0; j < channels.size() && j < UnidenttChannelsPerBank(radio); ++j) {
         auto* channel = dynamic_cast<Chan*>(channels[j]);
         if (channel == nullptr) continue;
         channel->parm.channel_number = WORD(first + j);
         if (ReadChannelUnidenTT(channel, dialog) != 0) return 1;
-        if ((channel->parm.flags & kTrunkChannel) != 0) {
+        if ((channel->parm.flags & kUnidenttTrunkChannel) != 0) {
             channel->parm.id = scan_id_record{};
             channel->parm.id.system = bank->m_trunkType;
         }
@@ -455,13 +461,14 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
 
     // The bank's menu options, each off the display line that shows it.
     auto menu = [&](char entry, int line, char* choice) {
-        if (SendLinesWithRetry(BankMenu(*bank) + Format("KEY02 %c\rLCD LINE%d\r", entry, line), dialog) != 0)
+        if (SendLinesWithRetry(UnidenttBankMenu(*bank) + Format("KEY02 %c\rLCD LINE%d\r", entry, line),
+                               dialog) != 0)
             return false;
         *choice = Choice(m_device);
         return true;
     };
     char c = 0;
-    if (Motorola(*bank)) {
+    if (UnidenttMotorola(*bank)) {
         if (!menu('8', 1, &c)) return 1;
         if (inBlob) SetBlobNumber(*blob, bc785d::PerBank(layout::kMotorolaOption, bi), BYTE(c - '1'));
     }
@@ -472,7 +479,7 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
         else
             bank->m_bankFlags |= kFlagEdacsOption;
     }
-    if (Motorola(*bank)) {
+    if (UnidenttMotorola(*bank)) {
         if (!menu('9', 2, &c)) return 1;
         if (inBlob) SetBlobNumber(*blob, bc785d::PerBank(layout::kEndCode, bi), BYTE(c - '1'));
     }
@@ -541,14 +548,14 @@ void CMemoryLoader::DownloadUnidenTT(Group* group, CTransfer* dialog) {
     namespace layout = trunk_settings_layout;
     const Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
-    ClearScannerMemory(kClearTimeout, dialog);
-    if (SendLinesWithRetry(kOpening, dialog) == 0) {
+    ClearScannerMemory(kUnidenttClearTimeout, dialog);
+    if (SendLinesWithRetry(kUnidenttOpening, dialog) == 0) {
         const std::vector<Bank*> banks = GroupBanks(group);
         for (std::size_t i = 0; i < banks.size() && i < radio.banks; ++i) {
             banks[i]->m_bankNumber = WORD(radio.firstBank + i);
             if (Ticked(m_bankSelect, i) && WriteBankUnidenTT(banks[i], group, dialog) != 0) return;
         }
-        Blob* blob = SettingsBlob(group);
+        Blob* blob = UnidenttSettingsBlob(group);
         if (blob == nullptr) return;
         Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Bank:");
         for (std::size_t i = 0; i < radio.banks && i < std::size_t(layout::kBanks); ++i) {
@@ -588,7 +595,7 @@ void CMemoryLoader::DownloadUnidenTT(Group* group, CTransfer* dialog) {
             if (WriteGlobalOptions(*this, *blob, dialog) != 0) return;
         }
     }
-    SendLinesWithRetry(kClosing, dialog);
+    SendLinesWithRetry(kUnidenttClosing, dialog);
 }
 
 void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
@@ -596,7 +603,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
     const Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
     [&] {
-        if (SendLinesWithRetry(kOpening, dialog) != 0) return;
+        if (SendLinesWithRetry(kUnidenttOpening, dialog) != 0) return;
         if (m_link.deviceStatus) m_link.deviceStatus(&m_device);
         const bool prefixed = FieldByte(m_device, UNIDEN_TT_FIELD_MODEL_PREFIX) == 1;
         group->m_radioType = prefixed ? 51 : 45;
@@ -612,7 +619,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
             banks[i]->m_bankNumber = WORD(radio.firstBank + i);
             if (Ticked(m_bankSelect, i) && ReadBankUnidenTT(banks[i], group, dialog) != 0) return;
         }
-        Blob* blob = SettingsBlob(group);
+        Blob* blob = UnidenttSettingsBlob(group);
         if (blob == nullptr) return;
         Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Bank:");
         for (std::size_t i = 0; i < radio.banks && i < std::size_t(layout::kBanks); ++i) {
@@ -634,7 +641,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
                 for (unsigned k = 1; k <= 15; ++k) {
                     bool answered = false;
                     for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-                        if (Cancelled(dialog)) return;
+                        if (UnidenttCancelled(dialog)) return;
                         answered = AppendAndSend(Format("FP %02u\r", k).c_str(), __LINE__, dialog) == 0 &&
                                    ReplyLine(m_device).compare(0, 5, "FIPS ") == 0;
                     }
@@ -650,7 +657,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
             }
             if (ReadGlobalOptions(*this, *blob, dialog) != 0) return;
         }
-        SendLinesWithRetry(kClosing, dialog);
+        SendLinesWithRetry(kUnidenttClosing, dialog);
     }();
     if (m_document != nullptr) m_document->SetModifiedFlag(TRUE);
 }

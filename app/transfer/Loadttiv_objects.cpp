@@ -31,7 +31,7 @@ constexpr uint32_t kQuickKeyNames = 53420022;
 void Item(CTransfer* dialog, int item, const std::string& text) {
     if (dialog != nullptr) dialog->SetItem(item, text);
 }
-HWND HandleOf(CWnd* window) {
+HWND TtivObjectsHandleOf(CWnd* window) {
     return window != nullptr ? window->GetSafeHwnd() : 0;
 }
 
@@ -478,7 +478,7 @@ void CMemoryLoader::ReportCapacity(Object* object, Object* owner, CTransfer* dia
         object->descr().c_str(), owner != nullptr ? owner->descr().c_str() : "unknown",
         nameOf(object).c_str(), nameOf(owner).c_str());
     MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(HandleOf(dialog), text, "Scanner Capacity Exhausted", MB_OK | MB_ICONSTOP);
+    MessageBoxA(TtivObjectsHandleOf(dialog), text, "Scanner Capacity Exhausted", MB_OK | MB_ICONSTOP);
 }
 
 // ---- Lists ----
@@ -638,7 +638,7 @@ int CMemoryLoader::WriteProfile(Root* profile, CTransfer* dialog) {
             const std::string problem = WritableNodeProblem(profile, subKind);
             if (!problem.empty()) {
                 MessageBeep(MB_ICONINFORMATION);
-                MessageBoxA(HandleOf(dialog),
+                MessageBoxA(TtivObjectsHandleOf(dialog),
                             (problem +
                              "\r\n\r\nNothing was written to the scanner. Clear \"Global\" to write the "
                              "systems alone.")

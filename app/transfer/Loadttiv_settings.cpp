@@ -65,7 +65,7 @@ bool Usable(const Blob* node, uint32_t kind, uint32_t size) {
     return node != nullptr && node->m_kind == kind && node->m_data.size() == size;
 }
 
-void Status(CTransfer* dialog, const char* text) {
+void TtivSettingsStatus(CTransfer* dialog, const char* text) {
     if (dialog != nullptr) dialog->SetItem(IDC_TRANSFER_STATUS, text);
 }
 
@@ -88,7 +88,7 @@ bool Between(int count, int low, int high) {
 int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     namespace g = global_settings_layout;
     if (node == nullptr) return 1;
-    Status(dialog, "Scanner Settings");
+    TtivSettingsStatus(dialog, "Scanner Settings");
     Prepare(*node, g::kKind, g::kSize);
     Record r(*node);
     r.Set(g::kRecordMarker, 1);
@@ -221,7 +221,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
 
 int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     namespace g = global_settings_layout;
-    Status(dialog, "Scanner Settings");
+    TtivSettingsStatus(dialog, "Scanner Settings");
     if (!Usable(node, g::kKind, g::kSize) || BlobNumber(*node, g::kRecordMarker) != 1) return 1;
     Record r(*node);
     const int type = RadioType();
@@ -364,7 +364,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::ReadWeatherSettings(Blob* node, CTransfer* dialog) {
     namespace w = weather_settings_layout;
     if (node == nullptr) return 1;
-    Status(dialog, "Weather & SAME");
+    TtivSettingsStatus(dialog, "Weather & SAME");
     PrepareEmpty(*node, w::kKind, w::kSize);
     Record r(*node);
     if (RadioType() == 94) {
@@ -437,7 +437,7 @@ int CMemoryLoader::ReadServiceSettings(Blob* node, CTransfer* dialog) {
     const int type = RadioType();
     if (type == 94) return 0;
     if (node == nullptr) return 1;
-    Status(dialog, "Search Search Settings");
+    TtivSettingsStatus(dialog, "Search Search Settings");
     PrepareEmpty(*node, s::kKind, s::kSize);
     Record r(*node);
     int entry = 0;
@@ -505,7 +505,7 @@ int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::ReadSearchSettings(Blob* node, CTransfer* dialog) {
     namespace c = search_settings_layout;
     if (node == nullptr) return 1;
-    Status(dialog, "Custom Search Ranges");
+    TtivSettingsStatus(dialog, "Custom Search Ranges");
     PrepareEmpty(*node, c::kKind, c::kSize);
     Record r(*node);
     for (int range = 0; range < c::kRanges; ++range) {
@@ -588,7 +588,7 @@ int CMemoryLoader::ReadToneOutSettings(Blob* node, CTransfer* dialog) {
     namespace t = tone_out_settings_layout;
     if (RadioType() == 94) return 0;
     if (node == nullptr) return 1;
-    Status(dialog, "Tone-Out Settings");
+    TtivSettingsStatus(dialog, "Tone-Out Settings");
     PrepareEmpty(*node, t::kKind, t::kSize);
     Record r(*node);
     for (int entry = 0; entry < t::kEntries; ++entry) {

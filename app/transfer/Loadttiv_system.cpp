@@ -27,8 +27,8 @@ using ttiv::HoldsSites;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
-const char* const kModeWords[] = {"AUTO", "AM", "FM", "NFM", "WFM", "FMB"};
-const char* const kP25Words[] = {"AUTO", "MAN", "DFLT"};
+const char* const kTtivSystemModeWords[] = {"AUTO", "AM", "FM", "NFM", "WFM", "FMB"};
+const char* const kTtivSystemP25Words[] = {"AUTO", "MAN", "DFLT"};
 const char* const kSiteTypeWords[] = {"CONV", "M82S", "M82P", "M92", "MV2", "MU2",
                                       "MP25", "M81S", "M81P", "EDN", "EDW", "LTR"};
 constexpr int kPictureTrunked = 50;
@@ -57,7 +57,7 @@ BYTE SiteTypeOfWord(const std::string& word) {
     return 0;
 }
 
-void Item(CTransfer* dialog, int item, const std::string& text) {
+void TtivSystemItem(CTransfer* dialog, int item, const std::string& text) {
     if (dialog != nullptr) dialog->SetItem(item, text);
 }
 void Picture(Object* object, uint32_t picture) {
@@ -155,12 +155,12 @@ std::string CMemoryLoader::TalkGroupIdText(IdRecord& id, int kind) {
 int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
     if (system == nullptr) return 1;
     const int type = RadioType();
-    Item(dialog, IDC_TRANSFER_CHANNEL_LABEL, "Site:");
-    Item(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Freq:");
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL_LABEL, "Site:");
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Freq:");
     const std::string index = std::to_string(system->m_scannerIndex);
     const int n = Query("SIN," + index + "\r", "SIN", __LINE__, dialog);
     if (n != 15 && n != 17 && n != 24 && n != 29) return 1;
-    Item(dialog, IDC_TRANSFER_BANK, FieldText(2));
+    TtivSystemItem(dialog, IDC_TRANSFER_BANK, FieldText(2));
 
     const std::string word = FieldText(1);
     if (HoldsSites(type)) {
@@ -326,8 +326,8 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
         }
     }
 
-    Item(dialog, IDC_TRANSFER_CHANNEL_LABEL, "ID Pool:");
-    Item(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID:");
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL_LABEL, "ID Pool:");
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID:");
     if (system->m_poolHeadIndex != 0) {
         ChainGuard guard;
         DWORD at = system->m_poolHeadIndex;
@@ -379,9 +379,9 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     const int type = RadioType();
     system->CleanupAlphaTag();
     if (m_writeOption != 0) system->m_optionFlag = 255;
-    Item(dialog, IDC_TRANSFER_BANK, system->GetAlphaTag());
-    Item(dialog, IDC_TRANSFER_CHANNEL_LABEL, "Site:");
-    Item(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Freq:");
+    TtivSystemItem(dialog, IDC_TRANSFER_BANK, system->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL_LABEL, "Site:");
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Freq:");
 
     const unsigned index = system->m_scannerIndex;
     const char* name = system->GetAlphaTag().c_str();
@@ -390,8 +390,8 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     const unsigned locked = OneOrZero(system->m_lockedOut);
     const std::string delay = Delay(system->m_delay);
     const unsigned flag7 = OneOrZero(system->m_sinFlag7);
-    const char* modulation = kModeWords[system->m_modulation % 6];
-    const char* p25 = kP25Words[system->m_p25Mode % 3];
+    const char* modulation = kTtivSystemModeWords[system->m_modulation % 6];
+    const char* p25 = kTtivSystemP25Words[system->m_p25Mode % 3];
     const unsigned threshold = system->m_p25Threshold & 0x3Fu;
     const std::string latitude = EncodeLatitude(system->m_latitude);
     const std::string longitude = EncodeLongitude(system->m_longitude);
@@ -489,8 +489,8 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
         }
     }
 
-    Item(dialog, IDC_TRANSFER_CHANNEL_LABEL, "ID Pool:");
-    Item(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID:");
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL_LABEL, "ID Pool:");
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID:");
     if (system->m_systemKind != 0) {
         for (Pool* pool = system->GetFirstPool(); pool != nullptr; pool = system->GetNextPool()) {
             // The locked-out list is the scanner's own, not a pool to create.
@@ -509,7 +509,7 @@ int CMemoryLoader::ReadSite(Site* site, System* system, CTransfer* dialog) {
     const int type = RadioType();
     const std::string index = std::to_string(site->m_scannerIndex);
     if (Query("SIF," + index + "\r", "SIF", __LINE__, dialog) < 23) return 1;
-    Item(dialog, IDC_TRANSFER_CHANNEL, FieldText(2));
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL, FieldText(2));
     site->m_siteType = IsXt(type) ? BYTE(system->m_systemKind + 12) : SiteTypeOfWord(FieldText(1));
     site->SetAlphaTag(system->m_systemKind == 3 ? system->GetAlphaTag() : FieldText(2), 1);
     site->m_quickKey = DecodeKeyDigits(3, 2);
@@ -577,7 +577,7 @@ int CMemoryLoader::WriteSite(Site* site, System* system, CTransfer* dialog) {
     if (site == nullptr || system == nullptr) return 1;
     const int type = RadioType();
     site->CleanupAlphaTag();
-    Item(dialog, IDC_TRANSFER_CHANNEL, site->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL, site->GetAlphaTag());
     const unsigned index = site->m_scannerIndex;
     const char* name = site->GetAlphaTag().c_str();
     const std::string quick = EncodeKeyDigits(site->m_quickKey, 2);
@@ -597,7 +597,7 @@ int CMemoryLoader::WriteSite(Site* site, System* system, CTransfer* dialog) {
         line = Format("SIF,%u,%s,%s,%u,%u,%s,%u,%u,%s,%u,%s,%s,%s,%d,%u,\r", index, name, quick.c_str(),
                       HoldTime(site->m_holdTime), OneOrZero(site->m_lockedOut),
                       SiteModulation(site->m_modulation), OneOrZero(site->m_attenuation),
-                      OneOrZero(site->m_controlChannelOnly), kP25Words[site->m_p25Mode % 3],
+                      OneOrZero(site->m_controlChannelOnly), kTtivSystemP25Words[site->m_p25Mode % 3],
                       site->m_p25Threshold & 0x3Fu, start.c_str(), latitude.c_str(), longitude.c_str(),
                       int(site->m_range), OneOrZero(site->m_locationEnabled));
     }
@@ -663,7 +663,7 @@ template <typename T> void StoreGroupFields(CMemoryLoader& loader, T* object) {
 int CMemoryLoader::ReadGroup(Site* group, System* system, CTransfer* dialog) {
     if (group == nullptr || system == nullptr) return 1;
     if (Query(Format("GIN,%u\r", group->m_scannerIndex), "GIN", __LINE__, dialog) < 11) return 1;
-    Item(dialog, IDC_TRANSFER_CHANNEL, FieldText(2));
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL, FieldText(2));
     StoreGroupFields(*this, group);
     // A trunked system's single site holds trunk frequencies: it takes the system's site type
     // before they are read, so they are read with the command they are written with.
@@ -675,7 +675,7 @@ int CMemoryLoader::ReadGroup(Site* group, System* system, CTransfer* dialog) {
 int CMemoryLoader::WriteGroup(Site* group, System* system, CTransfer* dialog) {
     if (group == nullptr || system == nullptr) return 1;
     group->CleanupAlphaTag();
-    Item(dialog, IDC_TRANSFER_CHANNEL, group->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_CHANNEL, group->GetAlphaTag());
     const std::string quick = EncodeKeyDigits(group->m_quickKey, 1);
     const std::string line =
         IsXt(RadioType())
@@ -692,7 +692,7 @@ int CMemoryLoader::WriteGroup(Site* group, System* system, CTransfer* dialog) {
 int CMemoryLoader::ReadPool(Pool* pool, System* system, CTransfer* dialog) {
     if (pool == nullptr || system == nullptr) return 1;
     if (Query(Format("GIN,%u\r", pool->m_scannerIndex), "GIN", __LINE__, dialog) < 11) return 1;
-    Item(dialog, IDC_TRANSFER_FREQUENCY, FieldText(2));
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, FieldText(2));
     StoreGroupFields(*this, pool);
     if (pool->m_headIndex == 0) return 0;
     ChainGuard guard;
@@ -714,7 +714,7 @@ int CMemoryLoader::ReadPool(Pool* pool, System* system, CTransfer* dialog) {
 int CMemoryLoader::WritePool(Pool* pool, System* system, CTransfer* dialog) {
     if (pool == nullptr || system == nullptr) return 1;
     pool->CleanupAlphaTag();
-    Item(dialog, IDC_TRANSFER_FREQUENCY, pool->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, pool->GetAlphaTag());
     const std::string quick = EncodeKeyDigits(pool->m_quickKey, 1);
     const std::string line =
         IsXt(RadioType()) ? Format("GIN,%u,%s,%s,%u,%s,%s,0,0\r", pool->m_scannerIndex,
@@ -737,7 +737,7 @@ int CMemoryLoader::ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t
     const int n = Query(Format("TIN,%u\r", talk->m_scannerIndex), "TIN", __LINE__, dialog);
     if (n < 0) return 1;
     talk->SetAlphaTag(FieldText(1), 1);
-    Item(dialog, IDC_TRANSFER_FREQUENCY, FieldText(1));
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, FieldText(1));
     if (strcasecmp(FieldText(2).c_str(), "------") != 0)
         ConvertScannerId(FieldText(2), &talk->m_id, kind, fleetMap);
     talk->m_lockedOut = Flag(FieldValue(3));
@@ -778,7 +778,7 @@ int CMemoryLoader::WriteTalkGroup(Talk* talk, Pool* pool, System* system, CTrans
     const int type = RadioType();
     talk->CleanupAlphaTag();
     if (m_writeOption != 0) talk->m_optionFlag = 255;
-    Item(dialog, IDC_TRANSFER_FREQUENCY, talk->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, talk->GetAlphaTag());
     const std::string id = TalkGroupIdText(talk->m_id, system->m_systemKind);
     const unsigned index = talk->m_scannerIndex;
     const char* name = talk->GetAlphaTag().c_str();
@@ -811,7 +811,7 @@ int CMemoryLoader::ReadChannel(Freq* freq, Site* owner, CTransfer* dialog) {
         const int n = Query("CIN," + index + "\r", "CIN", __LINE__, dialog);
         if (n != 15 && n != 17 && n != 22) return 1;
         freq->SetAlphaTag(FieldText(1), 1);
-        Item(dialog, IDC_TRANSFER_FREQUENCY, FieldText(1));
+        TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, FieldText(1));
         freq->m_frequency = FieldValue(2) * 100;
         freq->m_modulation = DecodeModulation(FieldText(3));
         StoreScannerTone(*freq, FieldValue(4));
@@ -848,7 +848,7 @@ int CMemoryLoader::ReadChannel(Freq* freq, Site* owner, CTransfer* dialog) {
             name.erase(0, name.find_first_not_of(' '));
         }
         freq->SetAlphaTag(name, 1);
-        Item(dialog, IDC_TRANSFER_FREQUENCY, name);
+        TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, name);
     }
     Picture(freq, kPictureFreq);
     return 0;
@@ -859,7 +859,7 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
     const int type = RadioType();
     freq->CleanupAlphaTag();
     if (m_writeOption != 0) freq->m_optionFlag = 255;
-    Item(dialog, IDC_TRANSFER_FREQUENCY, freq->GetAlphaTag());
+    TtivSystemItem(dialog, IDC_TRANSFER_FREQUENCY, freq->GetAlphaTag());
     if (freq->m_frequency == 0) return 0;
     const unsigned index = freq->m_scannerIndex;
     const unsigned frequency = freq->m_frequency / 100;
@@ -880,9 +880,9 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
         return SetLine(line, "TFQ", __LINE__, dialog);
     }
     line = Format("CIN,%u,%s,%u,%s,%u,%u,%u,%u,%u,%u,%u", index, freq->GetAlphaTag().c_str(), frequency,
-                  kModeWords[freq->m_modulation % 6], ScannerToneIndex(*freq), OneOrZero(freq->m_toneLockout),
-                  OneOrZero(freq->m_lockedOut), OneOrZero(freq->m_priority), OneOrZero(freq->m_attenuation),
-                  unsigned(freq->m_alertTone), unsigned(freq->m_alertLevel));
+                  kTtivSystemModeWords[freq->m_modulation % 6], ScannerToneIndex(*freq),
+                  OneOrZero(freq->m_toneLockout), OneOrZero(freq->m_lockedOut), OneOrZero(freq->m_priority),
+                  OneOrZero(freq->m_attenuation), unsigned(freq->m_alertTone), unsigned(freq->m_alertLevel));
     if (type == 104 || IsXt(type))
         line += Format(",%u,%u", OneOrZero(freq->m_optionFlag), unsigned(freq->m_audioMode));
     else if (type == 106)
