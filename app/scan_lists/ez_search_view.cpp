@@ -87,7 +87,7 @@ public:
     CString GetValue() const override { return GetEnum() ? "On" : "Off"; }
 };
 
-std::string TrimLeft(const std::string& text) {
+std::string EzSearchViewTrimLeft(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
 }
@@ -190,7 +190,7 @@ void CEZSearchView::BuildPane() {
         auto* bandwidth = new CXTPPropertyGridItemEnum("Bandwidth", 0, &m_filterSlot);
         for (std::size_t index = 0; index < m_pRadio->filters.size(); ++index)
             bandwidth->GetConstraints()->AddConstraint(
-                TrimLeft(format_bandwidth(m_pRadio->filters[index].bandwidthHz)).c_str(), index);
+                EzSearchViewTrimLeft(format_bandwidth(m_pRadio->filters[index].bandwidthHz)).c_str(), index);
         add(bandwidth, "Selects IF filter bandwidth.");
     }
 

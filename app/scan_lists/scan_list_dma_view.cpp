@@ -61,18 +61,18 @@ constexpr int kImageOn = 27;
 constexpr int kImageOff = 32;
 
 constexpr UINT kResumeScanning = 27038;
-constexpr UINT kSyncTimer = 1;
-constexpr UINT kQuickKeyTimer = 2;
+constexpr UINT kScanListDmaViewSyncTimer = 1;
+constexpr UINT kScanListDmaViewQuickKeyTimer = 2;
 constexpr UINT kSyncPeriodMs = 1300;
 
 // One custom search range record of the ranges blob.
-constexpr size_t kRangeRecord = 61;
+constexpr size_t kScanListDmaViewRangeRecord = 61;
 constexpr size_t kRangeName = 5;
 constexpr size_t kRangeLower = 25;
 constexpr size_t kRangeUpper = 29;
 constexpr size_t kRangeStep = 33;
-constexpr size_t kRangeScanLocked = 42;
-constexpr size_t kRangeSearchEnabled = 49;
+constexpr size_t kScanListDmaViewRangeScanLocked = 42;
+constexpr size_t kScanListDmaViewRangeSearchEnabled = 49;
 constexpr size_t kQuickKeyNameAt = 4;
 constexpr size_t kQuickKeyNameSize = 65;
 
@@ -87,7 +87,7 @@ std::string TrimBoth(std::string text) {
     return text;
 }
 
-std::string TrimLeft(std::string text) {
+std::string ScanListDmaViewTrimLeft(std::string text) {
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     return text;
 }
@@ -104,8 +104,8 @@ bool Locked(uint8_t flag) {
 
 // Range n (1..10) of the blob: record n mod 10.
 const uint8_t* RangeRecord(Blob* blob, int n) {
-    const size_t at = size_t(n % 10) * kRangeRecord;
-    if (!blob || blob->Size() < at + kRangeRecord) return nullptr;
+    const size_t at = size_t(n % 10) * kScanListDmaViewRangeRecord;
+    if (!blob || blob->Size() < at + kScanListDmaViewRangeRecord) return nullptr;
     return blob->Data() + at;
 }
 
@@ -274,8 +274,8 @@ void CScanListDMAView::ShowProfile(Slot* entry) {
     FillView(dynamic_cast<Root*>(entry->m_object), entry->m_path);
     const std::string model = m_pRadio ? m_pRadio->modelName : std::string();
     m_caption.SetWindowText(("DMA Profile: " + DocRelative(entry->m_path) + " [" + model + "]").c_str());
-    SetTimer(kSyncTimer, kSyncPeriodMs);
-    KillTimer(kQuickKeyTimer);
+    SetTimer(kScanListDmaViewSyncTimer, kSyncPeriodMs);
+    KillTimer(kScanListDmaViewQuickKeyTimer);
 }
 
 void CScanListDMAView::OpenFile(CString path) {
@@ -360,9 +360,9 @@ void CScanListDMAView::RefreshObject(Object* object) {
 
 std::string CScanListDMAView::ItemText(const DRMBase* object) {
     if (const auto* freq = dynamic_cast<const Freq*>(object))
-        return TrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name);
+        return ScanListDmaViewTrimLeft(format_freq_vhf(freq->m_frequency) + " - " + freq->m_name);
     if (const auto* talk = dynamic_cast<const Talk*>(object))
-        return TrimLeft(format_user(talk->m_id) + " - " + talk->m_name);
+        return ScanListDmaViewTrimLeft(format_user(talk->m_id) + " - " + talk->m_name);
     return object->m_name;
 }
 
@@ -627,12 +627,12 @@ void CScanListDMAView::UpdateSearchRangeItems(Root* root) {
              line = m_systemsTree.GetNextSiblingItem(line)) {
             const int data = int(m_systemsTree.GetItemData(line));
             if (data >= kDmaRangeScanLineBase && data < kDmaRangeSearchLineBase) {
-                const bool locked = Locked(record[kRangeScanLocked]);
+                const bool locked = Locked(record[kScanListDmaViewRangeScanLocked]);
                 m_systemsTree.SetItemText(line, locked ? "Locked Out in Scan Mode" : "Enabled in Scan Mode");
                 m_systemsTree.SetItemColor(line, locked ? kLockedOut : kNormal);
                 m_systemsTree.SetItemBold(line, !locked);
             } else if (data >= kDmaRangeSearchLineBase && data < 0) {
-                const bool enabled = Locked(record[kRangeSearchEnabled]);
+                const bool enabled = Locked(record[kScanListDmaViewRangeSearchEnabled]);
                 m_systemsTree.SetItemText(line,
                                           enabled ? "Enabled in Search Mode" : "Locked Out in Search Mode");
                 m_systemsTree.SetItemColor(line, enabled ? kNormal : kLockedOut);

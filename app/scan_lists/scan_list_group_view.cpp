@@ -55,7 +55,7 @@ std::string Upper(std::string text) {
     return text;
 }
 
-void EmptyEntry(Slot& entry) {
+void ScanListGroupViewEmptyEntry(Slot& entry) {
     entry.Release();
     entry.m_path.clear();
     entry.m_typeCode = 0;
@@ -109,7 +109,7 @@ void CScanListGroupView::OnInitialUpdate() {
         first = FirstEntry();
     }
     if (!holdsGroup()) {
-        EmptyEntry(*first);
+        ScanListGroupViewEmptyEntry(*first);
         document->SetModifiedFlag(TRUE);
     }
     if (!first->m_object && m_pRig) {
@@ -126,7 +126,7 @@ void CScanListGroupView::OnInitialUpdate() {
     for (std::size_t index = 1; index < roster->List().size(); ++index) {
         auto* entry = dynamic_cast<Slot*>(roster->List()[index]);
         if (!entry || !entry->m_loaded) continue;
-        EmptyEntry(*entry);
+        ScanListGroupViewEmptyEntry(*entry);
         entry->m_name.clear();
         entry->m_info.clear();
         document->SetModifiedFlag(TRUE);

@@ -31,7 +31,7 @@ constexpr UINT kScanListCommand = 27297;
 constexpr UINT kGroupCommand = 27295;
 constexpr BYTE kDetachTag = 255;
 
-CScanApp& App() {
+CScanApp& WizardTasksApp() {
     return *CScanApp::GetScanApp();
 }
 
@@ -103,17 +103,17 @@ bool CWizard::CheckFileName(int page) {
                                       : page == 5  ? static_cast<CWizardFilePage*>(&m_page5)
                                       : page == 10 ? static_cast<CWizardFilePage*>(&m_page10)
                                                    : static_cast<CWizardFilePage*>(&m_page11);
-    std::string name = App().RemoveDocPath(std::string(filePage->m_fileName));
+    std::string name = WizardTasksApp().RemoveDocPath(std::string(filePage->m_fileName));
     m_fileName = name.c_str();
     if (name.empty()) {
         MessageBeep(MB_ICONASTERISK);
         return false;
     }
-    name = App().MakeDocPath(name);
+    name = WizardTasksApp().MakeDocPath(name);
     const char* extension = groupPage ? ".qwg" : ".qxr";
     if (strcasecmp(ExtensionOf(name).c_str(), extension) != 0) name += extension;
     m_fileName = name.c_str();
-    const std::string shown = App().RemoveDocPath(name);
+    const std::string shown = WizardTasksApp().RemoveDocPath(name);
     const bool exists = Exists(name);
     if (mustBeNew && exists) {
         MessageBeep(MB_ICONASTERISK);
@@ -138,7 +138,7 @@ bool CWizard::CheckFileName(int page) {
 int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
     m_scanListName = "";
     if (!m_rig) return 1;
-    const std::string listName = App().MakeDocPath(RigFileStem() + ".qws");
+    const std::string listName = WizardTasksApp().MakeDocPath(RigFileStem() + ".qws");
     // The new list is tried beside the rig's own, which it replaces only once the rig takes it.
     const std::string trial = listName + ".new";
     {
@@ -149,7 +149,7 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
             roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
         if (!first) return 1;
         first->m_enabled = 255;
-        first->m_path = App().MakeDocPath(std::string(path));
+        first->m_path = WizardTasksApp().MakeDocPath(std::string(path));
         first->m_typeCode = typeCode;
         roster->Load(0);
         document.SetModifiedFlag(TRUE);
@@ -241,7 +241,7 @@ void CWizard::OpenRangeFile(bool bandScope) {
     const DefaultRange& defaults = bandScope ? kBandScopeRange : kSpectrumRange;
     DWORD start = defaults.start, stop = defaults.stop, step = defaults.step;
     if (m_rig) {
-        m_fileName = App().MakeDocPath(RigFileStem() + ".qwa").c_str();
+        m_fileName = WizardTasksApp().MakeDocPath(RigFileStem() + ".qwa").c_str();
         m_taskFile = new File(std::string(m_fileName), 0, OBJECT_TYPE_RANGE);
         if (!m_taskFile->GetObject()) {
             auto* range = new Range;
@@ -322,7 +322,7 @@ bool CWizard::CreateAndOpenGroup(int resumePage, int resumeStep) {
         if (!document.OnSaveDocument(m_fileName.c_str())) return false;
     }
     if (m_track == 0 && m_step == 1003)
-        App().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
+        WizardTasksApp().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
     if (CMultiDocTemplate* editor = TemplateOfCommand(kGroupCommand))
         editor->OpenDocumentFile(m_fileName.c_str(), TRUE);
     if (resumePage >= 0) SaveResumePoint(resumePage, resumeStep);
@@ -330,7 +330,7 @@ bool CWizard::CreateAndOpenGroup(int resumePage, int resumeStep) {
 }
 
 void CWizard::SaveResumePoint(int page, int step) {
-    CScanApp& app = App();
+    CScanApp& app = WizardTasksApp();
     app.WriteProfileInt(kWizardSection, "SavePage", page);
     app.WriteProfileInt(kWizardSection, "SaveStep", step);
     app.WriteProfileInt(kWizardSection, "SaveTrack", m_track);
@@ -341,9 +341,9 @@ void CWizard::SaveResumePoint(int page, int step) {
 }
 
 void CWizard::BuildAndOpenScanList() {
-    App().WriteProfileStringA(kWizardSection, "InitialGroupFile", "");
+    WizardTasksApp().WriteProfileStringA(kWizardSection, "InitialGroupFile", "");
     if (!m_rig || m_fileName.IsEmpty()) return;
-    const std::string listName = App().MakeDocPath(RigFileStem() + ".qws");
+    const std::string listName = WizardTasksApp().MakeDocPath(RigFileStem() + ".qws");
     {
         CRosterDoc document;
         if (!document.OnNewDocument()) return;
@@ -365,7 +365,7 @@ void CWizard::BuildAndOpenScanList() {
 
 void CWizard::OpenScanList() {
     if (!m_rig || m_scanListName.IsEmpty()) return;
-    const std::string path = App().MakeDocPath(std::string(m_scanListName));
+    const std::string path = WizardTasksApp().MakeDocPath(std::string(m_scanListName));
     m_rig->templateId = kScanListCommand;
     if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
         radioWindow->OpenDocumentFile(path.c_str(), TRUE);
