@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
+std::string SuperTacticalModelTrimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -269,7 +269,7 @@ void SuperTacticalModel::QueueUpdate(const std::string& rigTitle, uint8_t kind, 
     update.rigTitle = rigTitle;
     char alpha[20];
     std::snprintf(alpha, sizeof alpha, "%-16.16s", reinterpret_cast<const char*>(status.text_1));
-    update.alphaTag = Trimmed(alpha);
+    update.alphaTag = SuperTacticalModelTrimmed(alpha);
     m_queue.push_back(std::move(update));
     while (m_queue.size() > kQueueLimit)
         m_queue.pop_front();
@@ -322,7 +322,8 @@ void SuperTacticalModel::ApplyUpdates() {
         if (unchanged) continue;
         // A report without an alpha tag would match any unnamed cell of the radio.
         if (!found && !update.alphaTag.empty()) {
-            const auto byName = m_nameIndex.find(Trimmed(update.rigTitle + "::" + update.alphaTag));
+            const auto byName =
+                m_nameIndex.find(SuperTacticalModelTrimmed(update.rigTitle + "::" + update.alphaTag));
             if (byName != m_nameIndex.end()) take(byName->second);
             if (unchanged) continue;
         }
@@ -383,9 +384,9 @@ void SuperTacticalModel::IndexItems() {
             radioName = item.label;
             key = item.label;
         } else {
-            key = radioName + "::" + Trimmed(item.label);
+            key = radioName + "::" + SuperTacticalModelTrimmed(item.label);
         }
-        m_nameIndex[Trimmed(key)] = int(i);
+        m_nameIndex[SuperTacticalModelTrimmed(key)] = int(i);
     }
     m_indexed = true;
 }

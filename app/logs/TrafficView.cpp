@@ -52,7 +52,7 @@ namespace {
 
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT kStatusPeriodMs = 500;
-constexpr BYTE kHoldingMode = 7;
+constexpr BYTE kTrafficViewHoldingMode = 7;
 
 bool IsChannelType(uint32_t type) {
     return type == OBJECT_TYPE_CHAN || type == OBJECT_TYPE_CHAN_ALT;
@@ -526,7 +526,7 @@ void CTrafficView::RefreshStatus() {
     const TrafficStateLamp lamp = StateLampOf(engine->hold, engine->mode);
     m_state.SetActiveColor(lamp.color);
     m_state.SetLedCaption(lamp.caption);
-    if (engine->hold == 0 && engine->mode != kHoldingMode) {
+    if (engine->hold == 0 && engine->mode != kTrafficViewHoldingMode) {
         if (engine->period_passes != m_lastCycles) {
             if (const std::tm* local = SafeLocalTime(std::time_t(now)); local && m_cycleClock.GetSafeHwnd())
                 m_cycleClock.SetTime(local->tm_hour, local->tm_min, local->tm_sec);

@@ -35,7 +35,7 @@ IMPLEMENT_DYNCREATE(CJournalFrame, CMDIChildFrame)
 namespace {
 
 constexpr UINT kReportId = 100;
-constexpr const char* kSource = "enhancedlogview";
+constexpr const char* kEnhancedlogviewSource = "enhancedlogview";
 constexpr const char* kDefaultSection = "JournalViewer";
 constexpr const char* kTrayFilter = "Journal(*.QWJ)\n*.qwj\n";
 
@@ -61,7 +61,7 @@ constexpr int kItemFrequency = 0, kItemSystem = 2, kItemId = 3, kItemName = 5, k
 constexpr UINT kSortItems[] = {ID_JOURNAL_SORT_TIME, ID_JOURNAL_SORT_FREQUENCY, ID_JOURNAL_SORT_ID,
                                ID_JOURNAL_SORT_NAME, ID_JOURNAL_SORT_AIR_TIME};
 
-std::string Trimmed(const std::string& text) {
+std::string EnhancedlogviewTrimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -78,7 +78,8 @@ std::string PositionText(int32_t latitude, int32_t longitude, int32_t altitude, 
     char tail[80];
     std::snprintf(tail, sizeof tail, ", %.1f m, %.1f km/h, %.1f\xC2\xB0", altitude / 10.0, speed / 10.0,
                   course / 10.0);
-    return Trimmed(format_latlong(latitude, 0, 12)) + ", " + Trimmed(format_latlong(longitude, 1, 13)) + tail;
+    return EnhancedlogviewTrimmed(format_latlong(latitude, 0, 12)) + ", " +
+           EnhancedlogviewTrimmed(format_latlong(longitude, 1, 13)) + tail;
 }
 
 int32_t SignalOf(const Radio* radio, uint32_t sum, uint32_t count) {
@@ -93,7 +94,7 @@ CXTPReportRecordItem* TextItem(const std::string& text) {
 std::string IdText(const void* id) {
     IdRecord record;
     std::memcpy(&record, id, sizeof record);
-    return Trimmed(format_user_id(record, 0));
+    return EnhancedlogviewTrimmed(format_user_id(record, 0));
 }
 
 } // namespace
@@ -445,8 +446,8 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
     file.abandon();
     if (written != FILE_OK) {
         const std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
-        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kSource, __LINE__, errno,
-                                             MB_ICONERROR);
+        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kEnhancedlogviewSource, __LINE__,
+                                             errno, MB_ICONERROR);
         return false;
     }
     return true;

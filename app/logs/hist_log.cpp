@@ -33,7 +33,7 @@ std::string WithoutLeadingBlanks(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string IdText(const scan_history_record& record) {
+std::string HistLogIdText(const scan_history_record& record) {
     IdRecord id{};
     static_assert(sizeof id == sizeof record.id);
     std::memcpy(&id, &record.id, sizeof id);
@@ -212,7 +212,7 @@ void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& r
     std::string line = LogFormat("%-13.13s ", label.c_str()) +
                        LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
                        LogFormat("%13.13s ", WithoutLeadingBlanks(format_freq(record.frequency)).c_str());
-    if (record.flags & kHistoryFlagId) line += LogFormat("%10.10s ", IdText(record).c_str());
+    if (record.flags & kHistoryFlagId) line += LogFormat("%10.10s ", HistLogIdText(record).c_str());
     line += LogFormat("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
             LogFormat("%-20.20s ", name.c_str()) +
             LogFormat("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
@@ -232,7 +232,7 @@ void CHistLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& re
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
     std::string line = CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) + LogFormat("%u,", record.frequency);
-    if (record.flags & kHistoryFlagId) line += CsvQuoted(IdText(record));
+    if (record.flags & kHistoryFlagId) line += CsvQuoted(HistLogIdText(record));
     line += LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) + CsvQuoted(name) +
             LogFormat("%02d/%02d/%04d,%02d:%02d:%02d,", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
                       start.tm_hour, start.tm_min, start.tm_sec) +
@@ -312,7 +312,7 @@ void CHistLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& r
     const FieldValues own = {
         {"IDENT", ident},
         {"FREQUENCY", LogFormat("%6u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
-        {"IDCODE", IdText(record).substr(0, 12)},
+        {"IDCODE", HistLogIdText(record).substr(0, 12)},
         {"AIRTIME", LogFormat("%8u.%03u", record.air_ms / 1000, record.air_ms % 1000)},
     };
     if (!StoreDatabaseRecord(rig, record, name, own, kHistoryFieldsWithGps)) DatabaseError("logging", 645);

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr const char* kSection = "KMLExportOptions";
-constexpr double kAngleUnit = 11930464.0;
+constexpr double kKmlConvertAngleUnit = 11930464.0;
 constexpr const char* kIconAddress = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
 
 std::string Text(const char* format, ...) {
@@ -398,8 +398,8 @@ void CKMLConvert::ReadJournal(int pass) {
             const auto* gps = dynamic_cast<Gps*>(child);
             const auto* note = dynamic_cast<Note*>(child);
             if (!gps && !note) continue;
-            const double latitude = (gps ? gps->m_latitude : note->m_latitude) / kAngleUnit;
-            const double longitude = (gps ? gps->m_longitude : note->m_longitude) / kAngleUnit;
+            const double latitude = (gps ? gps->m_latitude : note->m_latitude) / kKmlConvertAngleUnit;
+            const double longitude = (gps ? gps->m_longitude : note->m_longitude) / kKmlConvertAngleUnit;
             if (!AcceptPoint(pass, entry->m_frequency, latitude, longitude)) continue;
             if (pass == 0 && !Collect(entry->m_frequency, latitude, longitude, gps != nullptr)) return;
             if (pass > 0 && gps) {
