@@ -62,7 +62,7 @@ constexpr int kBrowsePathLimit = 10;
 constexpr DWORD kCloseWaitMs = 500;
 constexpr const char* kSubscriptionPath = "/apps/subscription";
 
-CScanApp& App() {
+CScanApp& SystemBuilderApp() {
     return *CScanApp::GetScanApp();
 }
 
@@ -78,7 +78,7 @@ std::string CacheFolder() {
 } // namespace
 
 CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
-    CScanApp& app = App();
+    CScanApp& app = SystemBuilderApp();
     userName_ = app.GetProfileStringA(kSystemBuilderSection, "UserName", "").c_str();
     // A password stored in clear by an older version is taken, and stored protected at once;
     // one that cannot be decrypted here counts as none but stays until a new one is entered.
@@ -166,7 +166,7 @@ void CSystemBuilder::OnInitialUpdate() {
 // ---- The query queue ----
 
 void CSystemBuilder::NewSession() {
-    session_ = std::make_shared<SoapSession>(ReadWebServiceSettings(App()));
+    session_ = std::make_shared<SoapSession>(ReadWebServiceSettings(SystemBuilderApp()));
 }
 
 CQueryThread* CSystemBuilder::StartQuery(int type, const std::string& text, HTREEITEM parent, void* source) {
@@ -309,7 +309,7 @@ void CSystemBuilder::OnTimer(UINT_PTR id) {
 
 void CSystemBuilder::LoadBrowsePath() {
     browsePath_.clear();
-    CScanApp& app = App();
+    CScanApp& app = SystemBuilderApp();
     // A hand-edited count cannot make the path longer than it can be.
     const int count =
         std::clamp(app.GetProfileIntA(kSystemBuilderSection, "QueryQueueCount", 0), 0, kBrowsePathLimit);
@@ -343,7 +343,7 @@ void CSystemBuilder::ResetTree() {
 }
 
 void CSystemBuilder::OnClearCache() {
-    unlink(App().MakeDocPath("rr_data_cache.qxx").c_str());
+    unlink(SystemBuilderApp().MakeDocPath("rr_data_cache.qxx").c_str());
     DropChain(true);
     KillTimer(kBusyTimer);
     tree_.DeleteAllItems();
@@ -395,7 +395,7 @@ void CSystemBuilder::OnDestroy() {
 
 void CSystemBuilder::OnUserNameKillFocus() {
     UpdateData(TRUE);
-    App().WriteProfileStringA(kSystemBuilderSection, "UserName", std::string(userName_).c_str());
+    SystemBuilderApp().WriteProfileStringA(kSystemBuilderSection, "UserName", std::string(userName_).c_str());
 }
 
 void CSystemBuilder::OnPasswordKillFocus() {
@@ -404,43 +404,43 @@ void CSystemBuilder::OnPasswordKillFocus() {
     const std::string stored = ProtectText(clear, PasswordPlace());
     // Without the user's key nothing is written: never the password in clear.
     if (clear.empty() || !stored.empty()) {
-        App().WriteProfileStringA(kSystemBuilderSection, "Password", stored.c_str());
+        SystemBuilderApp().WriteProfileStringA(kSystemBuilderSection, "Password", stored.c_str());
     }
 }
 
 void CSystemBuilder::OnCacheLimitKillFocus() {
     if (!UpdateData(TRUE)) return;
-    App().WriteProfileInt(kSystemBuilderSection, "Cache_limit", cacheLimit_);
+    SystemBuilderApp().WriteProfileInt(kSystemBuilderSection, "Cache_limit", cacheLimit_);
 }
 
 void CSystemBuilder::OnMetroIdKillFocus() {
     if (!UpdateData(TRUE)) return;
-    App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyMetro", metroId_);
+    SystemBuilderApp().WriteProfileInt(kSystemBuilderSection, "ShowOnlyMetro", metroId_);
     if (limitMetro_) OnClearCache();
 }
 
 void CSystemBuilder::OnCountryIdKillFocus() {
     if (!UpdateData(TRUE)) return;
-    App().WriteProfileInt(kSystemBuilderSection, "ShowOnlyCountry", countryId_);
+    SystemBuilderApp().WriteProfileInt(kSystemBuilderSection, "ShowOnlyCountry", countryId_);
     if (limitCountry_) OnClearCache();
 }
 
 void CSystemBuilder::OnLimitMetro() {
     if (!UpdateData(TRUE)) return;
-    App().WriteProfileInt(kSystemBuilderSection, "LimitMetro", limitMetro_ ? 1 : 0);
+    SystemBuilderApp().WriteProfileInt(kSystemBuilderSection, "LimitMetro", limitMetro_ ? 1 : 0);
     OnClearCache();
 }
 
 void CSystemBuilder::OnLimitCountry() {
     if (!UpdateData(TRUE)) return;
-    App().WriteProfileInt(kSystemBuilderSection, "LimitCountry", limitCountry_ ? 1 : 0);
+    SystemBuilderApp().WriteProfileInt(kSystemBuilderSection, "LimitCountry", limitCountry_ ? 1 : 0);
     OnClearCache();
 }
 
 void CSystemBuilder::OnSubscription() {
     auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     if (app == nullptr || !app->openUrlHook) return;
-    app->openUrlHook(ServiceSite(ReadWebServiceSettings(App()).endpoint) + kSubscriptionPath);
+    app->openUrlHook(ServiceSite(ReadWebServiceSettings(SystemBuilderApp()).endpoint) + kSubscriptionPath);
 }
 
 void CSystemBuilder::OnSearch() {

@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr int kBrowsePathLimit = 10;
+constexpr int kSystemBuilderCommandsBrowsePathLimit = 10;
 constexpr size_t kMaxPath = 260;
 constexpr const char* kDatabasePagePath = "/apps/db/";
 
-CScanApp& App() {
+CScanApp& SystemBuilderCommandsApp() {
     return *CScanApp::GetScanApp();
 }
 
@@ -287,10 +287,10 @@ void CSystemBuilder::OnSaveBrowsePath() {
         const bool place = kind == record_kind::County || kind == record_kind::State ||
                            kind == record_kind::Metro || kind == record_kind::Country ||
                            kind == record_kind::Agency;
-        if (place && int(path.size()) < kBrowsePathLimit)
+        if (place && int(path.size()) < kSystemBuilderCommandsBrowsePathLimit)
             path.insert(path.begin(), std::make_pair(kind, PlaceId(ItemRecord(item), kind)));
     }
-    CScanApp& app = App();
+    CScanApp& app = SystemBuilderCommandsApp();
     app.WriteProfileInt(kSystemBuilderSection, "QueryQueueCount", int(path.size()));
     for (size_t index = 0; index < path.size(); ++index) {
         const std::string number = std::to_string(index);
@@ -334,7 +334,8 @@ std::string CSystemBuilder::ItemWebPage(HTREEITEM item) const {
     default:
         return {};
     }
-    return ServiceSite(ReadWebServiceSettings(App()).endpoint) + kDatabasePagePath + "?" + query;
+    return ServiceSite(ReadWebServiceSettings(SystemBuilderCommandsApp()).endpoint) + kDatabasePagePath +
+           "?" + query;
 }
 
 void CSystemBuilder::OnWebPage() {
@@ -371,7 +372,7 @@ void CSystemBuilder::OnExportSystem() {
         return;
     }
     system->SetAlphaTag(system->m_name, 1);
-    const std::string proposed = App().MakeDocPath(system->m_name + ".qxs");
+    const std::string proposed = SystemBuilderCommandsApp().MakeDocPath(system->m_name + ".qxs");
     CFileDialog dialog(FALSE, ".qxs", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        "System files (*.qxs)|*.qxs||", this);
     if (dialog.DoModal() != IDOK) return;

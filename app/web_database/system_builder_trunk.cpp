@@ -15,13 +15,13 @@ using namespace result_text;
 
 namespace {
 
-std::string Upper(std::string text) {
+std::string SystemBuilderTrunkUpper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
-bool Contains(const std::string& text, const char* word) {
+bool SystemBuilderTrunkContains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }
 
@@ -105,20 +105,21 @@ void CSystemBuilder::ShowTalkgroups(CQueryThread* query) {
     Talkgroups* answer = query->AnswerAs<Talkgroups>();
     if (answer == nullptr) return;
     const auto* system = static_cast<const ns1__Trs*>(FindAncestorRecord(parent, record_kind::Trs));
-    const std::string typeName = system ? Upper(trunkTypeNames_.GetString(system->sType)) : std::string();
+    const std::string typeName =
+        system ? SystemBuilderTrunkUpper(trunkTypeNames_.GetString(system->sType)) : std::string();
     ForEachElement(answer, [&](ns1__Talkgroup& talkgroup) {
         const std::string description = Text(talkgroup.tgDescr);
         IdRecord id{};
         id.value = uint32_t(talkgroup.tgDec);
         std::string head;
-        if (system && Contains(typeName, "EDACS")) {
+        if (system && SystemBuilderTrunkContains(typeName, "EDACS")) {
             id.valid = ID_KIND_EDACS;
             head =
                 Formatted("%d (%s) %s", talkgroup.tgDec, format_user_id(id, 2).c_str(), description.c_str());
-        } else if (system && Contains(typeName, "LTR")) {
+        } else if (system && SystemBuilderTrunkContains(typeName, "LTR")) {
             id.valid = ID_KIND_LTR;
             head = Formatted("%s %s", format_user_id(id, 0).c_str(), description.c_str());
-        } else if (system && Contains(typeName, "MOTO")) {
+        } else if (system && SystemBuilderTrunkContains(typeName, "MOTO")) {
             head =
                 Formatted("%d (%X) %s", talkgroup.tgDec, unsigned(talkgroup.tgDec / 16), description.c_str());
         } else {
