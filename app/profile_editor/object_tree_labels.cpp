@@ -19,18 +19,18 @@ constexpr COLORREF kBlack = 0;
 constexpr COLORREF kRed = 255;
 
 // Pictures of the item strip.
-enum Picture : int {
-    kPictureLog = 0,
-    kPictureRange = 8,
-    kPictureBlob = 9,
-    kPictureTrunked = 14,
-    kPictureChannel = 15,
-    kPictureLogEntry = 16,
-    kPictureId = 18,
-    kPictureGroup = 20,
-    kPictureSite = 21,
-    kPicturePool = 25,
-    kPictureConventional = 50,
+enum LabelPicture : int {
+    kLabelPictureLog = 0,
+    kLabelPictureRange = 8,
+    kLabelPictureBlob = 9,
+    kLabelPictureTrunked = 14,
+    kLabelPictureChannel = 15,
+    kLabelPictureLogEntry = 16,
+    kLabelPictureId = 18,
+    kLabelPictureGroup = 20,
+    kLabelPictureSite = 21,
+    kLabelPicturePool = 25,
+    kLabelPictureConventional = 50,
 };
 
 // System kinds (index kind % 20), frequency modes (20 + mode % 6) and site types
@@ -179,7 +179,7 @@ void CObjectTreeView::LabelSystem(Object* object, int shallow) {
     auto* system = dynamic_cast<System*>(object);
     if (!system || !ShowsObject(object)) return;
     const bool empty = system->IsEmpty() && system->m_name.empty();
-    SetItemPicture(object, system->m_systemKind ? kPictureTrunked : kPictureConventional);
+    SetItemPicture(object, system->m_systemKind ? kLabelPictureTrunked : kLabelPictureConventional);
     CString text =
         empty ? CString("Empty System")
               : Formatted("%s (%s)", system->m_name,
@@ -196,7 +196,7 @@ void CObjectTreeView::LabelSite(Object* object, int shallow) {
     auto* site = dynamic_cast<Site*>(object);
     if (!site || !ShowsObject(object)) return;
     const bool empty = site->IsEmpty() && site->m_name.empty();
-    SetItemPicture(object, kPictureSite);
+    SetItemPicture(object, kLabelPictureSite);
     CString text = empty ? CString("Empty Site") : CString(site->m_name);
     if (!empty && site->m_siteType) text += std::string(" (") + SiteTypeName(site->m_siteType) + ")";
     SetItemLabel(object, text, empty ? FALSE : TRUE, kBlack);
@@ -209,7 +209,7 @@ void CObjectTreeView::LabelPool(Object* object, int shallow) {
     auto* pool = dynamic_cast<Pool*>(object);
     if (!pool || !ShowsObject(object)) return;
     const bool empty = pool->IsEmpty() && pool->m_name.empty();
-    SetItemPicture(object, kPicturePool);
+    SetItemPicture(object, kLabelPicturePool);
     CString text = empty ? CString("Empty Pool") : CString(pool->m_name);
     SetItemLabel(object, text, empty ? FALSE : TRUE, kBlack);
     if (shallow) return;
@@ -221,7 +221,7 @@ void CObjectTreeView::LabelTalkGroup(Object* object, int shallow) {
     auto* talk = dynamic_cast<Talk*>(object);
     if (!talk || !ShowsObject(object)) return;
     const bool empty = talk->IsEmpty() && talk->m_name.empty();
-    SetItemPicture(object, kPictureId);
+    SetItemPicture(object, kLabelPictureId);
     CString text =
         empty ? CString("Empty ID") : Formatted("%s, %s", format_user_id(talk->m_id, 0), talk->m_name);
     SetItemLabel(object, text, empty ? FALSE : TRUE, kBlack);
@@ -231,7 +231,7 @@ void CObjectTreeView::LabelTalkGroup(Object* object, int shallow) {
 void CObjectTreeView::LabelFrequency(Object* object, int shallow) {
     auto* freq = dynamic_cast<Freq*>(object);
     if (!freq || !ShowsObject(object)) return;
-    SetItemPicture(object, kPictureChannel);
+    SetItemPicture(object, kLabelPictureChannel);
     CString text = Formatted("%s, %s", TrimBlanks(format_frequency(freq->m_frequency)), freq->m_name);
     SetItemLabel(object, text, TRUE, freq->m_lockedOut ? kRed : kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
@@ -240,7 +240,7 @@ void CObjectTreeView::LabelFrequency(Object* object, int shallow) {
 void CObjectTreeView::LabelGroup(Object* object, int shallow) {
     auto* group = dynamic_cast<Group*>(object);
     if (!group || !ShowsObject(object)) return;
-    SetItemPicture(object, kPictureGroup);
+    SetItemPicture(object, kLabelPictureGroup);
     CString text = group->m_name;
     if (const std::unique_ptr<Radio> radio{Radio::CreateRadio(group->m_radioType)}) {
         if (!text.IsEmpty()) text += ", ";
@@ -254,7 +254,7 @@ void CObjectTreeView::LabelBank(Object* object, int shallow) {
     auto* bank = dynamic_cast<Bank*>(object);
     if (!bank || !ShowsObject(object)) return;
     const bool empty = bank->IsEmpty() && bank->m_name.empty();
-    SetItemPicture(object, bank->m_trunkType ? kPictureTrunked : kPictureConventional);
+    SetItemPicture(object, bank->m_trunkType ? kLabelPictureTrunked : kLabelPictureConventional);
     CString text = empty ? CString("Empty Bank")
                          : Formatted("%s (%s)", bank->m_name,
                                      bank->m_trunkType ? SystemKindName(bank->m_trunkType) : "Conventional");
@@ -268,12 +268,12 @@ void CObjectTreeView::LabelChannel(Object* object, int shallow) {
     const bool empty = IsChannelEmpty(chan);
     if (chan->Owner() && chan->Owner()->Type() == OBJECT_TYPE_GROUP) {
         // A group's own channels are its search ranges.
-        SetItemPicture(object, kPictureRange);
+        SetItemPicture(object, kLabelPictureRange);
         const bool range = !empty || chan->parm.low_limit || chan->parm.high_limit;
         CString text = range ? RangeText(chan, chan->parm) : CString("Empty Range");
         SetItemLabel(object, text, range ? TRUE : FALSE, kBlack);
     } else {
-        SetItemPicture(object, kPictureChannel);
+        SetItemPicture(object, kLabelPictureChannel);
         CString text =
             empty ? CString("Empty Channel")
                   : Formatted("%s, %s", TrimBlanks(format_frequency(chan->Frequency())), chan->m_name);
@@ -286,7 +286,7 @@ void CObjectTreeView::LabelRange(Object* object, int shallow) {
     auto* range = dynamic_cast<Range*>(object);
     if (!range || !ShowsObject(object)) return;
     const bool unused = IsChannelUnused(range);
-    SetItemPicture(object, kPictureRange);
+    SetItemPicture(object, kLabelPictureRange);
     CString text = unused ? CString("Empty Range") : RangeText(range, range->parm);
     SetItemLabel(object, text, unused ? FALSE : TRUE, kBlack);
     if (!shallow) RelabelAllChildren(object);
@@ -295,7 +295,7 @@ void CObjectTreeView::LabelRange(Object* object, int shallow) {
 void CObjectTreeView::LabelLogEntry(Object* object, int shallow) {
     auto* log = dynamic_cast<Log*>(object);
     if (!log || !ShowsObject(object)) return;
-    SetItemPicture(object, kPictureLogEntry);
+    SetItemPicture(object, kLabelPictureLogEntry);
     CString text;
     const std::tm* at = SafeLocalTime(std::time_t(log->m_startTime));
     const std::tm none{};
@@ -311,7 +311,7 @@ void CObjectTreeView::LabelUser(Object* object, int shallow) {
     auto* user = dynamic_cast<User*>(object);
     if (!user || !ShowsObject(object)) return;
     const bool empty = user->IsEmpty();
-    SetItemPicture(object, kPictureId);
+    SetItemPicture(object, kLabelPictureId);
     CString text =
         empty ? CString("Empty User ID") : Formatted("%s, %s", format_user_id(user->m_id, 0), user->m_name);
     SetItemLabel(object, text, empty ? FALSE : TRUE, empty ? kRed : kBlack);
@@ -320,7 +320,7 @@ void CObjectTreeView::LabelUser(Object* object, int shallow) {
 void CObjectTreeView::LabelHistoryLog(Object* object, int shallow) {
     if (!ShowsObject(object)) return;
     if (object->m_name == "Scanning Journal") object->m_name = "History Log";
-    SetItemPicture(object, kPictureLog);
+    SetItemPicture(object, kLabelPictureLog);
     CString text = object->m_name;
     SetItemLabel(object, text, TRUE, kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
@@ -364,7 +364,7 @@ void CObjectTreeView::LabelNote(Object* object, int shallow) {
 void CObjectTreeView::LabelOther(Object* object, int shallow) {
     (void)shallow;
     if (!ShowsObject(object)) return;
-    SetItemPicture(object, kPictureBlob);
+    SetItemPicture(object, kLabelPictureBlob);
     CString text = object->descr();
     SetItemLabel(object, text, TRUE, kBlack);
 }

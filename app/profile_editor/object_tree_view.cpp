@@ -32,7 +32,7 @@ constexpr const char* kSection = "ObjectViewer";
 constexpr const char* kShowEmptyItems = "ShowEmptyItems";
 constexpr const char* kShowActiveAssistance = "ShowActiveAssistance";
 // has buttons, has lines, lines at root, show selection always
-constexpr DWORD kTreeStyles = 0x27;
+constexpr DWORD kObjectTreeViewTreeStyles = 0x27;
 constexpr UINT kKeyF2 = 0x71;
 
 constexpr const char* kNavigationHelp =
@@ -90,7 +90,7 @@ CObjectTreeView::~CObjectTreeView() {
 
 BOOL CObjectTreeView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CXTPTreeView::PreCreateWindow(cs)) return FALSE;
-    cs.style |= kTreeStyles;
+    cs.style |= kObjectTreeViewTreeStyles;
     return TRUE;
 }
 
