@@ -743,8 +743,8 @@ void InstallTrunkAnalyzerHooks() {
 
 namespace {
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
-                                 const char* text = "") {
+DialogControlTemplate TdaViewInstrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
+                                        const char* text = "") {
     return dlg::Control(text, id, windowClass, 0, x, y, cx, cy);
 }
 
@@ -753,31 +753,31 @@ DialogTemplate AnalyzerForm() {
     // Power, system and the band plan on the left; counters and load on the right. The captions
     // are a little taller than the dialog font needs: the pane's own font is larger.
     form.Add(dlg::LText("Power", IDC_STATIC, 7, 7, 30, 10))
-        .Add(Instrument("TiSwitchLed", IDC_TDA_POWER, 7, 17, 30, 16))
+        .Add(TdaViewInstrument("TiSwitchLed", IDC_TDA_POWER, 7, 17, 30, 16))
         .Add(dlg::LText("System", IDC_STATIC, 42, 7, 40, 10))
-        .Add(Instrument("TiSwitchSlider", IDC_TDA_SYSTEM_SWITCH, 42, 17, 50, 34))
-        .Add(Instrument("TiLabel", IDC_TDA_PLAN_NAME, 98, 7, 60, 12))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_TDA_BASE_FREQUENCY, 98, 22, 80, 16))
+        .Add(TdaViewInstrument("TiSwitchSlider", IDC_TDA_SYSTEM_SWITCH, 42, 17, 50, 34))
+        .Add(TdaViewInstrument("TiLabel", IDC_TDA_PLAN_NAME, 98, 7, 60, 12))
+        .Add(TdaViewInstrument("TiSevenSegmentAnalog", IDC_TDA_BASE_FREQUENCY, 98, 22, 80, 16))
         .Add(dlg::Control("", IDC_TDA_SEGMENT_SPIN, "msctls_updown32", UDS_ARROWKEYS, 180, 22, 10, 16))
         .Add(dlg::LText("Seg", IDC_STATIC, 194, 7, 20, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_SEGMENT, 194, 22, 20, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_SEGMENT, 194, 22, 20, 16))
         .Add(dlg::LText("Step", IDC_STATIC, 218, 7, 40, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_STEP, 218, 22, 44, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_STEP, 218, 22, 44, 16))
         .Add(dlg::LText("First", IDC_STATIC, 266, 7, 30, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_FIRST_CHANNEL, 266, 22, 34, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_FIRST_CHANNEL, 266, 22, 34, 16))
         .Add(dlg::LText("Sys ID", IDC_STATIC, 304, 7, 34, 10))
-        .Add(Instrument("TiSevenSegmentHexadecimal", IDC_TDA_SYSTEM_ID, 304, 22, 40, 16))
-        .Add(Instrument("TiLedRectangle", IDC_TDA_ANALYSING_LED, 350, 7, 62, 9, "ANALYSE"))
-        .Add(Instrument("TiLedRectangle", IDC_TDA_ACTIVITY_LED, 350, 18, 62, 9, "DATA"))
-        .Add(Instrument("TiLedRectangle", IDC_TDA_LOGGING_LED, 350, 29, 62, 9, "LOG"))
+        .Add(TdaViewInstrument("TiSevenSegmentHexadecimal", IDC_TDA_SYSTEM_ID, 304, 22, 40, 16))
+        .Add(TdaViewInstrument("TiLedRectangle", IDC_TDA_ANALYSING_LED, 350, 7, 62, 9, "ANALYSE"))
+        .Add(TdaViewInstrument("TiLedRectangle", IDC_TDA_ACTIVITY_LED, 350, 18, 62, 9, "DATA"))
+        .Add(TdaViewInstrument("TiLedRectangle", IDC_TDA_LOGGING_LED, 350, 29, 62, 9, "LOG"))
         .Add(dlg::LText("Counter", IDC_STATIC, 98, 42, 40, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_COUNTER_SUM, 98, 52, 50, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_COUNTER_SUM, 98, 52, 50, 16))
         .Add(dlg::LText("Msgs/s", IDC_STATIC, 152, 42, 40, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_INTERVAL_MESSAGES, 152, 52, 40, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_INTERVAL_MESSAGES, 152, 52, 40, 16))
         .Add(dlg::LText("Total", IDC_STATIC, 196, 42, 40, 10))
-        .Add(Instrument("TiSevenSegmentInteger", IDC_TDA_TOTAL_MESSAGES, 196, 52, 66, 16))
+        .Add(TdaViewInstrument("TiSevenSegmentInteger", IDC_TDA_TOTAL_MESSAGES, 196, 52, 66, 16))
         .Add(dlg::LText("Load", IDC_STATIC, 266, 42, 30, 10))
-        .Add(Instrument("TiLinearGauge", IDC_TDA_LOAD_GAUGE, 266, 52, 78, 16))
+        .Add(TdaViewInstrument("TiLinearGauge", IDC_TDA_LOAD_GAUGE, 266, 52, 78, 16))
         .Add(dlg::PushButton("Log", IDC_TDA_LOG_SETTINGS, 350, 42, 30, 26))
         .Add(dlg::PushButton("", IDC_TDA_TRUNK_SETTINGS, 382, 42, 30, 26))
         .Add(dlg::PushButton("", IDC_TDA_BUTTON_27800, 7, 56, 30, 14));

@@ -43,7 +43,7 @@ END_EVENTSINK_MAP()
 
 namespace {
 constexpr COLORREF kSilver = 0xC0C0C0;
-constexpr COLORREF kGreen = 0x00FF00;
+constexpr COLORREF kTrunkTrackerDmaViewGreen = 0x00FF00;
 } // namespace
 
 // ---- Construction ----
@@ -217,7 +217,7 @@ void CTrunkTrackerDMAView::OnInitialUpdate() {
     if (m_quickKeyMatrix.m_hWnd) {
         m_quickKeyMatrix.SetRowCount(10);
         m_quickKeyMatrix.SetColumnCount(10);
-        m_quickKeyMatrix.SetColor(kGreen);
+        m_quickKeyMatrix.SetColor(kTrunkTrackerDmaViewGreen);
         m_quickKeyMatrix.SetColorProperty(led_matrix::kInactiveColor, 0);
     }
     for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine, &m_idDisplay}) {

@@ -20,7 +20,7 @@ struct KeyRow {
     BYTE argument;
     Resume resume;
 };
-constexpr KeyRow kKeys[] = {
+constexpr KeyRow kTrunkTrackerKeysKeys[] = {
     {IDC_TT_KEY_28462, 0, Resume::After},  {IDC_TT_KEY_28469, 1, Resume::Before},
     {IDC_TT_KEY_28464, 2, Resume::Before}, {IDC_TT_KEY_28467, 5, Resume::None},
     {IDC_TT_KEY_28468, 6, Resume::None},   {IDC_TT_KEY_28542, 10, Resume::None},
@@ -32,7 +32,7 @@ constexpr KeyRow kKeys[] = {
 } // namespace
 
 void CTrunkTrackerView::OnKeyCommand(UINT id) {
-    for (const KeyRow& key : kKeys) {
+    for (const KeyRow& key : kTrunkTrackerKeysKeys) {
         if (key.id != id) continue;
         if (key.resume == Resume::Before) ResumeIfManual();
         SendKey(key.argument);

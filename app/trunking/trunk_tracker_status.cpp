@@ -47,11 +47,11 @@ std::string LineName(const std::string& name) {
     return out;
 }
 
-std::string Caption(const CiLabelX& label) {
+std::string TrunkTrackerStatusCaption(const CiLabelX& label) {
     return label.m_hWnd ? std::string(label.GetCaption().c_str()) : std::string();
 }
 
-void SetCaption(CiLabelX& label, const std::string& text) {
+void TrunkTrackerStatusSetCaption(CiLabelX& label, const std::string& text) {
     if (label.m_hWnd) label.SetCaption(text.c_str());
 }
 
@@ -282,13 +282,13 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
             line2 = LineName(given->m_info);
         }
     }
-    if (!keep1) SetCaption(m_displayLine1, line1);
-    if (!keep2) SetCaption(m_displayLine2, line2);
-    if (!keep3) SetCaption(m_displayLine3, line3);
+    if (!keep1) TrunkTrackerStatusSetCaption(m_displayLine1, line1);
+    if (!keep2) TrunkTrackerStatusSetCaption(m_displayLine2, line2);
+    if (!keep3) TrunkTrackerStatusSetCaption(m_displayLine3, line3);
 
     // The state line, the channel tag and the hold LED.
     const StateRow& state = StateOf(mode);
-    SetCaption(m_statusLine, running && state.running ? state.running : state.still);
+    TrunkTrackerStatusSetCaption(m_statusLine, running && state.running ? state.running : state.still);
     if (m_channelTag.m_hWnd) {
         if (!state.tag)
             m_channelTag.SetCaption(FormatChannelCaption(engine, status).c_str());
@@ -391,7 +391,8 @@ void CTrunkTrackerView::MirrorMiniStatus(bool lines, bool leds) {
     if (lines) {
         const CiLabelX* shown[4] = {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine};
         for (std::size_t i = 0; i < bar.m_labels.size(); ++i)
-            if (bar.m_labels[i].m_hWnd) bar.m_labels[i].SetCaption(Caption(*shown[i]).c_str());
+            if (bar.m_labels[i].m_hWnd)
+                bar.m_labels[i].SetCaption(TrunkTrackerStatusCaption(*shown[i]).c_str());
     }
     if (leds) {
         const std::pair<CiLedRectangleX*, CiLedRectangleX*> mirrored[] = {
@@ -457,18 +458,18 @@ void CTrunkTrackerView::ShowChannelInfo(CAudioLog* recorder, const dal* info, co
     m_signalMeter.SetValue(bytes[31]);
     char tag[24];
     std::snprintf(tag, sizeof tag, "#%u", recorder ? unsigned(recorder->m_segmentTag) : 0u);
-    SetCaption(m_channelTag, tag);
+    TrunkTrackerStatusSetCaption(m_channelTag, tag);
     if (GetField(bytes, dal_field::Frequency) != 0) {
         CiLabelX* lines[3] = {&m_displayLine1, &m_displayLine2, &m_displayLine3};
         for (int i = 0; i < 3; ++i)
-            SetCaption(*lines[i], DalText(*info, i));
+            TrunkTrackerStatusSetCaption(*lines[i], DalText(*info, i));
         scan_id_record id{};
         std::memcpy(&id, bytes + dal_field::Id.offset, sizeof id);
         FormatTalkgroupId(id);
     } else {
         for (CiLabelX* label :
              {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine, &m_channelTag})
-            SetCaption(*label, "");
+            TrunkTrackerStatusSetCaption(*label, "");
         SetIdDisplay(0, 0);
         if (m_signalBar.m_hWnd) m_signalBar.SetValue(0);
     }

@@ -101,14 +101,14 @@ std::string AlphaTag(const device& status, int line) {
 
 namespace {
 
-std::string Trimmed(std::string text) {
+std::string TrunkTrackerViewTrimmed(std::string text) {
     const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
     text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
     return text;
 }
 
-constexpr COLORREF kSilver = 0xC0C0C0;
+constexpr COLORREF kTrunkTrackerViewSilver = 0xC0C0C0;
 
 } // namespace
 
@@ -237,7 +237,7 @@ void CTrunkTrackerView::IdLedsOff() {
 void CTrunkTrackerView::ColourLed(CiLedRectangleX& led) {
     if (!led.m_hWnd) return;
     led.SetColorProperty(led_rectangle::kActiveColor, ScanColor(scan_color::kHighlights));
-    led.SetColorProperty(led_rectangle::kInactiveColor, kSilver);
+    led.SetColorProperty(led_rectangle::kInactiveColor, kTrunkTrackerViewSilver);
 }
 
 bool CTrunkTrackerView::ControlsReady() const {
@@ -443,7 +443,7 @@ void CTrunkTrackerView::LogStatusToRecorder(dal* record, BYTE trigger, BYTE sear
         for (std::string& tag : tags) {
             char text[17];
             std::snprintf(text, sizeof text, "%-16.16s", tag.c_str());
-            tag = Trimmed(text);
+            tag = TrunkTrackerViewTrimmed(text);
         }
         if (!tags[0].empty() && tags[0] != m_tagText1.c_str()) {
             m_tagText2 = "";

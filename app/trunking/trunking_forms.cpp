@@ -18,12 +18,12 @@
 
 namespace {
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
-                                 const char* text = "") {
+DialogControlTemplate TrunkingFormsInstrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
+                                              const char* text = "") {
     return dlg::Control(text, id, windowClass, 0, x, y, cx, cy);
 }
 
-struct Key {
+struct TrunkingFormsKey {
     UINT id;
     const char* caption;
     const char* tip;
@@ -33,7 +33,7 @@ struct Key {
     QColor colour;
 };
 // The scanner's keys as the panel shows them.
-const Key kKeys[] = {
+const TrunkingFormsKey kTrunkingFormsKeys[] = {
     {IDC_TT_KEY_28462, "Scan", "Scan: resume the scanner's scan", IDI_RADIO_TO_PC, {}, {}},
     {IDC_TT_KEY_28464, "Search", "Search the scanner's ranges", 28053, Glyph::Scope, QColor(40, 110, 200)},
     {IDC_TT_HOLD_CURRENT, "Hold", "Hold on the current channel or bank", IDI_PAUSE, {}, {}},
@@ -59,17 +59,17 @@ const Key kKeys[] = {
      QColor(200, 50, 50)},
 };
 
-constexpr int kLeft = 7;
+constexpr int kTrunkingFormsLeft = 7;
 
 void AddPanel(DialogTemplate& form, int banks, bool highway) {
     // The scanner's display: three alpha-tag lines, the state line, channel tag and ID.
-    form.Add(Instrument("TiLabel", IDC_TT_LINE1, kLeft, 7, 150, 11))
-        .Add(Instrument("TiLabel", IDC_TT_LINE2, kLeft, 19, 150, 11))
-        .Add(Instrument("TiLabel", IDC_TT_LINE3, kLeft, 31, 150, 11))
-        .Add(Instrument("TiLabel", IDC_TT_STATUS_LINE, kLeft, 43, 150, 11))
-        .Add(Instrument("TiLabel", IDC_TT_CHANNEL_TAG, 162, 7, 50, 11))
-        .Add(Instrument("TiSevenSegmentAnalog", IDC_TT_ID_DISPLAY, 162, 20, 90, 22))
-        .Add(Instrument("TiLedBar", IDC_TT_SIGNAL_METER, 162, 46, 90, 8));
+    form.Add(TrunkingFormsInstrument("TiLabel", IDC_TT_LINE1, kTrunkingFormsLeft, 7, 150, 11))
+        .Add(TrunkingFormsInstrument("TiLabel", IDC_TT_LINE2, kTrunkingFormsLeft, 19, 150, 11))
+        .Add(TrunkingFormsInstrument("TiLabel", IDC_TT_LINE3, kTrunkingFormsLeft, 31, 150, 11))
+        .Add(TrunkingFormsInstrument("TiLabel", IDC_TT_STATUS_LINE, kTrunkingFormsLeft, 43, 150, 11))
+        .Add(TrunkingFormsInstrument("TiLabel", IDC_TT_CHANNEL_TAG, 162, 7, 50, 11))
+        .Add(TrunkingFormsInstrument("TiSevenSegmentAnalog", IDC_TT_ID_DISPLAY, 162, 20, 90, 22))
+        .Add(TrunkingFormsInstrument("TiLedBar", IDC_TT_SIGNAL_METER, 162, 46, 90, 8));
     // The ID format and the scanner's indicators.
     const struct {
         UINT id;
@@ -82,13 +82,13 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
         {IDC_TT_ID_FLAG0_LED, "I-CALL"}, {IDC_TT_PAUSED_LED, "PAUSE"},    {IDC_TT_ID_FLAG5_LED, "EMRG"}};
     for (std::size_t i = 0; i < std::size(leds); ++i) {
         const int column = int(i % 3), row = int(i / 3);
-        form.Add(Instrument("TiLedRectangle", leds[i].id, 258 + 36 * column, 7 + 10 * row, 34, 8,
-                            leds[i].caption));
+        form.Add(TrunkingFormsInstrument("TiLedRectangle", leds[i].id, 258 + 36 * column, 7 + 10 * row, 34, 8,
+                                         leds[i].caption));
     }
     // The frequency the radio reports, and what the base panel tunes with.
-    form.Add(Instrument("TiSevenSegmentAnalog", IDC_RV_MAIN_DISPLAY, 372, 7, 120, 22))
-        .Add(Instrument("TiLabel", IDC_RV_RADIO_NAME, 372, 31, 120, 10))
-        .Add(Instrument("TiKnob", IDC_RV_TUNING_KNOB, 372, 43, 30, 30))
+    form.Add(TrunkingFormsInstrument("TiSevenSegmentAnalog", IDC_RV_MAIN_DISPLAY, 372, 7, 120, 22))
+        .Add(TrunkingFormsInstrument("TiLabel", IDC_RV_RADIO_NAME, 372, 31, 120, 10))
+        .Add(TrunkingFormsInstrument("TiKnob", IDC_RV_TUNING_KNOB, 372, 43, 30, 30))
         .Add(dlg::EditText(IDC_RV_FREQUENCY_ENTRY, 406, 43, 60, 12));
 
     // Banks: a button and a LED each, and the trunk ID banks beside them.
@@ -97,28 +97,30 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
     for (int i = 0; i < banks; ++i) {
         const int row = i / 10, column = i % 10;
         form.Add(dlg::Control(std::to_string(i + 1), IDC_TT_BANK1 + UINT(i), "Button",
-                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, kLeft + 22 * column, y + 16 * row, 20,
-                              14));
+                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, kTrunkingFormsLeft + 22 * column,
+                              y + 16 * row, 20, 14));
     }
     y += 16 * bankRows;
-    form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS1, kLeft, y, 218, 6));
-    if (banks > 10) form.Add(Instrument("TiLedMatrix", IDC_TT_BANK_LEDS2, kLeft, y + 8, 218, 6));
-    form.Add(Instrument("TiLedMatrix", IDC_TT_ID_MATRIX, 232, 62, 100, 82))
-        .Add(Instrument("TiLedMatrix", IDC_TT_BANK_MODE_MATRIX, 336, 62, 30, 82));
+    form.Add(TrunkingFormsInstrument("TiLedMatrix", IDC_TT_BANK_LEDS1, kTrunkingFormsLeft, y, 218, 6));
+    if (banks > 10)
+        form.Add(
+            TrunkingFormsInstrument("TiLedMatrix", IDC_TT_BANK_LEDS2, kTrunkingFormsLeft, y + 8, 218, 6));
+    form.Add(TrunkingFormsInstrument("TiLedMatrix", IDC_TT_ID_MATRIX, 232, 62, 100, 82))
+        .Add(TrunkingFormsInstrument("TiLedMatrix", IDC_TT_BANK_MODE_MATRIX, 336, 62, 30, 82));
     // The mode switches.
     form.Add(dlg::LText("Tone", IDC_STATIC, 372, 78, 30, 8))
-        .Add(Instrument("TiSwitchSlider", IDC_TT_SQUELCH_SWITCH, 372, 88, 30, 34))
+        .Add(TrunkingFormsInstrument("TiSwitchSlider", IDC_TT_SQUELCH_SWITCH, 372, 88, 30, 34))
         .Add(dlg::LText("Priority", IDC_STATIC, 406, 78, 30, 8))
-        .Add(Instrument("TiSwitchSlider", IDC_TT_PRIORITY_SWITCH, 406, 88, 30, 34))
+        .Add(TrunkingFormsInstrument("TiSwitchSlider", IDC_TT_PRIORITY_SWITCH, 406, 88, 30, 34))
         .Add(dlg::LText("Skip", IDC_STATIC, 440, 78, 30, 8))
-        .Add(Instrument("TiSwitchSlider", IDC_TT_DATA_SKIP_SWITCH, 440, 88, 30, 34));
+        .Add(TrunkingFormsInstrument("TiSwitchSlider", IDC_TT_DATA_SKIP_SWITCH, 440, 88, 30, 34));
 
     // The keys, and the keypad.
     const int keysTop = 150;
-    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+    for (std::size_t i = 0; i < std::size(kTrunkingFormsKeys); ++i) {
         const int column = int(i % 6), row = int(i / 6);
-        form.Add(
-            dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 54 * column, keysTop + 24 * row, 52, 22));
+        form.Add(dlg::PushButton(kTrunkingFormsKeys[i].caption, kTrunkingFormsKeys[i].id,
+                                 kTrunkingFormsLeft + 54 * column, keysTop + 24 * row, 52, 22));
     }
     const char* const pad[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Func", "0", "E"};
     const UINT padIds[] = {IDC_TT_DIGIT0 + 1, IDC_TT_DIGIT0 + 2, IDC_TT_DIGIT0 + 3, IDC_TT_DIGIT0 + 4,
@@ -130,25 +132,25 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
 
     if (!highway) return;
     const int hy = keysTop + 76;
-    form.Add(dlg::LText("Highway patrol:", IDC_STATIC, kLeft, hy + 2, 56, 8))
+    form.Add(dlg::LText("Highway patrol:", IDC_STATIC, kTrunkingFormsLeft, hy + 2, 56, 8))
         .Add(dlg::Control("", IDC_BCT8_STATE_LIST, "ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
-                          kLeft + 58, hy, 110, 120))
-        .Add(Instrument("TiSwitchSlider", IDC_BCT8_HIGHWAY_SWITCH, 180, hy, 30, 30))
-        .Add(Instrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED1, 214, hy, 34, 8, "HWY"))
-        .Add(Instrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED2, 214, hy + 10, 34, 8, "PVT"))
-        .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_A, 250, hy, 34, 8, "ALERT"))
-        .Add(Instrument("TiLedRectangle", IDC_BCT8_LED_B, 250, hy + 10, 34, 8, "WX"))
+                          kTrunkingFormsLeft + 58, hy, 110, 120))
+        .Add(TrunkingFormsInstrument("TiSwitchSlider", IDC_BCT8_HIGHWAY_SWITCH, 180, hy, 30, 30))
+        .Add(TrunkingFormsInstrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED1, 214, hy, 34, 8, "HWY"))
+        .Add(TrunkingFormsInstrument("TiLedRectangle", IDC_BCT8_HIGHWAY_LED2, 214, hy + 10, 34, 8, "PVT"))
+        .Add(TrunkingFormsInstrument("TiLedRectangle", IDC_BCT8_LED_A, 250, hy, 34, 8, "ALERT"))
+        .Add(TrunkingFormsInstrument("TiLedRectangle", IDC_BCT8_LED_B, 250, hy + 10, 34, 8, "WX"))
         .Add(dlg::PushButton("Alert", IDC_BCT8_ALERT_KEY, 290, hy, 44, 22))
         .Add(dlg::PushButton("Manual", IDC_BCT8_PASS4, 338, hy, 60, 22));
 }
 
-DialogTemplate PanelForm(int banks, bool highway) {
+DialogTemplate TrunkingFormsPanelForm(int banks, bool highway) {
     DialogTemplate form{"", 0, 0, 500, highway ? 258 : 226, WS_CHILD};
     AddPanel(form, banks, highway);
     return form;
 }
 
-DialogTemplate ServiceSelectForm() {
+DialogTemplate TrunkingFormsServiceSelectForm() {
     DialogTemplate dialog{"Service Search", 0, 0, 170, 156};
     const char* const captions[] = {"Police",   "Fire/EMS", "Highway",  "Aircraft", "Marine",
                                     "Railroad", "Weather",  "Military", "Racing",   "Amateur"};
@@ -163,7 +165,7 @@ DialogTemplate ServiceSelectForm() {
     return dialog;
 }
 
-QImage KeyIcon(const Key& key) {
+QImage KeyIcon(const TrunkingFormsKey& key) {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -178,19 +180,19 @@ QImage KeyIcon(const Key& key) {
 } // namespace
 
 void AddTrunkTrackerForms(CResourceModule& module) {
-    module.AddDialog(IDD_TRUNK_TRACKER_VIEW, PanelForm(10, false));
-    for (const Key& key : kKeys) {
+    module.AddDialog(IDD_TRUNK_TRACKER_VIEW, TrunkingFormsPanelForm(10, false));
+    for (const TrunkingFormsKey& key : kTrunkingFormsKeys) {
         if (key.glyph) module.AddIcon(key.icon, KeyIcon(key));
         module.AddString(key.id, key.tip);
     }
 }
 
 void AddBearcatForms(CResourceModule& module) {
-    module.AddDialog(IDD_BC780_VIEW, PanelForm(10, false));
-    module.AddDialog(IDD_BC895_VIEW, PanelForm(10, false));
-    module.AddDialog(IDD_BC2052_VIEW, PanelForm(20, false));
-    module.AddDialog(IDD_BCT8_VIEW, PanelForm(5, true));
-    module.AddDialog(IDD_BEARCAT_SERVICE_SELECT, ServiceSelectForm());
+    module.AddDialog(IDD_BC780_VIEW, TrunkingFormsPanelForm(10, false));
+    module.AddDialog(IDD_BC895_VIEW, TrunkingFormsPanelForm(10, false));
+    module.AddDialog(IDD_BC2052_VIEW, TrunkingFormsPanelForm(20, false));
+    module.AddDialog(IDD_BCT8_VIEW, TrunkingFormsPanelForm(5, true));
+    module.AddDialog(IDD_BEARCAT_SERVICE_SELECT, TrunkingFormsServiceSelectForm());
     module.AddIcon(IDC_BCT8_PASS4,
                    KeyIcon({IDC_BCT8_PASS4, "", "", IDC_BCT8_PASS4, Glyph::Bars, QColor(150, 60, 170)}));
     module.AddString(IDC_BCT8_PASS4, "Manual: stop on the scanner's channel");
