@@ -19,8 +19,8 @@
 namespace {
 
 using namespace recorder_ids;
-constexpr UINT kTimer = 1;
-constexpr UINT kTimerMs = 100;
+constexpr UINT kAudioRackTimer = 1;
+constexpr UINT kAudioRackTimerMs = 100;
 constexpr DWORD kFileAndSegmentHeader = 281;
 // Theme colours: display segments and background, control background, static and message text.
 constexpr int kSegmentColour = 12, kDisplayBackground = 13, kStaticText = 17, kControlBackground = 18,
@@ -133,7 +133,7 @@ BOOL CAudioRack::CreateBar(CWnd* parent, UINT id, DWORD style) {
         m_panel.SetMessageText("No sound card was detected.\r\nAudio logging is disabled.");
         return FALSE;
     }
-    SetTimer(kTimer, kTimerMs);
+    SetTimer(kAudioRackTimer, kAudioRackTimerMs);
     for (UINT display : kDisplays)
         if (auto* control = dynamic_cast<CInstrumentCtrl*>(GetDlgItem(int(display)))) {
             control->SetColorProperty(seven_segment_analog::kSegmentColor, ScanColor(kSegmentColour));

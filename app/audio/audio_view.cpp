@@ -29,17 +29,17 @@
 
 namespace {
 
-constexpr UINT kTimer = 1;
-constexpr UINT kTimerMs = 100;
+constexpr UINT kAudioViewTimer = 1;
+constexpr UINT kAudioViewTimerMs = 100;
 using namespace recorder_ids;
 constexpr UINT kFileName = FileName, kMessage = Message, kSkip = Skip, kMute = Mute, kChain = Chain;
 constexpr UINT kPositionSlider = PositionSlider;
 // The file header and one segment header precede a segment's sound.
-constexpr DWORD kFileAndSegmentHeader = 281;
+constexpr DWORD kAudioViewFileAndSegmentHeader = 281;
 constexpr DWORD kSegmentHeader = 249;
 constexpr UINT kIdKindIds[6] = {27506, 27507, 27508, 27509, 27583, 27774};
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
+DialogControlTemplate AudioViewInstrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
     return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
 }
 
@@ -81,49 +81,49 @@ DialogTemplate AudioViewFormTemplate() {
         x += 22;
     }
     // Mode, position, lamps, the file and settings buttons, volume.
-    form.Add(Instrument("TiSwitchSlider", ModeSwitch, 165, 3, 60, 20))
-        .Add(Instrument("TiSlider", kPositionSlider, 7, 25, 218, 14))
-        .Add(Instrument("TiLedRectangle", 26023, 230, 7, 30, 14))
-        .Add(Instrument("TiLedRectangle", 26024, 230, 25, 30, 14))
+    form.Add(AudioViewInstrument("TiSwitchSlider", ModeSwitch, 165, 3, 60, 20))
+        .Add(AudioViewInstrument("TiSlider", kPositionSlider, 7, 25, 218, 14))
+        .Add(AudioViewInstrument("TiLedRectangle", 26023, 230, 7, 30, 14))
+        .Add(AudioViewInstrument("TiLedRectangle", 26024, 230, 25, 30, 14))
         .Add(dlg::CheckBox("Skip", kSkip, 265, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
         .Add(dlg::CheckBox("Chain", kChain, 297, 7, 30, 14, BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP))
-        .Add(Instrument("TiKnob", VolumeKnob, 396, 2, 36, 36))
+        .Add(AudioViewInstrument("TiKnob", VolumeKnob, 396, 2, 36, 36))
         // Input level: manual knob and its switch, automatic level while recording and playing.
-        .Add(Instrument("TiKnob", 30063, 436, 2, 28, 28))
-        .Add(Instrument("TiSwitchSlider", 30069, 468, 2, 14, 20))
-        .Add(Instrument("TiSwitchSlider", 30064, 484, 2, 14, 20))
-        .Add(Instrument("TiSwitchSlider", 30071, 500, 2, 14, 20))
+        .Add(AudioViewInstrument("TiKnob", 30063, 436, 2, 28, 28))
+        .Add(AudioViewInstrument("TiSwitchSlider", 30069, 468, 2, 14, 20))
+        .Add(AudioViewInstrument("TiSwitchSlider", 30064, 484, 2, 14, 20))
+        .Add(AudioViewInstrument("TiSwitchSlider", 30071, 500, 2, 14, 20))
         // The file, the message text and the segment's description.
-        .Add(Instrument("TiLabel", kFileName, 7, 44, 150, 10))
-        .Add(Instrument("TiLabel", 27027, 160, 44, 130, 10))
-        .Add(dlg::Hidden(Instrument("TiLinearGauge", 28882, 295, 44, 100, 10)))
+        .Add(AudioViewInstrument("TiLabel", kFileName, 7, 44, 150, 10))
+        .Add(AudioViewInstrument("TiLabel", 27027, 160, 44, 130, 10))
+        .Add(dlg::Hidden(AudioViewInstrument("TiLinearGauge", 28882, 295, 44, 100, 10)))
         .Add(dlg::LText("", kMessage, 7, 56, 150, 48))
-        .Add(Instrument("TiSevenSegmentAnalog", 26020, 165, 56, 90, 20))
-        .Add(Instrument("TiLabel", 27510, 260, 56, 60, 10))
-        .Add(Instrument("TiSevenSegmentAnalog", 26021, 165, 80, 90, 20))
-        .Add(Instrument("TiLedRectangle", 26022, 260, 80, 40, 12))
-        .Add(Instrument("TiLabel", 27819, 260, 93, 60, 10))
-        .Add(Instrument("TiLedBar", 26025, 325, 56, 98, 8))
-        .Add(Instrument("TiLedBar", 26034, 325, 68, 98, 8))
-        .Add(Instrument("TiLedBar", 30070, 325, 80, 98, 8))
-        .Add(Instrument("TiLabel", 26036, 325, 92, 98, 10));
+        .Add(AudioViewInstrument("TiSevenSegmentAnalog", 26020, 165, 56, 90, 20))
+        .Add(AudioViewInstrument("TiLabel", 27510, 260, 56, 60, 10))
+        .Add(AudioViewInstrument("TiSevenSegmentAnalog", 26021, 165, 80, 90, 20))
+        .Add(AudioViewInstrument("TiLedRectangle", 26022, 260, 80, 40, 12))
+        .Add(AudioViewInstrument("TiLabel", 27819, 260, 93, 60, 10))
+        .Add(AudioViewInstrument("TiLedBar", 26025, 325, 56, 98, 8))
+        .Add(AudioViewInstrument("TiLedBar", 26034, 325, 68, 98, 8))
+        .Add(AudioViewInstrument("TiLedBar", 30070, 325, 80, 98, 8))
+        .Add(AudioViewInstrument("TiLabel", 26036, 325, 92, 98, 10));
     for (int i = 0; i < 3; ++i)
-        form.Add(Instrument("TiLabel", 28451 + i, 428, 56 + i * 12, 88, 10));
+        form.Add(AudioViewInstrument("TiLabel", 28451 + i, 428, 56 + i * 12, 88, 10));
     // Counters, clocks and date.
-    form.Add(Instrument("TiSevenSegmentInteger", 26026, 7, 108, 40, 16))
-        .Add(Instrument("TiSevenSegmentInteger", 26027, 50, 108, 70, 16))
-        .Add(Instrument("TiSevenSegmentClock", 26019, 125, 108, 60, 16))
-        .Add(Instrument("TiSevenSegmentClock", 26050, 190, 108, 60, 16))
-        .Add(Instrument("TiSevenSegmentInteger", 26030, 255, 108, 20, 16))
-        .Add(Instrument("TiSevenSegmentInteger", 26028, 277, 108, 20, 16))
-        .Add(Instrument("TiSevenSegmentInteger", 26029, 299, 108, 34, 16));
+    form.Add(AudioViewInstrument("TiSevenSegmentInteger", 26026, 7, 108, 40, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentInteger", 26027, 50, 108, 70, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentClock", 26019, 125, 108, 60, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentClock", 26050, 190, 108, 60, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentInteger", 26030, 255, 108, 20, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentInteger", 26028, 277, 108, 20, 16))
+        .Add(AudioViewInstrument("TiSevenSegmentInteger", 26029, 299, 108, 34, 16));
     for (int i = 0; i < 6; ++i)
-        form.Add(Instrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 132, 40, 12));
+        form.Add(AudioViewInstrument("TiLedRectangle", kIdKindIds[i], 7 + i * 42, 132, 40, 12));
     // Voice inversion: mode, frequency, presets with their spin and add and remove buttons;
     // the mixer programs.
-    form.Add(Instrument("TiSwitchSlider", InvertMode, 262, 128, 20, 20))
-        .Add(Instrument("TiKnob", InvertKnob, 284, 128, 20, 20))
-        .Add(Instrument("TiModeComboBox", 28696, 306, 132, 50, 12))
+    form.Add(AudioViewInstrument("TiSwitchSlider", InvertMode, 262, 128, 20, 20))
+        .Add(AudioViewInstrument("TiKnob", InvertKnob, 284, 128, 20, 20))
+        .Add(AudioViewInstrument("TiModeComboBox", 28696, 306, 132, 50, 12))
         .Add(dlg::Control("", 28699, "msctls_updown32", UDS_ARROWKEYS, 356, 132, 8, 12))
         .Add(dlg::PushButton("+", 28697, 366, 132, 12, 12))
         .Add(dlg::PushButton("-", 28698, 380, 132, 12, 12));
@@ -230,7 +230,7 @@ void CAudioView::OnInitialUpdate() {
         m_manualLevel.SetPositionMin(0);
         m_manualLevel.SetPositionMax(32767);
     }
-    SetTimer(kTimer, kTimerMs);
+    SetTimer(kAudioViewTimer, kAudioViewTimerMs);
     OnRoleUpdate();
     for (UINT id : {26044u, 26045u, 28293u, 28696u, 28699u, 28697u, 28698u, 27933u, 30072u})
         if (CWnd* item = GetDlgItem(int(id))) item->ShowWindow(SW_SHOW);
@@ -537,8 +537,8 @@ void CAudioView::UpdatePosition() {
     CAudioFile& file = *File();
     const double bytesPerSecond = file.Format().nAvgBytesPerSec ? double(file.Format().nAvgBytesPerSec) : 1.0;
     auto offsetOf = [&](DWORD position) {
-        return position > file.ChainBase() + kFileAndSegmentHeader
-                   ? long(position - file.ChainBase() - kFileAndSegmentHeader)
+        return position > file.ChainBase() + kAudioViewFileAndSegmentHeader
+                   ? long(position - file.ChainBase() - kAudioViewFileAndSegmentHeader)
                    : 0L;
     };
     auto secondsInto = [&](DWORD position, DWORD segment) {

@@ -27,9 +27,9 @@
 namespace {
 
 constexpr UINT kGridId = 1234;
-constexpr int kColumns = 10;
-const char* const kHeadings[kColumns] = {"Play", "Freq", "ID",  "Invert", "M",
-                                         "Date", "Time", "Min", "Info",   "Position"};
+constexpr int kDalViewColumns = 10;
+const char* const kHeadings[kDalViewColumns] = {"Play", "Freq", "ID",  "Invert", "M",
+                                                "Date", "Time", "Min", "Info",   "Position"};
 constexpr WORD kInvertNone = 0xFFFF;
 constexpr WORD kInvertLimit = 6000;
 enum Column { kPlay = 0, kFreq, kId, kInvert, kMark, kDate, kTime, kMin, kInfo, kPosition };
@@ -43,7 +43,7 @@ struct ColumnStyle {
     short alignment;
     int width;
 };
-const ColumnStyle kColumnStyles[kColumns] = {
+const ColumnStyle kColumnStyles[kDalViewColumns] = {
     {GRID_CELL_BUTTON, 28122, true, GRID_ALIGN_CENTER, 40},    // Play
     {GRID_CELL_TEXT, 28115, true, GRID_ALIGN_RIGHT, 80},       // Freq
     {GRID_CELL_TEXT, 28116, true, GRID_ALIGN_CENTER, 70},      // ID
@@ -85,14 +85,14 @@ void CDALGrid::OnSetup() {
     SetNumberSheets(1);
     SetSheetNumber(0);
     SetUniformRowHeight(TRUE);
-    SetNumberCols(kColumns, FALSE);
+    SetNumberCols(kDalViewColumns, FALSE);
     SetNumberRows(0, FALSE);
     EnableCellOverLap(FALSE);
     m_hfInMHz = CScanApp::GetScanApp()->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 1 : 0;
-    for (int col = 0; col < kColumns; ++col)
+    for (int col = 0; col < kDalViewColumns; ++col)
         RestoreColWidth(col, kColumnStyles[col].width);
     RestoreRowHeight();
-    for (int col = 0; col < kColumns; ++col)
+    for (int col = 0; col < kDalViewColumns; ++col)
         QuickSetText(col, -1, kHeadings[col]);
     QuickSetText(-1, -1, "X");
     PostSetup();
@@ -193,7 +193,7 @@ void CDALGrid::AddSegmentRow(const wlseg* header) {
     }
     if (discarded) {
         // An earlier segment given up: its row stays, empty but for the Play button.
-        for (int col = kFreq; col < kColumns; ++col)
+        for (int col = kFreq; col < kDalViewColumns; ++col)
             QuickSetText(col, row, "");
         m_rowHz[std::size_t(row)] = 0;
     } else {

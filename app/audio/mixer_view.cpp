@@ -19,14 +19,14 @@ bool g_mixerRebuild = false;
 namespace {
 
 using namespace mixer_ids;
-constexpr UINT kTimer = 1;
-constexpr UINT kTimerMs = 333;
+constexpr UINT kMixerViewTimer = 1;
+constexpr UINT kMixerViewTimerMs = 333;
 // Ticks a released knob is left alone before it follows its logger again.
 constexpr int kKnobHoldTicks = 5;
 constexpr UINT kStripIds[] = {GroupBox,      Knob,       LevelBar,    Mute,     Solo,       Label,
                               SpeakerSlider, WaveSlider, SpeakerText, WaveText, MonitorLine};
 
-DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
+DialogControlTemplate MixerViewInstrument(const char* windowClass, UINT id, int x, int y, int cx, int cy) {
     return dlg::Hidden(dlg::Control("", id, windowClass, 0, x, y, cx, cy));
 }
 
@@ -47,10 +47,10 @@ DialogTemplate MixerViewTemplate(bool compact) {
         const int x = 36 + i * step;
         const UINT n = UINT(i);
         form.Add(dlg::Hidden(dlg::LText("", GroupBox + n, x, 2, width, 114)))
-            .Add(Instrument("TiKnob", Knob + n, x + 4, 12, 32, 32))
-            .Add(Instrument("TiLedBar", LevelBar + n, x + width - 14, 12, 10, 50))
-            .Add(Instrument("TiSlider", SpeakerSlider + n, x + 6, 12, 14, 46))
-            .Add(Instrument("TiSlider", WaveSlider + n, x + width - 22, 12, 14, 46))
+            .Add(MixerViewInstrument("TiKnob", Knob + n, x + 4, 12, 32, 32))
+            .Add(MixerViewInstrument("TiLedBar", LevelBar + n, x + width - 14, 12, 10, 50))
+            .Add(MixerViewInstrument("TiSlider", SpeakerSlider + n, x + 6, 12, 14, 46))
+            .Add(MixerViewInstrument("TiSlider", WaveSlider + n, x + width - 22, 12, 14, 46))
             .Add(dlg::Hidden(dlg::LText("", Label + n, x + 4, 70, width - 8, 16)))
             .Add(dlg::Hidden(dlg::LText("Spkr", SpeakerText + n, x + 4, 60, 24, 8)))
             .Add(dlg::Hidden(dlg::LText("Wave", WaveText + n, x + width - 26, 60, 24, 8)))
@@ -88,7 +88,7 @@ int CMixerView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CMixerView::OnDestroy() {
-    KillTimer(kTimer);
+    KillTimer(kMixerViewTimer);
     CloseMixers();
     CEnhancedFormView::OnDestroy();
 }
@@ -241,7 +241,7 @@ void CMixerView::BuildStrips() {
     }
     m_recorderCount = 0;
     FitPane();
-    SetTimer(kTimer, kTimerMs, nullptr);
+    SetTimer(kMixerViewTimer, kMixerViewTimerMs, nullptr);
 }
 
 BOOL CMixerView::AcceptCard(const MixerCardEntry& card) {
@@ -276,7 +276,7 @@ void CMixerView::FitPane() {
 
 void CMixerView::OnTimer(UINT_PTR) {
     if (g_mixerRebuild) {
-        KillTimer(kTimer);
+        KillTimer(kMixerViewTimer);
         ResetState();
         BuildStrips();
         return;
