@@ -15,12 +15,20 @@ set(VELTRIM_UNITY_BATCH_SIZE 12 CACHE STRING "Files per unity batch")
 # The batch files include their members by paths relative to themselves (CMake's own unity
 # files name them by absolute path), so two checkouts at different places share the compiler
 # cache for them too. Like CMake's unity builds, a file with compile settings of its own, a
-# generated file and a file marked SKIP_UNITY_BUILD_INCLUSION compile on their own; so does a
-# file added to the target after this call.
+# generated file and a file marked SKIP_UNITY_BUILD_INCLUSION compile on their own. The batches
+# are made when the calling folder's list file ends, so that files added and properties set
+# after the call count.
 function(veltrim_unity_build)
   if(NOT VELTRIM_UNITY_BUILD)
     return()
   endif()
+  foreach(target ${ARGN})
+    # A deferred call's arguments are read when it runs: the name goes in as text now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL veltrim_unity_batches [[${target}]])")
+  endforeach()
+endfunction()
+
+function(veltrim_unity_batches)
   foreach(target ${ARGN})
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
