@@ -164,35 +164,12 @@ TEST_F(RadioWindowTest, ALockOutChangedInPropertiesOutlastsTheRestarts) {
     }
 }
 
-// A scan list of one search range.
-std::string OneRangeScanList() {
-    CScanApp* scanApp = CScanApp::GetScanApp();
-    Range range;
-    range.parm.low_limit = 146000000;
-    range.parm.high_limit = 146250000;
-    range.parm.step = 12500;
-    range.parm.frequency = range.parm.low_limit;
-    range.parm.modulation = MOD_FM;
-    range.m_name = "Two metres";
-    Roster roster;
-    auto* slot = new Slot;
-    slot->m_enabled = 255;
-    slot->m_typeCode = OBJECT_TYPE_RANGE;
-    slot->m_path = scanApp->MakeDocPath("TwoMetres.qwr");
-    roster.AddObject(slot, 1);
-    EXPECT_EQ(WriteObjectFile(slot->m_path, range), 0);
-    roster.Unload();
-    const std::string path = scanApp->MakeDocPath("TwoMetres.qws");
-    EXPECT_EQ(WriteObjectFile(path, roster), 0);
-    return path;
-}
-
 // A range locked out from the pane is locked in the engine too: it stays locked through the
 // restart that takes the engine's lock-outs back into the document, and scans again likewise.
 TEST_F(RadioWindowTest, ARangeLockedFromThePaneStaysLockedThroughARestart) {
     CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
     ASSERT_NE(display, nullptr);
-    CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList());
+    CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList("Two metres", "TwoMetres"));
     ASSERT_NE(frame, nullptr);
     display->RebuildItems();
     ASSERT_TRUE(display->m_model.m_items && vhf->IsEngineOpen());

@@ -101,30 +101,6 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
 }
 
-// A scan list of one search range of 20 steps (its tag comes when the window compiles it).
-std::string OneRangeScanList() {
-    CScanApp* scanApp = CScanApp::GetScanApp();
-    Range range;
-    range.parm.low_limit = 146000000;
-    range.parm.high_limit = 146250000;
-    range.parm.step = 12500;
-    range.parm.frequency = range.parm.low_limit;
-    range.parm.modulation = MOD_FM;
-    range.m_lockout = 0;
-    range.m_name = "Lock map";
-    Roster roster;
-    auto* slot = new Slot;
-    slot->m_enabled = 255;
-    slot->m_typeCode = OBJECT_TYPE_RANGE;
-    slot->m_path = scanApp->MakeDocPath("LockMap.qwr");
-    roster.AddObject(slot, 1);
-    EXPECT_EQ(WriteObjectFile(slot->m_path, range), 0);
-    roster.Unload();
-    const std::string path = scanApp->MakeDocPath("LockMap.qws");
-    EXPECT_EQ(WriteObjectFile(path, roster), 0);
-    return path;
-}
-
 Range* FirstRange(Roster& roster) {
     for (Object* entry : roster.List())
         if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_object)
@@ -164,7 +140,7 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
     // The engine locks out step 2 before each opening; the operator clears it and ticks step 5.
     const Case cases[] = {{"Ok", IDOK, {5}}, {"Cancel", IDCANCEL, {2}}};
     for (const Case& c : cases) {
-        CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList());
+        CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList("Lock map", "LockMap"));
         ASSERT_NE(frame, nullptr) << c.name;
         ASSERT_TRUE(vhf->IsEngineOpenFor(frame)) << c.name;
         frame->m_viewType = 0; // a scanning window resumes without pausing again

@@ -6,6 +6,8 @@
 
 #include "../../../shell/tests/ui_environment.h"
 
+#include "dravik/group_objects.h"
+#include "dravik/object_file.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
@@ -130,6 +132,29 @@ protected:
             EXPECT_EQ(scan_copy_engine_program(rig->engine, copy.data(), needed, &needed), 0u);
         }
         return copy;
+    }
+    // A scan list of one 2 m search range of 20 steps, kept in the documents folder as
+    // <stem>.qws and <stem>.qwr; the path of the list (its tag comes when a window compiles it).
+    static std::string OneRangeScanList(const char* name, const std::string& stem) {
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        Range range;
+        range.parm.low_limit = 146000000;
+        range.parm.high_limit = 146250000;
+        range.parm.step = 12500;
+        range.parm.frequency = range.parm.low_limit;
+        range.parm.modulation = MOD_FM;
+        range.m_name = name;
+        Roster roster;
+        auto* slot = new Slot;
+        slot->m_enabled = 255;
+        slot->m_typeCode = OBJECT_TYPE_RANGE;
+        slot->m_path = scanApp->MakeDocPath(stem + ".qwr");
+        roster.AddObject(slot, 1);
+        EXPECT_EQ(WriteObjectFile(slot->m_path, range), 0);
+        roster.Unload();
+        const std::string path = scanApp->MakeDocPath(stem + ".qws");
+        EXPECT_EQ(WriteObjectFile(path, roster), 0);
+        return path;
     }
 
     CVeltrimApp& app = RadioProgramEnvironment::Program();
