@@ -72,12 +72,15 @@ struct WatchRequest {
     size_t bufferSize = 0;
 };
 
-// What the UI thread hands one worker, and how the worker says it has ended.
+// What the UI thread hands one worker, and how the worker says it has placed the watches
+// asked for and when it has ended.
 struct WorkerControl {
     int wakeFd = -1;
     std::mutex mutex;
-    std::condition_variable ended;
+    std::condition_variable changed; // placed or finished moved on
     std::vector<WatchRequest> requests;
+    size_t asked = 0;  // requests handed over so far
+    size_t placed = 0; // of those, the ones whose watches are in place
     bool terminate = false;
     bool finished = false;
 
@@ -131,13 +134,18 @@ public:
                     buffer_.resize(std::max({buffer_.size(), request.bufferSize, kMinimumReadBuffer}));
                     WatchTree(request.directory, request.subtree, false);
                 }
+                if (!requests.empty()) {
+                    std::lock_guard<std::mutex> lock(control_->mutex);
+                    control_->placed += requests.size();
+                    control_->changed.notify_all();
+                }
             }
             if (inotify_ >= 0 && (fds[1].revents & POLLIN)) ReadEvents();
         }
         if (inotify_ >= 0) close(inotify_);
         std::lock_guard<std::mutex> lock(control_->mutex);
         control_->finished = true;
-        control_->ended.notify_all();
+        control_->changed.notify_all();
     }
 
 private:
@@ -312,11 +320,15 @@ BOOL CDirectoryWatcher::AddDirectory(const char* path, BOOL subtree, DWORD filte
         worker_ = std::thread([queue = state_->queue, control] { Worker(queue, control).Run(); });
     }
     WorkerControl& control = *state_->control;
-    {
-        std::lock_guard<std::mutex> lock(control.mutex);
-        control.requests.push_back(WatchRequest{path, subtree != FALSE, size_t(bufferSize)});
-    }
-    return control.Wake() ? TRUE : FALSE;
+    std::unique_lock<std::mutex> lock(control.mutex);
+    control.requests.push_back(WatchRequest{path, subtree != FALSE, size_t(bufferSize)});
+    const size_t ticket = ++control.asked;
+    if (!control.Wake()) return FALSE;
+    // A change made once this returns must be reported, as the callers expect of a watch
+    // they have started: wait until the worker has placed it.
+    control.changed.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return control.placed >= ticket || control.finished; });
+    return TRUE;
 }
 
 void CDirectoryWatcher::Terminate() {
@@ -327,7 +339,8 @@ void CDirectoryWatcher::Terminate() {
         std::unique_lock<std::mutex> lock(control->mutex);
         control->terminate = true;
         control->Wake();
-        finished = control->ended.wait_for(lock, std::chrono::seconds(10), [&] { return control->finished; });
+        finished =
+            control->changed.wait_for(lock, std::chrono::seconds(10), [&] { return control->finished; });
     }
     // A worker that did not end in time keeps its own share of the state and is let go.
     if (finished)

@@ -40,7 +40,8 @@ public:
     CDirectoryWatcher& operator=(const CDirectoryWatcher&) = delete;
 
     // Starts watching `path` (and every folder below it when `subtree` is non-zero) on the
-    // worker, which the first call starts. `filter` and `bufferSize` are kept for the caller's
+    // worker, which the first call starts, and returns once the watch is in place: every
+    // change after the call is reported. `filter` and `bufferSize` are kept for the caller's
     // record: the changes watched are kDirectoryWatchFilter's. FALSE when the request could
     // not be handed to the worker. A folder that cannot be opened is silently not watched.
     BOOL AddDirectory(const char* path, BOOL subtree, DWORD filter, DWORD bufferSize);

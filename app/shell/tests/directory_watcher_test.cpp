@@ -1,6 +1,6 @@
 // The directory watcher over a real folder: the actions of a create, rename and delete with
 // their full paths, subfolders (those made later too), moves across the tree's edge, the
-// queue limit with its one rescan notice, and a prompt end.
+// queue limit with its one rescan notice, a watch in place once started, and a prompt end.
 #include "shell/directory_watcher.h"
 
 #include "testing/temporary_home.h"
@@ -58,21 +58,9 @@ protected:
         return false;
     }
 
-    // Starts the watch and waits until it reports: a marker file is written until it is heard.
+    // Starts the watch: it is in place when the call returns.
     void Watch(BOOL subtree) {
         ASSERT_TRUE(watcher_.AddDirectory(folder_.c_str(), subtree, kDirectoryWatchFilter, 16384));
-        const std::string marker = folder_ + "/marker";
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        bool armed = false;
-        while (!armed && Clock::now() < deadline) {
-            Write(marker);
-            armed = Collect([&] { return Heard(DIRECTORY_FILE_MODIFIED, marker); },
-                            std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(armed) << "the watch never reported";
-        std::remove(marker.c_str());
-        ASSERT_TRUE(Collect([&] { return Heard(DIRECTORY_FILE_REMOVED, marker); }));
-        heard_.clear();
     }
 
     std::string folder_, outside_;
@@ -93,6 +81,31 @@ TEST_F(DirectoryWatcherTest, CreateRenameAndDeleteGiveTheirActionsWithFullPaths)
                                           {DIRECTORY_FILE_RENAMED_NEW, renamed},
                                           {DIRECTORY_FILE_REMOVED, renamed}};
     EXPECT_EQ(heard_, expected);
+}
+
+// The recordings catalog watches, then searches, and counts on the watch for whatever the
+// search has passed by: a file made the moment the call returns is reported. Several rounds,
+// since a worker that placed its watch late would lose only some of them.
+TEST_F(DirectoryWatcherTest, ChangesMadeAsSoonAsTheWatchStartsAreReported) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CDirectoryWatcher watcher(100);
+        const std::string sub = folder_ + "/r" + std::to_string(round);
+        ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
+        ASSERT_TRUE(watcher.AddDirectory(sub.c_str(), TRUE, kDirectoryWatchFilter, 16384));
+        const std::string top = sub + "/top.qxs";
+        Write(top);
+        bool heard = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!heard && Clock::now() < deadline) {
+            CString path;
+            int action = 0;
+            while (watcher.Pop(path, action))
+                heard = heard || (action == DIRECTORY_FILE_ADDED && std::string(path) == top);
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(heard) << top;
+    }
 }
 
 TEST_F(DirectoryWatcherTest, SubfoldersAreWatchedAlsoThoseMadeLater) {
