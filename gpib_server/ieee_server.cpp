@@ -100,8 +100,8 @@ void CIeeeServer::Run() {
     // Each outer pass: a short pause (cut short by quit), then the client set follows the
     // enable table, then the pipes are served until the set must change.
     while (!quit_event.Wait(kPassPauseMs)) {
-        RefreshClients();
-        if (!ServeClients()) break;
+        const bool complete = RefreshClients();
+        if (!ServeClients(complete)) break;
     }
     // Every client goes before the thread ends, so a caller waiting for the end knows that no
     // pipe, device or notification of this server is left.
@@ -110,23 +110,27 @@ void CIeeeServer::Run() {
     gpib::SetThreadCancelFlag(nullptr);
 }
 
-void CIeeeServer::RefreshClients() {
+bool CIeeeServer::RefreshClients() {
     BYTE table[kGpibAddressCount];
     {
         HalvexState& halvex = Halvex();
         std::lock_guard lock(halvex.mutex);
         std::memcpy(table, halvex.enable_table, sizeof table);
     }
+    bool complete = true;
     for (unsigned address = 0; address < kGpibAddressCount && !quit_requested_; ++address) {
         const bool present = FindClient(address) != nullptr;
-        if (table[address] && !present)
+        if (table[address] && !present) {
             OpenClient(address);
-        else if (!table[address] && present)
+            if (!FindClient(address)) complete = false;
+        } else if (!table[address] && present) {
             CloseClient(address);
+        }
     }
+    return complete;
 }
 
-bool CIeeeServer::ServeClients() {
+bool CIeeeServer::ServeClients(bool complete) {
     std::vector<pollfd> waits;
     std::vector<unsigned> addresses;
     for (unsigned address = 0; address < kGpibAddressCount; ++address) {
@@ -145,6 +149,9 @@ bool CIeeeServer::ServeClients() {
         if (quit_event.IsSet()) return false;
         if (ready <= 0) {
             PollClients();
+            // An enabled address whose pipe was not there yet is tried again on the next pass;
+            // nothing else would end this loop for it.
+            if (!complete) return true;
             continue;
         }
         bool rebuild = false;

@@ -57,10 +57,12 @@ public:
 
 private:
     void Run();
-    void RefreshClients();
+    // The client set follows the enable table. False when an enabled address has no client
+    // (its pipe is not offered yet).
+    bool RefreshClients();
     // Serves pipes and polls until the client set must be rebuilt (true) or the thread must
-    // end (false).
-    bool ServeClients();
+    // end (false). While the set is not `complete` it is rebuilt after each quiet wait.
+    bool ServeClients(bool complete);
     void OpenClient(unsigned address);
     void CloseClient(unsigned address);
     // False when the pipe broke and the client was closed.

@@ -237,6 +237,9 @@ TEST_F(HalvexTest, ServiceRequestOnTheLineIsPassedOnAsEscapeAndStatusByte) {
 
 TEST_F(HalvexTest, AddressWithoutPipeIsTriedAgainUntilThePipeAppears) {
     EXPECT_EQ(control_(7, 255), 1); // no engine end yet
+    // Long enough for the server's passes (10 ms apart) to have found no pipe and gone on
+    // serving: the pipe appears while the server waits for work, not before its first try.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EngineEnd engine(7);
     ASSERT_TRUE(engine.Accept());
     engine.Send("*IDN?\r\n");
