@@ -172,11 +172,13 @@ std::uint8_t SimulatedInstrument::Summary() const {
 }
 
 bool SimulatedInstrument::UpdateServiceRequestForBus() {
-    const bool requesting = (Summary() & sre_ & 0xBF) != 0;
-    const bool arose = requesting && !requesting_;
-    requesting_ = requesting;
-    // SRQ follows its reason: it drops when the reason goes before anyone polled.
-    if (!requesting) rqs_ = false;
+    const std::uint8_t reasons = std::uint8_t(Summary() & sre_ & 0xBF);
+    // A new reason is an enabled bit that was not set: an event while a reply still waits
+    // requests service of its own.
+    const bool arose = (reasons & ~reasons_) != 0;
+    reasons_ = reasons;
+    // SRQ follows its reasons: it drops when they go before anyone polled.
+    if (reasons == 0) rqs_ = false;
     if (arose) rqs_ = true;
     return arose;
 }

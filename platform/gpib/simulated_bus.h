@@ -82,8 +82,8 @@ private:
     std::uint8_t sre_ = 0;
     std::uint8_t ese_ = 0;
     std::uint8_t esr_ = 0;
-    bool requesting_ = false; // status byte & SRE had a reason for service at the last check
-    bool rqs_ = false;        // SRQ asserted, not yet answered by a serial poll
+    std::uint8_t reasons_ = 0; // status byte & SRE at the last check: the reasons for service
+    bool rqs_ = false;         // SRQ asserted, not yet answered by a serial poll
 };
 
 class SimulatedBus {

@@ -129,6 +129,21 @@ TEST_F(SimulatedBusTest, ServiceRequestIsAnsweredBySerialPoll) {
     EXPECT_EQ(Poll(), 0x00);
 }
 
+// Each enabled bit that comes on is a new reason for service, even while another one is still
+// there: an event raised while a reply waits to be read requests service again.
+TEST_F(SimulatedBusTest, ANewReasonWhileAnotherStandsRequestsServiceAgain) {
+    Write("*ESE 8;*SRE 48\n"); // MAV and ESB
+    instrument_->QueueOutput("READY\n");
+    EXPECT_EQ(Poll(), 0x50);
+    EXPECT_FALSE(bus_.SrqAsserted());
+    instrument_->RaiseEvent(0x08);
+    EXPECT_TRUE(bus_.SrqAsserted()) << "the event's own request";
+    EXPECT_EQ(Poll(), 0x70);
+    EXPECT_EQ(Read(), "READY\n");
+    EXPECT_FALSE(bus_.SrqAsserted()) << "a reason going is no new one";
+    EXPECT_EQ(Poll(), 0x20);
+}
+
 TEST_F(SimulatedBusTest, AutomaticPollingKeepsTheStatusByteForTheNextSerialPoll) {
     ibconfig(board_, IbcAUTOPOLL, 1);
     Write("*SRE 16\n");
