@@ -1,9 +1,11 @@
-# Precompiled Qt and gtest headers. They halve a cold build of a Qt-heavy library, but a
-# compiler cache serves files that use them only with the sloppiness pch_defines,time_macros (as
-# scripts/test sets; the header then comes from the cache byte for byte, and so do the files
-# using it); without it every such file would miss. So they are on when no compiler cache
-# serves the build (none installed, or CCACHE_DISABLE set when the build is configured) or the
-# cache's sloppiness allows for them.
+# Precompiled Qt and gtest headers. A compiler cache serves the files that use one only with the
+# sloppiness pch_defines,time_macros, and only while the header itself comes from the cache: GCC
+# writes a different header on every build, so a header precompiled again makes all its users miss.
+# With the libraries compiled in batches (VeltrimUnityBuild.cmake) and the tests several files to
+# a program they save little even from an empty cache (about 5% of a release build, all in the
+# tests). So by default they are on only when no compiler cache serves the build (none installed,
+# or CCACHE_DISABLE set when the build is configured) or its sloppiness allows for them;
+# scripts/test and CI turn them off.
 if(NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}" OR "$ENV{CCACHE_SLOPPINESS}" MATCHES "pch_defines")
   set(veltrim_pch_default ON)
 else()
