@@ -298,6 +298,9 @@ TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromT
     view->m_alarmList.SetCurSel(1);
     view->OnSweepSample(point);
     EXPECT_FALSE(view->IsSweeping());
+    // Looked at before events run: once the hold's timer ticks (every third of a second) it
+    // finds this radio quiet and shows the delay it counts down.
+    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "ACTIVE");
     // The chosen alarm sounds (a beep that keeps on opens its window) with the scope's texts
     // and the frequency.
     const std::vector<std::string> lines = AlarmLines("Alarm Level 1 Activated!");
@@ -306,7 +309,6 @@ TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromT
     EXPECT_TRUE(view->m_hold.IsOn());
     EXPECT_EQ(view->Record().frequency, 25050000u);
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
-    EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "ACTIVE");
     EXPECT_EQ(view->m_status.GetTextProperty(led_rectangle::kCaption), "Paused");
     CAudioRack* rack = dynamic_cast<CRFAnalyzerFrame*>(view->GetParentFrame())->m_pAudioRack;
     EXPECT_NE(rack, nullptr) << "the recorder hears of the hold and its bar is made";
