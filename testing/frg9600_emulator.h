@@ -49,6 +49,8 @@ public:
     void SetFault(RadioEmulator::Fault fault);
     // Every command that arrived, in order, as hex ("0A14550000").
     std::vector<std::string> Commands();
+    // The bytes sent and not read yet: none, as the receiver never answers.
+    int BytesUnread() const { return 0; }
 
 private:
     void Run();

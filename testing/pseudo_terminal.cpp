@@ -204,6 +204,13 @@ void PseudoTerminalPair::StartLeaving(int fd, std::size_t bytes) {
     byte_time_ = byte;
 }
 
+int PseudoTerminalPair::BytesArriving() const {
+    const int fd = slave_.load();
+    int count = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &count) != 0) return 0;
+    return count;
+}
+
 int PseudoTerminalPair::BytesLeaving() const {
     std::lock_guard hold(line_mutex_);
     const auto now = std::chrono::steady_clock::now();

@@ -57,6 +57,9 @@ public:
     void DrainAtLineSpeed();
     // The bytes written to the slave that are still on their way (what TIOCOUTQ reports).
     int BytesLeaving() const;
+    // The bytes the master side has sent that the code under test has not read yet (what
+    // FIONREAD on the slave reports; 0 once the slave is released).
+    int BytesArriving() const;
     // Every byte the code under test has written to the slave so far.
     std::uint64_t BytesWritten() const { return bytes_written_.load(); }
     // For the slave's write and line ioctls, with the registry lock held: the pair whose slave

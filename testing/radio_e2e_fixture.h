@@ -402,11 +402,13 @@ protected:
 
         radio_->SetFault(RadioEmulator::Fault::silence);
         // A reply to a command already written when the radio fell silent could answer the
-        // call (the radio still answers that one). The scan writes a command only once the one
-        // before it is answered or given up: by the second command heard, every earlier reply
-        // has been taken.
+        // call (the radio still answers that one). The radio answers in turn, so by the second
+        // command heard every earlier reply has been sent; a scan that polls on a cadence,
+        // without waiting for each answer, may not have read it yet, so the engine must also
+        // have read every byte the radio sent.
         const std::size_t silent_from = radio_->Commands().size();
-        WaitUntil([&] { return radio_->Commands().size() > silent_from + 1; }, 6000);
+        WaitUntil([&] { return radio_->Commands().size() > silent_from + 1 && radio_->BytesUnread() == 0; },
+                  6000);
         const std::size_t mark = radio_->Commands().size();
         SetPumpHook([&] {
             const std::vector<std::string> commands = radio_->Commands();

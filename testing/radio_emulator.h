@@ -69,6 +69,8 @@ public:
     // The level the radio reads on `frequency` (0: squelch closed, the default).
     void SetSignal(std::uint32_t frequency, std::uint8_t level);
 
+    // The bytes the radio has sent that the code under test has not read yet.
+    int BytesUnread() const { return pty_.BytesArriving(); }
     // The commands received so far, in order, as the emulator framed them.
     std::vector<std::string> Commands();
     // Waits until at least `count` commands have arrived; false on time-out.
