@@ -9,26 +9,36 @@ status=0
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# One readelf reads every ELF file of the folders: a few processes per file cost a minute over a
+# build tree's hundreds of test programs.
 check_folder() {
-  local file dynamic line
+  local file magic line current
+  local elves=()
   while IFS= read -r -d '' file; do
-    [ "$(head -c 4 "$file" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = '7f454c46' ] || continue
-    dynamic=$(readelf -d "$file" 2>/dev/null) || continue
-    while IFS= read -r line; do
-      [ -n "$line" ] || continue
-      local rest=$line entry
-      while :; do
-        entry=${rest%%:*}
-        case "$entry" in
-          /* | '$ORIGIN' | '$ORIGIN/'* | '${ORIGIN}' | '${ORIGIN}/'*) ;;
-          '') echo "$file: empty run-path entry in [$line]"; status=1; break ;;
-          *) echo "$file: relative run-path entry '$entry' in [$line]"; status=1; break ;;
-        esac
-        [ "$rest" = "$entry" ] && break
-        rest=${rest#*:}
-      done
-    done < <(sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]$/\2/p' <<<"$dynamic")
+    magic=''
+    LC_ALL=C IFS= read -r -n 4 magic <"$file" 2>/dev/null
+    [ "$magic" = $'\x7fELF' ] && elves+=("$file")
   done < <(find "$@" -type f -print0 2>/dev/null)
+  [ ${#elves[@]} -gt 0 ] || return 0
+  # readelf names each file before its entries when it reads more than one.
+  current=${elves[0]}
+  while IFS= read -r line; do
+    case "$line" in
+      'File: '*) current=${line#File: }; continue ;;
+      '') continue ;;
+    esac
+    local rest=$line entry
+    while :; do
+      entry=${rest%%:*}
+      case "$entry" in
+        /* | '$ORIGIN' | '$ORIGIN/'* | '${ORIGIN}' | '${ORIGIN}/'*) ;;
+        '') echo "$current: empty run-path entry in [$line]"; status=1; break ;;
+        *) echo "$current: relative run-path entry '$entry' in [$line]"; status=1; break ;;
+      esac
+      [ "$rest" = "$entry" ] && break
+      rest=${rest#*:}
+    done
+  done < <(readelf -d "${elves[@]}" 2>/dev/null | sed -n -e '/^File: /p' -e 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]$/\2/p')
 }
 
 checked_libraries() {
