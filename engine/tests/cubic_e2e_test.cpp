@@ -2,9 +2,9 @@
 // exported interface against their emulator on a pseudo-terminal.
 #include "engine/scan_api.h"
 
-#include "testing/cubic_emulator.h"
+#include "cubic_e2e_fixture.h"
+
 #include "testing/packed_value.h"
-#include "testing/radio_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +20,6 @@ namespace {
 bool Sent(const std::vector<std::string>& commands, const std::string& command) {
     return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
-
-class CubicRadio : public RadioTest<CubicEmulator> {
-protected:
-    explicit CubicRadio(int type = 53)
-        : RadioTest({std::uint8_t(type), 19200, "Cubic", "COM7", 2}, [type] {
-              auto radio = std::make_unique<CubicEmulator>(type);
-              radio->SetWireBaud(19200);
-              return radio;
-          }) {}
-    // A search or sweep record from `low` (inclusive) to `high` (exclusive) in `step`.
-    static scan_vfo_record Range(std::uint32_t low, std::uint32_t high, std::uint32_t step,
-                                 std::uint16_t per_event) {
-        scan_vfo_record r = Vfo(low, MOD_AM);
-        r.low_limit = low;
-        r.high_limit = high;
-        r.step = step;
-        r.dwell = per_event;
-        r.hang = 20;
-        return r;
-    }
-};
-
-class Cubic54Radio : public CubicRadio {
-protected:
-    Cubic54Radio() : CubicRadio(54) {}
-};
-
-class Cubic55Radio : public CubicRadio {
-protected:
-    Cubic55Radio() : CubicRadio(55) {}
-};
 
 TEST_F(CubicRadio, OpensTunesReadsBackStoresAndRecalls) {
     const uint16_t handle = Open();
@@ -187,28 +156,6 @@ TEST_F(CubicRadio, TheSquelchSetThroughTheExportReachesTheRadio) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(CubicRadio, FaultsGiveCommandsUpAndAVanishedPortReopens) {
-    ExpectASilentRadioToTimeTheOpenOut();
-    const uint16_t handle = Open();
-    StoreAndTune(handle, 3);
-    for (RadioEmulator::Fault fault : {RadioEmulator::Fault::silence, RadioEmulator::Fault::garbage})
-        ExpectReadAndRecallToBeGivenUpUnder(fault, handle, 3);
-
-    radio_->Vanish();
-    EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
-    scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
-              std::uint32_t(SCAN_E_NOT_IDLE));
-    EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
-    NewRadio();
-    EXPECT_EQ(scan_reopen_device(handle), 0u);
-    EXPECT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";
-    Settle();
-    scan_vfo_record tune = Vfo(14500000, MOD_AM);
-    EXPECT_EQ(scan_device_vfo_write(handle, &tune), 0u);
-    EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 14500000u; }, 2000));
-}
-
 TEST_F(Cubic54Radio, OpensAndTunesInTenHertzUnits) {
     const uint16_t handle = Open();
     EXPECT_TRUE(Sent(radio_->Commands(), "F16255000 MF W0150 P10 DE1"));
@@ -231,18 +178,6 @@ TEST_F(Cubic55Radio, OpensAndTunes) {
     Settle();
     EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 7100000u; }, 2000));
     EXPECT_EQ(radio_->Vfo().mode, MOD_LSB);
-}
-
-// A VFO read the receiver never answers during a scan is given up after its tries (a second each way) and the
-// scan goes on.
-TEST_F(CubicRadio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(
-        Record(), 60,
-        [](std::uint16_t h) {
-            scan_vfo_record read = Vfo(0);
-            return scan_device_vfo_read(h, &read);
-        },
-        6.5, 14000000);
 }
 
 } // namespace

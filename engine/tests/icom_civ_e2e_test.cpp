@@ -2,8 +2,7 @@
 // emulated CI-V line (a pseudo-terminal), reached through the configuration's port map.
 #include "engine/scan_api.h"
 
-#include "testing/civ_bus_emulator.h"
-#include "testing/radio_e2e_fixture.h"
+#include "icom_civ_e2e_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,61 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::uint32_t ReadVfoKnowingIt(std::uint16_t handle, scan_vfo_record* read) {
-    const std::uint32_t status = scan_device_vfo_read(handle, read);
-    EXPECT_NE(value_of(read->frequency), 0u);
-    return status;
-}
-
-constexpr std::uint8_t kR7000 = 5;
-constexpr std::uint8_t kR7100 = 6;
-constexpr std::uint8_t kR7100A = 7;
-constexpr std::uint8_t kR9000 = 8;
-constexpr std::uint8_t kIc706 = 21;
-constexpr std::uint8_t kR8500 = 28;
-constexpr std::uint8_t kRefused = 29;
-constexpr std::uint8_t kR10 = 37;
-constexpr std::uint8_t kR20 = 97;
-constexpr std::uint8_t kR75 = 98;
-
-class IcomRadio : public RadioTest<CivBusEmulator> {
-protected:
-    explicit IcomRadio(std::uint8_t type = kR8500, WORD baud = 9600)
-        : RadioTest({type, baud, "ICOM"}, [type] { return std::make_unique<CivBusEmulator>(type); }) {}
-
-    // The models that read their squelch on a line get one (DCD); the bus is shared.
-    device Record(std::uint8_t type = 0) const override {
-        device record = RadioSession::Record(type);
-        if (record.Type == kR7000 || record.Type == kR7100A) record.Signal = signal_;
-        record.Share = 1;
-        record.Flags |= flags_;
-        return record;
-    }
-
-    std::uint8_t signal_ = 1;
-    std::uint32_t flags_ = 0;
-};
-
-class R8500Radio : public IcomRadio {};
-
-class R7100Radio : public IcomRadio {
-protected:
-    R7100Radio() : IcomRadio(kR7100) {}
-};
-
-class R10Radio : public IcomRadio {
-protected:
-    // The clone image crosses the line as hex text, one 16-byte block a frame behind the last
-    // one's drain: about 50 s at 9600 baud, more than even the long wait allows; a quarter of
-    // that at 38400.
-    R10Radio() : IcomRadio(kR10, 38400) { flags_ = DEVICE_FLAG_LONG_WAIT; }
-};
-
-class R75Radio : public IcomRadio {
-protected:
-    R75Radio() : IcomRadio(kR75) {}
-};
 
 TEST_F(IcomRadio, EveryModelOpensAndClosesAndTheRefusedOnesDoNot) {
     for (std::uint8_t type : {kR7000, kR7100, kR7100A, kR9000, kIc706, kR8500, kR10, kR20, kR75}) {
@@ -194,34 +138,6 @@ TEST_F(R7100Radio, AScanFindsTheTwoActiveChannelsByPolling) {
     ExpectScanHearsTwoOfTenChannels(Record(kR7100), 90);
 }
 
-// A VFO read the radio ignores once during a scan: the driver asks again and the read ends
-// when the radio answers; the scan goes on.
-TEST_F(R8500Radio, AScanOutlivesAReadTheRadioIgnoresOnce) {
-    ExpectAScanToOutliveACommandTheRadioIgnores(
-        Record(kR8500), 90,
-        [](std::uint16_t h) {
-            scan_vfo_record read = Vfo(0);
-            return ReadVfoKnowingIt(h, &read);
-        },
-        0u, std::string("\x4A\xE0\x04", 3), 1);
-}
-
-// A VFO read the radio never answers during a scan: every model gives it up after its tries
-// (half a second's wait and a tenth's pause each) and the scan goes on.
-TEST_F(IcomRadio, EveryModelGivesUpAReadTheRadioNeverAnswersAndTheScanGoesOn) {
-    for (std::uint8_t type : {kR8500, kR7100, kR9000, kIc706, kR10, kR20, kR75}) {
-        SCOPED_TRACE(int(type));
-        ReplaceRadio(std::make_unique<CivBusEmulator>(type));
-        ExpectAScanToOutliveACommandTheRadioNeverAnswers(
-            Record(type), 90,
-            [](std::uint16_t h) {
-                scan_vfo_record read = Vfo(0);
-                return scan_device_vfo_read(h, &read);
-            },
-            3.0, type == kR75 ? 14000000 : 460000000); // the R75 tunes short waves only
-    }
-}
-
 // Two radios on one line, each scanning its own program at once.
 TEST_F(R8500Radio, TwoRadiosOnOneBusScanAtOnce) {
     radio_->AddStation(kR7100);
@@ -322,62 +238,6 @@ TEST_F(R75Radio, TheSwitchesAreSetOneByOneAndTheModeAndFilterReadBack) {
     EXPECT_EQ(value_of(read.frequency), 7100000u);
     EXPECT_EQ(value_of(read.modulation), MOD_AM);
     EXPECT_EQ(value_of(read.bandwidth), 1);
-    EXPECT_EQ(scan_close_device(handle), 0u);
-}
-
-// ---- Bad input -----------------------------------------------------------------------------
-
-TEST_F(R7100Radio, FaultyRepliesAreGivenUpAndTheDeviceRecovers) {
-    const std::uint16_t handle = Open();
-    ASSERT_EQ(handle, 1);
-    ASSERT_NO_FATAL_FAILURE(StoreAndTune(handle, 12));
-    for (RadioEmulator::Fault fault : kReplyFaults) {
-        SCOPED_TRACE(int(fault));
-        ExpectReadAndRecallToBeGivenUpUnder(fault, handle, 12);
-        // A recall selects the memory, so the radio is on its channel once it answers again.
-        scan_vfo_record read = Vfo(0);
-        ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-        Settle();
-        EXPECT_EQ(value_of(read.frequency), 162550000u);
-        EXPECT_EQ(value_of(read.frequency), radio_->Vfo().frequency);
-    }
-    // Refusals and other stations' chatter.
-    radio_->SetRefuseAll(true);
-    scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
-              std::uint32_t(SCAN_E_NOT_IDLE));
-    radio_->SetRefuseAll(false);
-    radio_->SetChatter(true);
-    scan_vfo_record other = Vfo(146000000, MOD_FM);
-    ASSERT_EQ(scan_device_vfo_write(handle, &other), 0u);
-    Settle();
-    ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
-    Settle();
-    EXPECT_EQ(value_of(read.frequency), 146000000u);
-    EXPECT_EQ(scan_close_device(handle), 0u);
-}
-
-TEST_F(R8500Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
-    ExpectASilentRadioToTimeTheOpenOut();
-}
-
-TEST_F(R8500Radio, AnotherModelAnsweringKeepsTheOpenAsking) {
-    radio_->SetIdentity(0x4A, 0x72);
-    device record = Record();
-    EXPECT_EQ(CallUntilTimeOut([&] { return scan_open_device_ex(&record, sink_.Hwnd(), 0); },
-                               [&] { return radio_->Frames().size() >= 10; }),
-              std::uint32_t(SCAN_E_OPEN_TIMEOUT));
-    radio_->SetIdentity(0x4A, 0x4A);
-    EXPECT_EQ(Open(), 1);
-}
-
-TEST_F(R8500Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
-    const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
-        [](std::uint16_t h) {
-            scan_vfo_record read = Vfo(0);
-            return scan_device_vfo_read(h, &read);
-        },
-        [this](std::uint16_t h) { return ConnectionLost(h); });
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

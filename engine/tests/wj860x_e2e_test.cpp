@@ -2,10 +2,10 @@
 // emulator on a pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
 
+#include "wj860x_e2e_fixture.h"
+
 #include "testing/packed_value.h"
-#include "testing/radio_e2e_fixture.h"
 #include "testing/tuning_record.h"
-#include "testing/wj_emulator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int kKz7391 = 81;
-constexpr int kWj8604 = 85;
-constexpr int kKz7393 = 86;
-constexpr int kKz7398 = 114;
-
 template <typename T> T packed_at(const void* record, std::size_t at) {
     T value;
     std::memcpy(&value, static_cast<const std::uint8_t*>(record) + at, sizeof value);
@@ -33,30 +28,6 @@ template <typename T> T packed_at(const void* record, std::size_t at) {
 bool Sent(const std::vector<std::string>& commands, const std::string& command) {
     return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
-
-class Kz7391Radio : public RadioTest<WjEmulator> {
-protected:
-    Kz7391Radio()
-        : RadioTest({kKz7391, 9600, "KZ-7391"}, [] { return std::make_unique<WjEmulator>("KZ7391"); }) {}
-};
-
-class Wj8604Radio : public RadioTest<WjEmulator> {
-protected:
-    Wj8604Radio()
-        : RadioTest({kWj8604, 9600, "WJ-8604"}, [] { return std::make_unique<WjEmulator>("8604"); }) {}
-};
-
-class Kz7393Radio : public RadioTest<WjEmulator> {
-protected:
-    Kz7393Radio()
-        : RadioTest({kKz7393, 9600, "KZ-7393"}, [] { return std::make_unique<WjEmulator>("KZ7393"); }) {}
-};
-
-class Kz7398Radio : public RadioTest<WjEmulator> {
-protected:
-    Kz7398Radio()
-        : RadioTest({kKz7398, 19200, "KZ-7398"}, [] { return std::make_unique<WjEmulator>("KZ7398"); }) {}
-};
 
 // Opens, learns the receiver's lists and range, tunes, reads back, stores, recalls, sweeps 100.000
 // to 100.075 MHz, and resets the receiver on the way out.
@@ -299,29 +270,6 @@ TEST_F(Kz7398Radio, OpensTunesAndReadsBackOnTheCompletionMask) {
 
 TEST_F(Kz7398Radio, AScanFindsTheTwoActiveChannelsAndTheyReachTheHistory) {
     ExpectScanHearsTwoOfTenChannels(Record(), 70);
-}
-
-std::uint32_t ReadTheVfo(std::uint16_t handle) {
-    scan_vfo_record read = ::Vfo(0);
-    return scan_device_vfo_read(handle, &read);
-}
-
-// A VFO read the receiver never answers during a scan is given up after its tries and the scan
-// goes on, on every model of the family.
-TEST_F(Kz7391Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
-}
-
-TEST_F(Wj8604Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
-}
-
-TEST_F(Kz7393Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
-}
-
-TEST_F(Kz7398Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
-    ExpectAScanToOutliveACommandTheRadioNeverAnswers(Record(), 70, ReadTheVfo, 7.5);
 }
 
 } // namespace
