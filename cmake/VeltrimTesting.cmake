@@ -59,6 +59,16 @@ endfunction()
 set(VELTRIM_TEST_BATCH 6 CACHE STRING "Test files compiled together into one test program")
 set(veltrim_test_batch_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimTestBatch.cmake)
 
+# The long tests' seconds (cmake/slow_tests.txt), which CTest takes as their COST: it starts the
+# costliest first, and a new build folder has no timings of its own.
+set(veltrim_slow_tests_file ${CMAKE_CURRENT_LIST_DIR}/slow_tests.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${veltrim_slow_tests_file})
+file(STRINGS ${veltrim_slow_tests_file} veltrim_slow_tests REGEX "^[A-Za-z0-9_]+ +[0-9]+$")
+foreach(line ${veltrim_slow_tests})
+  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9]+)$" matched "${line}")
+  set_property(GLOBAL PROPERTY veltrim_test_cost_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
 # veltrim_test_target(test result): the target of the program that runs the CTest test named
 # test (empty when it is not built): a folder's test files share programs.
 function(veltrim_test_target test result)
@@ -193,6 +203,10 @@ function(veltrim_add_tests)
       set_tests_properties(${test} PROPERTIES
         LABELS "${ARG_LABELS}" TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      get_property(cost GLOBAL PROPERTY veltrim_test_cost_${test})
+      if(cost)
+        set_tests_properties(${test} PROPERTIES COST ${cost})
+      endif()
     endforeach()
   endforeach()
 endfunction()
