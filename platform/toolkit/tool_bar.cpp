@@ -83,6 +83,7 @@ void CXTPControl::SetDescription(LPCSTR description) {
 void CXTPControl::SetHideFlags(DWORD flags) {
     hideFlags_ = flags;
     if (action_) action_->setVisible(flags == 0);
+    if (parent_) parent_->ShowSeparatorsBetweenGroups();
 }
 
 void CXTPControl::SetHideFlag(DWORD flag, BOOL hide) {
@@ -136,6 +137,7 @@ void CXTPControl::SetBeginGroup(BOOL beginGroup) {
         delete separator_;
         separator_ = nullptr;
     }
+    parent_->ShowSeparatorsBetweenGroups();
 }
 
 BOOL CXTPControl::IsCustomizeDragOverAvail(CXTPToolBar*, DWORD&) {
@@ -300,18 +302,62 @@ CFrameWnd* CXTPToolBar::TargetFrame() const {
     return frame_;
 }
 
-CXTPControl* CXTPToolBar::Insert(std::unique_ptr<CXTPControl> control, int before) {
+CXTPControl* CXTPToolBar::Insert(std::unique_ptr<CXTPControl> control, int before, bool separator) {
     QToolBar* bar = Bar();
     if (!bar) return nullptr;
     if (before < 0 || before > int(controls_.size())) before = int(controls_.size());
-    QAction* beforeAction = before < int(controls_.size()) ? controls_[size_t(before)]->action_ : nullptr;
+    // Before a control that begins a group comes its separator.
+    QAction* beforeAction = nullptr;
+    if (before < int(controls_.size())) {
+        const CXTPControl* next = controls_[size_t(before)].get();
+        beforeAction = next->separator_ ? next->separator_ : next->action_;
+    }
     auto* action = new QAction(bar);
+    // The bar picks the widget (button or separator line) when the action joins it, so a
+    // separator must be one before that.
+    action->setSeparator(separator);
     control->action_ = action;
     control->parent_ = this;
     bar->insertAction(beforeAction, action);
     CXTPControl* raw = control.get();
     controls_.insert(controls_.begin() + before, std::move(control));
+    ShowSeparatorsBetweenGroups();
     return raw;
+}
+
+void CXTPToolBar::ShowSeparatorsBetweenGroups() {
+    QToolBar* bar = Bar();
+    if (!bar) return;
+    // A hidden control takes its group's separator with it; a separator can be hidden too.
+    std::vector<const QAction*> hidden;
+    for (const auto& control : controls_) {
+        if (control->hideFlags_ == 0) continue;
+        if (control->separator_) hidden.push_back(control->separator_);
+        if (control->action_ && control->action_->isSeparator()) hidden.push_back(control->action_);
+    }
+    // A separator shows only between two shown buttons, and only one where several meet (the
+    // buttons between them hidden).
+    QAction* pending = nullptr;
+    bool buttonBefore = false;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            const bool candidate =
+                buttonBefore && !pending && std::find(hidden.begin(), hidden.end(), action) == hidden.end();
+            if (candidate)
+                pending = action;
+            else
+                action->setVisible(false);
+            continue;
+        }
+        const auto owner = std::find_if(controls_.begin(), controls_.end(),
+                                        [action](const auto& control) { return control->action_ == action; });
+        const bool shown = owner == controls_.end() ? action->isVisible() : (*owner)->hideFlags_ == 0;
+        if (!shown) continue;
+        if (pending) pending->setVisible(true);
+        pending = nullptr;
+        buttonBefore = true;
+    }
+    if (pending) pending->setVisible(false);
 }
 
 CXTPControl* CXTPToolBar::AddButton(UINT id, LPCSTR caption, int before) {
@@ -362,6 +408,7 @@ void CXTPToolBar::RemoveControl(int index) {
     controls_.erase(controls_.begin() + index);
     delete control->separator_;
     delete control->action_;
+    ShowSeparatorsBetweenGroups();
 }
 
 void CXTPToolBar::SetCustomizeMode(BOOL on) {
@@ -370,16 +417,17 @@ void CXTPToolBar::SetCustomizeMode(BOOL on) {
 }
 
 void CXTPToolBar::AddSeparator() {
-    if (CXTPControl* control = Insert(std::make_unique<CXTPControl>(), -1))
-        control->action_->setSeparator(true);
+    Insert(std::make_unique<CXTPControl>(), -1, true);
 }
 
 BOOL CXTPToolBar::LoadToolBar(UINT resourceId, BOOL loadIcons) {
     const ToolBarResource* resource = AfxFindToolBar(resourceId);
     QToolBar* bar = Bar();
     if (!resource || !bar) return FALSE;
-    for (auto& control : controls_)
+    for (auto& control : controls_) {
+        delete control->separator_;
         delete control->action_;
+    }
     controls_.clear();
     const QPixmap* strip = loadIcons ? AfxFindBitmap(resource->bitmapId) : nullptr;
     int image = 0;
@@ -490,7 +538,9 @@ LRESULT CXTPToolBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
 
 void CXTPToolBar::OnInitialUpdate() {
     for (auto& control : controls_)
-        if (control->action_) control->action_->setVisible(control->hideFlags_ == 0);
+        if (control->action_ && !control->action_->isSeparator())
+            control->action_->setVisible(control->hideFlags_ == 0);
+    ShowSeparatorsBetweenGroups();
     OnUpdateCmdUI(TargetFrame(), TRUE);
 }
 

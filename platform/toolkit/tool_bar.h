@@ -188,7 +188,9 @@ protected:
 private:
     friend class CXTPControl;
     friend class ToolBarStrip;
-    CXTPControl* Insert(std::unique_ptr<CXTPControl> control, int before);
+    CXTPControl* Insert(std::unique_ptr<CXTPControl> control, int before, bool separator = false);
+    // Shows each separator that stands between shown buttons, one where several meet.
+    void ShowSeparatorsBetweenGroups();
     void SendCommand(UINT id);
     CFrameWnd* TargetFrame() const;
 

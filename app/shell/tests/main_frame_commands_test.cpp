@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,21 @@ protected:
     bool Visible(UINT id) {
         CXTPControl* control = frame->mainToolBar->FindControl(id);
         return control && control->IsVisible();
+    }
+    // The main toolbar as the operator sees it: "B" a button with its picture, "|" a separator
+    // line, "?" anything else (a blank button).
+    std::string ShownToolBar() {
+        std::string shown;
+        QToolBar* bar = frame->mainToolBar->Bar();
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible()) continue;
+            const bool button = qobject_cast<QToolButton*>(bar->widgetForAction(action)) != nullptr;
+            if (action->isSeparator())
+                shown += button ? '?' : '|';
+            else
+                shown += button && !action->icon().isNull() ? 'B' : '?';
+        }
+        return shown;
     }
 
     DialogRecorder dialogs;
@@ -121,6 +138,8 @@ TEST_F(MainFrameCommandsTest, TheFirstFrameHidesTheFirstTimeToolsAndLaterFramesO
     EXPECT_EQ(Setting("ToolBarHideConfiguration"), 0);
     EXPECT_EQ(Setting("ToolBarHideAdvancedTools"), 0);
     EXPECT_EQ(Setting("ToolBarInit"), 1);
+    // New and Open, the tools, Help: the window arrangements' group, all hidden, leaves one line.
+    EXPECT_EQ(ShownToolBar(), "BB|BBBBBBBBB|B");
     Command(ID_TOOLBAR_LOCK);
     EXPECT_EQ(app.GetProfileIntA("MainFrame", "ToolBarLock", -1), 1);
     Open();
@@ -133,6 +152,7 @@ TEST_F(MainFrameCommandsTest, SimpleModeHidesTheWirelessToolsAndGreysTheHideComm
     Command(ID_SIMPLE_MODE);
     EXPECT_EQ(Setting("UseSimpleMode"), 1);
     EXPECT_FALSE(Visible(ID_TRAFFIC_ANALYZER));
+    EXPECT_EQ(ShownToolBar(), "BB|BBB|B");
     EXPECT_EQ(Update(ID_HIDE_WIRELESS_TOOLS).enabled, FALSE);
     EXPECT_EQ(Setting("ToolBarHideConfiguration"), 0);
     EXPECT_EQ(Setting("ToolBarHideAdvancedTools"), 0);

@@ -17,16 +17,19 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
+#include <string>
 
 namespace {
 
 constexpr UINT kFrameId = 32000;
-constexpr UINT kRun = 32101;      // handled
-constexpr UINT kStop = 32102;     // handled, its update-UI may disable it
-constexpr UINT kOrphan = 32103;   // no handler anywhere
-constexpr UINT kWireless = 32104; // handled; hidden by tests
+constexpr UINT kRun = 32101;       // handled
+constexpr UINT kStop = 32102;      // handled, its update-UI may disable it
+constexpr UINT kOrphan = 32103;    // no handler anywhere
+constexpr UINT kWireless = 32104;  // handled; hidden by tests
+constexpr UINT kGroupsBar = 32001; // three groups of buttons
 
 void FillResources(CResourceModule& module) {
     module.AddString(kFrameId, "Toolkit Test");
@@ -35,6 +38,7 @@ void FillResources(CResourceModule& module) {
     module.AddMenu(kFrameId, MenuResource{{menu::Popup("&File", {menu::Item("&Run\tCtrl+K", kRun)})}});
     module.AddAccelerators(kFrameId, {{FVIRTKEY | FCONTROL, 'K', WORD(kRun)}});
     module.AddToolBar(kFrameId, ToolBarResource{0, 16, 15, {kRun, kStop, 0, kOrphan, kWireless}});
+    module.AddToolBar(kGroupsBar, ToolBarResource{0, 16, 15, {kRun, 0, kStop, kOrphan, 0, kWireless}});
 }
 ResourceModuleRegistration resources("command bars test", &FillResources);
 
@@ -214,6 +218,55 @@ TEST_F(CommandBarsTest, HiddenBarsAndControlsStayHiddenAfterSaveAndLoad) {
     Open();
     ASSERT_TRUE(frame->LoadCommandBars("CommandBars"));
     EXPECT_TRUE(frame->mainBar->FindControl(kWireless)->GetAction()->isVisible());
+}
+
+// What the bar shows, left to right: a button's command id, "|" a separator line, "?" anything
+// else (such as a button standing for a separator).
+std::string Shown(CXTPToolBar* bar) {
+    std::string shown;
+    for (QAction* action : bar->Bar()->actions()) {
+        if (!action->isVisible()) continue;
+        QWidget* widget = bar->Bar()->widgetForAction(action);
+        const bool button = qobject_cast<QToolButton*>(widget) != nullptr;
+        std::string item = "?";
+        if (action->isSeparator() && widget && !button) item = "|";
+        for (int i = 0; i < bar->GetControlCount(); ++i)
+            if (bar->GetControl(i)->GetAction() == action && !action->isSeparator() && button)
+                item = std::to_string(bar->GetControl(i)->GetID());
+        shown += (shown.empty() ? "" : " ") + item;
+    }
+    return shown;
+}
+
+TEST_F(CommandBarsTest, SeparatorsAreLinesShownOnlyBetweenShownButtons) {
+    Open();
+    CXTPToolBar* bar = frame->extraBar;
+    ASSERT_TRUE(bar->LoadToolBar(kGroupsBar));
+    EXPECT_EQ(Shown(bar), "32101 | 32102 32103 | 32104");
+
+    // A group wholly hidden leaves one separator between its neighbours.
+    bar->FindControl(kStop)->SetHideFlag(kControlHideByRequest, TRUE);
+    bar->FindControl(kOrphan)->SetHideFlags(1);
+    EXPECT_EQ(Shown(bar), "32101 | 32104");
+    // Nothing on one side: no separator.
+    bar->FindControl(kWireless)->SetHideFlag(kControlHideByRequest, TRUE);
+    EXPECT_EQ(Shown(bar), "32101");
+    bar->FindControl(kOrphan)->SetHideFlags(0);
+    bar->FindControl(kRun)->SetHideFlag(kControlHideByRequest, TRUE);
+    bar->OnInitialUpdate();
+    EXPECT_EQ(Shown(bar), "32103");
+
+    // A control that begins a group brings its separator, and takes it along when hidden.
+    bar->FindControl(kRun)->SetHideFlags(0);
+    CXTPControl* added = bar->AddControlAfter(bar->FindControl(kOrphan), kRun, "Run", TRUE);
+    added->SetBeginGroup(TRUE);
+    EXPECT_EQ(Shown(bar), "32101 | 32103 | 32101");
+    added->SetHideFlag(kControlHideByRequest, TRUE);
+    EXPECT_EQ(Shown(bar), "32101 | 32103");
+
+    // Loaded again: no separator of the previous buttons is left behind.
+    ASSERT_TRUE(bar->LoadToolBar(kFrameId));
+    EXPECT_EQ(Shown(bar), "32101 32102 | 32103 32104");
 }
 
 TEST_F(CommandBarsTest, ALoadWithNothingUsableSavedChangesNothing) {
