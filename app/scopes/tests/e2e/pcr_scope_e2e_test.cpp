@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -113,14 +112,9 @@ void Click(QWidget* widget, QPoint at) {
     SendMouse(widget, QEvent::MouseButtonRelease, at);
 }
 
+// The shared wait (it sleeps between events rather than spinning), with this file's time-out.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return RunUntil(done, timeoutMs);
 }
 
 class PCRScopeTest : public ::testing::Test {

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <map>
@@ -84,14 +83,9 @@ public:
 ::testing::Environment* const program = ::testing::AddGlobalTestEnvironment(new TrunkTrackerProgram);
 
 // Runs the event loop until `done` or the time-out.
+// The shared wait (it sleeps between events rather than spinning), with this file's time-out.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return RunUntil(done, timeoutMs);
 }
 
 class TrunkTrackerWindow : public ::testing::Test {
