@@ -9,6 +9,8 @@
 # change a neighbour's meaning, a file a static link must leave out unless it is referred to)
 # is marked SKIP_UNITY_BUILD_INCLUSION with its reason beside it.
 option(VELTRIM_UNITY_BUILD "Compile the libraries' files in batches (unity build)" OFF)
+# Larger batches compiled no faster from an empty cache (20 files: the address-sanitizer build's
+# libraries 648 CPU-s against 624), and would put more files' local names side by side.
 set(VELTRIM_UNITY_BATCH_SIZE 12 CACHE STRING "Files per unity batch")
 
 # veltrim_unity_build(target...): compile these libraries in batches when the option is on.
