@@ -6,6 +6,7 @@
 #include "dravik/id_record.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
+#include "dravik/trimmed_text.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
@@ -60,16 +61,9 @@ constexpr UINT kProgressText = 27604, kProgressBar = 27880;
 constexpr UINT kFindTextEdit = 1001;
 constexpr UINT kFindTextDialog = 57636;
 
-std::string Trimmed(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::string HeaderText(const wlseg& header, RecordField field) {
     const char* text = reinterpret_cast<const char*>(header.bytes + field.offset);
-    return Trimmed(std::string(text, strnlen(text, field.width)));
+    return TrimmedText(std::string(text, strnlen(text, field.width)), " ");
 }
 
 std::string InvertText(DWORD value) {
@@ -330,13 +324,14 @@ void CDALGrid::FillRow(long row, const wlseg& header) {
     SetRowCell(0, row, ">>>");
     const DWORD hz = GetField(header, wlseg_field::Frequency);
     SetRowCell(1, row,
-               Trimmed(hz > 30000000 ? format_freq_vhf(hz)
-                       : m_hfInMHz   ? format_freq_lhf(hz)
-                                     : format_freq_hf(hz))
+               TrimmedText(hz > 30000000 ? format_freq_vhf(hz)
+                           : m_hfInMHz   ? format_freq_lhf(hz)
+                                         : format_freq_hf(hz),
+                           " ")
                    .c_str());
     IdRecord id{};
     std::memcpy(&id, header.bytes + wlseg_field::Id.offset, sizeof id);
-    SetRowCell(2, row, Trimmed(format_user(id)).c_str());
+    SetRowCell(2, row, TrimmedText(format_user(id), " ").c_str());
     SetRowCell(3, row, InvertText(GetField(header, wlseg_field::Invert)).c_str());
     SetRowCell(4, row, "");
     CUGCell mark;

@@ -1,5 +1,6 @@
 #include "logs/SuperTactical.h"
 
+#include "dravik/trimmed_text.h"
 #include "logs/recent_intercepts.h"
 
 #include "radio/RadioFrame.h"
@@ -51,12 +52,6 @@ constexpr UINT kHintLock = 1018, kHintSwitchA = 1008, kHintSwitchB = 1019;
 
 bool SameTitle(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 QColor Colour(COLORREF c) {
@@ -621,7 +616,7 @@ int CSuperTacticalGrid::OnHint(int col, long row, int, CString* text) {
         kind = "Bank", last = SuperTacticalSystemName(item.systemType);
         break;
     case OBJECT_TYPE_CHAN:
-        kind = "Conventional Channel", last = Trimmed(format_frequency(item.frequency));
+        kind = "Conventional Channel", last = TrimmedText(format_frequency(item.frequency), " ");
         break;
     case OBJECT_TYPE_USER:
         kind = "User ID", last = format_user_id(item.id, item.systemType);
@@ -633,7 +628,7 @@ int CSuperTacticalGrid::OnHint(int col, long row, int, CString* text) {
         kind = "Talk Group Pool", last = SuperTacticalSystemName(item.systemType);
         break;
     case OBJECT_TYPE_FREQ:
-        kind = "Frequency", last = Trimmed(format_frequency(item.frequency));
+        kind = "Frequency", last = TrimmedText(format_frequency(item.frequency), " ");
         break;
     case OBJECT_TYPE_TALK:
         kind = "Talk Group ID", last = format_user_id(item.id, item.systemType);
@@ -642,8 +637,8 @@ int CSuperTacticalGrid::OnHint(int col, long row, int, CString* text) {
         *text = "";
         return 1;
     }
-    *text = (std::string(kind) + ": " + Trimmed(item.label) + "," + item.name + "," + item.info + "," +
-             item.parentName + "," + last)
+    *text = (std::string(kind) + ": " + TrimmedText(item.label, " ") + "," + item.name + "," + item.info +
+             "," + item.parentName + "," + last)
                 .c_str();
     return 1;
 }

@@ -4,18 +4,13 @@
 #include "dravik/log_objects.h"
 #include "dravik/object.h"
 #include "dravik/profile_objects.h"
+#include "dravik/trimmed_text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-std::string SuperTacticalModelTrimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The trunked system kinds: their DMA systems are shown by talk-group pool, the others by site.
 bool TrunkedSystem(uint8_t kind) {
@@ -269,7 +264,7 @@ void SuperTacticalModel::QueueUpdate(const std::string& rigTitle, uint8_t kind, 
     update.rigTitle = rigTitle;
     char alpha[20];
     std::snprintf(alpha, sizeof alpha, "%-16.16s", reinterpret_cast<const char*>(status.text_1));
-    update.alphaTag = SuperTacticalModelTrimmed(alpha);
+    update.alphaTag = TrimmedText(alpha, " ");
     m_queue.push_back(std::move(update));
     while (m_queue.size() > kQueueLimit)
         m_queue.pop_front();
@@ -322,8 +317,7 @@ void SuperTacticalModel::ApplyUpdates() {
         if (unchanged) continue;
         // A report without an alpha tag would match any unnamed cell of the radio.
         if (!found && !update.alphaTag.empty()) {
-            const auto byName =
-                m_nameIndex.find(SuperTacticalModelTrimmed(update.rigTitle + "::" + update.alphaTag));
+            const auto byName = m_nameIndex.find(TrimmedText(update.rigTitle + "::" + update.alphaTag, " "));
             if (byName != m_nameIndex.end()) take(byName->second);
             if (unchanged) continue;
         }
@@ -384,9 +378,9 @@ void SuperTacticalModel::IndexItems() {
             radioName = item.label;
             key = item.label;
         } else {
-            key = radioName + "::" + SuperTacticalModelTrimmed(item.label);
+            key = radioName + "::" + TrimmedText(item.label, " ");
         }
-        m_nameIndex[SuperTacticalModelTrimmed(key)] = int(i);
+        m_nameIndex[TrimmedText(key, " ")] = int(i);
     }
     m_indexed = true;
 }

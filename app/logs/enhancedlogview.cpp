@@ -1,5 +1,6 @@
 #include "logs/enhancedlogview.h"
 
+#include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
 #include "shell/glyphs.h"
@@ -61,12 +62,6 @@ constexpr int kItemFrequency = 0, kItemSystem = 2, kItemId = 3, kItemName = 5, k
 constexpr UINT kSortItems[] = {ID_JOURNAL_SORT_TIME, ID_JOURNAL_SORT_FREQUENCY, ID_JOURNAL_SORT_ID,
                                ID_JOURNAL_SORT_NAME, ID_JOURNAL_SORT_AIR_TIME};
 
-std::string EnhancedlogviewTrimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string LocalTimeText(int64_t when) {
     const std::tm* local = SafeLocalTime(std::time_t(when));
     char text[40];
@@ -78,8 +73,8 @@ std::string PositionText(int32_t latitude, int32_t longitude, int32_t altitude, 
     char tail[80];
     std::snprintf(tail, sizeof tail, ", %.1f m, %.1f km/h, %.1f\xC2\xB0", altitude / 10.0, speed / 10.0,
                   course / 10.0);
-    return EnhancedlogviewTrimmed(format_latlong(latitude, 0, 12)) + ", " +
-           EnhancedlogviewTrimmed(format_latlong(longitude, 1, 13)) + tail;
+    return TrimmedText(format_latlong(latitude, 0, 12), " ") + ", " +
+           TrimmedText(format_latlong(longitude, 1, 13), " ") + tail;
 }
 
 int32_t SignalOf(const Radio* radio, uint32_t sum, uint32_t count) {
@@ -94,7 +89,7 @@ CXTPReportRecordItem* TextItem(const std::string& text) {
 std::string IdText(const void* id) {
     IdRecord record;
     std::memcpy(&record, id, sizeof record);
-    return EnhancedlogviewTrimmed(format_user_id(record, 0));
+    return TrimmedText(format_user_id(record, 0), " ");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "logs/hist_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "logs/hist_log.h"
 
 #include "dravik/frequency_format.h"
@@ -32,12 +33,6 @@ namespace {
 
 constexpr int kHistoryFont = 2; // the font dialogs' "history list" entry
 constexpr int kFillerWidth = 9999;
-
-std::string HistViewTrimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string RightTrimmed(std::string text) {
     text.erase(text.find_last_not_of(" \t") + 1);
@@ -232,10 +227,10 @@ void CHistView::AddEntry(const scan_history_record& record, Object* channel, Obj
     set(sigColumn_, std::to_string(LevelsOf(rig, record).average));
     std::string name;
     if (user) {
-        name = RightTrimmed(Joined(HistViewTrimmed(user->m_name), user->m_info));
+        name = RightTrimmed(Joined(TrimmedText(user->m_name, " \t"), user->m_info));
         if (channel) name = RightTrimmed(Joined(name, channel->m_info));
     } else if (channel) {
-        name = RightTrimmed(Joined(HistViewTrimmed(channel->m_name), channel->m_info));
+        name = RightTrimmed(Joined(TrimmedText(channel->m_name, " \t"), channel->m_info));
     } else {
         name = "Manually Tuned";
     }

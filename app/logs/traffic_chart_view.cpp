@@ -1,5 +1,6 @@
 #include "logs/traffic_chart_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "logs/TrafficView.h"
 
 #include "dravik/frequency_format.h"
@@ -189,12 +190,6 @@ std::string ColumnKey(const std::string& list, int column) {
     return list + "Column" + std::to_string(column);
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 int Level(Rig* rig, uint32_t sum, uint32_t count) {
     if (!rig) return 0;
     return rig->CalibratedSignal(BYTE(std::min<uint32_t>(count ? sum / count : sum, 255)), 1);
@@ -250,7 +245,7 @@ void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, uint32_t start, u
                                     uint32_t lowest, uint32_t highest) {
     if (!channel || !GetSafeHwnd()) return;
     CListCtrl& list = GetListCtrl();
-    const std::string frequency = Trim(format_freq_vhf(TrafficFrequencyOf(channel)));
+    const std::string frequency = TrimmedText(format_freq_vhf(TrafficFrequencyOf(channel)), " ");
     int row = RowOf(channel);
     if (row < 0) {
         row = list.InsertItem(list.GetItemCount(), frequency.c_str());
@@ -261,7 +256,7 @@ void CTrafficSummaryView::UpdateRow(Rig* rig, Object* channel, uint32_t start, u
         list.SetItemText(row, column, value.c_str());
     };
     set(0, frequency);
-    set(1, Trim(channel->m_name));
+    set(1, TrimmedText(channel->m_name, " "));
     std::snprintf(text, sizeof text, "%.1f", airTime / 1000.0);
     set(2, text);
     set(3, std::to_string(calls));

@@ -7,13 +7,6 @@
 #include <ctime>
 #include <string>
 
-// Without the leading and trailing blanks that the data model's number formats pad with.
-inline std::string TrimBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A stored time (seconds since 1970) in local time as the tips show it; "Never" for 0 or a
 // time the C library cannot convert.
 inline std::string ObjectTimeText(int64_t seconds) {

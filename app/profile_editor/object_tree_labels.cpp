@@ -8,6 +8,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "dravik/trimmed_text.h"
 #include "profile_editor/object_text.h"
 
 #include <iterator>
@@ -63,8 +64,8 @@ const scan_vfo_record* TuningOf(const Object* object) {
 // "lower -> upper, name" of a channel or range.
 CString RangeText(const Object* object, const scan_vfo_record& parm) {
     CString text;
-    text.Format("%s -> %s, %s", TrimBlanks(format_frequency(parm.low_limit)).c_str(),
-                TrimBlanks(format_frequency(parm.high_limit)).c_str(), object->m_name.c_str());
+    text.Format("%s -> %s, %s", TrimmedText(format_frequency(parm.low_limit), " ").c_str(),
+                TrimmedText(format_frequency(parm.high_limit), " ").c_str(), object->m_name.c_str());
     return text;
 }
 
@@ -232,7 +233,7 @@ void CObjectTreeView::LabelFrequency(Object* object, int shallow) {
     auto* freq = dynamic_cast<Freq*>(object);
     if (!freq || !ShowsObject(object)) return;
     SetItemPicture(object, kLabelPictureChannel);
-    CString text = Formatted("%s, %s", TrimBlanks(format_frequency(freq->m_frequency)), freq->m_name);
+    CString text = Formatted("%s, %s", TrimmedText(format_frequency(freq->m_frequency), " "), freq->m_name);
     SetItemLabel(object, text, TRUE, freq->m_lockedOut ? kRed : kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -276,7 +277,7 @@ void CObjectTreeView::LabelChannel(Object* object, int shallow) {
         SetItemPicture(object, kLabelPictureChannel);
         CString text =
             empty ? CString("Empty Channel")
-                  : Formatted("%s, %s", TrimBlanks(format_frequency(chan->Frequency())), chan->m_name);
+                  : Formatted("%s, %s", TrimmedText(format_frequency(chan->Frequency()), " "), chan->m_name);
         SetItemLabel(object, text, empty ? FALSE : TRUE, chan->m_lockout ? kRed : kBlack);
     }
     if (!shallow) RelabelAllChildren(object);
@@ -301,7 +302,7 @@ void CObjectTreeView::LabelLogEntry(Object* object, int shallow) {
     const std::tm none{};
     const std::tm& t = at ? *at : none;
     text.Format("%2d/%02d/%04d %02d:%02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour,
-                t.tm_min, t.tm_sec, TrimBlanks(format_frequency(log->m_frequency)).c_str());
+                t.tm_min, t.tm_sec, TrimmedText(format_frequency(log->m_frequency), " ").c_str());
     SetItemLabel(object, text, TRUE, kBlack);
     if (!shallow) RelabelChildren(object, OBJECT_LIST_MAIN);
 }
@@ -339,8 +340,8 @@ void CObjectTreeView::LabelGpsMark(Object* object, int shallow) {
     (void)shallow;
     auto* gps = dynamic_cast<Gps*>(object);
     if (!gps || !ShowsObject(object)) return;
-    CString text = Formatted("%s %s", TrimBlanks(format_latlong(gps->m_latitude, 0, 18)),
-                             TrimBlanks(format_latlong(gps->m_longitude, 255, 18)));
+    CString text = Formatted("%s %s", TrimmedText(format_latlong(gps->m_latitude, 0, 18), " "),
+                             TrimmedText(format_latlong(gps->m_longitude, 255, 18), " "));
     SetItemLabel(object, text, TRUE, kBlack);
 }
 
@@ -356,8 +357,8 @@ void CObjectTreeView::LabelNote(Object* object, int shallow) {
         if (note->m_name.empty() && note->m_info.empty()) text += "Empty Note";
     }
     if (note->m_flags & NOTE_FLAG_POSITION)
-        text += " " + TrimBlanks(format_latlong(note->m_latitude, 0, 18)) + " " +
-                TrimBlanks(format_latlong(note->m_longitude, 255, 18));
+        text += " " + TrimmedText(format_latlong(note->m_latitude, 0, 18), " ") + " " +
+                TrimmedText(format_latlong(note->m_longitude, 255, 18), " ");
     SetItemLabel(object, text, TRUE, kBlack);
 }
 

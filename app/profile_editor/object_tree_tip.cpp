@@ -9,6 +9,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "dravik/trimmed_text.h"
 #include "profile_editor/object_text.h"
 
 #include <ctime>
@@ -23,10 +24,10 @@ double Seconds(uint32_t milliseconds) {
 }
 
 std::string Latitude(int32_t angle) {
-    return TrimBlanks(format_latlong(angle, 0, 18));
+    return TrimmedText(format_latlong(angle, 0, 18), " ");
 }
 std::string Longitude(int32_t angle) {
-    return TrimBlanks(format_latlong(angle, 255, 18));
+    return TrimmedText(format_latlong(angle, 255, 18), " ");
 }
 
 template <class Pred> unsigned CountIf(const std::vector<Object*>& list, Pred pred) {
@@ -50,8 +51,8 @@ void DescribeRange(const Object& object, const scan_vfo_record& parm, unsigned n
     tip.title.Format("Search Range: %u (%s)", number, ChannelState(&object));
     tip.body.Format(
         "Range:\t%s -> %s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-        TrimBlanks(format_frequency_vhf(parm.low_limit)).c_str(),
-        TrimBlanks(format_frequency_vhf(parm.high_limit)).c_str(), ChannelModeName(parm.modulation),
+        TrimmedText(format_frequency_vhf(parm.low_limit), " ").c_str(),
+        TrimmedText(format_frequency_vhf(parm.high_limit), " ").c_str(), ChannelModeName(parm.modulation),
         format_user_id(ToIdRecord(parm.id), 0).c_str(), object.m_name.c_str(), object.m_info.c_str(),
         Seconds(object.m_airTime), object.m_hits, ObjectTimeText(object.m_lastTime).c_str());
 }
@@ -104,9 +105,10 @@ ObjectTipText DescribeObject(Object* object) {
         tip.title.Format("Chan: %u (%s)", unsigned(chan->ChannelNumber()), ChannelState(chan));
         tip.body.Format(
             "Freq:\t%s\nMode:\t%s\nUser:\t%s\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-            TrimBlanks(format_frequency_vhf(chan->Frequency())).c_str(), ChannelModeName(chan->Modulation()),
-            format_user_id(ToIdRecord(chan->parm.id), 0).c_str(), chan->m_name.c_str(), chan->m_info.c_str(),
-            Seconds(chan->m_airTime), chan->m_hits, ObjectTimeText(chan->m_lastTime).c_str());
+            TrimmedText(format_frequency_vhf(chan->Frequency()), " ").c_str(),
+            ChannelModeName(chan->Modulation()), format_user_id(ToIdRecord(chan->parm.id), 0).c_str(),
+            chan->m_name.c_str(), chan->m_info.c_str(), Seconds(chan->m_airTime), chan->m_hits,
+            ObjectTimeText(chan->m_lastTime).c_str());
         break;
     }
     case OBJECT_TYPE_RANGE: {
@@ -126,7 +128,7 @@ ObjectTipText DescribeObject(Object* object) {
         auto* log = static_cast<Log*>(object);
         tip.title = "Log Entry";
         tip.body.Format("Freq:\t%s\nMode:\t%s\nAirtime:\t%.1f\nLast:\t%s",
-                        TrimBlanks(format_frequency_vhf(log->m_frequency)).c_str(),
+                        TrimmedText(format_frequency_vhf(log->m_frequency), " ").c_str(),
                         ChannelModeName(log->m_channel.modulation), Seconds(log->m_duration),
                         ObjectTimeText(log->m_startTime).c_str());
         break;
@@ -226,7 +228,7 @@ ObjectTipText DescribeObject(Object* object) {
         tip.title = "Frequency";
         tip.body.Format(
             "Freq:\t%s\nMode:\t%s\nLCN:\t%u\nName:\t%s\nInfo:\t%s\nAirtime:\t%.1f\nHits:\t%u\nLast:\t%s",
-            TrimBlanks(format_frequency_vhf(freq->m_frequency)).c_str(),
+            TrimmedText(format_frequency_vhf(freq->m_frequency), " ").c_str(),
             FrequencyModeName(freq->m_modulation), freq->m_lcn, freq->m_name.c_str(), freq->m_info.c_str(),
             Seconds(freq->m_airTime), freq->m_hits, ObjectTimeText(freq->m_lastTime).c_str());
         break;

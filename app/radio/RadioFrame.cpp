@@ -49,7 +49,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSource = "RadioFrame";
 constexpr DWORD kTabContainerStyle = 0x50008243;
 // Tone reader types that get a tone bar, and those that get a wave tone bar on the recorder.
 constexpr BYTE kToneBarReaders[] = {3, 12, 13, 25, 39, 40};
@@ -70,10 +69,6 @@ constexpr int kPanelMarginY = 260;
 // Buttons the "Scan" bar shows only for trunking radios, only with audio, only in the browsing view.
 constexpr UINT kTrunkingButtons[] = {27031, 27039, 27033};
 constexpr UINT kAudioButtons[] = {27036, 28442, 28730, 26010};
-
-void Trace(int line) {
-    CScanApp::GetScanApp()->Trace(kSource, line);
-}
 
 CVeltrimApp* App() {
     return dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
@@ -119,7 +114,7 @@ CRadioFrame::CRadioFrame() : m_pTabContainer(new CTabViewContainer) {
 }
 
 CRadioFrame::~CRadioFrame() {
-    Trace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     // A container whose window was never made did not delete itself.
     if (*m_tabContainerAlive && !m_pTabContainer->GetSafeHwnd()) delete m_pTabContainer;
 }
@@ -141,11 +136,11 @@ CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreate
     const CRuntimeClass* viewClass = ClassByName(className);
     if (!viewClass) {
         // The pane's window belongs to code this program does not have yet.
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return nullptr;
     }
     if (!m_pTabContainer->CreateView(viewClass, context, caption, -1)) {
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         if (required) *failed = true;
         return nullptr;
     }
@@ -175,18 +170,18 @@ bool CRadioFrame::ChooseRigs() {
 }
 
 BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
-    Trace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (auto* docTemplate = context ? dynamic_cast<CRadioDocTemplate*>(context->m_pNewDocTemplate) : nullptr)
         m_openingPath = docTemplate->openingPath;
     if (!ChooseRigs()) {
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return FALSE;
     }
     Radio* radio = m_pRig->radio;
     if (!radio || !(radio->capabilities & RADIO_CAP_RADIO_WINDOW)) {
         MessageBeep(MB_ICONASTERISK);
         scan_message(0, 10);
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         m_pRig = m_pRig2 = nullptr;
         return FALSE;
     }
@@ -229,7 +224,7 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         else
             m_pTabContainer->SetActiveIndex(0);
     } catch (...) {
-        Trace(__LINE__); // restoring the tab never stops the window
+        TraceStep(kTraceSource, __LINE__); // restoring the tab never stops the window
     }
 
     if (!IsBrowseOnly() && !CompactView()) SetUpCommandBars();
@@ -267,12 +262,12 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (CompactView()) {
         if (!m_splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST) ||
             !m_splitter.CreateView(0, 0, RUNTIME_CLASS(CToolView), CSize(100, 100), context)) {
-            Trace(__LINE__);
+            TraceStep(kTraceSource, __LINE__);
             return FALSE;
         }
         if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
                                      UINT(m_splitter.IdFromRowCol(0, 1)), context)) {
-            Trace(__LINE__);
+            TraceStep(kTraceSource, __LINE__);
             return FALSE;
         }
         if (viewClass && m_pTabContainer->CreateView(viewClass, context, "Radio", -1))
@@ -280,20 +275,20 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         m_tabCounter = 1;
     } else {
         if (!m_splitter.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
-            Trace(__LINE__);
+            TraceStep(kTraceSource, __LINE__);
             return FALSE;
         }
         if (viewClass && m_splitter.CreateView(0, 0, viewClass, CSize(100, 100), context))
             m_pRadioView = dynamic_cast<CRadioView*>(m_splitter.GetPane(0, 0));
         if (!m_pTabContainer->Create(nullptr, "", kTabContainerStyle, none, &m_splitter,
                                      UINT(m_splitter.IdFromRowCol(1, 0)), context)) {
-            Trace(__LINE__);
+            TraceStep(kTraceSource, __LINE__);
             return FALSE;
         }
         m_tabCounter = 0;
     }
     if (!m_pRadioView) {
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return FALSE;
     }
     m_pRadioView->rig = m_pRig;
@@ -355,7 +350,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
                 if (recorder) m_pRig->BindAudioLog(this, recorder);
             }
         } else {
-            Trace(__LINE__); // no audio recorder pane in this program
+            TraceStep(kTraceSource, __LINE__); // no audio recorder pane in this program
         }
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             CWnd* index = CreateTab(pane_class::kAudioIndex, "Audio Index", context, true, &failed);
@@ -373,7 +368,7 @@ void CRadioFrame::SetUpCommandBars() {
     m_pScanToolBar = bars->Add("Scan", BarPosition::Top);
     if (!m_pScanToolBar) {
         // The toolkit places bars only in frames that have a main window of their own.
-        Trace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return;
     }
     m_pScanToolBar->LoadToolBar(IDR_RADIO_SCAN_BAR, TRUE);

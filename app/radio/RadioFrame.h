@@ -139,6 +139,9 @@ struct RadioPaneOperations {
 class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {
     DECLARE_DYNCREATE(CRadioFrame)
 public:
+    // The name its steps carry in the program's trace.
+    static constexpr const char* kTraceSource = "RadioFrame";
+
     CRadioFrame();
     ~CRadioFrame() override;
 

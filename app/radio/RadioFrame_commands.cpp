@@ -32,10 +32,6 @@
 
 namespace {
 
-void RadioFrameCommandsTrace(int line) {
-    CScanApp::GetScanApp()->Trace("RadioFrame", line);
-}
-
 // One command of the frame: its handler (plain, or given the id for a range) and, when it has
 // one, its update handler. Ranges run from `id` to `last`.
 struct FrameCommand {
@@ -156,7 +152,7 @@ void CRadioFrame::OnLogSettings() {
         return;
     }
     // The history log's settings belong to the logging windows, which this version lacks.
-    RadioFrameCommandsTrace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     MessageBeep(MB_ICONINFORMATION);
     MessageBoxA(m_hWnd, "The history log and its settings are not available in this version.", "Log Settings",
                 MB_OK | MB_ICONINFORMATION);
@@ -173,7 +169,7 @@ void CRadioFrame::OnSpectrumWindow(UINT id) {
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
     if (!docTemplate) {
-        RadioFrameCommandsTrace(__LINE__); // the scopes are not in this program
+        TraceStep(kTraceSource, __LINE__); // the scopes are not in this program
         TellWindowNotAvailable(m_hWnd, templateId == 27299 ? "Spectrum Analysis" : "Band Scope");
         return;
     }
@@ -333,7 +329,7 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
         s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo,
                                            m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
     else
-        RadioFrameCommandsTrace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
     if (id == 27226) OnResumeScanning();
 }
 
@@ -401,7 +397,7 @@ void CRadioFrame::OnUpdateToolBarLock(CCmdUI* cmdUI) {
 }
 
 void CRadioFrame::OnMiniStatusDisplay() {
-    RadioFrameCommandsTrace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (m_pMiniStatus) {
         m_pMiniStatus->DestroyWindow(); // clears the pointer
         m_pMiniStatus = nullptr;
@@ -411,7 +407,7 @@ void CRadioFrame::OnMiniStatusDisplay() {
     auto* mini = new CMiniStatus(this, m_pRig->profileSection);
     if (!mini->m_hWnd) {
         delete mini;
-        RadioFrameCommandsTrace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return;
     }
     m_pMiniStatus = mini;
@@ -449,7 +445,7 @@ void CRadioFrame::OnTransferMemory() {
         slot->m_object->Type() != OBJECT_TYPE_GROUP)
         return;
     if (!s_commandHooks.uploadMemory) {
-        RadioFrameCommandsTrace(__LINE__); // the memory transfer windows are not in this program
+        TraceStep(kTraceSource, __LINE__); // the memory transfer windows are not in this program
         return;
     }
     OnPauseScanning();

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kRadioFrameScanningSource = "RadioFrame";
 constexpr BYTE kPausedMode = 7;
 constexpr uint32_t kEmptyProgramStatus = 0xA500;
 constexpr uint32_t kToneReaderTimeoutStatus = 0x9C00;
@@ -31,10 +30,6 @@ constexpr BYTE kRestartModes[] = {0, 1, 2, 3, 9, 13, 20, 21, 22, 34, 35, 36};
 // "Scan" bar controls that Simple Mode hides.
 constexpr UINT kSimpleModeHidden[] = {28033, 27041, 27187, 27025, 27024, 27023, 27022,
                                       27232, 27029, 27021, 27875, 27876, 27695, 26010};
-
-void RadioFrameScanningTrace(int line) {
-    CScanApp::GetScanApp()->Trace(kRadioFrameScanningSource, line);
-}
 
 bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
@@ -77,7 +72,7 @@ scan_program* CRadioFrame::CompileProgram(Roster& roster) {
     scan_program* program = roster.Compile(uint32_t(m_hWnd), m_pRig->radio, m_pRig->toneReader,
                                            m_pRig->profileSection, IsBrowseOnly() ? 2 : 0);
     if (!program) {
-        RadioFrameScanningTrace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return nullptr;
     }
     // The engine tells programs apart by the low byte of the tick they were handed over at.
@@ -103,7 +98,7 @@ void CRadioFrame::OnResumeScanning() {
         return;
     }
     if (!m_pRig || !doc || !roster) {
-        RadioFrameScanningTrace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return;
     }
     m_resumeBusy = 255;
@@ -114,7 +109,7 @@ void CRadioFrame::OnResumeScanning() {
 }
 
 void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program) {
-    RadioFrameScanningTrace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     bool pauseAtEnd = (m_viewType == 1 || m_viewType == 255) && !IsBrowseOnly();
     if (m_pRig->IsEngineOpen() && m_stallFlag == 255) pauseAtEnd = false;
 
@@ -124,7 +119,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         // Give the first rig back, so its previous owner resumes instead of staying paused
         // under a window that runs no engine on it.
         if (!attachedBefore) m_pRig->DetachWindow(this, 0);
-        RadioFrameScanningTrace(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         return;
     }
 
@@ -158,8 +153,8 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                 EmptyScanListMessage(&doc);
             } else {
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
-                                                     "Engine Open", kRadioFrameScanningSource, __LINE__,
-                                                     int(status), MB_ICONERROR);
+                                                     "Engine Open", kTraceSource, __LINE__, int(status),
+                                                     MB_ICONERROR);
             }
             return;
         }
@@ -379,7 +374,7 @@ void CRadioFrame::OnTimer(UINT_PTR id) {
         if (m_pRig->EngineStatus(&status) == 0) {
             if (std::find(std::begin(kRestartModes), std::end(kRestartModes), status.mode) !=
                 std::end(kRestartModes)) {
-                RadioFrameScanningTrace(__LINE__);
+                TraceStep(kTraceSource, __LINE__);
                 OnPauseScanning();
                 OnResumeScanning();
             } else if (status.mode == kPausedMode) {

@@ -22,10 +22,6 @@ constexpr BYTE kScanModeScanning = 1;
 // A tool tip holds at most 79 characters and its terminator.
 constexpr std::size_t kTipChars = 79;
 
-void DeviceFrameTrace(int line) {
-    CScanApp::GetScanApp()->Trace("DeviceFrame", line);
-}
-
 } // namespace
 
 // ---- CDeviceFrame ----
@@ -41,7 +37,7 @@ END_MESSAGE_MAP()
 CDeviceFrame::CDeviceFrame() = default;
 
 CDeviceFrame::~CDeviceFrame() {
-    DeviceFrameTrace(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
 }
 
 BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {

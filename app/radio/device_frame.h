@@ -12,6 +12,9 @@ class Rig;
 class CDeviceFrame : public CGenericFrame {
     DECLARE_DYNCREATE(CDeviceFrame)
 public:
+    // The name its steps carry in the program's trace.
+    static constexpr const char* kTraceSource = "DeviceFrame";
+
     CDeviceFrame();
     ~CDeviceFrame() override;
 

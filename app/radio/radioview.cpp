@@ -29,10 +29,6 @@ IMPLEMENT_DYNCREATE(CRadioView, CEnhancedFormView)
 
 namespace {
 
-constexpr UINT_PTR kStatusTimer = 1;    // 200 ms
-constexpr UINT_PTR kSlowTimer = 2;      // 1000 ms
-constexpr UINT_PTR kResumeTimer = 3;    // set while the operator tunes
-constexpr UINT_PTR kIndicatorTimer = 4; // 250 ms
 constexpr UINT ID_MINI_STATUS_DISPLAY = 27169;
 
 constexpr DWORD kHfDefaultHz = 10000000;

@@ -493,6 +493,14 @@ public:
     std::string m_statusText; // the status text of the last refresh
 
 private:
+    // The view's timers, set and handled across its files. The step buttons' repeat runs under
+    // their own control ids (IDC_RV_STEP_UP, IDC_RV_STEP_DOWN), which none of these may take.
+    static constexpr UINT_PTR kStatusTimer = 1;    // 200 ms
+    static constexpr UINT_PTR kSlowTimer = 2;      // 1000 ms
+    static constexpr UINT_PTR kResumeTimer = 3;    // one shot after manual tuning
+    static constexpr UINT_PTR kIndicatorTimer = 4; // 250 ms
+    static constexpr UINT_PTR kIdleTimer = 29933;  // keyboard idle
+
     void InitMembers();
     void AddToolTips();
     void SetDefaultVfos();

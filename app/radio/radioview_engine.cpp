@@ -29,10 +29,6 @@
 
 namespace {
 
-constexpr UINT_PTR kRadioviewEngineStatusTimer = 1; // 200 ms
-constexpr UINT_PTR kRadioviewEngineSlowTimer = 2;   // 1000 ms
-constexpr UINT_PTR kRadioviewEngineResumeTimer = 3; // one shot after manual tuning
-constexpr UINT_PTR kIdleTimer = 29933;              // keyboard idle
 constexpr UINT kIdleMs = 10000;
 constexpr UINT kRepeatMs = 100;
 constexpr DWORD kEditSettleMs = 2000;
@@ -138,7 +134,7 @@ void CRadioView::OnTimer(UINT_PTR id) {
             m_frequencyEntry.SetFocus();
         return;
     }
-    if (id == kRadioviewEngineStatusTimer) {
+    if (id == kStatusTimer) {
         if (rig->DeviceStatus(&rig->deviceStatus) == SCAN_OK) {
             const DWORD rx = rig->deviceStatus.snapshot.rx_total;
             const DWORD tx = rig->deviceStatus.snapshot.tx_total;
@@ -155,8 +151,8 @@ void CRadioView::OnTimer(UINT_PTR id) {
         SetTimer(id, kRepeatMs, nullptr);
         return;
     }
-    if (id == kRadioviewEngineResumeTimer) {
-        KillTimer(kRadioviewEngineResumeTimer);
+    if (id == kResumeTimer) {
+        KillTimer(kResumeTimer);
         m_resumePending = 0;
         m_manualStep = 0;
         if (m_tuningKnob.m_hWnd) {
@@ -169,7 +165,7 @@ void CRadioView::OnTimer(UINT_PTR id) {
     }
 
     if (!m_frontPanel) PollActiveVfo();
-    if (id == kRadioviewEngineSlowTimer) {
+    if (id == kSlowTimer) {
         OnScanModeChanged(0, 0);
     } else if (frame && frame->m_viewType == 1 && m_scanning) {
         if (rig->EngineStatus(&rig->engineStatus) == SCAN_OK)

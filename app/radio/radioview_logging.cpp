@@ -3,6 +3,7 @@
 // that heard it, the ID and search stores, the History pane and the channel's recent logs.
 #include "radio/radioview.h"
 
+#include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
 
@@ -71,9 +72,7 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
         ReplaceAll(text, "  ", " ");
         ReplaceAll(text, ",,", ",");
     }
-    const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string()
-                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    text = TrimmedText(text, " ");
     return text == "," ? std::string() : text;
 }
 

@@ -3,6 +3,7 @@
 // caption displays, the caption editor and the five VFO memory buttons.
 #include "radio/radioview.h"
 
+#include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
@@ -31,12 +32,6 @@ DWORD Bandwidth(const scan_vfo_record& record) {
     DWORD hz;
     std::memcpy(&hz, reinterpret_cast<const BYTE*>(&record) + kBandwidthOffset, sizeof hz);
     return hz;
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string Fixed16(const char* field) {
@@ -112,7 +107,7 @@ void CRadioView::SetCaptionText(const char* text, const device*, DWORD) {
         m_shownCaption = shown.c_str();
         return;
     }
-    shown = Trim(shown);
+    shown = TrimmedText(shown, " ");
     for (std::size_t at; (at = shown.find("  ")) != std::string::npos;)
         shown.erase(at, 1);
     if (m_captionLabel.m_hWnd) m_captionLabel.SetCaption(shown.c_str());
@@ -237,7 +232,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
         text = channel->m_name;
     else
         text = Fixed16(current.info_text);
-    text = Trim(text);
+    text = TrimmedText(text, " ");
     if (!engineStatus->id_hold) {
         SetCaptionText(text.c_str(), deviceStatus, current.frequency);
         text = m_shownCaption.c_str();
@@ -253,7 +248,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
             if (engineStatus->current_id.value) {
                 IdRecord id;
                 std::memcpy(&id, &engineStatus->current_id, sizeof id);
-                const std::string formatted = Trim(format_user(id));
+                const std::string formatted = TrimmedText(format_user(id), " ");
                 if (!formatted.empty()) line += ", " + formatted;
             }
             if (!text.empty()) line += ", " + text;

@@ -28,7 +28,6 @@ IMPLEMENT_DYNAMIC(CArrowKeySteps, CDialog)
 
 namespace {
 
-constexpr UINT_PTR kResumeTimer = 3;
 constexpr UINT kFirstRepeatMs = 300;
 // No receiver tunes this high; steps stop below it, and never reach 0 going down.
 constexpr uint64_t kTopHz = 4000000000u;

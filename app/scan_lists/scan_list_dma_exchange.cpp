@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr UINT kSyncTimer = 1;
-constexpr UINT kQuickKeyTimer = 2;
 constexpr UINT kQuickKeyPeriodMs = 1000;
 
 constexpr BYTE kArgLock = 8;
@@ -43,10 +41,6 @@ constexpr int kImageKeyDisabled = 28;
 constexpr int kImageKeyAbsent = 32;
 constexpr COLORREF kRed = 255;
 constexpr const char* kMissingSystemsLegend = "Systems in scanner but not in profile.";
-
-constexpr size_t kRangeRecord = 61;
-constexpr size_t kRangeScanLocked = 42;
-constexpr size_t kRangeSearchEnabled = 49;
 
 // The kind number a command's channel index carries; 0 for objects that are not profile items.
 uint16_t KindOf(const DRMBase* object) {
@@ -99,17 +93,17 @@ DRMBase* ItemIn(System* system, const std::string& groupName, const std::string&
 
 Blob* SearchRanges(Root* root) {
     Blob* blob = root ? root->FindBlob(kCustomSearchRangesKind, kCustomSearchRangesSize) : nullptr;
-    return blob && !blob->IsEmpty() && blob->Size() >= 10 * kRangeRecord ? blob : nullptr;
+    return blob && !blob->IsEmpty() && blob->Size() >= 10 * dma_range::kRecordSize ? blob : nullptr;
 }
 
 uint8_t* RangeRecordOf(Blob* blob, int n) {
-    return blob->Data() + size_t(n % 10) * kRangeRecord;
+    return blob->Data() + size_t(n % 10) * dma_range::kRecordSize;
 }
 
 uint16_t SearchRangeMask(Blob* blob) {
     uint16_t mask = 0;
     for (int n = 1; n <= 10; ++n)
-        if (RangeRecordOf(blob, n)[kRangeSearchEnabled] != 0) mask = uint16_t(mask | (1u << (n - 1)));
+        if (RangeRecordOf(blob, n)[dma_range::kSearchEnabled] != 0) mask = uint16_t(mask | (1u << (n - 1)));
     return mask;
 }
 
@@ -392,7 +386,7 @@ void CScanListDMAView::SyncSystemsFromScanner() {
         Root* root = Profile();
         if (Blob* ranges = SearchRanges(root)) {
             for (int n = 1; n <= 10; ++n)
-                RangeRecordOf(ranges, n)[kRangeSearchEnabled] =
+                RangeRecordOf(ranges, n)[dma_range::kSearchEnabled] =
                     (request.searchRangeMask >> (n - 1)) & 1 ? 255 : 0;
             UpdateSearchRangeItems(root);
         }
@@ -486,7 +480,7 @@ void CScanListDMAView::OnSystemsRightClick(NMHDR*, LRESULT* result) {
         Blob* ranges = SearchRanges(root);
         if (!ranges) return;
         const int n = int(data) + 33;
-        uint8_t& locked = RangeRecordOf(ranges, n)[kRangeScanLocked];
+        uint8_t& locked = RangeRecordOf(ranges, n)[dma_range::kScanLocked];
         const BYTE argument = locked ? kArgUnlock : kArgLock;
         locked = locked ? 0 : 255;
         engine_command_block block{};
@@ -502,7 +496,7 @@ void CScanListDMAView::OnSystemsRightClick(NMHDR*, LRESULT* result) {
         Blob* ranges = SearchRanges(root);
         if (!ranges) return;
         const int n = int(data) + 17;
-        uint8_t& enabled = RangeRecordOf(ranges, n)[kRangeSearchEnabled];
+        uint8_t& enabled = RangeRecordOf(ranges, n)[dma_range::kSearchEnabled];
         enabled = enabled ? 0 : 255;
         const uint16_t mask = SearchRangeMask(ranges);
         engine_command_block block{};

@@ -1,5 +1,6 @@
 #include "scan_lists/scan_list_dma_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "scan_lists/ez_search_grid.h"
 #include "scan_lists/scan_list_roster_view.h"
 
@@ -61,30 +62,13 @@ constexpr int kImageOn = 27;
 constexpr int kImageOff = 32;
 
 constexpr UINT kResumeScanning = 27038;
-constexpr UINT kScanListDmaViewSyncTimer = 1;
-constexpr UINT kScanListDmaViewQuickKeyTimer = 2;
 constexpr UINT kSyncPeriodMs = 1300;
 
-// One custom search range record of the ranges blob.
-constexpr size_t kScanListDmaViewRangeRecord = 61;
-constexpr size_t kRangeName = 5;
-constexpr size_t kRangeLower = 25;
-constexpr size_t kRangeUpper = 29;
-constexpr size_t kRangeStep = 33;
-constexpr size_t kScanListDmaViewRangeScanLocked = 42;
-constexpr size_t kScanListDmaViewRangeSearchEnabled = 49;
 constexpr size_t kQuickKeyNameAt = 4;
 constexpr size_t kQuickKeyNameSize = 65;
 
 uint32_t ReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-std::string TrimBoth(std::string text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    return text;
 }
 
 std::string ScanListDmaViewTrimLeft(std::string text) {
@@ -104,8 +88,8 @@ bool Locked(uint8_t flag) {
 
 // Range n (1..10) of the blob: record n mod 10.
 const uint8_t* RangeRecord(Blob* blob, int n) {
-    const size_t at = size_t(n % 10) * kScanListDmaViewRangeRecord;
-    if (!blob || blob->Size() < at + kScanListDmaViewRangeRecord) return nullptr;
+    const size_t at = size_t(n % 10) * dma_range::kRecordSize;
+    if (!blob || blob->Size() < at + dma_range::kRecordSize) return nullptr;
     return blob->Data() + at;
 }
 
@@ -274,8 +258,8 @@ void CScanListDMAView::ShowProfile(Slot* entry) {
     FillView(dynamic_cast<Root*>(entry->m_object), entry->m_path);
     const std::string model = m_pRadio ? m_pRadio->modelName : std::string();
     m_caption.SetWindowText(("DMA Profile: " + DocRelative(entry->m_path) + " [" + model + "]").c_str());
-    SetTimer(kScanListDmaViewSyncTimer, kSyncPeriodMs);
-    KillTimer(kScanListDmaViewQuickKeyTimer);
+    SetTimer(kSyncTimer, kSyncPeriodMs);
+    KillTimer(kQuickKeyTimer);
 }
 
 void CScanListDMAView::OpenFile(CString path) {
@@ -613,26 +597,27 @@ void CScanListDMAView::UpdateSearchRangeItems(Root* root) {
         const int n = int(m_systemsTree.GetItemData(item)) - kDmaRangeItemBase + 1;
         const uint8_t* record = RangeRecord(blob, n);
         if (n < 1 || n > 10 || !record) continue;
-        std::string name = FieldText(record + kRangeName, kAlphaTagLength);
+        std::string name = FieldText(record + dma_range::kName, kAlphaTagLength);
         char padded[40];
         std::snprintf(padded, sizeof padded, "%-16.16s", name.c_str());
         name = name.empty() ? "Custon " + std::to_string(n) : std::string(padded);
-        const uint32_t step = ReadU32(record + kRangeStep);
-        const std::string label = TrimBoth(name) + ": " +
-                                  TrimBoth(format_freq_vhf(ReadU32(record + kRangeLower))) + " -> " +
-                                  TrimBoth(format_frequency_vhf(ReadU32(record + kRangeUpper))) + ", " +
-                                  (step ? std::to_string(uint64_t(step) * 10) + " Hz" : std::string("Auto"));
+        const uint32_t step = ReadU32(record + dma_range::kStep);
+        const std::string label =
+            TrimmedText(name, " \t\n\v\f\r") + ": " +
+            TrimmedText(format_freq_vhf(ReadU32(record + dma_range::kLower)), " \t\n\v\f\r") + " -> " +
+            TrimmedText(format_frequency_vhf(ReadU32(record + dma_range::kUpper)), " \t\n\v\f\r") + ", " +
+            (step ? std::to_string(uint64_t(step) * 10) + " Hz" : std::string("Auto"));
         m_systemsTree.SetItemText(item, label.c_str());
         for (HTREEITEM line = m_systemsTree.GetChildItem(item); line;
              line = m_systemsTree.GetNextSiblingItem(line)) {
             const int data = int(m_systemsTree.GetItemData(line));
             if (data >= kDmaRangeScanLineBase && data < kDmaRangeSearchLineBase) {
-                const bool locked = Locked(record[kScanListDmaViewRangeScanLocked]);
+                const bool locked = Locked(record[dma_range::kScanLocked]);
                 m_systemsTree.SetItemText(line, locked ? "Locked Out in Scan Mode" : "Enabled in Scan Mode");
                 m_systemsTree.SetItemColor(line, locked ? kLockedOut : kNormal);
                 m_systemsTree.SetItemBold(line, !locked);
             } else if (data >= kDmaRangeSearchLineBase && data < 0) {
-                const bool enabled = Locked(record[kScanListDmaViewRangeSearchEnabled]);
+                const bool enabled = Locked(record[dma_range::kSearchEnabled]);
                 m_systemsTree.SetItemText(line,
                                           enabled ? "Enabled in Search Mode" : "Locked Out in Search Mode");
                 m_systemsTree.SetItemColor(line, enabled ? kNormal : kLockedOut);

@@ -29,6 +29,17 @@ inline constexpr UINT kDmaLegendId = 300;
 inline constexpr UINT kDmaCaptionId = 301;
 inline constexpr int kDmaMinimumTreeWidth = 50;
 
+// One custom search range record of a profile's ranges blob (ten of them): size and offsets.
+namespace dma_range {
+inline constexpr size_t kRecordSize = 61;
+inline constexpr size_t kName = 5;
+inline constexpr size_t kLower = 25;
+inline constexpr size_t kUpper = 29;
+inline constexpr size_t kStep = 33;
+inline constexpr size_t kScanLocked = 42;
+inline constexpr size_t kSearchEnabled = 49;
+} // namespace dma_range
+
 // Item data of the systems tree's lines that are not objects.
 inline constexpr DWORD_PTR kDmaLockoutLine = DWORD_PTR(-1);
 inline constexpr DWORD_PTR kDmaRecordLine = DWORD_PTR(-2);
@@ -200,6 +211,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The view's timers: reading the scanner's systems back, then its quick key states.
+    static constexpr UINT_PTR kSyncTimer = 1;
+    static constexpr UINT_PTR kQuickKeyTimer = 2;
+
     HTREEITEM AddObjectItem(const std::string& text, int image, DRMBase* object, HTREEITEM parent);
     void SetLine(HTREEITEM item, const char* text, int image, bool on);
     void PlaceTrees();

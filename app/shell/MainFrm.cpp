@@ -101,13 +101,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSource = "MainFrm";
-
 constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
-
-void TraceStep(int line) {
-    CScanApp::GetScanApp()->Trace(kSource, line);
-}
 
 std::map<UINT, PaneContentClass>& PaneContents() {
     static std::map<UINT, PaneContentClass> contents;
@@ -149,7 +143,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (splash_) delete splash_.data();
 }
 
@@ -181,16 +175,16 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- Creation ----
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (CXTPMDIFrameWnd::OnCreate(cs) == -1) return -1;
     CScanApp* app = CScanApp::GetScanApp();
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE, AFX_IDW_STATUS_BAR) ||
         !statusBar.SetIndicators(kIndicators, int(std::size(kIndicators))))
         return -1;
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!InitCommandBars()) return -1;
     CXTPCommandBars* bars = GetCommandBars();
     CVeltrimApp* veltrim = TheApp();
@@ -199,22 +193,22 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     menuBarFont_ = CVeltrimApp::MakeFont(app->m_menuBarFont);
     menuBar->SetFont(menuBarFont_.get(), TRUE);
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     mainToolBar = bars->Add("Main", BarPosition::Top);
     if (!mainToolBar || !mainToolBar->LoadToolBar(IDR_MAINFRAME)) return -1;
     LoadCommandBars("CommandBars");
     mainToolBar->EnableCustomizeEntry(FALSE);
     InitMainToolBar();
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     paneManager.InstallDockingPanes(this, TRUE);
     paneManager.SetTheme(1);
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!CXTPPaintManager::IsCreated()) CXTPPaintManager::SetTheme(0);
     ApplyPaintTheme(bars);
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!app->m_audioOff) CreateDockingPane(VolumePaneId(), "Volume", IDI_VOLUME_PANE, CSize(300, 120), 0x11);
     if (useSuperTactical)
         CreateDockingPane(ID_PANE_SUPER_TACTICAL, "Super Tactical View", IDI_SUPER_TACTICAL, CSize(300, 120),
@@ -226,11 +220,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         GetPrivateProfileIntA("DCM", "Type", 0, ini.c_str()) == 110)
         CreateDockingPane(ID_PANE_GPS, "GPS", IDI_GPS_PANE, CSize(200, 120), 1);
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     paneManager.SetTheme(2);
     paneManager.SetThemedFloatingFrames(TRUE);
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (app->GetProfileIntA("Settings", "DockingWindowsInit", 0) != 0) {
         CDockingPaneLayout layout;
         if (layout.Load("PaneLayout")) {
@@ -244,13 +238,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         app->WriteProfileInt("Settings", "DockingWindowsInit", 1);
     }
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (windowArrange == int(ID_WINDOW_TABBED)) {
         mdiTabs.Attach(this, TRUE, 64);
         mdiTabs.SetBorderGap(0);
     }
 
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     ShowSplashScreen();
     SetTimer(kTimerPaneCleanUp, kPaneCleanUpMs);
     return 0;
@@ -273,7 +267,7 @@ void CMainFrame::ShowSplashScreen() {
 // ---- Shutdown ----
 
 void CMainFrame::OnClose() {
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CDockingPaneLayout layout;
     paneManager.GetLayout(&layout);
     layout.Save("PaneLayout");
@@ -282,7 +276,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (QMainWindow* window = MainWindow())
         CScanApp::GetScanApp()->WriteProfileStringA("MainWindow", "DockState",
                                                     window->saveState().toBase64().constData());
@@ -345,7 +339,7 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
 }
 
 LRESULT CMainFrame::OnRecalcLayoutMessage(WPARAM, LPARAM) {
-    TraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     RecalcLayout(TRUE);
     return 0;
 }

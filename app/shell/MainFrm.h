@@ -104,6 +104,9 @@ class CDockingFrameWnd : public CFrameWnd {
 class CMainFrame : public CXTPMDIFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
+    // The name its steps carry in the program's trace.
+    static constexpr const char* kTraceSource = "MainFrm";
+
     CMainFrame();
     ~CMainFrame() override;
 

@@ -83,7 +83,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kVeltrimSource = "Veltrim";
 constexpr const char* kSamplesFolder = "samples";
 // The sample configuration carries the product's name, whatever the executable is called.
 constexpr const char* kSampleFileName = "Veltrim.ini";
@@ -105,10 +104,6 @@ constexpr ComponentCheck kComponentChecks[] = {
 std::map<UINT, DocTemplateFactory>& DocTemplateFactories() {
     static std::map<UINT, DocTemplateFactory> factories;
     return factories;
-}
-
-void VeltrimTraceStep(int line) {
-    CScanApp::GetScanApp()->Trace(kVeltrimSource, line);
 }
 
 } // namespace
@@ -403,7 +398,7 @@ void CVeltrimApp::RestoreWindowPosition(CWnd* window, const char* name) {
 
 BOOL CVeltrimApp::InitInstance() {
     // Common controls, OLE, control containment and rich edit need no set-up on this platform.
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     InitCommonControls();
     AfxOleInit();
     AfxEnableControlContainer();
@@ -417,7 +412,7 @@ BOOL CVeltrimApp::InitInstance() {
     InstallFontDialog();
     InstallBusyPeriodDialog();
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     RegisterComponentVersion("libengine.so",
                              PackVersion(ENGINE_BUILD_CODE >> 24, (ENGINE_BUILD_CODE >> 16) & 0xFF,
                                          (ENGINE_BUILD_CODE >> 8) & 0xFF, ENGINE_BUILD_CODE & 0xFF));
@@ -426,16 +421,16 @@ BOOL CVeltrimApp::InitInstance() {
     for (const ComponentCheck& check : kComponentChecks)
         if (FileVersionCheck(check.component, check.a, check.b, check.c, check.d) != 0) return FALSE;
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     helpLibrary = Corvell::Load();
     if (!helpLibrary) return FALSE;
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!ProcessSwitches()) return FALSE;
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (!AppSetup()) return FALSE;
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     // Engine may show its own prompts (quiet mode 0) and its radio configuration shows the
     // audio settings (255).
     scan_set_product_info(0, 0, 0, 0, 0, 255, 0);
@@ -447,39 +442,39 @@ BOOL CVeltrimApp::InitInstance() {
     m_simpleMode = GetProfileIntA("Settings", "UseSimpleMode", 0) != 0;
     Logout(2);
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     applicationFont_ = MakeFont(m_applicationFont);
     XTPAuxData().SetGlobalFont(applicationFont_.get(), nullptr);
     GetSupportedRadioTypes();
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (enumerateComPortsHook) enumerateComPortsHook();
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CMixer::BuildAudioDeviceList(1);
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (RunConfiguration(ConfigurationFile(), 255) != 0) return FALSE;
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     m_fontDialogTitles = {"Select Default Font", "Select Grid Font", "Select History List Font",
                           "Select Tactical Display Font"};
     CCommandLineInfo commandLine;
     ParseCommandLine(commandLine);
     SetMasterMenu(mainResourceId);
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     RegisterDocTemplates();
     SetupDatabaseFormats();
     ReadToolsFile(UserConfigFolder() + "/" + kToolsFileName);
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CreateRigs();
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     format_edacs_style(GetProfileIntA("Settings", "EDACSIDFormat", 0));
     format_motorola_style(GetProfileIntA("Settings", "MotorolaIDFormat", 0));
     useCompactView = uint32_t(GetProfileIntA("Settings", "UseCompactView", int(useCompactView)));
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     auto* frame = new CMainFrame;
     const auto frameAlive = frame->LifeToken();
     if (!frame->LoadFrame(mainResourceId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
@@ -492,20 +487,20 @@ BOOL CVeltrimApp::InitInstance() {
     frame->DragAcceptFiles();
     EnableShellOpen();
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
         commandLine.m_strFileName = MakeDocPath(commandLine.m_strFileName);
     else
         commandLine.m_nShellCommand = CCommandLineInfo::FileNothing;
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     frame->ShowWindow(m_nCmdShow);
     WindowPlacementRecord saved;
     if (!ReadWindowPlacement("MainWindow", &saved)) SizeForFirstStart(frame);
     RestoreWindowPosition(frame, "MainWindow");
     frame->UpdateWindow();
 
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     // While the named document opens, windows that would first ask which radio stay quiet.
     SetPathNameOpening(commandLine.m_nShellCommand == CCommandLineInfo::FileOpen);
     const BOOL opened = ProcessShellCommand(commandLine);
@@ -516,7 +511,7 @@ BOOL CVeltrimApp::InitInstance() {
 }
 
 int CVeltrimApp::ExitInstance() {
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     DeleteAllRigs();
     return CWinApp::ExitInstance();
 }
@@ -561,11 +556,11 @@ void CVeltrimApp::OnFileOpen(CDocTemplate* docTemplate) {
 }
 
 void CVeltrimApp::OnSharedRadioFilesDirectory() {
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
 }
 
 void CVeltrimApp::OnUserManual() {
-    VeltrimTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     const std::string manual = MakeAppPath(kUserManual);
     // Without the file no viewer can help: say which file is missing.
     if (!QFileInfo(QString::fromStdString(manual)).isFile()) {

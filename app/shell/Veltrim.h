@@ -94,6 +94,9 @@ inline constexpr COLORREF kReportRowColors[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0xEE
 
 class CVeltrimApp : public CWinApp, public CScanApp, public CScanColors {
 public:
+    // The name its steps carry in the program's trace.
+    static constexpr const char* kTraceSource = "Veltrim";
+
     CVeltrimApp();
     ~CVeltrimApp() override;
 

@@ -27,10 +27,6 @@
 
 namespace {
 
-void AppCommandsTraceStep(int line) {
-    CScanApp::GetScanApp()->Trace("Veltrim", line);
-}
-
 // The tool windows a radio can have: each opens the file its kind last used with that radio.
 struct ToolWindowCommand {
     UINT command;
@@ -70,7 +66,7 @@ HWND HandleOf(CWnd* window) {
 } // namespace
 
 void CVeltrimApp::OnNewGroup() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     const std::unique_ptr<Radio> radio(Radio::SelectRadio(nullptr, 0, 0));
     if (!radio) return;
     pendingGroupRadioType = radio->type;
@@ -79,15 +75,15 @@ void CVeltrimApp::OnNewGroup() {
     if (CMultiDocTemplate* docTemplate = DocTemplate(id)) {
         docTemplate->OpenDocumentFile(nullptr, TRUE);
     } else {
-        AppCommandsTraceStep(__LINE__); // that editor is not part of this program
-        pendingGroupRadioType = 0;      // no document took the choice: a later New must not inherit it
+        TraceStep(kTraceSource, __LINE__); // that editor is not part of this program
+        pendingGroupRadioType = 0;         // no document took the choice: a later New must not inherit it
         TellWindowNotAvailable(HandleOf(CWnd::GetActiveWindow()),
                                id == kDmaProfileTemplate ? "Scanner Profile" : "Group Editor");
     }
 }
 
 void CVeltrimApp::OnToolWindow(UINT id) {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     const ToolWindowCommand* command = nullptr;
     for (const ToolWindowCommand& candidate : kToolWindowCommands)
         if (candidate.command == id) command = &candidate;
@@ -102,7 +98,7 @@ void CVeltrimApp::OnToolWindow(UINT id) {
     }
     CMultiDocTemplate* docTemplate = DocTemplate(command->templateId);
     if (!docTemplate) {
-        AppCommandsTraceStep(__LINE__); // that window kind is not part of this program
+        TraceStep(kTraceSource, __LINE__); // that window kind is not part of this program
         TellWindowNotAvailable(HandleOf(CWnd::GetActiveWindow()), command->rigTitle);
         return;
     }
@@ -128,7 +124,7 @@ void TellWizardNotAvailable(HWND owner, const std::string& radio) {
 }
 
 void CVeltrimApp::OnRadioControl() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Control", 1, 0);
     if (!rig) return;
     if (rig->IsOpen()) {
@@ -149,13 +145,13 @@ void CVeltrimApp::OnRadioControl() {
             if (CMultiDocTemplate* docTemplate = DocTemplate(kRadioWindowTemplate))
                 docTemplate->OpenDocumentFile(path.c_str(), TRUE);
             else
-                AppCommandsTraceStep(__LINE__); // no radio window in this program
+                TraceStep(kTraceSource, __LINE__); // no radio window in this program
             return;
         }
     }
     rig->wizardRun = 1;
     if (!setupWizardHook) {
-        AppCommandsTraceStep(__LINE__);
+        TraceStep(kTraceSource, __LINE__);
         TellWizardNotAvailable(HandleOf(m_pMainWnd), rig->name);
         return;
     }
@@ -165,7 +161,7 @@ void CVeltrimApp::OnRadioControl() {
 }
 
 void CVeltrimApp::OnVolumeControl() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     StartMixerProgram({});
 }
 
@@ -200,7 +196,7 @@ void CVeltrimApp::StartMixerProgram(const std::vector<std::string>& extraArgumen
 }
 
 void CVeltrimApp::OnConfiguration() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (mainFrame && mainFrame->GetActiveFrame() != mainFrame) {
         MessageBeep(MB_ICONINFORMATION);
         MessageBoxA(HandleOf(mainFrame),
@@ -219,14 +215,14 @@ void CVeltrimApp::OnConfiguration() {
 }
 
 void CVeltrimApp::OnNewSearchRange() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (ParsePathName()) return;
     if (CMultiDocTemplate* docTemplate = DocTemplate(kSearchRangeTemplate))
         docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 
 void CVeltrimApp::OnRadioCalibration() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Calibration", 0, 0);
     if (!rig || rig->IsOpen()) return;
     if (rig->radio && (rig->radio->capabilities & RADIO_CAP_SELF_CALIBRATING)) {
@@ -239,14 +235,14 @@ void CVeltrimApp::OnRadioCalibration() {
 }
 
 void CVeltrimApp::OnHfFrequencyFormat() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CFreqFormat dialog;
     dialog.m_index = GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 1 : 0;
     if (dialog.DoModal() == IDOK) WriteProfileInt("Settings", "HFFreqDisplayMHz", dialog.m_index);
 }
 
 void CVeltrimApp::OnRecordingControl() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     MessageBoxA(
         0,
         "To view or change record settings for sound devices, use the recording tab of the sound settings "
@@ -255,7 +251,7 @@ void CVeltrimApp::OnRecordingControl() {
 }
 
 void CVeltrimApp::OnMasterMute() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CAudioLog::MasterMute(CAudioLog::al_monitor_master_mute == 0 ? 1 : 0);
 }
 
@@ -264,14 +260,14 @@ void CVeltrimApp::OnUpdateMasterMute(CCmdUI* cmdUI) {
 }
 
 void CVeltrimApp::OnNewDmaProfile() {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     if (ParsePathName()) return;
     if (CMultiDocTemplate* docTemplate = DocTemplate(kDmaProfileTemplate))
         docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 
 void CVeltrimApp::OnSelectFont(UINT id) {
-    AppCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     // Only the commands with a title pick a font; the others of the range do nothing.
     SelectFont(int(id - ID_FONT_FIRST));
 }

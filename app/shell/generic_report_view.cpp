@@ -1,5 +1,6 @@
 #include "shell/generic_report_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "shell/Veltrim.h"
 
 #include "dravik/frequency_format.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr const char* kSearchToolSection = "EnhancedLogSearchToolBar";
-
-std::string Trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 template <typename T> int Order(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -259,8 +253,8 @@ void CGenericReportDateTimeItem::SetTime(int32_t timeStamp) {
 
 void CGenericReportFreqItem::SetFrequency(uint32_t frequency) {
     m_frequency = frequency;
-    caption_ = Trimmed(format_freq_vhf(frequency));
-    groupCaption_ = Trimmed(format_frequency_vhf(frequency)) + ":";
+    caption_ = TrimmedText(format_freq_vhf(frequency), " ");
+    groupCaption_ = TrimmedText(format_frequency_vhf(frequency), " ") + ":";
 }
 
 int CGenericReportFreqItem::Compare(CXTPReportColumn*, CXTPReportRecordItem* other) {
@@ -278,7 +272,7 @@ void CGenericReportFreqItem::OnEditChanged(XTP_REPORTRECORDITEM_ARGS*, LPCSTR te
 }
 
 void CGenericReportTextItem::SetValue(LPCSTR text) {
-    m_text = Trimmed(text ? text : "");
+    m_text = TrimmedText(text ? text : "", " ");
 }
 
 int CGenericReportTextItem::Compare(CXTPReportColumn*, CXTPReportRecordItem* other) {

@@ -34,10 +34,6 @@ constexpr int kMultiRadioKind = 5;
 
 constexpr int kIconSize = 32;
 
-void TraceStep(int line) {
-    CScanApp::GetScanApp()->Trace("Veltrim", line);
-}
-
 } // namespace
 
 CMainConfig::CMainConfig(std::string path, CWnd* parent)
@@ -115,7 +111,7 @@ int CVeltrimApp::RunConfiguration(std::string path, BYTE mode) {
             if (auto* gps = dynamic_cast<CGpsDeviceRestart*>(mainFrame->gpsBar))
                 gps->Restart();
             else
-                TraceStep(__LINE__); // the pane has no view that can restart its devices
+                TraceStep(kTraceSource, __LINE__); // the pane has no view that can restart its devices
         }
         m_configurationChanged = TRUE;
         return 0;

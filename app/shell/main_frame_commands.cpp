@@ -32,13 +32,8 @@
 
 namespace {
 
-constexpr const char* kSource = "MainFrm";
 constexpr UINT kMinimiseFirst = 61472;
 constexpr UINT kMinimiseLast = 61487;
-
-void MainFrameCommandsTraceStep(int line) {
-    CScanApp::GetScanApp()->Trace(kSource, line);
-}
 
 CVeltrimApp* TheApp() {
     return dynamic_cast<CVeltrimApp*>(AfxGetApp());
@@ -193,12 +188,12 @@ void CMainFrame::OnUpdateToolWindow(CCmdUI* cmdUI) {
 // ---- Trunking IDs, file kinds, wizard ----
 
 void CMainFrame::OnTrunkingIdFormat() {
-    MainFrameCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     scan_select_id_format();
 }
 
 void CMainFrame::OnOpenFileKind(UINT id) {
-    MainFrameCommandsTraceStep(__LINE__);
+    TraceStep(kTraceSource, __LINE__);
     CVeltrimApp* app = TheApp();
     if (!app) return;
     const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),

@@ -99,7 +99,7 @@ void CVeltrimApp::AdjustColors(int index) {
 }
 
 void CVeltrimApp::OnColorValue(UINT id) {
-    Trace("Veltrim", __LINE__);
+    Trace(kTraceSource, __LINE__);
     CScanColors::AdjustColors(int(id - ID_COLOR_VALUE_FIRST));
 }
 

@@ -2,6 +2,7 @@
 // display, the channel caption, and the panel during a recording's playback.
 #include "trunking/trunk_tracker_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
 #include "radio/mini_status.h"
 #include "shell/audio_rec.h"
@@ -29,12 +30,6 @@ namespace {
 
 bool Running(const CRadioView& view) {
     return view.m_scanning != 0;
-}
-
-std::string Trimmed(std::string text) {
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 // A name as the display lines show it: 16 characters, upper case, not trimmed.
@@ -249,7 +244,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     const std::string bankName = m_currentBank ? LineName(m_currentBank->m_name) : std::string();
     std::string line1, line2, line3 = bankName;
     bool keep1 = false, keep2 = false, keep3 = false;
-    const auto tag = [&status](int line) { return Trimmed(tt_device::AlphaTag(status, line)); };
+    const auto tag = [&status](int line) { return TrimmedText(tt_device::AlphaTag(status, line), " "); };
     if (engine.hold) {
         line3.clear();
     } else if (engine.mode == 7 && m_activeVfo != 0) {
@@ -260,7 +255,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
         if (!running) {
             band found{};
             if (CBandSelect(this).LocateBand(status.current_vfo, found))
-                line2 = Trimmed(CBandSelect::BandName(found.name));
+                line2 = TrimmedText(CBandSelect::BandName(found.name), " ");
             else
                 keep2 = true;
         }

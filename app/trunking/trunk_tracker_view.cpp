@@ -2,6 +2,7 @@
 // alpha tags and the document hints that become remote-control texts.
 #include "trunking/trunk_tracker_view.h"
 
+#include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
 #include "scan_lists/scan_list_view.h"
 #include "shell/audio_rec.h"
@@ -100,13 +101,6 @@ std::string AlphaTag(const device& status, int line) {
 } // namespace tt_device
 
 namespace {
-
-std::string TrunkTrackerViewTrimmed(std::string text) {
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    return text;
-}
 
 constexpr COLORREF kTrunkTrackerViewSilver = 0xC0C0C0;
 
@@ -443,7 +437,7 @@ void CTrunkTrackerView::LogStatusToRecorder(dal* record, BYTE trigger, BYTE sear
         for (std::string& tag : tags) {
             char text[17];
             std::snprintf(text, sizeof text, "%-16.16s", tag.c_str());
-            tag = TrunkTrackerViewTrimmed(text);
+            tag = TrimmedText(text);
         }
         if (!tags[0].empty() && tags[0] != m_tagText1.c_str()) {
             m_tagText2 = "";

@@ -1,6 +1,7 @@
 #include "dravik/audio_device.h"
 
 #include "dravik/scan_app.h"
+#include "dravik/trimmed_text.h"
 #include "win/clock.h"
 
 #include <algorithm>

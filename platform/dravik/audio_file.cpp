@@ -1,4 +1,5 @@
 #include "dravik/audio_file.h"
+#include "dravik/trimmed_text.h"
 #include "win/atomic_file.h"
 
 #include <algorithm>
@@ -101,12 +102,6 @@ void SetText(BYTE* image, RecordField field, const std::string& text) {
 std::string GetText(const BYTE* image, RecordField field) {
     const char* start = reinterpret_cast<const char*>(image + field.offset);
     return std::string(start, strnlen(start, field.width));
-}
-
-std::string TrimmedText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string SegmentInfoText(const wlseg& header) {

@@ -162,8 +162,6 @@ inline void SetField(dal& record, RecordField field, DWORD value) {
 // Text fields: the copy is cut so that its NUL always lies inside the field.
 void SetText(BYTE* image, RecordField field, const std::string& text);
 std::string GetText(const BYTE* image, RecordField field);
-// A text without its leading and trailing white space.
-std::string TrimmedText(const std::string& text);
 
 // The three information texts trimmed and joined with ", ".
 std::string SegmentInfoText(const wlseg& header);

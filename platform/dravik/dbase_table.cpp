@@ -1,6 +1,7 @@
 #include "dravik/dbase_table.h"
 
 #include "dravik/scan_app.h"
+#include "dravik/trimmed_text.h"
 
 #include <shapefil.h>
 
@@ -17,13 +18,6 @@ namespace {
 
 DBFHandle H(void* handle) {
     return static_cast<DBFHandle>(handle);
-}
-
-std::string Trimmed(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
 uint32_t Little32(const unsigned char* p) {
@@ -204,7 +198,7 @@ std::string CDBaseTable::GetFieldValue(int record, int field) const {
     // shapelib strips numbers already; a character field keeps its trailing blanks.
     std::string text(raw);
     text.erase(text.find_last_not_of(' ') + 1);
-    return FieldType(field) == 'C' ? text : Trimmed(text);
+    return FieldType(field) == 'C' ? text : TrimmedText(text, " ");
 }
 
 std::string CDBaseTable::GetFieldValue(int record, const std::string& name) const {
@@ -238,7 +232,7 @@ bool CDBaseTable::SetFieldValue(const std::string& name, const std::string& valu
         pending_[field] = value.substr(0, size_t(FieldLength(field)));
         return true;
     }
-    if (Trimmed(value).empty()) {
+    if (TrimmedText(value, " ").empty()) {
         pending_[field].clear();
         return true;
     }

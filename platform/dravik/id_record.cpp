@@ -1,6 +1,7 @@
 #include "dravik/id_record.h"
 
 #include "dravik/id_format.h"
+#include "dravik/trimmed_text.h"
 #include "engine/type1_size_codes.h"
 
 #include <array>
@@ -201,10 +202,7 @@ std::string format_user(const IdRecord& id) {
 }
 
 std::string format_user_id(const IdRecord& id, int) {
-    std::string text = format_user(id);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const std::string text = TrimmedText(format_user(id), " ");
     return (id.flags & ID_FLAG_INDIVIDUAL) ? "i" + text : text;
 }
 

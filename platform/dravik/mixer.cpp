@@ -1,5 +1,6 @@
 #include "dravik/mixer.h"
 
+#include "dravik/trimmed_text.h"
 #include "win/messages.h"
 
 #include <algorithm>

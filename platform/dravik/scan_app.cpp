@@ -547,6 +547,10 @@ void CScanApp::Trace(const char* source, int line) {
     if (trace_.size() > kTraceDepth) trace_.pop_front();
 }
 
+void TraceStep(const char* source, int line) {
+    CScanApp::GetScanApp()->Trace(source, line);
+}
+
 std::vector<TracePoint> CScanApp::TracePoints() const {
     std::lock_guard<std::mutex> lock(traceMutex_);
     return {trace_.begin(), trace_.end()};

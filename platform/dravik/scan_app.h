@@ -315,6 +315,9 @@ private:
     std::unique_ptr<BusyPeriodNote> busyNote_;
 };
 
+// Marks a step of `source` at `line` in the running application's trace (CScanApp::Trace).
+void TraceStep(const char* source, int line);
+
 // The suite profile's product key below the company.
 inline constexpr const char* kSuiteProductKey = "Suite";
 // The machine profile's product key below the company.

@@ -5,6 +5,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
+#include "dravik/trimmed_text.h"
 #include "dravik/ui/object_doc.h"
 
 #include <QApplication>
@@ -59,14 +60,8 @@ uint8_t* ModulationOf(Object* object) {
     return nullptr;
 }
 
-std::string Trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(' ');
-    const size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
 std::string FrequencyText(DWORD hz, bool hf) {
-    return Trimmed(hf ? format_freq_hf(hz) : format_freq_vhf(hz));
+    return TrimmedText(hf ? format_freq_hf(hz) : format_freq_vhf(hz), " ");
 }
 
 // A lock-out as the check shows it. A scanner profile's objects keep theirs in the byte the
@@ -423,8 +418,8 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         DWORD hz = 0;
         const int unit = field == FIELD_FREQUENCY_HF ? 'K' : kFrequencyUnitAuto;
         // A value the model refuses never reaches the object; a cleared cell is no frequency.
-        const bool cleared = Trimmed(text).empty();
-        if (!cleared && (convert_frequency(Trimmed(text).c_str(), &hz, unit) != 0 ||
+        const bool cleared = TrimmedText(text, " ").empty();
+        if (!cleared && (convert_frequency(TrimmedText(text, " ").c_str(), &hz, unit) != 0 ||
                          (m_radio && m_radio->NormalizeFreq(hz)))) {
             MessageBeep(0);
             return FALSE;

@@ -7,6 +7,7 @@
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/scan_app.h"
+#include "dravik/trimmed_text.h"
 #include "dravik/ui/object_doc.h"
 #include "grid/grid.h"
 #include "win/dialogs.h"
@@ -31,12 +32,6 @@ std::string Squeezed(const std::string& text) {
     for (char c : text)
         if (c != ' ') out += char(std::toupper(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 bool OneOf(const std::string& text, std::initializer_list<const char*> words) {
@@ -295,7 +290,7 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
         for (int c = 0; c < table.width; ++c) {
             const int target = targets[size_t(c)];
             if (target < 0) continue;
-            const std::string text = Trimmed(table.cells[size_t(line)][size_t(c)]);
+            const std::string text = TrimmedText(table.cells[size_t(line)][size_t(c)], " ");
             total += text.size();
             if (text.empty()) continue;
             const int type = fieldTypes[size_t(target)];
@@ -306,7 +301,7 @@ void CEGEObjectView::PasteTable(const ClipboardTable& table) {
                 const std::string shown = type == GRID_FIELD_VHF_FREQUENCY ? format_freq_vhf(hz)
                                           : m_frame && m_frame->m_hfInMHz  ? format_freq_lhf(hz)
                                                                            : format_freq_hf(hz);
-                m_grid.PasteCell(target, row, Trimmed(shown).c_str());
+                m_grid.PasteCell(target, row, TrimmedText(shown, " ").c_str());
             } else {
                 const CString before = m_grid.QuickGetText(target, row);
                 const std::string joined =
