@@ -133,8 +133,9 @@ void CRadioView::SetVfoHold(int number, BYTE hold) {
         if (frame && frame->m_viewType != 1 && number == m_activeVfo && m_vfoHold[number] == 0xFF)
             frame->OnResumeScanning();
         m_activeVfo = 0;
-        // The panel's controls showed the held VFO; they show VFO 0 again, which the poll now
-        // writes to the radio.
+        // The panel's controls and step entry showed the held VFO; they show VFO 0 again, which
+        // the poll now writes to the radio (a step left in the entry would be read into VFO 0).
+        ShowTuningStep(m_vfo[0].step);
         UpdateButtons(&m_vfo[0], m_vfoText[0].c_str());
         return;
     }
@@ -185,7 +186,12 @@ void CRadioView::PollActiveVfo() {
         lamp.SetActive(TRUE);
     }
     if (vfo.frequency == 0) {
+        // The VFO keeps its own tuning step, as every other take-over of the radio's tuning does:
+        // the device record's step word is the driver's (the PCR drivers keep a sweep's step
+        // there), and taking it left the step entry showing another step than the VFO's.
+        const DWORD step = vfo.step;
         vfo = m_device.current_vfo;
+        vfo.step = step;
         return;
     }
     MoveIntoBands(*this, vfo);

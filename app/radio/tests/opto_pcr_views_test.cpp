@@ -374,25 +374,37 @@ TEST_F(OptoPcrViewsTest, PcrBandwidthFollowsTheFilterTheRadioIsSent) {
 }
 
 // Releasing a held VFO puts VFO 0 back on the radio: the panel shows VFO 0's settings again,
-// not the released VFO's.
+// step included, not the released VFO's.
 TEST_F(OptoPcrViewsTest, ReleasingAHeldVfoShowsVfoZeroAgain) {
     rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(38));
     auto* pcr = Open<CPCR1000View>();
     ASSERT_TRUE(pcr);
+    const auto stepText = [this] {
+        CString text;
+        view->GetDlgItemText(IDC_RV_STEP_ENTRY, text);
+        return std::string(text.c_str());
+    };
     view->m_vfo[0] = Settled();
     view->m_vfo[0].frequency = 7100000;
+    view->m_vfo[0].step = 100;
     view->m_vfo[0].bandwidth = 0;
     view->m_vfo[1] = Settled();
     view->m_vfo[1].frequency = 10000000;
+    view->m_vfo[1].step = 12500;
     view->m_vfo[1].modulation = MOD_AM;
     view->m_vfo[1].bandwidth = 4;
     view->SetVfoHold(1, 1);
     EXPECT_EQ(SliderPosition(IDC_MV_MODE), 2);
     EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 4);
+    EXPECT_EQ(stepText(), "12.5 kHz");
     view->SetVfoHold(1, 0);
     EXPECT_EQ(view->m_activeVfo, 0);
     EXPECT_EQ(SliderPosition(IDC_MV_MODE), 0);
     EXPECT_EQ(SliderPosition(IDC_MV_FILTER), 0);
+    EXPECT_EQ(stepText(), "100 Hz");
+    // The entry is read back into the active VFO when it loses the focus: VFO 0 keeps its step.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_STEP_ENTRY, EN_KILLFOCUS), 0);
+    EXPECT_EQ(view->m_vfo[0].step, 100u);
 }
 
 TEST_F(OptoPcrViewsTest, PcrDspLevelIsKeptUnderItsProfileKey) {

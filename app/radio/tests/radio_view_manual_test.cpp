@@ -36,6 +36,26 @@ TEST_F(RadioViewManualTest, ManualModeTakesTheRadiosTuningIntoVfoZeroKeepingItsS
     EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u) << "already in manual mode";
 }
 
+// A VFO without a frequency takes the radio's tuning at the next poll, but not the step word of
+// the device record, which is the driver's own (0 from the PCR drivers).
+TEST_F(RadioViewManualTest, AVfoWithoutAFrequencyTakesTheRadiosTuningKeepingItsStep) {
+    MakeRig(RADIO_CAP_VHF_UHF);
+    ASSERT_TRUE(OpenView());
+    view->m_vfoMode = 0xFF;
+    view->m_activeVfo = 0;
+    view->m_vfo[0] = scan_vfo_record{};
+    view->m_vfo[0].step = 6250;
+    view->m_device.current_vfo.frequency = 162550000;
+    view->m_device.current_vfo.step = 0;
+    view->m_device.current_vfo.modulation = MOD_FM_N;
+    rig->device = 1; // open: the poll reconciles the VFO with the radio
+    view->PollActiveVfo();
+    rig->device = 0;
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u);
+    EXPECT_EQ(ByValue(view->m_vfo[0].modulation), MOD_FM_N);
+    EXPECT_EQ(ByValue(view->m_vfo[0].step), 6250u);
+}
+
 TEST_F(RadioViewManualTest, AHoldRemembersWhetherItInterruptedAScanOnlyWhenTakenFromVfoZero) {
     MakeRig(RADIO_CAP_VHF_UHF);
     ASSERT_TRUE(OpenView());
