@@ -461,7 +461,8 @@ CPCR100View::CPCR100View() : CRadioView(IDD_PCR100_VIEW) {}
 void CPCR100View::DoDataExchange(CDataExchange* dx) {
     CRadioView::DoDataExchange(dx);
     BindSlider(dx, IDC_MV_MODE, m_modeSlider, kModes.Captions().c_str());
-    BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "2.8k,6k,15k,50k");
+    // Each position names the filter its index tunes as the receiver is sent it.
+    BindSlider(dx, IDC_MV_FILTER, m_filterSlider, "15k,50k,230k,6k");
     BindOptional(dx, IDC_MV_ROCKER_96, m_rocker96);
     BindOptional(dx, IDC_MV_OPTION_97, m_rocker97);
 }
@@ -486,7 +487,8 @@ void CPCR100View::UpdateButtons(scan_vfo_record* record, const char* text) {
     if (!record) return;
     ApplyFrequencyRules(*record);
     m_modeSlider.SetPositionNoEvent(kModes.PositionOf(record->modulation));
-    m_filterSlider.SetPositionNoEvent(Reduce(record->bandwidth, 5));
+    // The receiver is sent the index modulo 4: the switch shows that filter.
+    m_filterSlider.SetPositionNoEvent(Reduce(record->bandwidth, 4));
     m_rocker96.SetActive(record->attenuation != 0);
     m_rocker97.SetActive(Byte(*record, kOption97) != 0);
 }

@@ -207,6 +207,22 @@ constexpr ReceiverProfile PcrProfile() {
 }
 constexpr ReceiverProfile kPcrProfile = PcrProfile();
 
+// The PCR-100 has no 2.8 kHz filter, and its driver sends index 3 as the 6 kHz one (an index is
+// taken modulo 4): 15, 50, 230 and 6 kHz.
+constexpr IFFilter kPcr100Filters[] = {
+    {6000, MOD_AM, 3},
+    {15000, MOD_FM, 0},
+    {50000, kAnyModulation, 1},
+    {230000, MOD_FM_W, 2},
+};
+
+constexpr ReceiverProfile Pcr100Profile() {
+    ReceiverProfile p = PcrProfile();
+    p.filters = kPcr100Filters;
+    return p;
+}
+constexpr ReceiverProfile kPcr100Profile = Pcr100Profile();
+
 // ---- JRC NRD-535 ------------------------------------------------------------------------------
 
 constexpr BYTE kNrd535Modes[] = {MOD_RTTY, MOD_CW,  MOD_USB,    MOD_LSB,   MOD_AM,
@@ -303,7 +319,7 @@ constexpr RadioDescriptionRow kDescriptions[] = {
     {38, &kPcrProfile, nullptr, kPcr1000Bands, kPcrModes, kPcrSteps, kPcrControls},
     {41, &kOptoProfile, nullptr, kOptoBands, kOptoModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {42, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
-    {44, &kPcrProfile, nullptr, kPcr100Bands, kPcr100Modes, kPcrSteps, kPcrPlainControls | RADIO_CONTROL_NOISE_BLANKER},
+    {44, &kPcr100Profile, nullptr, kPcr100Bands, kPcr100Modes, kPcrSteps, kPcrPlainControls | RADIO_CONTROL_NOISE_BLANKER},
     {46, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {62, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},
     {75, &kScannerProfile, &kPro92Memory, kPro92Bands, kScannerModes, kScannerSteps, kReceiverControls | RADIO_CONTROL_TRUNKING},

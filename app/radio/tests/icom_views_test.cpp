@@ -223,7 +223,7 @@ TEST_F(IcomViewsTest, ARefreshMovesControlsOnlyAndReducesOutOfRangeBytes) {
         {"R9000", OpenerOf<CR9000View>(), {{IDC_MV_FILTER, 0}, {IDC_MV_ATTENUATOR, 3}}},
         {"R7100", OpenerOf<CR7100View>(), {}},
         {"OptoScan", OpenerOf<COptoScanView>(), {}},
-        {"PCR-100", OpenerOf<CPCR100View>(), {{IDC_MV_FILTER, 0}}},
+        {"PCR-100", OpenerOf<CPCR100View>(), {{IDC_MV_FILTER, 3}}}, // 255 is sent as 255 mod 4
         {"R20", OpenerOf<CR20View>(), {}},
         {"NRD-535",
          OpenerOf<CNRD535View>(),
@@ -371,6 +371,29 @@ TEST_F(IcomViewsTest, PCR100SelectorsKeepTheWideFilterWithWideFmAndThePollApplie
     ActiveRecord().modulation = MOD_FM;
     view->PollActiveVfo();
     EXPECT_EQ(ByValue(ActiveRecord().modulation), MOD_AM);
+}
+
+// The PCR-100 is sent filter index n as the n-th of its four filters (index modulo 4): 15, 50,
+// 230 and 6 kHz. The switch's captions, its position for a record and the radio description's
+// bandwidth for the index all name that filter.
+TEST_F(IcomViewsTest, PCR100FilterSwitchShowsTheFilterTheRadioIsSent) {
+    rig = std::make_unique<Rig>("SIM", 1, Radio::CreateRadio(44));
+    auto* pcr = Open<CPCR100View>();
+    ASSERT_TRUE(pcr);
+    const std::string captions =
+        pcr->m_filterSlider.GetTextProperty(switch_slider::kPositionCaptions).GetString();
+    EXPECT_EQ(captions, "15k,50k,230k,6k");
+    const DWORD sentHz[] = {15000, 50000, 230000, 6000};
+    for (BYTE index = 0; index < 6; ++index) {
+        SCOPED_TRACE(testing::Message() << "filter index " << int(index));
+        EXPECT_EQ(rig->radio->FilterToIFBandwidth(index % 4), sentHz[index % 4]);
+        scan_vfo_record record = SettledRecord();
+        record.frequency = 145000000;
+        record.modulation = MOD_FM;
+        record.bandwidth = index == 2 ? 1 : index; // narrow FM never keeps the wide filter
+        pcr->UpdateButtons(&record, "");
+        EXPECT_EQ(SliderPosition(IDC_MV_FILTER), long(record.bandwidth % 4));
+    }
 }
 
 TEST_F(IcomViewsTest, NRD535FilterSelectorsBoundTheBandwidth) {
