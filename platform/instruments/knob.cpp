@@ -7,6 +7,7 @@
 #include <qwt/qwt_abstract_scale_draw.h>
 #include <qwt/qwt_knob.h>
 #include <qwt/qwt_round_scale_draw.h>
+#include <qwt/qwt_scale_div.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -55,13 +56,41 @@ const InstrumentKind kKnob{"TiKnob", kProperties, kMethods};
 
 // Pixels a knob needs across to write its scale's values around it.
 constexpr int kSmallestLabelledKnob = 48;
+// Pixels across the face of the smallest knob whose position mark is a dot.
+constexpr int kSmallestDottedKnob = 24;
+
+// The knob's position mark is drawn in the indicator colour: the windows colour it to show a
+// knob's state (manual tuning, a setting switched off), which QwtKnob's notch, shaded from the
+// knob's own colour, would not show. A face too small to hold a dot beside its centre (QwtKnob
+// draws its marks well inside the rim) gets a bold line from the centre to the rim.
+class MarkedKnob final : public QwtKnob {
+public:
+    explicit MarkedKnob(QWidget* parent) : QwtKnob(parent) { setMarkerStyle(QwtKnob::Dot); }
+
+protected:
+    void drawMarker(QPainter* painter, const QRectF& face, double angle) const override {
+        if (face.width() >= kSmallestDottedKnob) {
+            QwtKnob::drawMarker(painter, face, angle);
+            return;
+        }
+        // QwtKnob's angles: 0 points up, growing clockwise.
+        const double radians = angle * std::numbers::pi / 180.0;
+        const double rim = std::max(0.5 * face.width() - borderWidth(), 1.0);
+        const QPointF centre = face.center();
+        const QPointF end(centre.x() + std::sin(radians) * rim, centre.y() - std::cos(radians) * rim);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(palette().color(QPalette::ButtonText), 2.0, Qt::SolidLine, Qt::RoundCap));
+        painter->drawLine(centre, end);
+        painter->restore();
+    }
+};
 
 class Knob final : public InstrumentWidget {
 public:
-    explicit Knob(QWidget* parent) : InstrumentWidget(parent, kKnob), knob_(new QwtKnob(this)) {
+    explicit Knob(QWidget* parent) : InstrumentWidget(parent, kKnob), knob_(new MarkedKnob(this)) {
         MakeDisplayOnly(knob_);
         knob_->setKnobStyle(QwtKnob::Raised);
-        knob_->setMarkerStyle(QwtKnob::Notch);
         setFocusPolicy(Qt::StrongFocus);
         Sync();
     }
@@ -186,6 +215,12 @@ private:
         // no room for them beside its ticks.
         const bool roomForLabels = std::min(width(), height() - TextHeight()) >= kSmallestLabelledKnob;
         knob_->scaleDraw()->enableComponent(QwtAbstractScaleDraw::Labels, rotation <= 360.0 && roomForLabels);
+        // Ticks in proportion to the knob (QwtKnob's own are for a big one), so that a small
+        // knob keeps a face to carry its position mark.
+        const double major = std::clamp(std::min(width(), height() - TextHeight()) / 12.0, 3.0, 8.0);
+        knob_->scaleDraw()->setTickLength(QwtScaleDiv::MajorTick, major);
+        knob_->scaleDraw()->setTickLength(QwtScaleDiv::MediumTick, major * 0.75);
+        knob_->scaleDraw()->setTickLength(QwtScaleDiv::MinorTick, major * 0.5);
         QPalette palette = knob_->palette();
         palette.setColor(QPalette::Button, Color(KnobColor));
         palette.setColor(QPalette::ButtonText, Color(Indicator));
@@ -196,6 +231,8 @@ private:
         palette.setColor(QPalette::WindowText, scale);
         knob_->setPalette(palette);
         knob_->setFont(QFont(Text(FontName), 7));
+        // A dot big enough to find, but no blot on a big knob.
+        knob_->setMarkerSize(std::clamp(knob_->knobRect().width() / 4, 4, 12));
     }
 
     QwtKnob* knob_;

@@ -8,6 +8,8 @@
 #include <qwt/qwt_knob.h>
 #include <qwt/qwt_round_scale_draw.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -179,6 +181,35 @@ TEST_F(PropertiesTest, AKnobsScaleReadsOnItsBackgroundAndATuningKnobWritesNoLabe
         if (c.indicator >= 0 && ContrastRatio(ColorRefToQColor(c.indicator), background) >= kReadableContrast)
             EXPECT_EQ(scale, ColorRefToQColor(c.indicator));
         EXPECT_EQ(knob->scaleDraw()->hasComponent(QwtAbstractScaleDraw::Labels), c.labels);
+        control->DestroyWindow();
+    }
+}
+
+// The knob's position mark is drawn in its indicator colour, which the windows change to show
+// the knob's state: the knob's face must differ between two indicator colours.
+TEST_F(PropertiesTest, AKnobsPositionMarkTakesTheIndicatorColour) {
+    for (const CRect place : {CRect(0, 0, 90, 90), CRect(0, 0, 36, 36), CRect(0, 0, 150, 150)}) {
+        SCOPED_TRACE(place.Width());
+        auto control = MakeControl("TiKnob", form, 100, place);
+        ASSERT_NE(control, nullptr);
+        control->SetProperty(knob::kPosition, 70.0);
+        auto* knob = control->GetWidget()->findChild<QwtKnob*>();
+        ASSERT_NE(knob, nullptr);
+        const auto face = [&](long long indicator) {
+            control->SetProperty(knob::kIndicatorColor, indicator);
+            return knob->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage red = face(0x0000FFLL), blue = face(0xFF0000LL);
+        const QRect rect = knob->knobRect();
+        const QPointF centre = QRectF(rect).center();
+        const double radius = rect.width() / 2.0 - knob->borderWidth();
+        int marked = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (std::hypot(x - centre.x(), y - centre.y()) < radius &&
+                    red.pixel(x, y) != blue.pixel(x, y))
+                    ++marked;
+        EXPECT_GE(marked, 4);
         control->DestroyWindow();
     }
 }
