@@ -161,11 +161,11 @@ int ar3000_send_recall(device* dev, DWORD memory_number) {
     return ar3000_send_text(dev, text, ar3000_format_recall(dev->Type, memory_number, text, sizeof text));
 }
 
-int send_store(device* dev) {
+int send_store(device* dev, scan_vfo_record* record) {
     char digits[4];
-    std::snprintf(digits, sizeof digits, "%02u", unsigned(dev->current_vfo.channel_number % 100));
+    std::snprintf(digits, sizeof digits, "%02u", unsigned(record->channel_number % 100));
     if (ar3000_send_string(dev, digits) != 0 || ar3000_send_string(dev, "M ") != 0) return 1;
-    return ar3000_send_tune(dev, &dev->current_vfo);
+    return ar3000_send_tune(dev, record);
 }
 
 void send_poll(device* dev) {
@@ -318,8 +318,7 @@ void check_and_done(device* dev) {
 
 // Selects the bank of a memory operation when the radio is on another one. Answers the delay
 // to the next state (0: at once).
-DWORD select_bank(device* dev) {
-    const DWORD number = dev->current_vfo.channel_number;
+DWORD select_bank(device* dev, DWORD number) {
     area(dev, AR3000_AREA_REQUESTED_CHANNEL) = BYTE(number % 100);
     if (number / 100 == area(dev, AR3000_AREA_SELECTED_BANK)) return 0;
     area(dev, AR3000_AREA_SELECTED_BANK) = BYTE(number / 100);
@@ -423,14 +422,16 @@ long run_state(device* dev, bool* again) {
         return -1;
     case AR3000_STATE_MEM_READ:
     case AR3000_STATE_MEM_WRITE: {
-        const DWORD delay = select_bank(dev);
+        const DWORD delay = select_bank(dev, state == AR3000_STATE_MEM_READ ? dev->current_vfo.channel_number
+                                                                            : dev->saved_vfo.channel_number);
         state = state == AR3000_STATE_MEM_READ ? AR3000_STATE_MEM_READ_RECALL : AR3000_STATE_MEM_WRITE_STORE;
         if (delay == 0) *again = true;
         return long(delay);
     }
     case AR3000_STATE_MEM_READ_RECALL:
         clear_reply_bits(dev);
-        ar3000_send_recall(dev, dev->current_vfo.channel_number);
+        // The memory asked for, not the current VFO's: a late status line may have renumbered it.
+        ar3000_send_recall(dev, area(dev, AR3000_AREA_REQUESTED_CHANNEL));
         if (!a) ar3000_raise_rts(dev);
         ++tries;
         dev->sample_counter = 0;
@@ -457,12 +458,15 @@ long run_state(device* dev, bool* again) {
         ar3000_give_up(dev);
         return -1;
     case AR3000_STATE_MEM_WRITE_STORE:
+        // The record to store is the request kept aside: a status line still on the wire when
+        // the write began lands in the current VFO and would store its memory in its place.
+        std::memcpy(&dev->current_vfo, &dev->saved_vfo, sizeof dev->current_vfo);
         clear_reply_bits(dev);
-        if (dev->current_vfo.frequency == 0) {
+        if (dev->saved_vfo.frequency == 0) {
             done(dev);
             return -1;
         }
-        send_store(dev);
+        send_store(dev, &dev->saved_vfo);
         ++tries;
         dev->sample_counter = 0;
         state = AR3000_STATE_MEM_WRITE_SETTLE;

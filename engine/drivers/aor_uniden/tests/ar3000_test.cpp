@@ -378,6 +378,53 @@ TEST_F(Ar3000Device, AMemoryWriteStoresInTheRequestedMemory) {
     EXPECT_EQ(value_of(dev_.saved_vfo.frequency), 145500000u);
 }
 
+// A status line already on its way when a write begins (the AR-3000 reports until RTS drops)
+// is parsed into the current VFO; the write still stores the request, in the requested memory.
+TEST_F(Ar3000Device, AStatusLineArrivingDuringAMemoryWriteDoesNotChangeWhatIsStored) {
+    struct Case {
+        BYTE type;
+        const char* bank_select;
+        const char* report;
+        const char* store;
+    };
+    const Case cases[] = {
+        {AR3000_TYPE, "X", "#00 Y 000000000 Q X Z 500 %\n", "05M T 0145.50000 N"},
+        {AR3000_TYPE, "X", "#07 Y 016255000 S W Z 500 %\n", "05M T 0145.50000 N"},
+        {AR3000A_TYPE, "0X\r", "#00 Y 000000000 Q X Z 500 %\r\n>", "05M  T 0145.50000N\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        Open(c.type);
+        scan_vfo_record request = Vfo(145500000, MOD_FM, 0, 5); // bank 0: the radio is on bank 1
+        ASSERT_EQ(Op(DRV_MEM_WRITE, &request), SCAN_OK);
+        Run(10);
+        EXPECT_EQ(Sent(), c.bank_select);
+        Reply(c.report);
+        Run(1000);
+        EXPECT_EQ(Sent(), c.store);
+        EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+        TearDown();
+        SetUp();
+    }
+}
+
+// The same on a read: the recall asks for the requested memory, and its answer is the channel.
+TEST_F(Ar3000Device, AStatusLineArrivingDuringAMemoryReadDoesNotChangeWhatIsRecalled) {
+    Open(AR3000_TYPE);
+    scan_vfo_record request = Vfo(0, 0, 0, 5);
+    ASSERT_EQ(Op(DRV_MEM_READ, &request), SCAN_OK);
+    Run(10);
+    EXPECT_EQ(Sent(), "X");
+    Reply("#07 Y 016255000 Q X Z 500 %\n");
+    Run(50);
+    EXPECT_EQ(Sent(), "05Z");
+    Reply("#05 Y 014550000 Q X Z 500 %\n");
+    Run(300);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 145500000u);
+    EXPECT_EQ(value_of(dev_.current_vfo.channel_number), 5u);
+}
+
 TEST_F(Ar3000Device, BreakEndsASweepAtItsNextPointButNotAMemoryRead) {
     Open(AR3000A_TYPE);
     scan_vfo_record read = Vfo(0, 0, 0, 105);
