@@ -48,6 +48,35 @@ std::string Line(const std::string& text) {
 
 const std::string kAccepted = Line("G000");
 
+// Takes one command off the front of `input` into *command; false while none is complete.
+bool FrameCommand(std::string& input, std::string* command) {
+    std::size_t start = 0;
+    while (start < input.size() && !CommandLetter(input[start]))
+        ++start;
+    input.erase(0, start);
+    if (input.empty()) return false;
+    const std::size_t length = CommandLength(input);
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        const char c = input[i];
+        std::size_t end = std::string::npos;
+        std::size_t skip = 0;
+        if (c == '?')
+            end = i + 1;
+        else if (c == '\r' || c == '\n')
+            end = i, skip = 1;
+        else if (CommandLetter(c) && i >= 2)
+            end = i;
+        else if (i + 1 == length)
+            end = i + 1;
+        if (end != std::string::npos) {
+            *command = input.substr(0, end);
+            input.erase(0, end + skip);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 PcrEmulator::PcrEmulator(unsigned baud) : baud_(baud) {
@@ -131,38 +160,31 @@ unsigned PcrEmulator::PortBaud() const {
 }
 
 bool PcrEmulator::TakeCommand(std::string& input, std::string* command) {
+    // Each byte went on the wire at the rate set when it was written, however late this thread
+    // reads it; at another rate than the radio's the radio hears noise.
     const unsigned port_baud = PortBaud();
-    if (port_baud != baud_) {
-        // At another rate the radio hears noise (and nothing, when nothing came).
-        if (!input.empty()) ignored_[port_baud] += input.size();
-        input.clear();
-        return false;
-    }
-    std::size_t start = 0;
-    while (start < input.size() && !CommandLetter(input[start]))
-        ++start;
-    input.erase(0, start);
-    if (input.empty()) return false;
-    const std::size_t length = CommandLength(input);
-    for (std::size_t i = 1; i < input.size(); ++i) {
-        const char c = input[i];
-        std::size_t end = std::string::npos;
-        std::size_t skip = 0;
-        if (c == '?')
-            end = i + 1;
-        else if (c == '\r' || c == '\n')
-            end = i, skip = 1;
-        else if (CommandLetter(c) && i >= 2)
-            end = i;
-        else if (i + 1 == length)
-            end = i + 1;
-        if (end != std::string::npos) {
-            *command = input.substr(0, end);
-            input.erase(0, end + skip);
+    auto sent_at = [&](std::size_t at) {
+        const unsigned baud = InputBaud(input, at);
+        return baud != 0 ? baud : port_baud;
+    };
+    for (;;) {
+        std::size_t noise = 0;
+        while (noise < input.size() && sent_at(noise) != baud_)
+            ++ignored_[sent_at(noise++)];
+        input.erase(0, noise);
+        // A command is made of the bytes before the next change of rate.
+        std::size_t same = 0;
+        while (same < input.size() && sent_at(same) == baud_)
+            ++same;
+        if (same == input.size()) return FrameCommand(input, command);
+        std::string head = input.substr(0, same);
+        const std::string later = input.substr(same);
+        if (FrameCommand(head, command)) {
+            input = head + later;
             return true;
         }
+        input = later; // a command cut short by the change of rate is lost
     }
-    return false;
 }
 
 std::string PcrEmulator::TuneCommand(const std::string& command, bool sub, bool short_form) {

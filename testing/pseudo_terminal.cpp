@@ -190,10 +190,13 @@ PseudoTerminalPair* PseudoTerminalPair::DrainingSlave(dev_t device) {
 }
 
 void PseudoTerminalPair::StartLeaving(int fd, std::size_t bytes) {
-    bytes_written_ += bytes;
     termios settings{};
-    if (::tcgetattr(fd, &settings) != 0) return;
-    const unsigned baud = baud_of_speed(::cfgetospeed(&settings));
+    const unsigned baud = ::tcgetattr(fd, &settings) == 0 ? baud_of_speed(::cfgetospeed(&settings)) : 0;
+    {
+        std::lock_guard hold(line_mutex_);
+        const std::uint64_t first = bytes_written_.fetch_add(bytes);
+        if (speeds_.empty() || speeds_.back().second != baud) speeds_.emplace_back(first, baud);
+    }
     if (baud == 0) return;
     const auto byte = std::chrono::nanoseconds(std::int64_t(bits_per_byte(settings)) * 1000000000 / baud);
     std::lock_guard hold(line_mutex_);
@@ -202,6 +205,15 @@ void PseudoTerminalPair::StartLeaving(int fd, std::size_t bytes) {
     if (line_free_at_ < now) line_free_at_ = now;
     line_free_at_ += byte * std::int64_t(bytes);
     byte_time_ = byte;
+}
+
+unsigned PseudoTerminalPair::BaudOfByte(std::uint64_t index) const {
+    std::lock_guard hold(line_mutex_);
+    if (index >= bytes_written_.load()) return 0;
+    // The last speed that began at or before the byte.
+    auto after = std::upper_bound(speeds_.begin(), speeds_.end(), index,
+                                  [](std::uint64_t at, const auto& speed) { return at < speed.first; });
+    return after == speeds_.begin() ? 0 : std::prev(after)->second;
 }
 
 int PseudoTerminalPair::BytesArriving() const {

@@ -29,6 +29,8 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 class PseudoTerminalPair {
 public:
@@ -62,6 +64,11 @@ public:
     int BytesArriving() const;
     // Every byte the code under test has written to the slave so far.
     std::uint64_t BytesWritten() const { return bytes_written_.load(); }
+    // The line speed byte number `index` (from 0) of those written to the slave left at: the
+    // speed set when it was written, however late the master reads it, as a UART sends what it
+    // holds before a later speed change. 0 when not known (the slave does not drain at line
+    // speed, or the byte was not written yet).
+    unsigned BaudOfByte(std::uint64_t index) const;
     // For the slave's write and line ioctls, with the registry lock held: the pair whose slave
     // is the terminal `device` and drains at line speed, or null; and `bytes` written to its
     // slave on `fd`.
@@ -80,6 +87,8 @@ private:
     std::chrono::steady_clock::time_point line_free_at_{};
     std::chrono::nanoseconds byte_time_{};
     std::atomic<std::uint64_t> bytes_written_{0};
+    // Where each line speed began: the index of its first byte, and the speed (line_mutex_).
+    std::vector<std::pair<std::uint64_t, unsigned>> speeds_;
 };
 
 // Puts an open terminal descriptor in the raw mode described above. False on failure.

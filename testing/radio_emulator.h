@@ -113,6 +113,12 @@ protected:
     // The marker that ends every reply (kept by a short reply, never sent as garbage).
     virtual std::string ReplyEnd() const { return {}; }
 
+    // The line speed the byte at `at` in TakeCommand's `input` was sent at (0: not known).
+    // Runs with the state lock held.
+    unsigned InputBaud(const std::string& input, std::size_t at) const {
+        return pty_.BaudOfByte(bytes_read_ - input.size() + at);
+    }
+
     // Framing helper: a command ending with `terminator` (the terminator is dropped).
     static bool TakeLine(std::string& input, char terminator, std::string* line);
     // Drops the line feeds at the front of `input`, what a CR LF sender leaves between commands.

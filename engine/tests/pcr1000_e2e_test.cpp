@@ -65,8 +65,11 @@ TEST_F(Pcr1000Radio, OpensAt9600AndMovesTheRadioTo38400) {
     Settle();
     EXPECT_TRUE(WaitForCommand("K00145500000050200"));
     EXPECT_TRUE(WaitUntil([&] { return radio_->Vfo().frequency == 145500000u; }, 2000));
+    const std::size_t before_close = radio_->Commands().size();
     EXPECT_EQ(scan_close_device(handle), 0u);
-    EXPECT_TRUE(CameInOrder({"G300", "H100"}, radio_->Commands().size() - 3));
+    // The radio may take the last commands some time after the port has sent them.
+    EXPECT_TRUE(WaitForCommand("H100", before_close));
+    EXPECT_TRUE(CameInOrder({"G300", "H100"}, before_close));
 }
 
 TEST_F(Pcr1000Radio, AFixedRateLinkNeverSwitchesTheRate) {

@@ -71,6 +71,8 @@ TEST_F(PcrUsbRadio, APcr1500StartsWithItsSetUpAndPowersOffOnClose) {
 
     const std::size_t before_close = radio_->Commands().size();
     EXPECT_EQ(scan_close_device(handle), 0u);
+    // The radio may take the last commands some time after the port has sent them.
+    EXPECT_TRUE(WaitForCommand("H100", before_close));
     EXPECT_TRUE(CameInOrder({"J540240", "G300", "H100"}, before_close));
     EXPECT_FALSE(radio_->PowerOn());
 }

@@ -1,11 +1,14 @@
 #include "testing/ar3000_emulator.h"
 #include "testing/fd_io.h"
+#include "testing/pcr_emulator.h"
 #include "testing/radio_emulator.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +93,44 @@ TEST(RadioEmulator, ACommandWrittenBeforeAFaultChangeIsAnsweredUnderTheFaultItWa
     EXPECT_EQ(ReadBytes(port.Fd(), 1, 300), "") << "a stale answer would meet the next command";
     ASSERT_TRUE(WriteBytes(port.Fd(), "NEXT\r"));
     EXPECT_EQ(ReadBytes(port.Fd(), 7, 2000), "[NEXT]>");
+}
+
+// A radio whose thread a test can hold back, as a busy machine does.
+class LatePcr : public PcrEmulator {
+public:
+    using PcrEmulator::LockState;
+};
+
+bool SetPortBaud(int fd, speed_t speed) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) return false;
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+// A UART sends what it was given before a change of rate at the old rate: the radio hears a rate
+// command sent at its rate even when it reads it only after the port has moved on.
+TEST(PcrEmulator, JudgesEachByteByTheRateItWasSentAtHoweverLateItIsRead) {
+    LatePcr radio;
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+    ASSERT_TRUE(SetPortBaud(port.Fd(), B9600));
+    ASSERT_TRUE(WriteBytes(port.Fd(), "H101\r\n"));
+    ASSERT_TRUE(radio.WaitForCommand("H101", 0, 2000));
+    EXPECT_EQ(ReadBytes(port.Fd(), 6, 2000), "G000\r\n");
+    {
+        auto held = radio.LockState();
+        ASSERT_TRUE(WriteBytes(port.Fd(), "G105\r\n"));
+        ASSERT_TRUE(SetPortBaud(port.Fd(), B38400));
+    }
+    ASSERT_TRUE(radio.WaitForCommand("G105", 0, 2000));
+    EXPECT_EQ(radio.Baud(), 38400u);
+    ASSERT_TRUE(WriteBytes(port.Fd(), "H1?\r\n"));
+    EXPECT_TRUE(radio.WaitForCommand("H1?", 0, 2000)) << "heard at the new rate";
+    // Only the line end that followed the rate command at the old rate was noise to the radio.
+    const std::map<unsigned, std::size_t> ignored = radio.IgnoredBytes();
+    EXPECT_EQ(ignored, (std::map<unsigned, std::size_t>{{9600, 2}}));
 }
 
 TEST(RadioEmulator, FramesCarriageReturnLinesByDefaultAndWaitsForACommandSeenSoOften) {
