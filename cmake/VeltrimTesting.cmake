@@ -19,8 +19,9 @@ endfunction()
 # preset, while the code under test keeps the preset's flags. With precompiled headers (off where
 # a compiler cache serves the build, cmake/VeltrimPrecompiledHeaders.cmake), every test shares one
 # precompiled gtest (and a test that uses widgets, one with Qt as well): a precompiled header per
-# folder cost more to build than it saved. Each is made by a target of its own compiled as a test is (veltrim_test_headers), and
-# the tests are then compiled as position-independent code, as Qt asks of its users.
+# folder cost more to build than it saved. Each is made by a target of its own compiled as a test
+# is (veltrim_test_headers), and the tests are then compiled as position-independent code, as Qt
+# asks of its users.
 #   veltrim_compile_as_test_code(target PCH plain|qt)
 function(veltrim_compile_as_test_code target)
   cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
