@@ -5,8 +5,17 @@
 # misses the cache there; a program finds such folders when it runs (testing/checkout_paths.h).
 #   check_relative_commands.sh <build folder> <checkout>...
 set -u
-commands="$1/compile_commands.json"
+build="$1"
+commands="$build/compile_commands.json"
 shift
+# The compiler cache makes paths relative to the checkout only; a build folder elsewhere is named
+# by its own absolute path in every command (and the build's way back to the checkout with it),
+# so such a build cannot share the cache with another clone whatever its commands say.
+case "$(realpath "$build")/" in
+  "$(realpath "$1")"/*) ;;
+  *) echo "Skipped: the build folder $build is outside the checkout $1, so the compiler cache cannot make its paths relative."
+     exit 77 ;;
+esac
 [ -f "$commands" ] || { echo "no $commands"; exit 1; }
 status=0
 for root in "$@"; do
