@@ -5,7 +5,6 @@
 
 #include "dravik/id_record.h"
 #include "dravik/scan_app.h"
-#include "mfc/file_dialog.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
 #include "shell/directory_watcher.h"
@@ -630,14 +629,7 @@ void CAudioManifest::Refresh(int force) {
 
 // The one-file scope's recording, chosen in the recordings folder; empty when cancelled.
 std::string CAudioManifest::ChooseScopeFile() {
-    const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
-    CFileDialog dialog(TRUE, "QWQ", m_scopeFile.c_str(),
-                       OFN_CREATEPROMPT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       "Digital Audio (*.qwq)|*.qwq||", AfxGetMainWnd());
-    dialog.m_ofn.lpstrInitialDir = folder.c_str();
-    dialog.m_ofn.lpstrTitle = "Select Audio Recording File";
-    if (dialog.DoModal() != IDOK) return std::string();
-    return std::string(dialog.GetPathName());
+    return ChooseRecordingFile(m_scopeFile);
 }
 
 void CAudioManifest::SetScope(int code, int force) {

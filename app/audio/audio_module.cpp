@@ -118,4 +118,8 @@ void InstallAudioWindows() {
     CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
     CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;
     CRadioFrame::s_commandHooks.recorderView = &RecorderViewCommand;
+    // Every recorder's and player's "File..." button.
+    CAudioLog::s_chooseFile = [](CAudioLog&, const std::string& current) {
+        return ChooseRecordingFile(current);
+    };
 }

@@ -13,6 +13,7 @@
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/file_dialog.h"
 #include "mfc/gdi.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
@@ -613,4 +614,15 @@ void CAudioView::UpdateVUMeter(double level, double second) {
     if (m_panel.m_level.m_hWnd) m_panel.m_level.SetValue(level);
     if (m_level2.m_hWnd) m_level2.SetValue(second);
     CAudioRec::UpdateVUMeter(level, second);
+}
+
+std::string ChooseRecordingFile(const std::string& current) {
+    const std::string folder = CScanApp::GetScanApp()->RecordingsFolder();
+    CFileDialog dialog(TRUE, "QWQ", current.c_str(),
+                       OFN_CREATEPROMPT | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Digital Audio (*.qwq)|*.qwq||", AfxGetMainWnd());
+    dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    dialog.m_ofn.lpstrTitle = "Select Audio Recording File";
+    if (dialog.DoModal() != IDOK) return std::string();
+    return std::string(dialog.GetPathName());
 }

@@ -113,3 +113,8 @@ private:
 // The form of the "Audio Recorder" tab, declared in code.
 struct DialogTemplate;
 DialogTemplate AudioViewFormTemplate();
+
+// The recording file chooser, opening in the recordings folder with `current` proposed: the
+// chosen path, empty when cancelled. The recorders' "File..." button and the catalog's
+// one-file scope use it.
+std::string ChooseRecordingFile(const std::string& current);

@@ -320,8 +320,6 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
         m_pVfoPane = dynamic_cast<CView*>(CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
         if (failed) return FALSE;
-        if (m_pVfoPane && s_paneOperations.vfoLearnView)
-            s_paneOperations.vfoLearnView(m_pVfoPane, m_pRadioView);
     }
 
     if (OneOf(kBandScopeTypes, radio->type) ||

@@ -113,8 +113,9 @@ struct RadioPaneOperations {
     std::function<int(CView* scanList, bool newFile)> scanListChooseFile;
     // The pane's refresh hook (the roster pane re-runs its initial update).
     std::function<void(CView* scanList)> scanListRefresh;
+    // The pane's entries may only be group files (the traffic analyzer's tab).
+    std::function<void(CView* scanList)> scanListGroupsOnly;
     std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
-    std::function<void(CView* vfo, CRadioView* view)> vfoLearnView;
     // Manual mode: CVfoView::StopVfoScan of the frame's VFO pane.
     std::function<void(CView* vfo)> vfoStopScan;
     // CTDAView::SetChannelState (rig, channel block or null).
@@ -218,7 +219,6 @@ public:
         std::function<void(CView* history)> clearHistory;
         std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
         std::function<void(CRadioFrame& frame)> logSettings;
-        std::function<void(CView* diagnostics, Rig* rig)> engineViewLearnRig;
         // CMemoryLoader::UploadMemory (radio object, rig, document, frame) and the scan list
         // pane's CScanListView::OpenFile.
         std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;

@@ -359,10 +359,7 @@ void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
 
 // A diagnostics tab shows its rig's engine.
 static void LearnRig(CView* diagnostics, Rig* rig) {
-    if (auto* engineView = dynamic_cast<CEngineView*>(diagnostics))
-        engineView->SetRig(rig);
-    else if (diagnostics && CRadioFrame::s_commandHooks.engineViewLearnRig)
-        CRadioFrame::s_commandHooks.engineViewLearnRig(diagnostics, rig);
+    if (auto* engineView = dynamic_cast<CEngineView*>(diagnostics)) engineView->SetRig(rig);
 }
 
 void CRadioFrame::OnDiagnostics() {

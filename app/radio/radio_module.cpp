@@ -221,6 +221,7 @@ void InstallRadioWindows() {
     InstallDecoderBars();
     InstallMiniStatusPane();
     InstallVfoPane();
+    InstallSearchSlavePane();
     RegisterPaneMenus();
 
     // The tables that name classes: the chooser's model views and the frame's panes.

@@ -46,7 +46,7 @@ public:
     void FillQueue(const scan_engine& engine);
 
     std::string section;
-    int queueDirty = 0;
+    int queueDirty = 0; // the engine's hit list changed: the next tick rebuilds the queue
 
     CiKnobX m_squelch;
     CiLabelX m_secondRadio, m_firstRadio;
@@ -74,3 +74,6 @@ private:
     void SendToBoth(BYTE op, BYTE argument);
     WORD SquelchRaw() const;
 };
+
+// Joins the pane to the radio view's hit-list message.
+void InstallSearchSlavePane();

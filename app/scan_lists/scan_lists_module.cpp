@@ -119,6 +119,9 @@ void InstallScanListsWindows() {
     CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
     CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
     CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;
+    CRadioFrame::s_paneOperations.scanListGroupsOnly = [](CView* pane) {
+        if (auto* view = dynamic_cast<CScanListRosterView*>(pane)) view->Grid().m_groupsOnly = view;
+    };
     CRadioFrame::s_paneOperations.dmaItemOperation = [](CView* pane, Object* object, BYTE op, BYTE value,
                                                         int* answer) {
         auto* view = dynamic_cast<CScanListDMAView*>(pane);
@@ -130,6 +133,10 @@ void InstallScanListsWindows() {
     CRadioFrame::s_commandHooks.scanListEdit = &EditCommand;
     CRadioFrame::s_commandHooks.scanListUpdateEntry = &UpdateEntry;
     CRadioFrame::s_commandHooks.scanListOpenFile = &OpenFile;
+    // The radio view's "Channel" button: the pane selects the channel's row.
+    CRadioView::s_showObjectInScanList = [](CView* pane, Object* object) {
+        if (CScanListView* view = ScanListOf(pane)) view->LocateObject(object);
+    };
     CRadioView::s_panes.ezSearchHit = [](CView* pane, Log* log, Object* channel) {
         if (auto* view = dynamic_cast<CEZSearchView*>(pane)) view->OnHitLogged(log, channel);
     };

@@ -13,9 +13,9 @@
 class Rig;
 class CAudioRec;
 
-// Where the recorder's display callbacks reach the radio window. The radio window's module
-// fills these; each answers quietly when the rig's active window is not a radio frame with an
-// active view.
+// Where the recorder's display callbacks reach the radio window. The audio windows' module
+// fills these as it installs; each answers quietly when the rig's active window is not a radio
+// frame with an active view.
 struct AudioRecForwards {
     std::function<void(Rig*, CAudioRec*)> updateStatus;
     std::function<void(Rig*, CAudioRec*, const std::string& path, const wlseg* header)> updateSegment;

@@ -311,11 +311,14 @@ TEST_F(SearchSlaveTest, StartReSendsTheStoredModeAndLevelToBothEngines) {
     EXPECT_EQ(int8_t(Status(*frame->m_pRig2, *status).priority_threshold), 127);
     EXPECT_EQ(scanApp->GetProfileIntA("SIMVHF-1", "PreemptLevel", 0), 127);
 
-    // A hit-list message rebuilds the queue from the engine at the next tick, once.
+    // The engine's hit-list message, reaching the pane as the program joins them, rebuilds the
+    // queue from the engine at the next tick, once.
     pane->m_queue.InsertItem(0, "stale");
     pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
     EXPECT_EQ(pane->m_queue.GetItemCount(), 1) << "nothing to do until the list changed";
-    pane->queueDirty = 1;
+    frame->m_pMultiRadio = pane;
+    view->SendMessage(WM_SCAN_HIT_LIST, 0, 0);
+    EXPECT_EQ(pane->queueDirty, 1);
     pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
     EXPECT_EQ(pane->queueDirty, 0);
     EXPECT_EQ(pane->m_queue.GetItemCount(), 0) << "the engine's hit list is empty";

@@ -12,6 +12,7 @@
 #include "shell/MainFrm.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
 
@@ -103,6 +104,58 @@ TEST_F(AudioRecorderTabTest, BothTabsAsTheOperatorSeesThem) {
     tabs.GetView(indexTab)->MoveWindow(0, 0, 760, 160);
     ProcessPendingEvents();
     ExpectScreenshot(tabs.GetView(indexTab)->GetWidget(), "audio_index_tab");
+}
+
+// The "File..." button of the recorder and of its index opens the recordings chooser in the
+// recordings folder; the file named there becomes the recorder's file, no longer chosen
+// automatically. Cancelling keeps the file.
+TEST_F(AudioRecorderTabTest, TheFileButtonsChooseTheRecordingFile) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    CWnd* index = tabs.GetView(TabIndex(tabs, "Audio Index"));
+    ASSERT_NE(index, nullptr);
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string section = vhf->profileSection + "_AudioRecorder";
+    const std::string folder =
+        QDir(QString::fromStdString(app->RecordingsFolder())).canonicalPath().toStdString();
+    const struct {
+        CWnd* window;
+        const char* name; // null: the operator cancels
+    } presses[] = {{view, "Night Shift"}, {index, "Day Shift"}, {view, nullptr}};
+    const std::string original = app->GetProfileStringA(section.c_str(), "RecordingFile", "");
+    const int originalAuto = app->GetProfileIntA(section.c_str(), "AutoFile", 0);
+    std::string expected = original;
+    app->WriteProfileInt(section.c_str(), "AutoFile", 1);
+    view->m_autoFile = 1;
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name ? press.name : "cancelled");
+        bool shown = false;
+        std::string shownFolder;
+        WhenFileDialogShown([&](QFileDialog* chooser) {
+            shown = true;
+            shownFolder = chooser->directory().canonicalPath().toStdString();
+            if (!press.name) return chooser->reject();
+            TypeFileName(chooser, press.name);
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        press.window->SendMessage(WM_COMMAND, 26009, 0);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shownFolder, folder);
+        if (press.name) expected = app->RecordingsFolder() + "/" + press.name + ".QWQ";
+        EXPECT_EQ(
+            QFileInfo(QString::fromStdString(app->GetProfileStringA(section.c_str(), "RecordingFile", "")))
+                .absoluteFilePath()
+                .toStdString(),
+            QFileInfo(QString::fromStdString(expected)).absoluteFilePath().toStdString());
+        EXPECT_EQ(app->GetProfileIntA(section.c_str(), "AutoFile", 1), 0);
+    }
+    // The recorder's file as the other tests expect it.
+    view->SetFile(original);
+    app->WriteProfileInt(section.c_str(), "AutoFile", originalAuto);
+    view->m_autoFile = BYTE(originalAuto);
 }
 
 TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {

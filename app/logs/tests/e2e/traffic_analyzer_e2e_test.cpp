@@ -11,6 +11,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "scan_lists/scan_list_entry.h"
 #include "scan_lists/scan_list_roster_view.h"
 #include "scan_lists/scan_lists_module.h"
 #include "shell/app_classes.h"
@@ -336,6 +337,19 @@ TEST_F(TrafficAnalyzerTest, AFreshListShowsItsFirstEntryWhichTheOperatorFillsAnd
     auto* tab = dynamic_cast<CScanListRosterView*>(frame->m_pScanListView);
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(tab->Grid().GetNumberRows(), 1) << "no entry to fill";
+
+    // The analyzer measures channels: the entry's dialog offers group files only, with no
+    // range list and no range button.
+    bool shown = false;
+    WhenShown<CScanListEntry>([&](CScanListEntry& dialog) {
+        shown = true;
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_ENTRY_GROUPS)->IsWindowVisible());
+        for (UINT id : {IDC_ENTRY_RANGES, IDC_ENTRY_RANGES_LABEL, IDC_ENTRY_BROWSE_RANGE})
+            EXPECT_FALSE(dialog.GetDlgItem(int(id))->IsWindowVisible()) << id;
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(tab->Grid().OnCellTypeNotify(0, kColumnType, 0, GRID_NOTIFY_BUTTON_CLICK, 0), 0);
+    EXPECT_TRUE(shown);
 
     // The operator puts a group of three channels in the entry and resumes.
     const std::string group = app.MakeDocPath("first.qwg");

@@ -10,6 +10,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "grid/object_grid.h"
+#include "radio/radioview.h"
 #include "testing/ui/screenshot.h"
 
 #include <filesystem>
@@ -66,6 +67,41 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     ASSERT_NE(view->GroupGrid(), nullptr);
     EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: NIGHT WATCH.QWG [", 0),
               0u);
+}
+
+// The radio view's "Channel" button selects the tuned channel's row in the group tab, wherever
+// the grid stood before.
+TEST_F(RadioWindowTest, TheChannelButtonSelectsTheTunedChannelInTheGroupTab) {
+    InstallScanListsWindows();
+    const BYTE viewType = hf->ViewType;
+    hf->ViewType = 1;
+    CRadioFrame* frame = Open(hf);
+    hf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    auto* pane = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    ASSERT_NE(pane, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    ProcessPendingEvents();
+    CObjectGrid* grid = pane->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    // The channels the grid shows, each with its row.
+    std::vector<std::pair<Object*, long>> channels;
+    const int sheet = grid->GetSheetNumber();
+    CUGCell side;
+    for (long row = 0; grid->GetCell(sheet, -1, row, &side) == UG_SUCCESS; ++row)
+        if (Object* object = side.GetObject(); object && object->Type() == OBJECT_TYPE_CHAN && object->m_id)
+            channels.emplace_back(object, row);
+    ASSERT_GE(channels.size(), 2u) << "the sample group has channels";
+    for (auto it = channels.rbegin(); it != channels.rend(); ++it) {
+        const auto [channel, row] = *it;
+        grid->GotoRow(row == 0 ? 1 : 0);
+        view->m_vfoMode = 0xFF;
+        view->m_vfo[view->m_activeVfo].channel_tag = int32_t(channel->m_id);
+        view->SendMessage(WM_COMMAND, IDC_RV_SHOW_CHANNEL, 0);
+        EXPECT_EQ(grid->GetSheetNumber(), sheet);
+        EXPECT_EQ(grid->GetCurrentRow(), row) << channel->m_name;
+    }
 }
 
 } // namespace
