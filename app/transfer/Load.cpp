@@ -31,6 +31,8 @@ constexpr int kFailuresBeforeAsking = 10;
 constexpr int kLineRetries = 10;
 constexpr int kSendLinesSourceLine = 2658;
 constexpr UINT kTransferErrorString = 28176;
+// What the progress dialog says while a failing command is tried again.
+constexpr const char* kRetryingText = "retrying...";
 
 bool IsUserInput(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
@@ -124,6 +126,10 @@ int CMemoryLoader::AppendAndSend(const char* text, int line, CTransfer* dialog) 
 }
 
 int CMemoryLoader::SendPending(int line, CTransfer* dialog) {
+    return SendPendingReported(line, dialog, true);
+}
+
+int CMemoryLoader::SendPendingReported(int line, CTransfer* dialog, bool report) {
     if (Cancelled(dialog)) {
         // Nothing goes out after Stop, and nothing is left to prefix a later command.
         m_pending.clear();
@@ -138,23 +144,23 @@ int CMemoryLoader::SendPending(int line, CTransfer* dialog) {
 
     WORD status = m_link.rawCommand ? m_link.rawCommand(buffer) : WORD(SCAN_E_BAD_ARGUMENT);
     if (status != 0) {
-        ReportRefused(m_lastSent.c_str(), line, status);
+        if (report) ReportRefused(m_lastSent.c_str(), line, status);
         return -1;
     }
     status = WaitReply(m_replyTimeout, dialog);
     if (Cancelled(dialog)) return 1;
     if (status != 0) {
         if (status == TRANSFER_WAIT_ABANDONED) return 1; // the program is closing
-        ReportTransferError(kLoadSource, line);
+        if (report) ReportTransferError(kLoadSource, line);
         return -1;
     }
     status = m_link.deviceStatus(&m_device);
     if (status != 0) {
-        ReportRefused(m_lastSent.c_str(), line, status);
+        if (report) ReportRefused(m_lastSent.c_str(), line, status);
         return -1;
     }
     if (reinterpret_cast<const BYTE*>(&m_device)[DEVICE_FIELD_REPLY_RECEIVED] != 0) return 0;
-    ReportTransferError(kLoadSource, line);
+    if (report) ReportTransferError(kLoadSource, line);
     Pause(kMissingReplyPauseMs);
     return -1;
 }
@@ -200,9 +206,39 @@ WORD CMemoryLoader::WaitReply(DWORD timeout, CTransfer* dialog) {
     }
 }
 
+class CMemoryLoader::RetryNotice {
+public:
+    explicit RetryNotice(CTransfer* dialog) : dialog_(dialog) {}
+    ~RetryNotice() { Clear(); }
+    RetryNotice(const RetryNotice&) = delete;
+    RetryNotice& operator=(const RetryNotice&) = delete;
+
+    void Show() {
+        if (shown_ || dialog_ == nullptr || dialog_->GetSafeHwnd() == 0) return;
+        CString before;
+        dialog_->GetDlgItemText(int(IDC_TRANSFER_STATUS), before);
+        before_ = std::string(before);
+        shown_ = true;
+        dialog_->SetItem(IDC_TRANSFER_STATUS, kRetryingText);
+    }
+    void Clear() {
+        if (!shown_) return;
+        shown_ = false;
+        dialog_->SetItem(IDC_TRANSFER_STATUS, before_);
+    }
+
+private:
+    CTransfer* dialog_;
+    std::string before_;
+    bool shown_ = false;
+};
+
 int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dialog) {
     int attempts = 0;
     std::string work = text;
+    // The tries of one command fail quietly: the operator hears of them once, in the
+    // Abort/Retry/Ignore box, and the progress dialog says meanwhile that they go on.
+    RetryNotice notice(dialog);
     for (;;) {
         if (work.empty()) return 0;
         std::string current;
@@ -212,9 +248,10 @@ int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dia
         }
         for (;;) {
             m_pending = current;
-            const int result = SendPending(line, dialog);
+            const int result = SendPendingReported(line, dialog, false);
             if (Cancelled(dialog)) return 1;
             if (result == 0) break;
+            notice.Show();
             if (attempts++ > kFailuresBeforeAsking) {
                 if (AskRetryAfterError(kLoadSource, line) == 0) return 0; // Ignore
                 attempts = 0;
@@ -232,16 +269,22 @@ int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dia
 
 int CMemoryLoader::SendLinesWithRetry(const std::string& text, CTransfer* dialog) {
     std::string work = text;
+    RetryNotice notice(dialog);
     for (;;) {
         if (work.empty()) return 0;
         std::string current;
         if (!TakeLine(work, current)) return 1;
         bool sent = false;
         for (int attempt = 0; attempt < kLineRetries && !sent; ++attempt) {
-            if (attempt > 0) MessageBeep(MB_ICONINFORMATION);
-            if (attempt > 0) Pause(DWORD(attempt) * 20);
+            if (attempt > 0) {
+                notice.Show();
+                MessageBeep(MB_ICONINFORMATION);
+                Pause(DWORD(attempt) * 20);
+            }
             AppendPending(current.c_str());
-            const int result = SendPending(kSendLinesSourceLine, dialog);
+            // The last try tells the operator why the line failed; the ones before it fail
+            // quietly.
+            const int result = SendPendingReported(kSendLinesSourceLine, dialog, attempt + 1 == kLineRetries);
             if (result == 1) return 1;
             sent = result == 0;
         }

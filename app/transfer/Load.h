@@ -372,6 +372,12 @@ private:
     std::string RigName() const;
     void ReportRefused(const char* operation, int line, WORD status);
     std::string ErrorDetails(int line, const std::string& file, const std::string& sent) const;
+    // SendPending, with the failure's box left to the caller when `report` is false (a
+    // command that is tried again shows one box for all its tries).
+    int SendPendingReported(int line, CTransfer* dialog, bool report);
+    // The progress dialog says that a command is being tried again, and what it said before
+    // once the command is through.
+    class RetryNotice;
     CTransfer* BeginSession(int radioType, Rig* rig, CDocument* document, CWnd* parent, int toRadio);
     // One line after Stop: sent once, its reply waited for without a dialog, nothing shown.
     void SendClosingLine(const char* text);

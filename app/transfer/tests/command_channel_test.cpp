@@ -5,7 +5,9 @@
 
 #include "transfer/Load.h"
 #include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_module.h"
 
+#include "mfc/wnd.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
 
@@ -27,8 +29,27 @@ Answer NoReply() {
     return a;
 }
 
+Answer Refused() {
+    Answer a;
+    a.refuse = 0x8123;
+    return a;
+}
+
+class TransferParentOwner : public CWnd {
+public:
+    TransferParentOwner() {
+        EXPECT_TRUE(CreateEx(0, "TransferOwner", "Group", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    }
+};
+
 class CommandChannelTest : public ::testing::Test {
 protected:
+    void SetUp() override { InstallTransferWindows(); }
+    std::string StatusText() const {
+        CString text;
+        dialog.GetDlgItemText(int(IDC_TRANSFER_STATUS), text);
+        return std::string(text);
+    }
     std::vector<std::string> Captions() const {
         std::vector<std::string> out;
         for (const auto& box : recorder.Boxes())
@@ -76,32 +97,56 @@ TEST_F(CommandChannelTest, AFailingLineIsSentAgainAloneButAKeySequenceStartsOver
     radio.script = {Answer{"KEY01"}, NoReply()};
     EXPECT_EQ(loader.SendCommand("KEY01\rKEY02\r", 1, &dialog), 0);
     EXPECT_EQ(radio.sent, (std::vector<std::string>{"KEY01\r", "KEY02\r", "KEY01\r", "KEY02\r"}));
-    // Each failure was told with its own box.
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"Data Transfer Error", "Data Transfer Error"}));
+    // A try that fails and is made again tells nobody.
+    EXPECT_TRUE(Captions().empty());
 }
 
-TEST_F(CommandChannelTest, TheTwelfthFailureAsksTheOperator) {
+// Twelve tries of a command that gets no answer (timed out, refused or missing) make one box,
+// the Abort/Retry/Ignore one; the progress dialog says "retrying..." meanwhile and what it
+// said before once the operator has answered.
+TEST_F(CommandChannelTest, TheTwelfthFailureAsksTheOperatorInTheOnlyBox) {
+    TransferParentOwner owner;
+    ASSERT_TRUE(dialog.Create(&owner));
+    dialog.SetItem(IDC_TRANSFER_STATUS, "Scanner Frequencies");
+    std::vector<std::string> shown;
+    radio.onStatusRead = [&] { shown.push_back(StatusText()); };
+    loader.SetReplyTimeout(300); // each silent try waits its time-out out
+    const struct {
+        const char* name;
+        Answer answer;
+    } failures[] = {{"no reply", NoReply()}, {"time-out", Silent()}, {"refused", Refused()}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        recorder.Clear();
+        radio.sent.clear();
+        shown.clear();
+        radio.answer = [&failure](const std::string&) { return failure.answer; };
+        // Ignore: the command counts as done.
+        recorder.ScriptAnswer(IDIGNORE);
+        EXPECT_EQ(loader.SendCommand("XA\r", 7, &dialog), 0);
+        EXPECT_EQ(radio.sent.size(), failure.answer.refuse != 0 ? 0u : 12u);
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.back().type & MB_TYPEMASK, MB_ABORTRETRYIGNORE);
+        EXPECT_NE(boxes.back().text.find("Ref:\t7"), std::string::npos);
+        EXPECT_NE(boxes.back().text.find("TX Data:\tXA\r"), std::string::npos);
+        if (failure.answer.refuse == 0) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front(), "Scanner Frequencies") << "the first try is no retry";
+            EXPECT_EQ(shown.back(), "retrying...");
+        }
+        EXPECT_EQ(StatusText(), "Scanner Frequencies");
+    }
+    dialog.DestroyWindow();
+}
+
+TEST_F(CommandChannelTest, AbortInTheBoxRaisesTheTransferAbort) {
     radio.answer = [](const std::string&) { return NoReply(); };
-
-    // Ignore: the command counts as done.
-    for (int i = 0; i < 12; ++i)
-        recorder.ScriptAnswer(IDOK);
-    recorder.ScriptAnswer(IDIGNORE);
-    EXPECT_EQ(loader.SendCommand("XA\r", 7, &dialog), 0);
-    EXPECT_EQ(radio.sent.size(), 12u);
-    const auto boxes = recorder.Boxes();
-    ASSERT_EQ(boxes.size(), 13u);
-    EXPECT_EQ(boxes.back().type & MB_TYPEMASK, MB_ABORTRETRYIGNORE);
-    EXPECT_NE(boxes.back().text.find("Ref:\t7"), std::string::npos);
-    EXPECT_NE(boxes.back().text.find("TX Data:\tXA\r"), std::string::npos);
-
     // Abort: the transfer-abort exception, and nothing is left pending.
-    recorder.Clear();
-    for (int i = 0; i < 12; ++i)
-        recorder.ScriptAnswer(IDOK);
     recorder.ScriptAnswer(IDABORT);
     EXPECT_THROW(loader.SendCommand("XB\r", 8, &dialog), TransferAbort);
     EXPECT_TRUE(loader.PendingText().empty());
+    EXPECT_EQ(recorder.Boxes().size(), 1u);
 }
 
 TEST_F(CommandChannelTest, RetryStartsTheWholeCommandAgainWithAFreshCount) {
@@ -116,8 +161,6 @@ TEST_F(CommandChannelTest, RetryStartsTheWholeCommandAgainWithAFreshCount) {
         }
         return a;
     };
-    for (int i = 0; i < 12; ++i)
-        recorder.ScriptAnswer(IDOK);
     recorder.ScriptAnswer(IDRETRY);
     EXPECT_EQ(loader.SendCommand("A\rB\r", 1, &dialog), 0);
     ASSERT_GE(radio.sent.size(), 3u);
@@ -235,7 +278,11 @@ TEST_F(CommandChannelTest, SendLinesWithRetryGivesUpALineAfterTenTries) {
     radio.answer = [](const std::string&) { return NoReply(); };
     EXPECT_EQ(loader.SendLinesWithRetry("KEY02 1\rKEY03\r", &dialog), 1);
     EXPECT_EQ(radio.sent.size(), 10u);
-    EXPECT_EQ(recorder.MessageBeeps().size(), 10u + 9u) << "each failure's box beeps, each retry beeps";
+    // The tenth failure of the line is told once; each retry beeps.
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].type & MB_TYPEMASK, UINT(MB_OK));
+    EXPECT_NE(recorder.Boxes()[0].text.find("TX Data:\tKEY02 1\r"), std::string::npos);
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u + 9u);
 }
 
 } // namespace

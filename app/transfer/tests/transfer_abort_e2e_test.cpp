@@ -7,6 +7,11 @@
 #include "testing/uniden_tt_emulator.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,8 +29,9 @@ protected:
     UnidenTtEmulator scanner_{"BC785D", 5};
 };
 
-// The scanner stops answering once the transfer has it: every try of the first command fails,
-// and the operator answers the box after the last one with Abort.
+// The scanner stops answering once the transfer has it: every try of the first command fails
+// without a box of its own while the progress dialog says that it tries again, and the
+// operator answers the one box, after the last try, with Abort.
 TEST_F(TransferAbortTest, AbortEndsTheTransferAtItsEntryAndClosesIt) {
     rig_->OpenDevice(&parent_);
     ASSERT_TRUE(rig_->IsOpen());
@@ -36,13 +42,30 @@ TEST_F(TransferAbortTest, AbortEndsTheTransferAtItsEntryAndClosesIt) {
     WhenShown<CBankSelect>([](CBankSelect& select) { select.OnOK(); });
     CMemoryLoader loader;
     loader.SetReplyTimeout(250); // the failures come quickly
+    // What the progress dialog says while the transfer waits.
+    std::set<std::string> said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&said] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = dynamic_cast<CTransfer*>(CWnd::FromWidget(widget))) {
+                CString text;
+                progress->GetDlgItemText(int(IDC_TRANSFER_STATUS), text);
+                said.insert(std::string(text));
+            }
+    });
+    watch.start(5);
 
     EXPECT_NO_THROW(loader.UploadMemory(group, rig_.get(), &document, &parent_));
+    watch.stop();
 
-    const auto boxes = recorder_.Boxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().type & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE)) << "nothing after the Abort";
+    // Past the replacement's confirmation: the failure's boxes.
+    std::vector<DialogRecorder::Box> boxes;
+    for (const auto& box : recorder_.Boxes())
+        if (box.caption == "Data Transfer Error") boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 1u) << "one box for all the tries of the command";
+    EXPECT_EQ(boxes.back().type & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE));
     EXPECT_EQ(boxes.back().answer, IDABORT);
+    EXPECT_EQ(said.count("retrying..."), 1u);
     EXPECT_TRUE(loader.PendingText().empty());
     // The closing steps ran to their end: the driver is stopped, the document records the
     // transfer, the progress dialog is gone and the parent takes input again.
