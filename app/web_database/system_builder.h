@@ -87,14 +87,18 @@ public:
     HTREEITEM FindDescendantItem(HTREEITEM item, int kind, int& counter, int& wanted) const;
     void* FindDescendantRecord(HTREEITEM item, int kind, int& counter, int& wanted) const;
     int ItemRecordKind(HTREEITEM item) const;
-    // Sort callback: two frequency records by their output frequency, ascending; any other
-    // pair (a missing record, another kind) compares equal.
-    static int CompareFrequencies(LPARAM first, LPARAM second, LPARAM unused);
+    // Record kinds by record, filled as items get their records: the sort callbacks' third
+    // argument, so that a record's kind is read without calling through its class.
+    using RecordKinds = std::unordered_map<const void*, int>;
+    LPARAM SortKinds() const { return LPARAM(&recordKinds_); }
+    // Sort callback: two frequency records by their output frequency, ascending. Items of other
+    // kinds (or without a record) come first, by kind; `kinds` is a RecordKinds (SortKinds()).
+    static int CompareFrequencies(LPARAM first, LPARAM second, LPARAM kinds);
     // The same for talkgroups (by number), site frequencies (by LCN, then frequency) and
     // licensed frequencies (by frequency).
-    static int CompareTalkgroups(LPARAM first, LPARAM second, LPARAM unused);
-    static int CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM unused);
-    static int CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM unused);
+    static int CompareTalkgroups(LPARAM first, LPARAM second, LPARAM kinds);
+    static int CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM kinds);
+    static int CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM kinds);
     // A fleet map's eight size codes; a block without its own code takes the one before it.
     static void DecodeFleetMap(uint8_t codes[8], const ns1__TrsFleetmap& fleetMap);
     static uint8_t DecodeFleetBlock(const char* text);
@@ -225,6 +229,8 @@ private:
     void ShowCallsign(CQueryThread* query);
     void ShowProxCallsigns(CQueryThread* query);
     void SetItemRecordOfKind(HTREEITEM item, void* record);
+    // Whether a sorted pair is ordered by kind (either is not of `kind`), and the order then.
+    static bool OrderedByKind(LPARAM first, LPARAM second, LPARAM kinds, int kind, int& order);
     // Every item whose record is of `kind` below `item`, depth first in tree order.
     std::vector<HTREEITEM> DescendantItems(HTREEITEM item, int kind) const;
     // Pop-up of the tree's menu at a screen point for the item there.
@@ -243,7 +249,7 @@ private:
     HTREEITEM metroAreas_ = nullptr;
     HTREEITEM searchResults_ = nullptr;
     HTREEITEM countries_ = nullptr;
-    std::unordered_map<const void*, int> recordKinds_;
+    RecordKinds recordKinds_;
 
     std::shared_ptr<SoapSession> session_;
     CQueryThread* chain_ = nullptr;

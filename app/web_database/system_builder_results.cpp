@@ -12,6 +12,7 @@
 #include "win/dialogs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -147,11 +148,29 @@ std::string CSystemBuilder::ModeName(const char* mode) const {
     return modeNames_.GetString(int(ParseDecimal(mode)));
 }
 
-int CSystemBuilder::CompareFrequencies(LPARAM first, LPARAM second, LPARAM) {
-    // Only records of this tree reach here, and every one of them reports its class.
+bool CSystemBuilder::OrderedByKind(LPARAM first, LPARAM second, LPARAM kinds, int kind, int& order) {
+    // The kinds were noted when the records were set; a record's own class is not trusted here,
+    // since one parent holds records of several classes.
+    const auto* known = reinterpret_cast<const RecordKinds*>(kinds);
+    const auto kindOf = [known](LPARAM record) {
+        if (known == nullptr || record == 0) return 0;
+        const auto found = known->find(reinterpret_cast<const void*>(record));
+        return found == known->end() ? 0 : found->second;
+    };
+    const int a = kindOf(first);
+    const int b = kindOf(second);
+    if (a == kind && b == kind) return false;
+    // Every other item before the sorted kind, by kind; a stable sort keeps the rest in place.
+    const auto rank = [kind](int k) { return k == kind ? INT_MAX : k; };
+    order = rank(a) < rank(b) ? -1 : rank(a) > rank(b) ? 1 : 0;
+    return true;
+}
+
+int CSystemBuilder::CompareFrequencies(LPARAM first, LPARAM second, LPARAM kinds) {
+    int order = 0;
+    if (OrderedByKind(first, second, kinds, record_kind::Freq, order)) return order;
     const auto* a = reinterpret_cast<const ns1__freq*>(first);
     const auto* b = reinterpret_cast<const ns1__freq*>(second);
-    if (!a || !b || RecordKindOf(*a) != record_kind::Freq || RecordKindOf(*b) != record_kind::Freq) return 0;
     const DWORD fa = FrequencyHz(a->out);
     const DWORD fb = FrequencyHz(b->out);
     return fa < fb ? -1 : fa > fb ? 1 : 0;
@@ -489,9 +508,7 @@ void CSystemBuilder::ShowFrequencies(CQueryThread* query) {
         tree_.SetItemBold(item, TRUE);
         MarkRecentItem(freq.lastUpdated, item);
     });
-    TVSORTCB sort;
-    sort.hParent = parent;
-    sort.lpfnCompare = &CSystemBuilder::CompareFrequencies;
+    TVSORTCB sort{parent, &CSystemBuilder::CompareFrequencies, SortKinds()};
     tree_.SortChildrenCB(&sort);
     Expand(parent);
 }

@@ -31,12 +31,6 @@ std::string Formatted(const char* format, auto... values) {
     return std::string(text);
 }
 
-template <class Record> const Record* RecordOfKind(LPARAM data, int kind) {
-    // Only records of this tree reach the sort callbacks, and every one reports its class.
-    const auto* record = reinterpret_cast<const Record*>(data);
-    return record && RecordKindOf(*record) == kind ? record : nullptr;
-}
-
 int Order(DWORD a, DWORD b) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
@@ -62,25 +56,29 @@ void CSystemBuilder::DecodeFleetMap(uint8_t codes[8], const ns1__TrsFleetmap& fl
         if (codes[block] == 255) codes[block] = codes[block - 1];
 }
 
-int CSystemBuilder::CompareTalkgroups(LPARAM first, LPARAM second, LPARAM) {
-    const auto* a = RecordOfKind<ns1__Talkgroup>(first, record_kind::Talkgroup);
-    const auto* b = RecordOfKind<ns1__Talkgroup>(second, record_kind::Talkgroup);
-    if (!a || !b) return 0;
+int CSystemBuilder::CompareTalkgroups(LPARAM first, LPARAM second, LPARAM kinds) {
+    int order = 0;
+    if (OrderedByKind(first, second, kinds, record_kind::Talkgroup, order)) return order;
+    const auto* a = reinterpret_cast<const ns1__Talkgroup*>(first);
+    const auto* b = reinterpret_cast<const ns1__Talkgroup*>(second);
     return a->tgDec < b->tgDec ? -1 : a->tgDec > b->tgDec ? 1 : 0;
 }
 
-int CSystemBuilder::CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM) {
-    const auto* a = RecordOfKind<ns1__TrsSiteFreq>(first, record_kind::TrsSiteFreq);
-    const auto* b = RecordOfKind<ns1__TrsSiteFreq>(second, record_kind::TrsSiteFreq);
-    if (!a || !b) return 0;
+int CSystemBuilder::CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM kinds) {
+    // A site's licences stay before its frequencies.
+    int order = 0;
+    if (OrderedByKind(first, second, kinds, record_kind::TrsSiteFreq, order)) return order;
+    const auto* a = reinterpret_cast<const ns1__TrsSiteFreq*>(first);
+    const auto* b = reinterpret_cast<const ns1__TrsSiteFreq*>(second);
     if (a->lcn != b->lcn) return a->lcn < b->lcn ? -1 : 1;
     return Order(FrequencyHz(a->freq), FrequencyHz(b->freq));
 }
 
-int CSystemBuilder::CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM) {
-    const auto* a = RecordOfKind<ns1__fccFrequency>(first, record_kind::FccFrequency);
-    const auto* b = RecordOfKind<ns1__fccFrequency>(second, record_kind::FccFrequency);
-    if (!a || !b) return 0;
+int CSystemBuilder::CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM kinds) {
+    int order = 0;
+    if (OrderedByKind(first, second, kinds, record_kind::FccFrequency, order)) return order;
+    const auto* a = reinterpret_cast<const ns1__fccFrequency*>(first);
+    const auto* b = reinterpret_cast<const ns1__fccFrequency*>(second);
     return Order(FrequencyHz(a->frequency), FrequencyHz(b->frequency));
 }
 
@@ -137,7 +135,7 @@ void CSystemBuilder::ShowTalkgroups(CQueryThread* query) {
         SetItemRecord(item, &talkgroup);
         tree_.SetItemBold(item, TRUE);
     });
-    TVSORTCB sort{parent, &CSystemBuilder::CompareTalkgroups, 0};
+    TVSORTCB sort{parent, &CSystemBuilder::CompareTalkgroups, SortKinds()};
     tree_.SortChildrenCB(&sort);
     // Opened, yet not bold: categories stay plain.
     tree_.Expand(parent, TVE_EXPAND);
@@ -218,7 +216,7 @@ void CSystemBuilder::ShowSites(CQueryThread* query) {
             tree_.SetItemBold(child, TRUE);
         });
         if (frequencies) {
-            TVSORTCB sort{item, &CSystemBuilder::CompareSiteFrequencies, 0};
+            TVSORTCB sort{item, &CSystemBuilder::CompareSiteFrequencies, SortKinds()};
             tree_.SortChildrenCB(&sort);
         }
     });
@@ -276,7 +274,7 @@ void CSystemBuilder::ShowCallsign(CQueryThread* query) {
         tree_.SetItemBold(child, TRUE);
     });
     if (details->frequencies) {
-        TVSORTCB sort{item, &CSystemBuilder::CompareFccFrequencies, 0};
+        TVSORTCB sort{item, &CSystemBuilder::CompareFccFrequencies, SortKinds()};
         tree_.SortChildrenCB(&sort);
     }
     ForEachElement(details->locations, [&](ns1__fccLocation& location) {

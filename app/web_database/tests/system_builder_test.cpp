@@ -267,21 +267,32 @@ TEST_F(SystemBuilderTest, RecentItemsAndPositionTexts) {
     }
 }
 
-TEST(CompareFrequenciesTest, OrdersFrequencyRecordsByOutputOnly) {
+TEST(CompareFrequenciesTest, OrdersFrequencyRecordsByOutputAndOtherKindsFirst) {
     soap* context = soap_new();
     ns1__freq* low = soap_new_ns1__freq(context);
     ns1__freq* high = soap_new_ns1__freq(context);
     low->out = soap_strdup(context, "153.89");
     high->out = soap_strdup(context, "851.0125");
     ns1__County* county = soap_new_ns1__County(context);
-    const auto compare = [](const void* a, const void* b) {
-        return CSystemBuilder::CompareFrequencies(LPARAM(a), LPARAM(b), 0);
+    ns1__TrsSiteLicense* licence = soap_new_ns1__TrsSiteLicense(context);
+    // The kinds come from the map only: a record is never asked for its class, so a licence
+    // sorted among frequencies is not called through the frequency's class.
+    const CSystemBuilder::RecordKinds kinds{{low, record_kind::Freq},
+                                            {high, record_kind::Freq},
+                                            {county, record_kind::County},
+                                            {licence, record_kind::TrsSiteLicense}};
+    const auto compare = [&kinds](const void* a, const void* b) {
+        return CSystemBuilder::CompareFrequencies(LPARAM(a), LPARAM(b), LPARAM(&kinds));
     };
     EXPECT_LT(compare(low, high), 0);
     EXPECT_GT(compare(high, low), 0);
     EXPECT_EQ(compare(low, low), 0);
-    EXPECT_EQ(compare(low, nullptr), 0);
-    EXPECT_EQ(compare(county, high), 0);
+    EXPECT_LT(compare(nullptr, low), 0);
+    EXPECT_GT(compare(high, county), 0);
+    EXPECT_LT(compare(licence, county), 0);
+    EXPECT_EQ(compare(licence, licence), 0);
+    // A record the map does not know orders as one without a record.
+    EXPECT_LT(compare(soap_new_ns1__freq(context), low), 0);
     soap_destroy(context);
     soap_end(context);
     soap_free(context);
