@@ -204,6 +204,50 @@ void AddRadioFrameResources(CResourceModule& m) {
     m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
 }
 
+// The hooks through which the radio window reaches the panes and services other folders bring:
+// the class check wants each filled.
+void AddRadioSeams() {
+    RadioPaneOperations& panes = CRadioFrame::s_paneOperations;
+    CRadioFrame::CommandHooks& commands = CRadioFrame::s_commandHooks;
+    RadioViewPaneOperations& view = CRadioView::s_panes;
+    const auto seam = [](const char* name, const char* kind, const auto& hook) {
+        return ServiceSlot{name, kind, [&hook] { return bool(hook); }};
+    };
+    AddServiceSlots({
+        seam("scanListLearnRig", "the scan-list tab learns its rig", panes.scanListLearnRig),
+        seam("scanListChooseFile", "Select and New Scan List", panes.scanListChooseFile),
+        seam("scanListRefresh", "the scan-list tab shows its list again", panes.scanListRefresh),
+        seam("scanListGroupsOnly", "the traffic analyzer's group-only list", panes.scanListGroupsOnly),
+        seam("historyLearnRig", "the History tab learns its rig", panes.historyLearnRig),
+        seam("vfoStopScan", "manual mode stops the VFO scan", panes.vfoStopScan),
+        seam("trunkSetChannelState", "the trunking analyzer's channel", panes.trunkSetChannelState),
+        seam("createAudioRecorder", "the Audio Recorder tab", panes.createAudioRecorder),
+        seam("wireAudioIndex", "the Audio Index tab", panes.wireAudioIndex),
+        seam("createDecoderBar", "the decoder bar", panes.createDecoderBar),
+        seam("historyLog", "the scan logging", panes.historyLog),
+        seam("dmaItemOperation", "the DMA scan list's item operations", panes.dmaItemOperation),
+        seam("scanListEdit", "the scan list's edit commands", commands.scanListEdit),
+        seam("scanListUpdateEntry", "storing the tuned channel", commands.scanListUpdateEntry),
+        seam("clearHistory", "Clear History", commands.clearHistory),
+        seam("recorderView", "the recorder's mute commands", commands.recorderView),
+        seam("logSettings", "Log Settings", commands.logSettings),
+        seam("uploadMemory", "reading the radio's memory", commands.uploadMemory),
+        seam("scanListOpenFile", "opening a scan list in the tab", commands.scanListOpenFile),
+        seam("historyLogEntry", "logging a hit", view.historyLogEntry),
+        seam("historyAddLog", "a hit in the History tab", view.historyAddLog),
+        seam("ezSearchHit", "a hit in the EZ Search tab", view.ezSearchHit),
+        seam("trunkData", "the trunking analyzer's data", view.trunkData),
+        seam("miniStatusFrequency", "the mini status frequency", view.miniStatusFrequency),
+        seam("miniStatusUpdate", "the mini status line", view.miniStatusUpdate),
+        seam("miniStatusLevel", "the mini status level", view.miniStatusLevel),
+        seam("decoderBarStatus", "the decoder bar's status", view.decoderBarStatus),
+        seam("decoderBarText", "the decoder bar's digits", view.decoderBarText),
+        seam("searchSlaveRefresh", "the Multi-Radio queue", view.searchSlaveRefresh),
+        seam("CRadioView::s_showObjectInScanList", "the \"Channel\" button",
+             CRadioView::s_showObjectInScanList),
+    });
+}
+
 } // namespace
 
 void InstallRadioWindows() {
@@ -223,6 +267,7 @@ void InstallRadioWindows() {
     InstallVfoPane();
     InstallSearchSlavePane();
     RegisterPaneMenus();
+    AddRadioSeams();
 
     // The tables that name classes: the chooser's model views and the frame's panes.
     AddClassNameTable("kViewChoices", RadioViewClassNames());

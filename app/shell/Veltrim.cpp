@@ -269,6 +269,10 @@ void CVeltrimApp::InstallModules() {
     // The folders share the program's resources; each is named while it installs so that an id
     // two of them fill with different pictures can be found (the class check reports it).
     CResourceModule& resources = VeltrimResources();
+    // The core library's audio settings, font chooser and busy note are its windows' to show.
+    InstallAudioDialogs();
+    InstallFontDialog();
+    InstallBusyPeriodDialog();
     for (const AppModule& module : modules_) {
         resources.SetRegistrant(module.name);
         if (module.install) module.install();
@@ -407,10 +411,6 @@ BOOL CVeltrimApp::InitInstance() {
     InstallModules();
     // A window that names no icon of its own (a child frame, a dialog) shows the program's.
     if (HICON icon = AfxLoadIcon(mainResourceId)) QApplication::setWindowIcon(*IconFromHandle(icon));
-    // The core library's audio settings, font chooser and busy note are its windows' to show.
-    InstallAudioDialogs();
-    InstallFontDialog();
-    InstallBusyPeriodDialog();
 
     TraceStep(kTraceSource, __LINE__);
     RegisterComponentVersion("libengine.so",

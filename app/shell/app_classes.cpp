@@ -17,6 +17,11 @@ std::vector<ClassNameTable>& Tables() {
     return tables;
 }
 
+std::vector<ServiceSlot>& Slots() {
+    static std::vector<ServiceSlot> seams;
+    return seams;
+}
+
 std::map<std::string, const CRuntimeClass*>& StandIns() {
     static std::map<std::string, const CRuntimeClass*> standIns;
     return standIns;
@@ -45,6 +50,21 @@ void AddClassNameTable(const std::string& table, std::vector<std::string> names)
 
 const std::vector<ClassNameTable>& ClassNameTables() {
     return Tables();
+}
+
+void AddServiceSlots(std::vector<ServiceSlot> added) {
+    for (ServiceSlot& slot : added) {
+        auto same = std::find_if(Slots().begin(), Slots().end(),
+                                 [&](const ServiceSlot& existing) { return existing.name == slot.name; });
+        if (same != Slots().end())
+            *same = std::move(slot);
+        else
+            Slots().push_back(std::move(slot));
+    }
+}
+
+const std::vector<ServiceSlot>& ServiceSlots() {
+    return Slots();
 }
 
 const CRuntimeClass* ClassByName(const char* name) {

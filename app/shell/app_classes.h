@@ -4,6 +4,7 @@
 // adds the class-name tables it owns, so that `tovrin --check-classes` sees every name.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -23,6 +24,19 @@ struct ClassNameTable {
 // Adds (or, under the same table name, replaces) a table of class names.
 void AddClassNameTable(const std::string& table, std::vector<std::string> names);
 const std::vector<ClassNameTable>& ClassNameTables();
+
+// A seam the program relies on: a hook, a service slot or a pane's role that one folder calls and
+// another fills (or implements) as it installs. The class check reports every one whose `filled`
+// answers false, so a seam that only a test fills never passes.
+struct ServiceSlot {
+    std::string name; // as the code names it
+    std::string kind; // what the caller does with it
+    std::function<bool()> filled;
+};
+// Adds seams to the check's table (one under a name already there replaces it). The folder that
+// calls through a seam adds it, so a missing filler is seen even when its folder never installed.
+void AddServiceSlots(std::vector<ServiceSlot> added);
+const std::vector<ServiceSlot>& ServiceSlots();
 
 // The class of that name for the windows that make or recognise panes by name: a test's stand-in
 // when one is set for the name, else the program's class; null when neither exists.

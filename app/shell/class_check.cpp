@@ -93,6 +93,9 @@ std::vector<std::string> ClassCheckFaults() {
         CheckTemplate(id, faults);
     for (UINT id : kDatabaseTemplates)
         CheckTemplate(id, faults);
+    for (const ServiceSlot& slot : ServiceSlots())
+        if (!slot.filled || !slot.filled())
+            faults.push_back("seam " + slot.name + " (" + slot.kind + "): no module fills it");
     // A dialog id that two modules register finds only the first one's layout, so the other
     // window opens with the wrong controls.
     std::map<UINT, std::string> dialogOwners;
@@ -134,7 +137,8 @@ int RunClassCheck(CVeltrimApp& app, int argc, char** argv, std::ostream& out) {
     for (const std::string& fault : faults)
         out << fault << "\n";
     out << app.Modules().size() << " modules, " << names << " class names in " << ClassNameTables().size()
-        << " tables, " << NamedCreatableClasses().size() << " offered classes: "
+        << " tables, " << NamedCreatableClasses().size() << " offered classes, " << ServiceSlots().size()
+        << " seams: "
         << (faults.empty() ? std::string("all found") : std::to_string(faults.size()) + " missing") << "\n";
     return faults.empty() ? 0 : 1;
 }

@@ -14,6 +14,11 @@
 #include "shell/poly_group_doc.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
+#include "shell/tools.h"
+
+#include "dravik/audio_log.h"
+#include "dravik/scan_app.h"
+#include "shell/audio_rec.h"
 
 CResourceModule& VeltrimResources() {
     static CResourceModule* module = [] {
@@ -23,6 +28,45 @@ CResourceModule& VeltrimResources() {
     }();
     return *module;
 }
+
+namespace {
+
+// The hooks of the core library and of the shell that the program's windows call: the program
+// or a later folder fills each.
+void AddShellSeams() {
+    const auto program = [] { return dynamic_cast<CVeltrimApp*>(AfxGetApp()); };
+    const auto forwards = [] {
+        const AudioRecForwards& f = CAudioRec::s_forwards;
+        return f.updateStatus && f.updateSegment && f.updatePosition && f.updateTime && f.updateInfo &&
+               f.updateIndicators && f.updateAnnotation && f.updateVUMeter && f.manualTuning;
+    };
+    AddServiceSlots({
+        {"CAudioLog::s_chooseFile", "a recorder's \"File...\" button",
+         [] { return bool(CAudioLog::s_chooseFile); }},
+        {"CAudioLog::s_settingsDialog", "a recorder's settings dialog",
+         [] { return bool(CAudioLog::s_settingsDialog); }},
+        {"CScanApp::s_globalAudioDialog", "the audio settings dialog",
+         [] { return bool(CScanApp::s_globalAudioDialog); }},
+        {"CScanApp::s_fontDialog", "the font chooser", [] { return bool(CScanApp::s_fontDialog); }},
+        {"CScanApp::s_busyPeriodDialog", "the busy note of long work",
+         [] { return bool(CScanApp::s_busyPeriodDialog); }},
+        {"CAudioRec::s_forwards", "the recorder's displays in its radio window", forwards},
+        {"CVeltrimApp::openUrlHook", "opening a document or web address",
+         [program] { return program() && program()->openUrlHook; }},
+        {"CVeltrimApp::startProgramHook", "starting a program",
+         [program] { return program() && program()->startProgramHook; }},
+        {"CVeltrimApp::setupWizardHook", "Radio Control's set-up wizard",
+         [program] { return program() && program()->setupWizardHook; }},
+        {"toolLaunchHook", "the Tools menu's programs", [] { return bool(toolLaunchHook); }},
+        {"CMainFrame::kmlExportHook", "the KML export tool", [] { return bool(CMainFrame::kmlExportHook); }},
+        {"CMainFrame::runWizardHook", "the set-up wizard command",
+         [] { return bool(CMainFrame::runWizardHook); }},
+        {"CMainFrame::resumeWizardHook", "resuming the set-up wizard",
+         [] { return bool(CMainFrame::resumeWizardHook); }},
+    });
+}
+
+} // namespace
 
 void InstallShellWindows() {
     AddShellResources(VeltrimResources());
@@ -36,6 +80,7 @@ void InstallShellWindows() {
     NameCreatableClasses({RUNTIME_CLASS(CHelpView), RUNTIME_CLASS(CTabViewContainer),
                           RUNTIME_CLASS(CDockingFrameWnd), RUNTIME_CLASS(CChartView),
                           RUNTIME_CLASS(CGenericReportView), RUNTIME_CLASS(CPolyGroupDoc)});
+    AddShellSeams();
 }
 
 MenuItemResource MainMenuPopup(const char* title) {

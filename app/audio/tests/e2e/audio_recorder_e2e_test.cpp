@@ -10,12 +10,14 @@
 #include "dravik/audio_device.h"
 #include "dravik/mixer.h"
 #include "shell/MainFrm.h"
+#include "shell/class_check.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -156,6 +158,22 @@ TEST_F(AudioRecorderTabTest, TheFileButtonsChooseTheRecordingFile) {
     view->SetFile(original);
     app->WriteProfileInt(section.c_str(), "AutoFile", originalAuto);
     view->m_autoFile = BYTE(originalAuto);
+}
+
+// A program whose audio module leaves the recorders' file chooser empty fails the class check;
+// the module's install fills it.
+TEST_F(AudioRecorderTabTest, TheClassCheckWantsTheRecordingFileChooser) {
+    const auto reported = [] {
+        const std::vector<std::string> faults = ClassCheckFaults();
+        return std::any_of(faults.begin(), faults.end(), [](const std::string& fault) {
+            return fault.find("CAudioLog::s_chooseFile") != std::string::npos;
+        });
+    };
+    EXPECT_FALSE(reported());
+    CAudioLog::s_chooseFile = nullptr;
+    EXPECT_TRUE(reported());
+    InstallAudioWindows();
+    EXPECT_FALSE(reported());
 }
 
 TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
