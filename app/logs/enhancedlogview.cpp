@@ -437,14 +437,21 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         file.abandon();
         return false;
     }
+    errno = 0;
     const int written = file.Append(entry);
+    const int error = errno;
     file.abandon();
     if (written != FILE_OK) {
-        const std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
-        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kEnhancedlogviewSource, __LINE__,
-                                             errno, MB_ICONERROR);
+        if (m_journalFailing) return false;
+        m_journalFailing = true;
+        std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
+        if (error != 0) text += std::string(": ") + std::strerror(error);
+        text += ".\n\nThe journal goes on with the next entry that can be written.";
+        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kEnhancedlogviewSource, __LINE__, 0,
+                                             MB_ICONERROR);
         return false;
     }
+    m_journalFailing = false;
     return true;
 }
 

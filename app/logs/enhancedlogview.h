@@ -103,6 +103,9 @@ public:
 
     std::string m_journalName;
     std::string m_journalPath;
+    // Set while appending to the journal fails: the operator is told once per failure, not per
+    // hit, and again only after an entry went in.
+    bool m_journalFailing = false;
     CXTPTaskPanel m_taskPanel;
     CImageList m_images;
 

@@ -40,13 +40,15 @@ std::string HistLogIdText(const scan_history_record& record) {
     return WithoutLeadingBlanks(format_user(id));
 }
 
-void Write(std::FILE* file, const std::string& text) {
-    if (file) std::fwrite(text.data(), 1, text.size(), file);
-}
-
 constexpr double kAngleUnit = 11930464.0; // 1/11930464 degree
 
 } // namespace
+
+std::string WithoutControlCharacters(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
 
 std::string LogFormat(const char* format, ...) {
     char buffer[512];
@@ -60,7 +62,7 @@ std::string LogFormat(const char* format, ...) {
 std::string RigNameOf(Rig* rig) {
     std::string name;
     if (rig) rig->GetName(name);
-    return name;
+    return WithoutControlCharacters(name);
 }
 
 std::tm LocalStartOf(const scan_history_record& record) {
@@ -110,12 +112,15 @@ std::string CleanLogText(const std::string& text) {
     std::string clean = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     for (size_t at; (at = clean.find(",\"")) != std::string::npos;)
         clean.replace(at, 2, "  ");
-    return clean;
+    // A line feed inside would start a forged line of its own in the text forms.
+    return WithoutControlCharacters(clean);
 }
 
 std::string CsvQuoted(const std::string& text) {
     std::string quoted = "\"";
-    for (char c : text) {
+    // A spreadsheet would run a cell beginning like a formula; the quote makes it text.
+    if (!text.empty() && std::strchr("=+-@", text.front())) quoted += '\'';
+    for (char c : WithoutControlCharacters(text)) {
         if (c == '"') quoted += '"';
         quoted += c;
     }
@@ -225,7 +230,7 @@ void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& r
     }
     for (const auto& event : kHistoryEventWords)
         if (record.flags & event.bit) line += std::string(" ") + event.word;
-    Write(m_textFile, line + "\n");
+    AppendToForm(kLogText, line + "\n");
 }
 
 void CHistLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
@@ -245,18 +250,20 @@ void CHistLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& re
         scan_gps_get_data(&fix);
         line += GpsCsvColumns(fix);
     }
-    Write(m_csvFile, line + "\n");
+    AppendToForm(kLogComma, line + "\n");
 }
 
 void CHistLog::WriteBinaryRecord(std::string, Rig*, scan_history_record& record, std::string) {
     if (!m_binaryFile) return;
     if (m_gpsOn) record.flags |= kHistoryFlagGpsBlock;
-    std::fwrite(&record, sizeof record, 1, m_binaryFile);
+    // The record and its fix are one entry: written whole or not at all.
+    std::string entry(reinterpret_cast<const char*>(&record), sizeof record);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
-        std::fwrite(&fix, sizeof fix, 1, m_binaryFile);
+        entry.append(reinterpret_cast<const char*>(&fix), sizeof fix);
     }
+    AppendToForm(kLogBinary, entry);
 }
 
 void CHistLog::DatabaseError(const char* source, int line) {

@@ -34,8 +34,12 @@ std::string GpsCsvColumns(const gps_fix& fix);
 std::string LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string RigNameOf(Rig* rig);
 std::tm LocalStartOf(const scan_history_record& record);
-// A text between double quotes for the comma-delimited forms: quotes inside are doubled.
+// A text between double quotes for the comma-delimited forms: control characters become
+// blanks, quotes inside are doubled, and a text that begins with "=", "+", "-" or "@" gets a
+// leading "'" so that a spreadsheet opening the file shows it instead of running it.
 std::string CsvQuoted(const std::string& text);
+// Control characters (line feeds, tabs, escapes) made blanks.
+std::string WithoutControlCharacters(std::string text);
 
 class CHistLog : public CLog {
 public:

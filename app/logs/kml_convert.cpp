@@ -12,10 +12,12 @@
 #include "shell/Veltrim.h"
 #include "shell/glyphs.h"
 #include "shell/shell_module.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -58,12 +60,44 @@ bool ReadSigned(const std::string& text, int* value) {
     return true;
 }
 
-bool ReadDegrees(const std::string& text, double limit, double* value) {
+// A position as the logs write it: decimal degrees ("-77.25"), or the hemisphere, whole degrees
+// and decimal minutes of the program's own position text ("N 38 15.000", "W 077 15.000").
+bool ReadDegrees(const std::string& text, bool longitude, double* value) {
+    const double limit = longitude ? 180 : 90;
+    const char* at = text.c_str();
+    while (*at == ' ')
+        ++at;
+    const char hemisphere = char(std::toupper(static_cast<unsigned char>(*at)));
+    const bool lettered = hemisphere && std::strchr(longitude ? "EW" : "NS", hemisphere);
+    if (lettered) {
+        ++at;
+        while (*at == ' ')
+            ++at;
+    }
     char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end || !std::isfinite(number) || std::fabs(number) > limit) return false;
+    double number = std::strtod(at, &end);
+    if (end == at || !std::isfinite(number)) return false;
+    if (lettered) {
+        // Whole degrees, then the minutes: no sign of their own, the letter gives it.
+        if (*at == '-' || *at == '+' || number != std::floor(number)) return false;
+        const char* minutesAt = end;
+        const double minutes = std::strtod(minutesAt, &end);
+        if (end == minutesAt || *minutesAt != ' ' || !(minutes >= 0 && minutes < 60)) return false;
+        number += minutes / 60;
+        if (hemisphere == 'S' || hemisphere == 'W') number = -number;
+    }
+    while (*end == ' ')
+        ++end;
+    if (*end || std::fabs(number) > limit) return false;
     *value = number;
     return true;
+}
+
+// The name as it was logged: the comma-delimited form marks a name that a spreadsheet would
+// take for a formula with a leading "'".
+std::string LoggedName(const std::string& cell) {
+    if (cell.size() > 1 && cell[0] == '\'' && std::strchr("=+-@", cell[1])) return cell.substr(1);
+    return cell;
 }
 
 // Columns of frequency, level, name, latitude and longitude by the line's field count.
@@ -288,8 +322,8 @@ void CKMLConvert::Progress(UINT id, std::string* copy, const std::string& text) 
 void CKMLConvert::Line(const std::string& text) {
     // KML files keep the line ends of the platform they were first written on: CR LF.
     for (char c : text) {
-        if (c == '\n') std::fputc('\r', m_output);
-        std::fputc(c, m_output);
+        if (c == '\n') m_output += '\r';
+        m_output += c;
     }
 }
 
@@ -366,14 +400,14 @@ void CKMLConvert::ReadPositionLog(int pass) {
         double latitude = 0, longitude = 0;
         if (!columns || !ReadUnsigned(fields[columns->frequency], &frequency) ||
             !ReadSigned(fields[columns->level], &level) ||
-            !ReadDegrees(fields[columns->latitude], 90, &latitude) ||
-            !ReadDegrees(fields[columns->longitude], 180, &longitude)) {
+            !ReadDegrees(fields[columns->latitude], false, &latitude) ||
+            !ReadDegrees(fields[columns->longitude], true, &longitude)) {
             ++m_skippedLines;
             continue;
         }
         if (!AcceptPoint(pass, frequency, latitude, longitude)) continue;
         if (pass == 0 && !Collect(frequency, latitude, longitude, true)) return;
-        if (pass > 0) WriteStyledPlacemark(level, fields[columns->name], latitude, longitude);
+        if (pass > 0) WriteStyledPlacemark(level, LoggedName(fields[columns->name]), latitude, longitude);
         ++m_keptPoints;
     }
 }
@@ -463,12 +497,7 @@ BOOL CKMLConvert::Convert() {
     m_viewRange = std::max(1000.0, std::sqrt(dx * dx + dy * dy));
 
     const std::string output = app->MakeDocPath(m_destination);
-    m_output = std::fopen(output.c_str(), "wb");
-    if (!m_output) {
-        const std::string text = "The output file " + output + " cannot be created: " + std::strerror(errno);
-        Fail(text.c_str(), "Unable to Create Output File");
-        return FALSE;
-    }
+    m_output.clear();
     Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
          "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n");
@@ -491,8 +520,18 @@ BOOL CKMLConvert::Convert() {
         Line("</Folder>\n");
     }
     Line("</Document></kml>\n");
-    std::fclose(m_output);
-    m_output = nullptr;
+    // The file is replaced only by a whole new one: a failed write keeps the old output.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
+    const bool written = WriteFileAtomically(output, m_output);
+    m_output.clear();
+    m_output.shrink_to_fit();
+    if (!written) {
+        const std::string text =
+            "The output file " + output + " cannot be created: " + LastAtomicWriteFailure();
+        Fail(text.c_str(), "Unable to Create Output File");
+        return FALSE;
+    }
     Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints,
              Text("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
     return TRUE;

@@ -69,7 +69,7 @@ public:
 
     // ---- Conversion state ----
     double m_lastLatitude = 0, m_lastLongitude = 0;
-    std::FILE* m_output = nullptr;
+    std::string m_output; // the KML being made; written to the destination when whole
     unsigned m_frequencyCount = 0;
     uint32_t m_windowStart = 0, m_windowEnd = 0;
     unsigned m_keptPoints = 0;

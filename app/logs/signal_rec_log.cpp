@@ -31,6 +31,16 @@ unsigned CycleDigits(const scan_history_record& record) {
 
 CSignalRecLog::CSignalRecLog(UINT templateId, CWnd* parent) : CHistLog(templateId, parent) {}
 
+BOOL CSignalRecLog::Start(const char* name) {
+    std::string section = name ? name : "";
+    const std::string suffix = kRecorderLogSuffix;
+    // A restart (settings changed, logs erased) passes the section it already has.
+    if (section.size() < suffix.size() ||
+        section.compare(section.size() - suffix.size(), suffix.size(), suffix))
+        section += suffix;
+    return CHistLog::Start(section.c_str());
+}
+
 CHistLog::TableLayout CSignalRecLog::Layout() const {
     return {SignalLogDbf, kRecorderFieldsWithGps, kRecorderFieldsWithoutGps, 14};
 }
@@ -53,7 +63,7 @@ void CSignalRecLog::WriteTextLine(std::string label, Rig* rig, scan_history_reco
         scan_gps_get_data(&fix);
         line += GpsTextColumns(fix);
     }
-    if (m_textFile) std::fputs((line + "\n").c_str(), m_textFile);
+    AppendToForm(kLogText, line + "\n");
 }
 
 void CSignalRecLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
@@ -70,7 +80,7 @@ void CSignalRecLog::WriteCsvLine(std::string label, Rig* rig, scan_history_recor
         scan_gps_get_data(&fix);
         line += GpsCsvColumns(fix);
     }
-    if (m_csvFile) std::fputs((line + "\n").c_str(), m_csvFile);
+    AppendToForm(kLogComma, line + "\n");
 }
 
 void CSignalRecLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& record,

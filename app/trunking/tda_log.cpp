@@ -28,10 +28,6 @@ gps_fix CurrentFix() {
     return fix;
 }
 
-void Write(std::FILE* file, const std::string& text) {
-    if (file) std::fwrite(text.data(), 1, text.size(), file);
-}
-
 // The seconds since 1970 of an engine time stamp (100 ns since 1601); 0 before 1970.
 uint32_t StampSeconds(uint64_t stamp) {
     constexpr uint64_t k1601To1970 = 116444736000000000ull;
@@ -114,26 +110,29 @@ std::string CTDALog::CsvTail(const std::string& radio, const std::string& tag) c
 
 void CTDALog::WriteMotorolaText(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                 uint16_t, uint64_t, uint32_t hz) {
-    Write(m_textFile, TextHead(radio, tag, hz) + MotorolaLogText(previous_osw, address, commandWord, hz));
+    AppendToForm(kLogText,
+                 TextHead(radio, tag, hz) + MotorolaLogText(previous_osw, address, commandWord, hz));
 }
 
 void CTDALog::WriteEdacsText(std::string radio, std::string tag, uint32_t word, uint16_t, uint64_t, BYTE,
                              uint32_t hz) {
-    Write(m_textFile, TextHead(radio, tag, hz) + EdacsLogText(word));
+    AppendToForm(kLogText, TextHead(radio, tag, hz) + EdacsLogText(word));
 }
 
 void CTDALog::WriteMotorolaCsv(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                uint16_t recordCounter, uint64_t timeStamp, uint32_t hz) {
-    Write(m_csvFile, LogFormat("M,%u,%s,%03X,%u,%04X,%u,", hz, scan_timestamp_to_string(timeStamp).c_str(),
-                               commandWord & 0x3FFu, (commandWord >> 10) & 1u, address, recordCounter) +
-                         CsvTail(radio, tag));
+    AppendToForm(kLogComma,
+                 LogFormat("M,%u,%s,%03X,%u,%04X,%u,", hz, scan_timestamp_to_string(timeStamp).c_str(),
+                           commandWord & 0x3FFu, (commandWord >> 10) & 1u, address, recordCounter) +
+                     CsvTail(radio, tag));
 }
 
 void CTDALog::WriteEdacsCsv(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                             uint64_t timeStamp, BYTE index, uint32_t hz) {
-    Write(m_csvFile, LogFormat("E,%lu,%07lX,%s,%u,%u,", (unsigned long)hz, (unsigned long)(word & 0x0FFFFFFF),
-                               scan_timestamp_to_string(timeStamp).c_str(), recordCounter, unsigned(index)) +
-                         CsvTail(radio, tag));
+    AppendToForm(kLogComma,
+                 LogFormat("E,%lu,%07lX,%s,%u,%u,", (unsigned long)hz, (unsigned long)(word & 0x0FFFFFFF),
+                           scan_timestamp_to_string(timeStamp).c_str(), recordCounter, unsigned(index)) +
+                     CsvTail(radio, tag));
 }
 
 // ---- Binary records ----
@@ -154,11 +153,12 @@ void CTDALog::WriteBinary(uint8_t kind, uint8_t flags, uint32_t hz, uint32_t wor
     put(word, 4);
     put(timeStamp, 8);
     put(recordCounter, 2);
-    std::fwrite(bytes, 1, sizeof bytes, m_binaryFile);
+    std::string entry(reinterpret_cast<const char*>(bytes), sizeof bytes);
     if (flags & 0x80) {
         const gps_fix fix = CurrentFix();
-        std::fwrite(&fix, sizeof fix, 1, m_binaryFile);
+        entry.append(reinterpret_cast<const char*>(&fix), sizeof fix);
     }
+    AppendToForm(kLogBinary, entry);
 }
 
 void CTDALog::WriteMotorolaBinary(std::string, std::string, uint16_t address, uint16_t commandWord,

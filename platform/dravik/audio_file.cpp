@@ -66,6 +66,29 @@ bool UnfinishedSegmentAt(int fd, DWORD stop, DWORD end, DWORD dataEnd, std::uint
     return std::all_of(std::begin(header.bytes), std::end(header.bytes), [](BYTE b) { return b == 0; });
 }
 
+// Whether the walk stopped at `stop` only because the last segment's count lags its audio: the
+// audio goes to the file before the count that takes it in, and a power cut can keep the later
+// write of the data end and lose the earlier one of the count. Then nothing between `stop` and
+// the data end is a segment header: what lies there is audio of the last segment that no count
+// took in. A header there means a count was damaged in the middle of the chain, and the file
+// is refused.
+bool CountLagsDataEnd(int fd, DWORD stop, DWORD dataEnd, std::uint64_t size) {
+    if (stop >= dataEnd || dataEnd > size) return false;
+    constexpr DWORD kChunk = 1 << 16;
+    std::vector<BYTE> bytes;
+    for (DWORD from = stop; from < dataEnd; from += kChunk) {
+        // Each chunk reads 3 bytes further so a SelfOffset across its end is seen whole.
+        const DWORD length = DWORD(std::min<std::uint64_t>(std::uint64_t(kChunk) + 3, dataEnd - from));
+        bytes.resize(length);
+        if (!ReadExactly(fd, from, bytes.data(), length)) return false;
+        for (DWORD at = 0; at + 4 <= length && at < kChunk; ++at)
+            if (GetField(bytes.data() + at, wlseg_field::SelfOffset) == from + at &&
+                std::uint64_t(from) + at + WLSEG_BYTES <= dataEnd)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 WAVEFORMATEX PcmFormat(DWORD rate, WORD bits) {
@@ -231,7 +254,9 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
             return true;
         });
         if (stop != dataEnd) {
-            if (UnfinishedSegmentAt(fd, stop, end, dataEnd, std::uint64_t(info.st_size))) {
+            // The last segment keeps the audio its count took in; what lies past it goes.
+            if (UnfinishedSegmentAt(fd, stop, end, dataEnd, std::uint64_t(info.st_size)) ||
+                CountLagsDataEnd(fd, stop, dataEnd, std::uint64_t(info.st_size))) {
                 dropped = dataEnd - stop;
                 dataEnd = stop;
             } else {

@@ -11,13 +11,135 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 DBFHandle H(void* handle) {
     return static_cast<DBFHandle>(handle);
+}
+
+// shapelib reaches its files through these hooks. Each file carries the first error met
+// writing it; after one, nothing more is written: a later header update would write back a
+// header read from a failing stream (a full disk left one with version 0x60 and record length
+// 0), and buffered records would reach the disk torn at a later flush. The streams are
+// unbuffered so that a failed write shows at the call that made it.
+struct DbfHookFile {
+    std::FILE* stream = nullptr;
+    int error = 0;
+};
+
+// The path a table is opened or made at: shapelib would otherwise take "<stem>.dbf" whatever the
+// case of the extension asked for, and with it another file of the folder.
+thread_local const char* dbfExactPath = nullptr;
+
+bool EndsWithNoCase(const char* text, const char* tail) {
+    const size_t length = std::strlen(text), tailLength = std::strlen(tail);
+    return length >= tailLength && strcasecmp(text + length - tailLength, tail) == 0;
+}
+
+DbfHookFile* DbfHookFileOf(SAFile file) {
+    return reinterpret_cast<DbfHookFile*>(file);
+}
+
+SAFile DbfHookOpen(const char* path, const char* access) {
+    if (dbfExactPath) {
+        // The code page file is not the table's: none is read or made beside it.
+        if (!EndsWithNoCase(path, ".dbf")) return nullptr;
+        path = dbfExactPath;
+    }
+    std::FILE* stream = std::fopen(path, access);
+    if (!stream) return nullptr;
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return reinterpret_cast<SAFile>(new DbfHookFile{stream, 0});
+}
+
+SAOffset DbfHookRead(void* data, SAOffset size, SAOffset count, SAFile file) {
+    DbfHookFile* hooked = DbfHookFileOf(file);
+    return hooked->error ? 0 : std::fread(data, size, count, hooked->stream);
+}
+
+SAOffset DbfHookWrite(void* data, SAOffset size, SAOffset count, SAFile file) {
+    DbfHookFile* hooked = DbfHookFileOf(file);
+    if (hooked->error) return 0;
+    errno = 0;
+    const size_t written = std::fwrite(data, size, count, hooked->stream);
+    if (written != count) hooked->error = errno ? errno : EIO;
+    return written;
+}
+
+SAOffset DbfHookSeek(SAFile file, SAOffset offset, int whence) {
+    return SAOffset(std::fseek(DbfHookFileOf(file)->stream, long(offset), whence));
+}
+
+SAOffset DbfHookTell(SAFile file) {
+    return SAOffset(std::ftell(DbfHookFileOf(file)->stream));
+}
+
+int DbfHookFlush(SAFile file) {
+    DbfHookFile* hooked = DbfHookFileOf(file);
+    if (hooked->error) return EOF;
+    const int result = std::fflush(hooked->stream);
+    if (result != 0) hooked->error = errno ? errno : EIO;
+    return result;
+}
+
+int DbfHookClose(SAFile file) {
+    DbfHookFile* hooked = DbfHookFileOf(file);
+    const int result = std::fclose(hooked->stream);
+    delete hooked;
+    return result;
+}
+
+int DbfHookRemove(const char* path) {
+    // Only the code page file is ever removed, and a table at an exact path has none.
+    return dbfExactPath ? 0 : std::remove(path);
+}
+
+void DbfHookError(const char*) {
+    // The failure is read from the file's own error after each call.
+}
+
+SAHooks* DbfHooks() {
+    static SAHooks hooks = [] {
+        SAHooks made{};
+        SASetupDefaultHooks(&made);
+        made.FOpen = DbfHookOpen;
+        made.FRead = DbfHookRead;
+        made.FWrite = DbfHookWrite;
+        made.FSeek = DbfHookSeek;
+        made.FTell = DbfHookTell;
+        made.FFlush = DbfHookFlush;
+        made.FClose = DbfHookClose;
+        made.Remove = DbfHookRemove;
+        made.Error = DbfHookError;
+        return made;
+    }();
+    return &hooks;
+}
+
+struct DbfExactPath {
+    explicit DbfExactPath(const char* path) { dbfExactPath = path; }
+    ~DbfExactPath() { dbfExactPath = nullptr; }
+    DbfExactPath(const DbfExactPath&) = delete;
+    DbfExactPath& operator=(const DbfExactPath&) = delete;
+};
+
+int DbfWriteError(DBFHandle handle) {
+    return handle && handle->fp ? DbfHookFileOf(handle->fp)->error : 0;
+}
+
+// The header's date of the last update: today.
+void DbfDateToday(DBFHandle handle) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return;
+    DBFSetLastModifiedDate(handle, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
 
 uint32_t Little32(const unsigned char* p) {
@@ -125,7 +247,11 @@ bool CDBaseTable::Open(const std::string& path, bool readOnly) {
     error_.clear();
     const HeaderCheck check = CheckHeader(path);
     if (!check.error.empty()) return Fail(path + ": " + check.error);
-    DBFHandle handle = DBFOpen(path.c_str(), readOnly ? "rb" : "rb+");
+    DBFHandle handle = nullptr;
+    {
+        const DbfExactPath exact(path.c_str());
+        handle = DBFOpenLL(path.c_str(), readOnly ? "rb" : "rb+", DbfHooks());
+    }
     if (!handle) return Fail(path + ": shapelib cannot open the table.");
     if (check.widthsNeedFixing && int(check.trueWidths.size()) == handle->nFields) {
         // Older tables carry a decimal count on a character field: the record length says
@@ -246,7 +372,8 @@ bool CDBaseTable::Update() {
     if (!handle_ || pendingRecord_ == -2) return Fail("No record is being edited.");
     if (readOnly_) return Fail("The table is open for reading only.");
     DBFHandle handle = H(handle_);
-    const int record = pendingRecord_ == -1 ? DBFGetRecordCount(handle) : pendingRecord_;
+    const int recordsBefore = DBFGetRecordCount(handle);
+    const int record = pendingRecord_ == -1 ? recordsBefore : pendingRecord_;
     bool written = true;
     for (int field = 0; field < FieldCount(); ++field) {
         const auto value = pending_.find(field);
@@ -259,12 +386,41 @@ bool CDBaseTable::Update() {
                 DBFWriteAttributeDirectly(handle, record, field, const_cast<char*>(text.c_str())) && written;
     }
     // The record and the header's count reach the file before the call returns.
+    DbfDateToday(handle);
     DBFUpdateHeader(handle);
     pendingRecord_ = -2;
     pending_.clear();
+    if (const int error = DbfWriteError(handle)) {
+        const std::string path = path_;
+        CloseAfterWriteFailure(recordsBefore);
+        return Fail("The record could not be written to " + path + ": " + std::strerror(error) +
+                    ". The table " + "keeps the " + std::to_string(recordsBefore) +
+                    " records written before.");
+    }
     if (!written) return Fail("The record could not be written to " + path_ + ".");
     if (keyField_ >= 0) keys_[GetFieldValue(record, keyField_)] = record;
     return true;
+}
+
+void CDBaseTable::CloseAfterWriteFailure(int goodRecords) {
+    DBFHandle handle = H(handle_);
+    const off_t headerLength = handle->nHeaderLength, recordLength = handle->nRecordLength;
+    // Nothing reaches the file any more (the hooks refuse after the error), not even at close.
+    DBFClose(handle);
+    handle_ = nullptr;
+    keys_.clear();
+    // The file is cut back to the records known whole and its header counts just those: the
+    // header itself was never rewritten from the failing stream.
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::ftruncate(fd, headerLength + off_t(goodRecords) * recordLength) == 0) {
+        const unsigned char count[4] = {uint8_t(goodRecords), uint8_t(goodRecords >> 8),
+                                        uint8_t(goodRecords >> 16), uint8_t(goodRecords >> 24)};
+        if (::pwrite(fd, count, sizeof count, 4) != ssize_t(sizeof count)) {
+            // In place, in a block the file has: only a failing device refuses it.
+        }
+    }
+    ::close(fd);
 }
 
 void CDBaseTable::CancelUpdate() {
@@ -296,8 +452,20 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
     // index file is made for it.
     (void)identPosition;
     if (!path || !fields || count <= 0) return 1;
-    DBFHandle handle = DBFCreate(path);
+    // The table is made under a name of its own beside the one asked for, then takes that name
+    // only when no file has it: a file already there is never emptied or replaced.
+    static int serial = 0;
+    const std::filesystem::path wanted(path);
+    const std::filesystem::path made =
+        wanted.parent_path() / ("." + wanted.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                std::to_string(++serial) + ".new.dbf");
+    DBFHandle handle = nullptr;
+    {
+        const DbfExactPath exact(made.c_str());
+        handle = DBFCreateLL(made.c_str(), "LDID/87", DbfHooks());
+    }
     if (!handle) return 2;
+    DbfDateToday(handle);
     int result = 0;
     for (int i = 0; i < count && result == 0; ++i) {
         char name[11] = {};
@@ -306,18 +474,19 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
         const int decimals = fields[i].type == 'C' ? 0 : fields[i].decimals;
         if (DBFAddNativeFieldType(handle, name, fields[i].type, fields[i].length, decimals) < 0) result = 3;
     }
+    // The header goes out while the file's own error can still be read.
+    if (result == 0) DBFUpdateHeader(handle);
+    int error = DbfWriteError(handle);
+    if (result == 0 && error != 0) result = 2;
     DBFClose(handle);
-    // shapelib names the file it makes with its own ".dbf" in place of whatever extension the
-    // path has: the table is moved to the name asked for ("TRAFFIC.DBF" stays upper case).
-    std::error_code error;
-    const std::filesystem::path made = std::filesystem::path(path).replace_extension(".dbf");
-    if (result == 0 && made != std::filesystem::path(path)) {
-        std::filesystem::rename(made, path, error);
-        if (error) {
-            std::filesystem::remove(made, error);
-            return 4;
-        }
+    if (result == 0 && ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) != 0) {
+        error = errno;
+        // A filesystem without the no-replace rename: a hard link refuses an existing name too.
+        if ((error != EINVAL && error != ENOSYS) || ::link(made.c_str(), path) != 0) result = 4;
+        if (result == 4 && error != EEXIST) error = errno;
     }
-    if (result != 0) std::remove(made.c_str());
+    std::remove(made.c_str());
+    // The caller reports why the table could not be made.
+    errno = error;
     return result;
 }

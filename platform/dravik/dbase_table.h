@@ -94,6 +94,9 @@ public:
 private:
     bool Fail(const std::string& text);
     void MapKeys();
+    // After a write failed: closes the table and leaves on disk the header and the first
+    // `goodRecords` records, which were whole before the failed update began.
+    void CloseAfterWriteFailure(int goodRecords);
 
     void* handle_ = nullptr; // shapelib's DBFHandle
     std::string path_;

@@ -5,9 +5,11 @@
 #include "logs/signal_rec_log.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 
+#include "dravik/dbase_table.h"
 #include "dravik/history_events.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -144,16 +146,17 @@ TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
 }
 
 TEST_F(LogTest, RecorderLinesCarryTheCycleAndNoIdAirTimeOrFlags) {
-    Enable("REC", {"ASCII", "Comma"});
+    Enable("REC Recorder", {"ASCII", "Comma"});
     {
         CSignalRecLog log;
         log.Start("REC");
         scan_history_record record = Record(0x10 | 0x1);
         log.LogEntry("Veltrim", &rig_, record, "Tower");
     }
-    EXPECT_EQ(ReadFile(Doc("REC Log.txt")), "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 "
-                                            "Tower                 1/02/2025 03:04:05 \n");
-    EXPECT_EQ(ReadFile(Doc("REC Log.csv")),
+    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.txt")),
+              "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 "
+              "Tower                 1/02/2025 03:04:05 \n");
+    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.csv")),
               "7,\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05\n");
 }
 
@@ -261,8 +264,10 @@ TEST_F(LogTest, TablesOfAnotherLayoutAreRefusedAndTheOtherFormsGoOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        app_->WriteProfileStringA("CHK", "LogDatabaseFile", c.file.c_str());
-        Enable("CHK", {"Database", "ASCII"});
+        // The recorder's log keeps its settings in a section of its own.
+        const std::string section = c.recorder ? "CHK Recorder" : "CHK";
+        app_->WriteProfileStringA(section.c_str(), "LogDatabaseFile", c.file.c_str());
+        Enable(section.c_str(), {"Database", "ASCII"});
         DialogRecorder boxes;
         std::unique_ptr<CHistLog> log =
             c.recorder ? std::make_unique<CSignalRecLog>() : std::make_unique<CHistLog>();
@@ -298,7 +303,7 @@ TEST_F(LogTest, AWideHistoryTableGetsGpsValuesWhileGpsIsOff) {
 }
 
 TEST_F(LogTest, RecorderIdentKeepsTheLowFiveDigitsOfALargeCycleCount) {
-    Enable("BIG", {"Database"});
+    Enable("BIG Recorder", {"Database"});
     {
         CSignalRecLog log;
         log.Start("BIG");
@@ -307,7 +312,7 @@ TEST_F(LogTest, RecorderIdentKeepsTheLowFiveDigitsOfALargeCycleCount) {
         log.LogEntry("Veltrim", &rig_, record, "Tower");
     }
     CDBaseTable table;
-    ASSERT_TRUE(table.Open(Doc("BIG Log.dbf"), true));
+    ASSERT_TRUE(table.Open(Doc("BIG Recorder Log.dbf"), true));
     ASSERT_EQ(table.FieldCount(), kRecorderFieldsWithoutGps);
     EXPECT_EQ(table.GetFieldValue(0, "CYCLE"), "34567");
     EXPECT_EQ(table.GetFieldValue(0, "IDENT"),
@@ -365,6 +370,154 @@ TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {
     const std::string text = ReadFile(Doc("ERASE Log.txt"));
     EXPECT_EQ(text.find("Before"), std::string::npos);
     EXPECT_NE(text.find("After"), std::string::npos);
+}
+
+TEST_F(LogTest, AFullDiskCutsEachFormBackToWholeEntriesAndSaysSoOncePerForm) {
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    SetGpsPresent(true);
+    const gps_fix fix = Fix(1234);
+    scan_gps_set_data(&fix);
+    for (const auto& [key, file] : {std::pair{"ASCII", "full.txt"}, std::pair{"Comma", "full.csv"},
+                                    std::pair{"Binary", "full.bin"}, std::pair{"Database", "full.dbf"}})
+        app_->WriteProfileStringA("FULL", (std::string("Log") + key + "File").c_str(),
+                                  disk.Path(file).c_str());
+    Enable("FULL", {"ASCII", "Comma", "Binary", "Database"});
+    DialogRecorder boxes;
+    scan_history_record record = Record();
+    {
+        CHistLog log;
+        log.Start("FULL");
+        for (int i = 0; i < 5; ++i)
+            log.LogEntry("Veltrim", &rig_, record, "Before");
+        disk.Fill();
+        for (int i = 0; i < 60; ++i)
+            log.LogEntry("Veltrim", &rig_, record, "During");
+        EXPECT_EQ(log.StatusText(), "Logging off");
+        ASSERT_EQ(boxes.Boxes().size(), 4u) << "one message for each form";
+        for (const auto& box : boxes.Boxes()) {
+            EXPECT_NE(box.text.find("No space left on device"), std::string::npos) << box.text;
+            EXPECT_EQ(box.text.find("Status: 0x"), std::string::npos) << box.text;
+        }
+        const std::string textFailure = "The log file " + disk.Path("full.txt") + " cannot be written";
+        EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(), [&](const auto& box) {
+            return box.text.find(textFailure) != std::string::npos;
+        }));
+        // With room again, the next start goes on after the last whole entry.
+        disk.Release();
+        log.Start("FULL");
+        log.LogEntry("Veltrim", &rig_, record, "After");
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 4u);
+
+    // Text lines are all of one width; comma-delimited ones all have the 16 columns of GPS.
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_GE(split.size(), 6u);
+        EXPECT_NE(split.back().find("After"), std::string::npos)
+            << "the entry written after, on its own line";
+        return split;
+    };
+    const auto text = lines(ReadFile(disk.Path("full.txt")));
+    for (const std::string& line : text)
+        EXPECT_EQ(line.size(), text.front().size()) << line;
+    for (const std::string& line : lines(ReadFile(disk.Path("full.csv")))) {
+        EXPECT_EQ(line.rfind("\"Veltrim\",", 0), 0u) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 15) << line;
+    }
+    const std::string binary = ReadFile(disk.Path("full.bin"));
+    ASSERT_EQ(binary.size() % 142, 0u) << "records with their fix, none cut";
+    for (size_t at = 0; at < binary.size(); at += 142) {
+        scan_history_record written{};
+        std::memcpy(&written, binary.data() + at, sizeof written);
+        ASSERT_EQ(written.frequency, 145500000u) << "record " << at / 142;
+    }
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(disk.Path("full.dbf"))) << table.LastError();
+    ASSERT_GE(table.RecordCount(), 6);
+    for (int i = 0; i < table.RecordCount(); ++i)
+        EXPECT_EQ(table.GetFieldValue(i, "FREQUENCY"), "145.500000");
+    EXPECT_EQ(table.GetFieldValue(table.RecordCount() - 1, "NAME"), "After");
+}
+
+TEST_F(LogTest, NamesCannotForgeLinesOrFormulas) {
+    Enable("NAMES", {"ASCII", "Comma"});
+    struct Case {
+        const char* name;
+        const char* inText; // what the text line shows of it
+        const char* inCsv;  // the quoted cell
+    } cases[] = {
+        {"Tower\nVeltrim       FORGED", "Tower Veltrim       ", "\"Tower Veltrim       FORGED\","},
+        {"Esc\x1b[2Jape\tTab", "Esc [2Jape Tab", "\"Esc [2Jape Tab\","},
+        {"=HYPERLINK(\"http://x\")", "=HYPERLINK(\"http://x", "\"'=HYPERLINK(\"\"http://x\"\")\","},
+        {"+1", "+1  ", "\"'+1\","},
+        {"-ALERT-", "-ALERT-", "\"'-ALERT-\","},
+        {"@SUM(A1)", "@SUM(A1)", "\"'@SUM(A1)\","},
+        {"A=B", "A=B ", "\"A=B\","},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Doc("NAMES Log.txt"));
+        std::filesystem::remove(Doc("NAMES Log.csv"));
+        {
+            CHistLog log;
+            log.Start("NAMES");
+            scan_history_record record = Record();
+            log.LogEntry("Veltrim", &rig_, record, c.name);
+        }
+        const std::string text = ReadFile(Doc("NAMES Log.txt")), csv = ReadFile(Doc("NAMES Log.csv"));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1) << csv;
+        EXPECT_NE(text.find(c.inText), std::string::npos) << text;
+        EXPECT_NE(csv.find(c.inCsv), std::string::npos) << csv;
+    }
+}
+
+TEST_F(LogTest, TheRecorderAndTheRadioWindowLogTheSameRigToFilesOfTheirOwn) {
+    // Both logs of rig SIM-1 on at once, every form each: neither writes into the other's files.
+    Enable("SIM-1", {"ASCII", "Comma", "Binary", "Database"});
+    Enable(("SIM-1" + std::string(kRecorderLogSuffix)).c_str(), {"ASCII", "Comma", "Binary", "Database"});
+    DialogRecorder boxes;
+    {
+        CHistLog history;
+        CSignalRecLog recorder;
+        history.Start("SIM-1");
+        recorder.Start("SIM-1");
+        EXPECT_EQ(recorder.m_name, "SIM-1 Recorder");
+        for (int i = 0; i < 3; ++i) {
+            scan_history_record record = Record();
+            history.LogEntry("Veltrim", &rig_, record, "History");
+            record = Record();
+            recorder.LogEntry("Veltrim", &rig_, record, "Recorder");
+        }
+        EXPECT_EQ(history.StatusText(), "Logging: ASCII, Comma Delimited, Binary, dBASE");
+        EXPECT_EQ(recorder.StatusText(), "Logging: ASCII, Comma Delimited, Binary, dBASE");
+        // A restart keeps the recorder's own section.
+        recorder.Start(recorder.m_name.c_str());
+        EXPECT_EQ(recorder.m_name, "SIM-1 Recorder");
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
+    for (const char* extension : {".txt", ".csv"}) {
+        const std::string history = ReadFile(Doc(std::string("SIM-1 Log") + extension));
+        const std::string recorder = ReadFile(Doc(std::string("SIM-1 Recorder Log") + extension));
+        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3);
+        EXPECT_EQ(history.find("Recorder"), std::string::npos) << history;
+        EXPECT_EQ(std::count(recorder.begin(), recorder.end(), '\n'), 3);
+        EXPECT_EQ(recorder.find("History"), std::string::npos) << recorder;
+    }
+    EXPECT_EQ(ReadFile(Doc("SIM-1 Log.bin")).size(), 3 * 106u);
+    EXPECT_EQ(ReadFile(Doc("SIM-1 Recorder Log.bin")).size(), 3 * 106u);
+    CDBaseTable history, recorder;
+    ASSERT_TRUE(history.Open(Doc("SIM-1 Log.dbf")));
+    ASSERT_TRUE(recorder.Open(Doc("SIM-1 Recorder Log.dbf")));
+    EXPECT_EQ(history.FieldIndex("AIRTIME"), 11);
+    EXPECT_EQ(recorder.FieldIndex("CYCLE"), 2);
+    EXPECT_EQ(history.RecordCount(), 3);
+    EXPECT_EQ(recorder.RecordCount(), 3);
 }
 
 TEST_F(LogTest, RigNamesBecomeSafeFileNames) {

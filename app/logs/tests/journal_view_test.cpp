@@ -5,6 +5,7 @@
 #include "logs/logs_module.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "testing/ui/recording_printer.h"
@@ -364,6 +365,40 @@ TEST_F(JournalViewTest, AFileOfAnotherKindIsNeitherWrittenNorShown) {
     CEnhancedLogView* reopened = Open();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 0);
+}
+
+TEST_F(JournalViewTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {
+    SmallFilesystem disk(64 * 1024, CScanApp::GetScanApp()->MakeDocPath(""));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    DialogRecorder boxes;
+    view->AddLog(Entry(145000000, kDay).get(), radio.get());
+    disk.Fill();
+    for (int i = 0; i < 30; ++i)
+        view->AddLog(Entry(146000000, kDay + i).get(), radio.get());
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "one message for the whole episode";
+    EXPECT_NE(boxes.Boxes()[0].text.find("No space left on device"), std::string::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.Boxes()[0].text.find("Status: 0x"), std::string::npos) << boxes.Boxes()[0].text;
+
+    // Room again: the next hit goes in, and a second episode is a second message.
+    disk.Release();
+    view->AddLog(Entry(147000000, kDay + 100).get(), radio.get());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    {
+        File file(view->JournalPath(kDay), FILE_MODE_READ);
+        ASSERT_EQ(file.Status(), FILE_OK);
+        const auto& entries = file.GetObject()->List();
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(dynamic_cast<Log*>(entries.front())->m_frequency, 145000000u);
+        EXPECT_EQ(dynamic_cast<Log*>(entries.back())->m_frequency, 147000000u);
+    }
+    disk.Fill();
+    for (int i = 0; i < 30; ++i)
+        view->AddLog(Entry(148000000, kDay + 200 + i).get(), radio.get());
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    disk.Release();
 }
 
 TEST_F(JournalViewTest, ADoubleClickTunesToTheRowsChannel) {

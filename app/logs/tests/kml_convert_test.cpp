@@ -4,15 +4,22 @@
 #include "logs/kml_convert.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
+#include "logs/hist_log.h"
+#include "shell/rig.h"
+
 #include "dravik/group_objects.h"
+#include "dravik/history_events.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "engine/scan_api.h"
 #include "shell/MainFrm.h"
 #include "win/dialogs.h"
 
@@ -140,6 +147,102 @@ TEST_F(KmlConvertTest, ALogBecomesOneFolderPerFrequencyAndSkipsUnusableLines) {
     EXPECT_EQ(convert.m_progressPoints, "Data points processed: 3 (9)")
         << "3 skipped lines in each of 3 passes";
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(KmlConvertTest, PositionsAreReadInEveryFormTheLogsWrite) {
+    struct Case {
+        const char* latitude;
+        const char* longitude;
+        const char* coordinates; // empty: the line is skipped
+    } cases[] = {
+        {"N 38 15.000", "W 077 15.000", "-77.250000,38.250000"},
+        {"S 33 52.500", "E 151 12.600", "151.210000,-33.875000"},
+        {"S 00 30.000", "W 000 30.000", "-0.500000,-0.500000"},
+        {"38.25", "-77.25", "-77.250000,38.250000"},
+        {"N 38 60.000", "W 077 15.000", ""},  // minutes run to 59.999
+        {"E 038 15.000", "W 077 15.000", ""}, // a longitude's letter on the latitude
+        {"N 91 00.000", "W 077 15.000", ""},
+        {"N -38 15.000", "W 077 15.000", ""},
+        {"N 38.5 15.000", "W 077 15.000", ""},
+        {"N 38", "W 077 15.000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude);
+        std::string line = HistoryLine(145500000, -70, "P", 0, 0);
+        line.replace(line.find(",0,0,"), 5, std::string(",") + c.latitude + "," + c.longitude + ",");
+        Write("positions.csv", line);
+        boxes.Clear();
+        Convert("positions.csv", *c.coordinates != 0);
+        if (*c.coordinates)
+            EXPECT_NE(Output().find(std::string("<coordinates>") + c.coordinates), std::string::npos);
+    }
+}
+
+TEST_F(KmlConvertTest, ARadioLogWithAGpsFixExportsPlacemarksAtTheFix) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    SetGpsPresent(true);
+    gps_fix fix{};
+    fix.latitude = int32_t(48.1173 * 11930464);
+    fix.longitude = int32_t(-11.5167 * 11930464);
+    fix.valid = 255;
+    scan_gps_set_data(&fix);
+    CScanApp* app = CScanApp::GetScanApp();
+    app->WriteProfileInt("GPS-1", "LogComma", 1);
+    app->WriteProfileStringA("GPS-1", "LogCommaFile", "gps.csv");
+    Rig rig{"GPS-1", 1, Radio::CreateRadio(1)};
+    {
+        CHistLog log;
+        log.Start("GPS-1");
+        for (const auto& [hz, name] : {std::pair{145500000u, "Tower"}, std::pair{146000000u, "=Ground"}}) {
+            // The second entry is logged a few km further north.
+            if (hz == 146000000u) fix.latitude = int32_t(48.2 * 11930464);
+            scan_gps_set_data(&fix);
+            scan_history_record record{};
+            record.frequency = hz;
+            record.start_time = 1735787045;
+            record.obs_count = 1;
+            record.obs_sum = 100;
+            log.LogEntry("Veltrim", &rig, record, name);
+        }
+    }
+    SetGpsPresent(false);
+    scan_gps_set_data(nullptr);
+    ASSERT_NE(ReadFile(app->MakeDocPath("gps.csv")).find("N 48 07.038"), std::string::npos);
+    Convert("gps.csv");
+    const std::string kml = Output();
+    const auto folders = Folders(kml);
+    EXPECT_EQ(folders.at("145.5000"), 1);
+    EXPECT_EQ(folders.at("146.0000"), 1);
+    EXPECT_EQ(std::count_if(folders.begin(), folders.end(), [](const auto& f) { return f.second > 0; }), 2);
+    // The fix to the thousandth of a minute the log keeps.
+    EXPECT_NE(kml.find("<coordinates>-11.516700,48.117300,"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("<coordinates>-11.516700,48.200000,"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("<description>=Ground</description>"), std::string::npos) << "the name as logged";
+}
+
+TEST_F(KmlConvertTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::string destination = disk.Path("out.kml");
+    std::ofstream(destination) << "the old export";
+    std::string log;
+    for (int i = 0; i < 40; ++i)
+        log += HistoryLine(145500000 + 1000 * i, -70, "Point", 38.0 + i * 0.01, -77.0);
+    Write("big.csv", log);
+    disk.Fill();
+    convert.m_source = "big.csv";
+    convert.m_destination = destination;
+    EXPECT_FALSE(convert.Convert());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Unable to Create Output File");
+    EXPECT_NE(boxes.Boxes()[0].text.find("No space left on device"), std::string::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(ReadFile(destination), "the old export");
+    disk.Release();
+    boxes.Clear();
+    EXPECT_TRUE(convert.Convert());
+    EXPECT_EQ(Folders(ReadFile(destination)).size(), 40u);
 }
 
 TEST_F(KmlConvertTest, TheDistanceFilterMeasuresFromTheLastKeptPointAcrossFolders) {

@@ -241,6 +241,50 @@ TEST_F(AudioFileTest, ACrashAfterAnyWriteOfASegmentLeavesEveryWholeSegmentPlayab
     }
 }
 
+TEST_F(AudioFileTest, APowerCutThatKeptTheDataEndButNotTheLastCountKeepsWhatTheCountTookIn) {
+    const std::string path = WriteGolden();
+    const DWORD fourth = DWORD(ReadAll(path).size());
+    std::vector<BYTE> audio(600, 0x33);
+    {
+        CAudioFile file;
+        ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentStart(Record(146520004, "Segment 4"), 4), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data(), 200), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data() + 200, 400), AUDIO_FILE_OK);
+        file.SegmentEnd();
+    }
+    const std::string whole = ReadAll(path);
+    // The count of each append lost, in turn, with the data end of the last one kept: more
+    // audio past the count than a segment header's length.
+    for (DWORD lostCount : {0u, 200u}) {
+        SCOPED_TRACE("count left at " + std::to_string(lostCount));
+        std::string bytes = whole;
+        PutLe32(bytes, fourth + 8, lostCount);
+        WriteAll(path, bytes);
+        const DWORD kept = fourth + WLSEG_BYTES + lostCount;
+        {
+            CAudioFile file;
+            ASSERT_EQ(file.Open(path, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+            ASSERT_EQ(file.SegmentCount(), 4u);
+            EXPECT_EQ(file.DataEnd(), kept);
+            EXPECT_EQ(file.DroppedOnOpen(), DWORD(whole.size()) - kept);
+            ASSERT_EQ(file.SeekSegment(fourth), AUDIO_FILE_OK);
+            BYTE buffer[1024];
+            EXPECT_EQ(file.ReadAudio(buffer, sizeof buffer), lostCount);
+        }
+        // Recording goes on where the whole segments end.
+        CAudioFile file;
+        ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentStart(Record(146520005, "Segment 5"), 5), AUDIO_FILE_OK);
+        ASSERT_EQ(file.SegmentAppend(audio.data(), 10), AUDIO_FILE_OK);
+        file.SegmentEnd();
+        file.Close();
+        ASSERT_EQ(file.Open(path, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+        EXPECT_EQ(file.SegmentCount(), 5u);
+        EXPECT_EQ(file.DroppedOnOpen(), 0u);
+    }
+}
+
 TEST_F(AudioFileTest, ADeviceOrAFifoIsNeverOpened) {
     const std::string fifo = home_.DataPath("recording.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -268,6 +312,8 @@ TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
         {"chain base before the format", 12, 0, AUDIO_FILE_E_CHAIN},
         {"wrong SelfOffset", second, second + 1, AUDIO_FILE_E_CHAIN},
         {"AudioBytes past the end", second + 8, 0x7FFFFFFF, AUDIO_FILE_E_CHAIN},
+        // Segments follow the one whose count is short: damage, not a cut recording.
+        {"a short count with segments after it", 50 + 8, 40, AUDIO_FILE_E_CHAIN},
         // 32-bit arithmetic would come back to this very header and walk it for ever.
         {"wrapping AudioBytes", second + 8, DWORD(0x100000000ull - 249), AUDIO_FILE_E_CHAIN},
     };

@@ -1,10 +1,12 @@
 #include "dravik/dbase_table.h"
 #include "dravik/scan_app.h"
 
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,88 @@ TEST_F(DBaseTableTest, TablesAreMadeUnderTheNameAskedForInEitherCase) {
         EXPECT_TRUE(table.Open(path)) << table.LastError();
         EXPECT_EQ(table.FieldCount(), 5);
     }
+}
+
+TEST_F(DBaseTableTest, MakingATableNeverEmptiesAnotherFileOfTheFolder) {
+    // "Traffic.DBF" and "Traffic.dbf" are two files here: making and writing the one leaves
+    // the other as it was, and a file already under the name asked for is not replaced.
+    const std::string lower = MakeTable(3);
+    const std::string other = home_.DataPath("table.DBF");
+    const auto before = ReadBytes(lower);
+    ASSERT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(other.c_str(), kFields, 5, 4), 0);
+    {
+        CDBaseTable table;
+        ASSERT_TRUE(table.Open(other)) << table.LastError();
+        EXPECT_EQ(table.RecordCount(), 0);
+        table.AddNew();
+        ASSERT_TRUE(table.SetFieldValue("RADIO", "upper"));
+        ASSERT_TRUE(table.Update()) << table.LastError();
+    }
+    EXPECT_EQ(ReadBytes(lower), before);
+    EXPECT_NE(CScanApp::GetScanApp()->CreateDBaseFile(lower.c_str(), kFields, 5, 4), 0);
+    EXPECT_EQ(ReadBytes(lower), before);
+    CDBaseTable upper;
+    ASSERT_TRUE(upper.Open(other));
+    EXPECT_EQ(upper.RecordCount(), 1);
+    EXPECT_EQ(upper.GetFieldValue(0, "RADIO"), "upper");
+    // No temporary is left beside them.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home_.DataPath("")))
+        ++files;
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(DBaseTableTest, TheHeaderCarriesTheDateOfTheLastUpdate) {
+    const std::string path = MakeTable(1);
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const auto bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[1], today.tm_year);
+    EXPECT_EQ(bytes[2], today.tm_mon + 1);
+    EXPECT_EQ(bytes[3], today.tm_mday);
+}
+
+TEST(DBaseTableFullDiskTest, ATableWhoseDiskFillsKeepsEveryRecordWrittenBefore) {
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::string path = disk.Path("log.dbf");
+    ASSERT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), kFields, 5, 4), 0);
+    CDBaseTable table;
+    ASSERT_TRUE(table.Open(path)) << table.LastError();
+    const auto add = [&](int i) {
+        table.AddNew();
+        EXPECT_TRUE(table.SetFieldValue("RADIO", "R" + std::to_string(i)));
+        EXPECT_TRUE(table.SetFieldValue("FREQUENCY", "145.500000"));
+        EXPECT_TRUE(table.SetFieldValue("IDENT", "KEY" + std::to_string(i)));
+        return table.Update();
+    };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(add(i)) << table.LastError();
+    disk.Fill();
+    // The disk is full: the records still fitting the table's last block go in, the first that
+    // does not is refused with the reason, and the table closes.
+    int written = 100;
+    while (written < 200 && add(written))
+        ++written;
+    ASSERT_LT(written, 200);
+    EXPECT_NE(table.LastError().find("No space left on device"), std::string::npos) << table.LastError();
+    EXPECT_FALSE(table.IsOpen());
+    table.AddNew();
+    EXPECT_FALSE(table.Update());
+
+    disk.Release();
+    CDBaseTable reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.LastError();
+    ASSERT_EQ(reader.RecordCount(), written);
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(reader.GetFieldValue(i, "IDENT"), "KEY" + std::to_string(i));
+    // Writing goes on where it stopped once there is room again.
+    reader.AddNew();
+    ASSERT_TRUE(reader.SetFieldValue("IDENT", "AFTER"));
+    EXPECT_TRUE(reader.Update()) << reader.LastError();
+    EXPECT_EQ(reader.RecordCount(), written + 1);
 }
 
 TEST_F(DBaseTableTest, ValuesThatDoNotFitOrUnknownFieldsAreRefused) {

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct FormInfo {
@@ -53,6 +56,38 @@ std::string Key(int form, const char* suffix) {
 }
 
 } // namespace
+
+bool AppendWholeRecord(std::FILE* file, std::string_view bytes, int* error) {
+    int ignored = 0;
+    int& reason = error ? *error : ignored;
+    reason = 0;
+    if (!file) {
+        reason = EBADF;
+        return false;
+    }
+    // Whatever an earlier write left in the stream's buffer goes first, so the size read below
+    // is where this record starts.
+    if (std::fflush(file) != 0) {
+        reason = errno ? errno : EIO;
+        return false;
+    }
+    struct stat before {};
+    if (::fstat(::fileno(file), &before) != 0) {
+        reason = errno ? errno : EIO;
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0)
+        return true;
+    reason = errno ? errno : EIO;
+    // Nothing of the record may stay behind: neither in the file nor in the stream to be
+    // written later by a close.
+    std::clearerr(file);
+    if (::ftruncate(::fileno(file), before.st_size) != 0) {
+        // The cut failed too: the caller stops writing, the torn tail is all that is lost.
+    }
+    return false;
+}
 
 BEGIN_MESSAGE_MAP(CLog, CDialog)
 ON_COMMAND_RANGE(IDC_LOG_BROWSE, IDC_LOG_BROWSE + kLogFormCount - 1, OnBrowse)
@@ -112,8 +147,9 @@ std::string CLog::OutputPath(int form) const {
 }
 
 void CLog::ReportFailure(const std::string& path, int error, int line) {
+    // The reason is in words already; the number would only repeat it in hexadecimal.
     const std::string text = "The log file " + path + " cannot be written: " + std::strerror(error);
-    CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", line, error, MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", line, 0, MB_ICONERROR);
 }
 
 void CLog::OpenForm(int form) {
@@ -127,7 +163,14 @@ void CLog::OpenForm(int form) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::FILE*& stream = Stream(form);
     stream = std::fopen(path.c_str(), kForms[form].mode);
-    if (!stream) ReportFailure(path, errno, __LINE__);
+    if (!stream) {
+        ReportFailure(path, errno, __LINE__);
+        return;
+    }
+    // Each entry goes to the file as it is written (AppendToForm): a buffer would hold parts of
+    // entries that a full disk could tear at a later flush.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    openPaths_[size_t(form)] = path;
 }
 
 void CLog::CloseForm(int form) {
@@ -208,6 +251,18 @@ void CLog::Commit(int mode) {
         CloseForm(form);
         OpenForm(form);
     }
+}
+
+bool CLog::AppendToForm(LogForm form, std::string_view bytes) {
+    if (form == kLogDatabase) return false;
+    std::FILE*& stream = Stream(form);
+    if (!stream) return false;
+    int error = 0;
+    if (AppendWholeRecord(stream, bytes, &error)) return true;
+    const std::string path = openPaths_[size_t(form)];
+    CloseForm(form);
+    ReportFailure(path, error, __LINE__);
+    return false;
 }
 
 void CLog::WriteEntry(const std::function<void(LogForm form)>& write) {

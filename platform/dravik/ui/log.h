@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Rig;
 struct scan_history_record;
@@ -38,6 +39,11 @@ inline constexpr UINT IDC_LOG_BROWSE = 1636;
 inline constexpr UINT IDC_LOG_ERASE = 1640;
 
 enum LogForm { kLogText, kLogComma, kLogBinary, kLogDatabase, kLogFormCount };
+
+// Appends `bytes` to `file` as one whole record: either all of it reaches the file or the file
+// is cut back to where it ended before, so a reader never meets half a record. False, with the
+// reason in `error` (an errno value), when it could not be written whole.
+bool AppendWholeRecord(std::FILE* file, std::string_view bytes, int* error);
 
 struct LogOutput {
     BYTE on = 0;
@@ -114,6 +120,11 @@ protected:
     // text, comma-delimited, binary, database, and the first uncommitted entry's time is noted.
     // Nothing while the log is not started.
     void WriteEntry(const std::function<void(LogForm form)>& write);
+    // Appends one whole entry to an open file form (text, comma-delimited or binary). When it
+    // cannot be written whole, the file keeps only the entries before it, the operator is told
+    // once why, and the form is switched off until the log is started again. False then, and
+    // for a form that is not open.
+    bool AppendToForm(LogForm form, std::string_view bytes);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
@@ -128,7 +139,8 @@ private:
     void OpenForm(int form);
     void CloseForm(int form);
     void ReportFailure(const std::string& path, int error, int line);
-    std::string dayStamp_; // the date the daily files were opened for
+    std::string dayStamp_;                             // the date the daily files were opened for
+    std::array<std::string, kLogFormCount> openPaths_; // what each open file form writes to
     // The dialog's copies of the choices.
     std::array<int, kLogFormCount> dialogOn_{}, dialogDaily_{};
     std::array<std::string, kLogFormCount> dialogPath_;
