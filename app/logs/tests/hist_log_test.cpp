@@ -400,7 +400,8 @@ TEST_F(LogTest, AFullDiskCutsEachFormBackToWholeEntriesAndSaysSoOncePerForm) {
             EXPECT_EQ(box.text.find("Status: 0x"), std::string::npos) << box.text;
         }
         const std::string textFailure = "The log file " + disk.Path("full.txt") + " cannot be written";
-        EXPECT_TRUE(std::any_of(boxes.Boxes().begin(), boxes.Boxes().end(), [&](const auto& box) {
+        const auto shown = boxes.Boxes();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const auto& box) {
             return box.text.find(textFailure) != std::string::npos;
         }));
         // With room again, the next start goes on after the last whole entry.
