@@ -21,7 +21,6 @@
 #include "win/dialogs.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -303,8 +302,8 @@ BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 26051: {
         const std::string path = CScanApp::GetScanApp()->MakeDocPath(File()->Path());
         const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-        if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()); app && app->openUrlHook)
-            app->openUrlHook(QUrl::fromLocalFile(folder).toString().toStdString());
+        if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()))
+            app->OpenLocalPath(folder.toStdString(), m_hWnd, "Recordings Folder");
         return TRUE;
     }
     case 28697: // add the knob's frequency as a preset

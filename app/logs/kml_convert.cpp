@@ -15,8 +15,6 @@
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
 
-#include <QUrl>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -301,10 +299,7 @@ void CKMLConvert::OnConvert() {
 void CKMLConvert::OnOpenOutput() {
     UpdateData(TRUE);
     const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_destination);
-    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    if (!app || !app->openUrlHook ||
-        !app->openUrlHook(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString()))
-        MessageBeep(MB_ICONINFORMATION);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->OpenLocalPath(path, m_hWnd, "Open Output");
 }
 
 void CKMLConvert::Fail(const char* text, const char* title) {

@@ -265,6 +265,10 @@ public:
     // Starts the configured mixer program with `extraArguments` after its own; a message box
     // says why when it cannot start.
     void StartMixerProgram(const std::vector<std::string>& extraArguments);
+    // Opens a file or folder of this computer with the desktop's viewer (openUrlHook). When the
+    // path is not there or no program on the desktop opens it, a box titled `title` over `owner`
+    // says so with the path, so the operator can find it by hand; false then.
+    bool OpenLocalPath(const std::string& path, HWND owner, const char* title);
 
 protected:
     // Makes sure the configuration file exists: the first run copies the sample.

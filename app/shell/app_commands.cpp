@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -163,6 +164,22 @@ void CVeltrimApp::OnRadioControl() {
 void CVeltrimApp::OnVolumeControl() {
     TraceStep(kTraceSource, __LINE__);
     StartMixerProgram({});
+}
+
+bool CVeltrimApp::OpenLocalPath(const std::string& path, HWND owner, const char* title) {
+    const QString local = QString::fromStdString(path);
+    std::string text;
+    if (!QFileInfo::exists(local))
+        text = "There is nothing at\r\n" + path;
+    else if (openUrlHook && openUrlHook(QUrl::fromLocalFile(local).toString().toStdString()))
+        return true;
+    else
+        text = "No program on this desktop opens it (xdg-open is missing or failed). Open it by "
+               "hand:\r\n" +
+               path;
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(owner, text.c_str(), title, MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 void CVeltrimApp::StartMixerProgram(const std::vector<std::string>& extraArguments) {

@@ -388,6 +388,44 @@ TEST_F(AppCommandsTest, TheMixerCommandStartsItsProgramWithoutAShellAndFailuresA
     EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
 }
 
+// Opening an output file or folder: the desktop's viewer gets it; where the desktop has no
+// launcher, or the path is gone, a box over the window says so and shows the path.
+TEST_F(AppCommandsTest, AFileTheDesktopCannotOpenIsToldWithItsPath) {
+    ASSERT_NE(Open(), nullptr);
+    const std::string file = home_.DataPath("out.kml");
+    std::ofstream(file) << "<kml/>";
+    const std::string gone = home_.DataPath("gone.kml");
+    const auto hook = app.openUrlHook;
+    const struct {
+        std::string path;
+        bool launcher;
+        const char* told; // null: opened, nothing said
+    } cases[] = {{file, true, nullptr},
+                 {file, false, "No program on this desktop opens it"},
+                 {gone, true, "There is nothing at"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.launcher ? " with a launcher" : " without a launcher"));
+        dialogs.Clear();
+        std::vector<std::string> asked;
+        app.openUrlHook = [&](const std::string& url) {
+            asked.push_back(url);
+            return c.launcher;
+        };
+        EXPECT_EQ(app.OpenLocalPath(c.path, frame->GetSafeHwnd(), "Open Output"), c.told == nullptr);
+        if (c.path == file) EXPECT_EQ(asked, std::vector<std::string>{"file://" + file});
+        if (!c.told) {
+            EXPECT_TRUE(dialogs.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs.Boxes()[0].caption, "Open Output");
+        EXPECT_EQ(dialogs.Boxes()[0].owner, frame->GetSafeHwnd());
+        EXPECT_NE(dialogs.Boxes()[0].text.find(c.told), std::string::npos) << dialogs.Boxes()[0].text;
+        EXPECT_NE(dialogs.Boxes()[0].text.find(c.path), std::string::npos) << dialogs.Boxes()[0].text;
+    }
+    app.openUrlHook = hook;
+}
+
 TEST_F(AppCommandsTest, AMixerProgramSomeoneElseCouldHaveNamedIsNotStarted) {
     bool started = false;
     const auto hook = app.startProgramHook;
