@@ -66,10 +66,6 @@ CScanApp& SystemBuilderApp() {
     return *CScanApp::GetScanApp();
 }
 
-const std::string PasswordPlace() {
-    return SecretPlace(kSystemBuilderSection, "Password");
-}
-
 std::string CacheFolder() {
     const std::string base = UserCacheFolder();
     return base.empty() ? base : base + "/RR Cache";
@@ -79,18 +75,26 @@ std::string CacheFolder() {
 
 CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
     CScanApp& app = SystemBuilderApp();
+    NewSession();
     userName_ = app.GetProfileStringA(kSystemBuilderSection, "UserName", "").c_str();
-    // A password stored in clear by an older version is taken, and stored protected at once;
-    // one that cannot be decrypted here counts as none but stays until a new one is entered.
+    // A password stored in clear, or protected for its key alone by an older version, is taken
+    // and stored protected for this service at once; one that cannot be decrypted here counts
+    // as none but stays until a new one is entered.
     const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
     std::string clear;
-    if (UnprotectText(stored, &clear, PasswordPlace()) == StoredSecret::Plain) {
-        const std::string protectedText = ProtectText(clear, PasswordPlace());
+    const std::string place = PasswordPlace(session_->Settings().endpoint);
+    StoredSecret kind = UnprotectText(stored, &clear, place);
+    if (kind == StoredSecret::Unreadable &&
+        UnprotectText(stored, &clear, PasswordPlace("")) == StoredSecret::Protected)
+        kind = StoredSecret::Plain;
+    if (kind == StoredSecret::Plain) {
+        const std::string protectedText = ProtectText(clear, place);
         if (!protectedText.empty()) {
             app.WriteProfileStringA(kSystemBuilderSection, "Password", protectedText.c_str());
         }
     }
     password_ = clear.c_str();
+    storedPassword_ = password_;
     cacheLimit_ = std::clamp(app.GetProfileIntA(kSystemBuilderSection, "Cache_limit", 10), 0, 90);
     metroId_ = app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyMetro", 1);
     countryId_ = app.GetProfileIntA(kSystemBuilderSection, "ShowOnlyCountry", 1);
@@ -101,7 +105,6 @@ CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
         std::snprintf(text, sizeof text, "S%u", key);
         fleetSizeNames_.SetAt(int(key), text);
     }
-    NewSession();
 }
 
 CSystemBuilder::~CSystemBuilder() {
@@ -161,6 +164,11 @@ void CSystemBuilder::OnInitialUpdate() {
     }
     if (images_.Create(27412, 16, 0, RGB(255, 255, 255))) tree_.SetImageList(&images_, TVSIL_NORMAL);
     ResetTree();
+    // A service named by a profile that others could have written is not used: say so.
+    if (const std::string& notice = session_->Settings().notice; !notice.empty()) {
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBox(notice.c_str(), "Radio Database", MB_OK | MB_ICONWARNING);
+    }
 }
 
 // ---- The query queue ----
@@ -400,11 +408,15 @@ void CSystemBuilder::OnUserNameKillFocus() {
 
 void CSystemBuilder::OnPasswordKillFocus() {
     UpdateData(TRUE);
+    // Only an edit is written: the focus passing through leaves the stored value alone, so an
+    // empty field never replaces a password that this computer cannot decrypt.
+    if (password_ == storedPassword_) return;
     const std::string clear = std::string(password_);
-    const std::string stored = ProtectText(clear, PasswordPlace());
+    const std::string stored = ProtectText(clear, PasswordPlace(session_->Settings().endpoint));
     // Without the user's key nothing is written: never the password in clear.
     if (clear.empty() || !stored.empty()) {
-        SystemBuilderApp().WriteProfileStringA(kSystemBuilderSection, "Password", stored.c_str());
+        if (SystemBuilderApp().WriteProfileStringA(kSystemBuilderSection, "Password", stored.c_str()))
+            storedPassword_ = password_;
     }
 }
 

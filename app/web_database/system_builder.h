@@ -257,6 +257,8 @@ private:
 
     CString userName_;
     CString password_;
+    // The password as stored ("" when none, or one this computer cannot decrypt).
+    CString storedPassword_;
     int cacheLimit_ = 10;
     int metroId_ = 1;
     int countryId_ = 1;

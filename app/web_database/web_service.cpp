@@ -1,7 +1,9 @@
 #include "web_database/web_service.h"
 
+#include "dravik/protected_data.h"
 #include "dravik/scan_app.h"
 #include "web_database/radio_database_binding.h"
+#include "win/configured_program.h"
 
 #include <openssl/ssl.h>
 
@@ -119,37 +121,52 @@ WebServiceSettings DefaultWebServiceSettings() {
 }
 
 WebServiceSettings ReadWebServiceSettings(CScanApp& app) {
-    WebServiceSettings settings;
+    WebServiceSettings settings = DefaultWebServiceSettings();
+    settings.appKey = Setting(app, "AppKey", kDefaultAppKey);
+    bool configured = false;
+    for (const char* key : {"Endpoint", "ActionPrefix", "Namespace"})
+        configured = configured || !app.GetProfileStringA(kSystemBuilderSection, key, "").empty();
+    if (!configured) return settings;
+    // The profile may be shared or planted: it names where the password goes only when nobody
+    // else could have written it.
+    const std::string refusal = ConfigurationFileRefusal(app.ProfileFileName());
+    if (!refusal.empty()) {
+        settings.notice = "The web service named in the settings is not used: " + refusal +
+                          ". The built-in service is used instead.";
+        return settings;
+    }
     settings.endpoint = Setting(app, "Endpoint", kDefaultEndpoint);
     settings.actionPrefix = Setting(app, "ActionPrefix", kDefaultActionPrefix);
     settings.namespaceUri = Setting(app, "Namespace", kDefaultNamespace);
-    settings.appKey = Setting(app, "AppKey", kDefaultAppKey);
     return settings;
 }
 
 std::string EndpointHost(const std::string& endpoint) {
-    auto scheme = endpoint.find("://");
-    if (scheme == std::string::npos) {
-        return {};
-    }
-    std::string rest = endpoint.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string::npos) {
-        rest = rest.substr(at + 1);
-    }
-    if (!rest.empty() && rest.front() == '[') {
-        auto close = rest.find(']');
-        return close == std::string::npos ? std::string() : rest.substr(1, close - 1);
-    }
-    return rest.substr(0, rest.find(':'));
+    // The transport's own parser, on a context of its own, so that the host judged here is
+    // the one it connects to.
+    struct soap* scratch = soap_new();
+    if (scratch == nullptr) return {};
+    soap_set_endpoint(scratch, endpoint.c_str());
+    const bool userPart = scratch->userid != nullptr || endpoint.find('@') != std::string::npos;
+    std::string host = userPart ? std::string() : std::string(scratch->host);
+    soap_end(scratch);
+    soap_free(scratch);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return host;
 }
 
 bool EndpointCarriesCredentialsSafely(const std::string& endpoint) {
     const std::string lowered = Lowercase(endpoint);
-    if (StartsWith(lowered, "https://")) {
-        return !EndpointHost(endpoint).empty();
-    }
-    return StartsWith(lowered, "http://") && IsLoopbackHost(EndpointHost(endpoint));
+    const std::string host = EndpointHost(endpoint);
+    if (host.empty()) return false;
+    if (StartsWith(lowered, "https://")) return true;
+    return StartsWith(lowered, "http://") && IsLoopbackHost(host);
+}
+
+std::string PasswordPlace(const std::string& endpoint) {
+    const std::string place = SecretPlace(kSystemBuilderSection, "Password");
+    if (endpoint.empty()) return place;
+    return place + "@" + Lowercase(EndpointHost(endpoint));
 }
 
 SoapSession::SoapSession(const WebServiceSettings& settings) : settings_(settings) {

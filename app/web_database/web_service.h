@@ -27,6 +27,8 @@ struct WebServiceSettings {
     // Bounds a call that connected but gets no answer, so a stalled server cannot hold a
     // query (and the window's reset or close behind it) for ever.
     int receiveTimeoutSeconds = 30;
+    // Why the profile's service keys were not used ("" when they were, or there were none).
+    std::string notice;
 };
 
 inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
@@ -34,14 +36,21 @@ inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
 // The defaults, for a profile that holds no value.
 WebServiceSettings DefaultWebServiceSettings();
 // The profile's values ("Endpoint", "ActionPrefix", "Namespace", "AppKey"), defaults where
-// a key is missing or empty.
+// a key is missing or empty. The first three decide where the account's credentials go: they
+// are taken only from a profile that nobody but the user (or root) could have written; from
+// any other the built-in service is used and `notice` says why.
 WebServiceSettings ReadWebServiceSettings(CScanApp& app);
 
 // True when the credentials may be sent to `endpoint`: an https URL, or an http URL whose
-// host is a loopback address ("localhost", 127.x.x.x, "::1").
+// host is a loopback address ("localhost", 127.x.x.x, "::1"); never a URL with a user part.
 bool EndpointCarriesCredentialsSafely(const std::string& endpoint);
-// The host of an http or https URL ("" when there is none).
+// The host the SOAP transport connects to for `endpoint`, read by its own parser; "" when
+// there is none, or the URL has a user part (an "@": the host would not be what it seems).
 std::string EndpointHost(const std::string& endpoint);
+// Where the account's password is stored protected: bound to its profile key and to the
+// endpoint's host, so that it cannot be decrypted for another service. PasswordPlace("")
+// is the binding of older versions (the key alone).
+std::string PasswordPlace(const std::string& endpoint);
 // The service's web site: the endpoint's scheme and host ("https://host").
 std::string ServiceSite(const std::string& endpoint);
 

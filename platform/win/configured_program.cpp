@@ -22,7 +22,7 @@ std::string Untrusted(const std::string& what, const std::string& path, const st
 
 } // namespace
 
-std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program) {
+std::string ConfigurationFileRefusal(const std::string& configurationFile) {
     struct stat status {};
     if (!configurationFile.empty()) {
         if (lstat(configurationFile.c_str(), &status) == 0) {
@@ -41,6 +41,12 @@ std::string ConfiguredProgramRefusal(const std::string& configurationFile, const
                    std::strerror(errno) + ")";
         }
     }
+    return "";
+}
+
+std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program) {
+    if (std::string why = ConfigurationFileRefusal(configurationFile); !why.empty()) return why;
+    struct stat status {};
     if (stat(program.c_str(), &status) != 0)
         return "the program \"" + program + "\" cannot be found (" + std::strerror(errno) + ")";
     return Untrusted("the program", program, status);

@@ -10,3 +10,7 @@
 // change them. Otherwise why not, naming the file, e.g. `the configuration file "/x" can be
 // changed by other users`. `program` is the path that would be started.
 std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program);
+// The same judgement of the configuration file alone, for settings that decide where the
+// user's data or credentials go: "" when the file (if it exists) could only have been written
+// by the user or root, else why not.
+std::string ConfigurationFileRefusal(const std::string& configurationFile);

@@ -378,6 +378,35 @@ TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {
     EXPECT_FALSE(EndpointCarriesCredentialsSafely("http://127.0.0.1.example/soap"));
 }
 
+TEST_F(QueryThreadTest, AnEndpointWithAUserPartIsRefusedWhereverItsAtSignStands) {
+    // The transport connects to the host after the first "@" anywhere in the URL: a loopback
+    // host before it must not pass the credentials on to another.
+    const std::string server = server_.Endpoint().substr(std::string("http://").size());
+    const std::string hostAndPort = server.substr(0, server.find('/'));
+    for (const std::string& endpoint :
+         {"http://127.0.0.1/x@" + hostAndPort + "/soap", "http://user@" + hostAndPort + "/soap",
+          "http://user:pw@" + hostAndPort + "/soap"}) {
+        SCOPED_TRACE(endpoint);
+        UseEndpoint(endpoint);
+        cacheLimit_ = 0;
+        EXPECT_NE(RunStatus(query::CountryInfo), 0);
+        EXPECT_EQ(server_.RequestCount(), 0u) << "the credentials reached the server behind the @";
+    }
+    struct Case {
+        const char* endpoint;
+        const char* host;
+    };
+    const Case cases[] = {{"http://127.0.0.1/x@evil.example/soap", ""},
+                          {"https://127.0.0.1@evil.example/soap", ""},
+                          {"https://Radio.Example:8443/soap", "Radio.Example"},
+                          {"http://127.0.0.1:8080/soap?a=b", "127.0.0.1"},
+                          {"https://[::1]:8443/soap", "::1"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(EndpointHost(c.endpoint), c.host) << c.endpoint;
+        EXPECT_EQ(EndpointCarriesCredentialsSafely(c.endpoint), *c.host != 0) << c.endpoint;
+    }
+}
+
 // Watches a query being freed.
 struct WatchedQuery : CQueryThread {
     std::mutex* mutex;

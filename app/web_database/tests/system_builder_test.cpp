@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,19 +121,74 @@ TEST_F(SystemBuilderTest, WithoutAnAccountNothingIsSent) {
         EXPECT_EQ(server_.RequestCount(), 0u);
         EXPECT_EQ(Children(view->RootItem()).size(), 3u);
         EXPECT_EQ(view->StartQuery(query::CountryList, 0, nullptr, nullptr), nullptr);
-        // The unreadable value stays until a new password is entered.
+        // The unreadable value stays until a new password is entered: the focus passing
+        // through the empty field writes nothing.
+        CWnd* field = view->GetDlgItem(IDC_SB_PASSWORD);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_PASSWORD, EN_KILLFOCUS), LPARAM(field->m_hWnd));
+        ProcessPendingEvents();
         EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), c.password);
         frame->systemBuilderFrame->SendMessage(WM_CLOSE);
         ProcessPendingEvents();
     }
 }
 
-TEST_F(SystemBuilderTest, APasswordStoredInClearIsTakenAndStoredProtected) {
-    Write("Password", "secret");
+TEST_F(SystemBuilderTest, AnOlderPasswordIsTakenAndStoredProtectedForTheServicesHost) {
+    struct Case {
+        const char* name;
+        std::string stored;
+    };
+    const Case cases[] = {{"in clear", "secret"},
+                          {"protected for its key alone", ProtectText("secret", PasswordPlace(""))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Password", c.stored);
+        Open();
+        EXPECT_EQ(server_.Requests().back().elements.at("authInfo.password"), "secret");
+        const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
+        std::string clear;
+        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace(server_.Endpoint())), StoredSecret::Protected);
+        EXPECT_EQ(clear, "secret");
+        // Another service's host cannot read it, nor the older binding.
+        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("https://radio.example/soap")),
+                  StoredSecret::Unreadable);
+        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("")), StoredSecret::Unreadable);
+        frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+    }
+}
+
+TEST_F(SystemBuilderTest, TheProfileNamesTheServiceOnlyWhenNobodyElseCouldHaveWrittenIt) {
+    Write("ActionPrefix", "urn:elsewhere");
+    const std::string profile = app.ProfileFileName();
+    ASSERT_EQ(ReadWebServiceSettings(app).endpoint, server_.Endpoint());
+    EXPECT_EQ(ReadWebServiceSettings(app).actionPrefix, "urn:elsewhere");
+    EXPECT_EQ(ReadWebServiceSettings(app).notice, "");
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        const char* why;
+    };
+    const Case cases[] = {{"owned by another user", 65534, 0600, "belongs to another user"},
+                          {"writable by others", getuid(), 0666, "can be changed by other users"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
+        ASSERT_EQ(chmod(profile.c_str(), c.mode), 0);
+        const WebServiceSettings settings = ReadWebServiceSettings(app);
+        EXPECT_EQ(settings.endpoint, DefaultWebServiceSettings().endpoint);
+        EXPECT_EQ(settings.actionPrefix, DefaultWebServiceSettings().actionPrefix);
+        EXPECT_EQ(settings.namespaceUri, DefaultWebServiceSettings().namespaceUri);
+        EXPECT_NE(settings.notice.find(c.why), std::string::npos) << settings.notice;
+        EXPECT_NE(settings.notice.find(profile), std::string::npos) << settings.notice;
+    }
+    // The window says why, and the profile's endpoint never hears of the account.
     Open();
-    EXPECT_EQ(server_.Requests().front().elements.at("authInfo.password"), "secret");
-    const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
-    EXPECT_TRUE(IsProtectedText(stored)) << stored;
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    ASSERT_FALSE(dialogs.Boxes().empty());
+    EXPECT_NE(dialogs.Boxes().front().text.find("can be changed by other users"), std::string::npos)
+        << dialogs.Boxes().front().text;
+    ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
 }
 
 TEST_F(SystemBuilderTest, AFailingAccountQueryDropsTheRest) {
@@ -385,7 +443,7 @@ TEST_F(SystemBuilderTest, SettingsAreStoredWhenTheirFieldsLoseTheFocus) {
     leave(IDC_SB_PASSWORD, "other");
     std::string clear;
     EXPECT_EQ(UnprotectText(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), &clear,
-                            SecretPlace(kSystemBuilderSection, "Password")),
+                            PasswordPlace(server_.Endpoint())),
               StoredSecret::Protected);
     EXPECT_EQ(clear, "other");
 
