@@ -10,6 +10,7 @@
 #include "shell/directory_watcher.h"
 #include "shell/generic_report_view.h"
 #include "shell/resource.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
 
@@ -95,7 +96,7 @@ std::pair<int, int> SortColumns(int code) {
 int RewriteSegmentHeader(const std::string& path, DWORD position, const std::function<void(wlseg&)>& change) {
     const auto lock = AudioFileLock(path);
     std::lock_guard guard(*lock);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDWR);
     if (fd < 0) return AUDIO_FILE_E_OPEN;
     DWORD dataEnd = 0, chainBase = 0;
     WAVEFORMATEX format{};
@@ -472,7 +473,8 @@ int CAudioManifest::ScanFile(const std::string& path) {
     const std::uint64_t size = std::uint64_t(QFileInfo(QString::fromStdString(path)).size());
     if (track->size == size && size != 0) return count;
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device under a recording's name would hold the window for ever: regular files only.
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return 0;
     DWORD chainBase = 0;
     WAVEFORMATEX format{};
@@ -565,7 +567,7 @@ void CAudioManifest::OnSegmentUpdate(const std::string& path, const wlseg* heade
         return;
     }
     track.missing = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return;
     DWORD chainBase = 0;
     WAVEFORMATEX format{};

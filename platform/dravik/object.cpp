@@ -211,7 +211,9 @@ std::string Object::write() const {
 }
 
 Object* Object::read(const std::string& bytes) {
-    DecodedRecord record = DecodeRecord(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    RecordBudget budget = RecordBudgetFor(bytes.size());
+    DecodedRecord record =
+        DecodeRecord(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0, &budget);
     if (record.status != RECORD_OK || record.used != bytes.size()) {
         delete record.object;
         return nullptr;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -38,6 +39,8 @@ int StatusOfRecord(int recordStatus) {
         return FILE_TOO_DEEP;
     case RECORD_BAD_FIELDS:
         return FILE_BAD_FIELDS;
+    case RECORD_TOO_LARGE:
+        return FILE_TOO_LARGE;
     default:
         return FILE_BAD_LENGTH;
     }
@@ -170,9 +173,13 @@ int File::fread(int mode) {
     ::close(fd);
     if (uint64_t(info.st_size) > kMaxObjectFileSize) return m_status = FILE_TOO_LARGE;
     std::string bytes;
-    if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes)
-                                  : ReadWholeFile(m_path, bytes, size_t(kMaxObjectFileSize))))
-        return m_status = errno == EFBIG ? FILE_TOO_LARGE : FILE_READ_ERROR;
+    try {
+        if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes)
+                                      : ReadWholeFile(m_path, bytes, size_t(kMaxObjectFileSize))))
+            return m_status = errno == EFBIG ? FILE_TOO_LARGE : FILE_READ_ERROR;
+    } catch (const std::bad_alloc&) {
+        return m_status = FILE_TOO_LARGE;
+    }
     if (bytes.empty()) {
         m_status = FILE_EMPTY;
         if (mode == FILE_MODE_CREATE) m_writeOnRelease = true;
@@ -180,7 +187,10 @@ int File::fread(int mode) {
     }
 
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    DecodedRecord top = DecodeRecord(data, bytes.size(), mode == FILE_MODE_LABEL);
+    // The objects of one file share a budget: tiny records would otherwise take many times the
+    // file's size in memory.
+    RecordBudget budget = RecordBudgetFor(bytes.size());
+    DecodedRecord top = DecodeRecord(data, bytes.size(), mode == FILE_MODE_LABEL, 0, &budget);
     std::unique_ptr<Object> object(top.object);
     if (top.status != RECORD_OK) return m_status = StatusOfRecord(top.status);
     if (!KindMatches(m_expectedType, object->m_type)) return m_status = FILE_WRONG_KIND;
@@ -188,13 +198,19 @@ int File::fread(int mode) {
     if (mode != FILE_MODE_LABEL) {
         size_t at = top.used;
         while (at < bytes.size()) {
-            DecodedRecord entry = DecodeRecord(data + at, bytes.size() - at);
+            DecodedRecord entry = DecodeRecord(data + at, bytes.size() - at, false, 0, &budget);
             if (entry.status == RECORD_TRUNCATED) {
                 m_tornTail = true;
                 break;
             }
             if (entry.status != RECORD_OK) return m_status = StatusOfRecord(entry.status);
-            object->AddObject(entry.object, 1);
+            std::unique_ptr<Object> owned(entry.object);
+            try {
+                object->AddObject(owned.get(), 1);
+            } catch (const std::bad_alloc&) {
+                return m_status = FILE_TOO_LARGE;
+            }
+            owned.release();
             at += entry.used;
         }
         RememberEnd(at, off_t(bytes.size()), info);

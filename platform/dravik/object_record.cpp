@@ -2,7 +2,10 @@
 
 #include "dravik/field_stream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -48,7 +51,23 @@ void EncodeRecord(const Object& object, std::string* out) {
     Put32(out, lengthAt, uint32_t(out->size() - payloadAt));
 }
 
-DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, int depth) {
+RecordBudget RecordBudgetFor(size_t fileBytes) {
+    const size_t most = SIZE_MAX - kDecodedBytesAllowance;
+    return RecordBudget{fileBytes > most / kDecodedBytesPerFileByte
+                            ? SIZE_MAX
+                            : fileBytes * kDecodedBytesPerFileByte + kDecodedBytesAllowance};
+}
+
+size_t DecodedObjectCost(size_t recordBytes) {
+    // The object, the allocator's overhead, and its pointer in a list that may have doubled.
+    constexpr size_t kObjectCost = sizeof(UnknownObject) + 16 + 2 * sizeof(Object*);
+    return kObjectCost + recordBytes;
+}
+
+namespace {
+
+DecodedRecord DecodeRecordWithin(const uint8_t* data, size_t size, bool fieldsOnly, int depth,
+                                 RecordBudget* budget) {
     DecodedRecord result;
     if (depth >= kMaxRecordDepth) {
         result.status = RECORD_TOO_DEEP;
@@ -67,9 +86,21 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
     }
     const uint8_t* payload = data + kRecordHeaderSize;
     result.used = kRecordHeaderSize + length;
-
+    // Each object is charged before it is filled: its own bytes stand for its fields or kept
+    // payload; its children are charged as they come.
+    const auto charge = [budget](size_t bytes) {
+        const size_t cost = DecodedObjectCost(bytes);
+        if (budget == nullptr) return true;
+        if (cost > budget->left) return false;
+        budget->left -= cost;
+        return true;
+    };
     std::unique_ptr<Object> object(NewObjectOfType(type));
     if (!object) {
+        if (!charge(result.used)) {
+            result.status = RECORD_TOO_LARGE;
+            return result;
+        }
         result.object =
             new UnknownObject(type, version, std::string(reinterpret_cast<const char*>(payload), length));
         return result;
@@ -79,6 +110,10 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
         return result;
     }
     const uint32_t fieldsLength = ReadLittle32(payload);
+    if (!charge(kRecordHeaderSize + 4 + size_t(fieldsLength))) {
+        result.status = RECORD_TOO_LARGE;
+        return result;
+    }
     FieldStream stream(payload + 4, fieldsLength, version);
     object->Exchange(stream);
     if (stream.Failed()) {
@@ -100,14 +135,16 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
                 return result;
             }
             for (uint32_t i = 0; i < count; ++i) {
-                DecodedRecord child = DecodeRecord(payload + at, length - at, false, depth + 1);
+                DecodedRecord child = DecodeRecordWithin(payload + at, length - at, false, depth + 1, budget);
+                std::unique_ptr<Object> owned(child.object);
                 if (child.status != RECORD_OK) {
                     result.status = child.status;
                     return result;
                 }
                 at += child.used;
-                child.object->m_owner = object.get();
-                object->List(list).push_back(child.object);
+                owned->m_owner = object.get();
+                object->List(list).push_back(owned.get());
+                owned.release();
             }
         }
         if (at != length) {
@@ -117,4 +154,18 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
     }
     result.object = object.release();
     return result;
+}
+
+} // namespace
+
+DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, int depth,
+                           RecordBudget* budget) {
+    try {
+        return DecodeRecordWithin(data, size, fieldsOnly, depth, budget);
+    } catch (const std::bad_alloc&) {
+        // What was built so far went with its owners; the file is too large for this memory.
+        DecodedRecord result;
+        result.status = RECORD_TOO_LARGE;
+        return result;
+    }
 }

@@ -22,7 +22,22 @@ enum RecordStatus : int {
     RECORD_BAD_LENGTH = 2, // a length or count that the bytes cannot hold
     RECORD_TOO_DEEP = 3,   // nesting beyond kMaxRecordDepth
     RECORD_BAD_FIELDS = 4, // a known kind's fields do not load
+    RECORD_TOO_LARGE = 5,  // the objects would take more memory than the budget allows
 };
+
+// What the objects decoded from one file may take in memory, estimated: an object costs its
+// in-memory size (at least an UnknownObject's and its place in its parent's list) plus its
+// record's bytes. A file of many tiny records would otherwise take some 25 times its size.
+struct RecordBudget {
+    size_t left;
+};
+// Decoded objects may take this many times their file's bytes, plus a small allowance (real
+// files take about twice their size).
+inline constexpr size_t kDecodedBytesPerFileByte = 4;
+inline constexpr size_t kDecodedBytesAllowance = 1u << 20;
+RecordBudget RecordBudgetFor(size_t fileBytes);
+// The estimated cost of one decoded object from a record of `recordBytes`.
+size_t DecodedObjectCost(size_t recordBytes);
 
 // An object of a kind this model does not know, kept whole.
 class UnknownObject : public Object {
@@ -42,5 +57,7 @@ struct DecodedRecord {
     size_t used = 0; // bytes of the whole record
 };
 // One record from `data`. With `fieldsOnly` the children are skipped (not built), which is
-// all a label needs.
-DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly = false, int depth = 0);
+// all a label needs. With a `budget`, every object decoded is charged to it, and a record whose
+// objects exceed what is left is refused (RECORD_TOO_LARGE), as is one that runs out of memory.
+DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly = false, int depth = 0,
+                           RecordBudget* budget = nullptr);

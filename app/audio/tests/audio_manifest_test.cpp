@@ -19,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,6 +153,40 @@ TEST_F(AudioManifestTest, HiddenFoldersAndCatalogAreNotSearchedAndAGrownFileIsRe
                                  view->m_trackIndex.at(QString::fromStdString(main).toLower().toStdString()))]
                   .segments.size(),
               5u);
+}
+
+TEST_F(AudioManifestTest, AFifoUnderARecordingsNameIsSkippedNotWaitedFor) {
+    const std::string fifo = docs + "/Pipe.qwq";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), (docs + "/Link.qwq").c_str()), 0);
+    // Should the catalog wait on the FIFO, a writer comes after a while to let each open go.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+            // Without a reader waiting, this open fails at once.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                released = true;
+                ::close(writer);
+            }
+        }
+    });
+    CAudioManifest* view = Make();
+    EXPECT_EQ(view->ScanFile(fifo), 0);
+    EXPECT_EQ(view->ScanFile(docs + "/Link.qwq"), 0);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << "the catalog waited on the FIFO";
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 4) << "Main.qwq's segments alone";
 }
 
 TEST_F(AudioManifestTest, EventsWaitWhileBusyAndANewerOneReplacesTheQueuedOne) {

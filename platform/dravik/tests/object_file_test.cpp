@@ -366,6 +366,54 @@ TEST_F(ObjectFileTest, OnlyRegularFilesAreReadAndTooLargeOnesAreRefused) {
     }
 }
 
+TEST_F(ObjectFileTest, ObjectsThatWouldTakeManyTimesTheFilesSizeAreRefused) {
+    // A file of tiny unknown records, nested in a group or appended after it: each would take
+    // some 250 bytes in memory for its 10.
+    std::string tiny;
+    for (int i = 0; i < 100000; ++i)
+        tiny += std::string("\x01\x00\x00\x70\x01\x00\x00\x00\x00\x00", 10);
+    std::unique_ptr<Object> group = samples::Group();
+    group->DestroyList(OBJECT_LIST_MAIN);
+    group->DestroyList(OBJECT_LIST_SECOND);
+    // An empty group's record ends with its two lists' counts (0): the first now holds them.
+    std::string nested = Bytes(*group);
+    Put32(nested, nested.size() - 8, 100000);
+    nested.insert(nested.size() - 4, tiny);
+    Put32(nested, 6, uint32_t(nested.size() - kRecordHeaderSize));
+    const std::string appended = Bytes(*samples::ForExtension("qwj")) + tiny;
+    for (const auto& [name, bytes] : {std::pair{"nested.qwg", nested}, std::pair{"appended.qwj", appended}}) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteRaw(name, bytes);
+        {
+            File in(path, FILE_MODE_READ);
+            EXPECT_EQ(in.Status(), FILE_TOO_LARGE) << FileStatusText(in.Status());
+            EXPECT_EQ(in.GetObject(), nullptr);
+        }
+        EXPECT_TRUE(ReadAll(path) == bytes) << "the refused file stays as it was";
+    }
+
+    // Ordinary files of every kind, grown well past the allowance, still read.
+    for (const char* extension : samples::kExtensions) {
+        SCOPED_TRACE(extension);
+        std::unique_ptr<Object> sample = samples::ForExtension(extension);
+        std::vector<const Object*> children;
+        for (int list : {OBJECT_LIST_MAIN, OBJECT_LIST_SECOND})
+            for (const Object* child : sample->List(list))
+                children.push_back(child);
+        if (children.empty()) continue;
+        std::unique_ptr<Object> grown(sample->clone());
+        while (Bytes(*grown).size() < (4u << 20)) {
+            for (int copy = 0; copy < 2000; ++copy)
+                for (const Object* child : children)
+                    grown->AddObject(child->clone());
+        }
+        const std::string path = WriteRaw(std::string("grown.") + extension, Bytes(*grown));
+        File in(path, FILE_MODE_READ);
+        EXPECT_EQ(in.Status(), FILE_OK) << FileStatusText(in.Status());
+        in.abandon();
+    }
+}
+
 TEST_F(ObjectFileTest, ASlotFollowsNoLinkAndReadsNoDevice) {
     Slot fileSlot;
     for (const std::string& path : {std::string("/dev/zero"), Path("link.qwg")}) {
