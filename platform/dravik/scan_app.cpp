@@ -6,6 +6,7 @@
 #include "win/messages.h"
 #include "win/user_folders.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@
 #include <syslog.h>
 #include <tuple>
 #include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +89,29 @@ std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::stri
     return std::make_unique<QSettings>(QSettings::UserScope, Q(company), Q(product));
 }
 
+// The profile holds the database account, the protected password, paths and the programs the
+// program starts: it is the user's alone, in a folder of the user's alone. The file is made
+// private before QSettings first writes it (a rewrite keeps the mode it finds), and closed
+// again after each write should anything have opened it.
+void KeepStorePrivate(const QSettings& store) {
+    const std::string path = store.fileName().toStdString();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    const std::string folder = path.substr(0, slash);
+    QDir().mkpath(Q(folder));
+    struct stat info {};
+    const uid_t user = geteuid();
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (info.st_uid == user && (info.st_mode & 077) != 0) chmod(folder.c_str(), info.st_mode & 0700);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+    } else if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
+               (info.st_mode & 077) != 0) {
+        chmod(path.c_str(), info.st_mode & 0600);
+    }
+}
+
 // QSettings would read a slash inside a name as a group separator.
 bool UsableName(const char* name) {
     return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\');
@@ -135,9 +162,11 @@ BOOL WriteBinary(const std::string& company, const std::string& product, const c
                  const void* data, UINT size) {
     if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
     auto store = OpenStore(company, product);
+    KeepStorePrivate(*store);
     store->setValue(Q(std::string(section) + "/" + key),
                     QByteArray(static_cast<const char*>(data), int(size)));
     store->sync();
+    KeepStorePrivate(*store);
     return store->status() == QSettings::NoError ? TRUE : FALSE;
 }
 
@@ -146,6 +175,7 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
     if (!UsableName(section)) return FALSE;
     if (key && !UsableName(key)) return FALSE;
     auto store = OpenStore(company, product);
+    KeepStorePrivate(*store);
     if (!key)
         store->remove(Q(section));
     else if (!value)
@@ -153,6 +183,7 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
     else
         store->setValue(Q(std::string(section) + "/" + key), Q(value));
     store->sync();
+    KeepStorePrivate(*store);
     return store->status() == QSettings::NoError ? TRUE : FALSE;
 }
 

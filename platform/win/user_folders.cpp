@@ -81,10 +81,11 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
 
 } // namespace
 
-// The configuration folder holds the protection key and secrets: it is private to the user,
-// whatever mode an older version or another program left it with.
-std::string UserConfigFolder() {
-    std::string path = Folder("config", "XDG_CONFIG_HOME", ".config");
+namespace {
+
+// Closes a folder of the user's to everybody else, whatever mode an older version or another
+// program left it with.
+std::string MadePrivate(std::string path) {
     struct stat info {};
     if (!path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() &&
         (info.st_mode & 077) != 0)
@@ -92,8 +93,16 @@ std::string UserConfigFolder() {
     return path;
 }
 
+} // namespace
+
+// The configuration folder holds the protection key and secrets, the data folder the user's
+// recordings, logs and object files: both are private to the user.
+std::string UserConfigFolder() {
+    return MadePrivate(Folder("config", "XDG_CONFIG_HOME", ".config"));
+}
+
 std::string UserDataFolder() {
-    return Folder("data", "XDG_DATA_HOME", ".local/share");
+    return MadePrivate(Folder("data", "XDG_DATA_HOME", ".local/share"));
 }
 
 std::string UserCacheFolder() {

@@ -36,6 +36,26 @@ TEST_F(ScanAppTest, ProfileValuesReadBackAndLiveUnderTheTemporaryHome) {
     EXPECT_TRUE(FileExists(home_.Root() + "/config/Brakken/Suite.conf"));
 }
 
+TEST_F(ScanAppTest, TheProfileIsTheUsersAloneInAFolderOfTheUsersAlone) {
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
+    };
+    const std::string folder = home_.Root() + "/config/Brakken";
+    const std::string profile = folder + "/Veltrim.conf";
+    ASSERT_EQ(app_->ProfileFileName(), profile);
+    EXPECT_TRUE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
+    EXPECT_EQ(mode(profile), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    // Left open by an older version or another program: closed again at the next write.
+    ASSERT_EQ(chmod(profile.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(app_->WriteProfileInt("Settings", "Count", 2));
+    EXPECT_EQ(mode(profile), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+}
+
 TEST_F(ScanAppTest, MissingOrUnusableValuesAnswerTheDefault) {
     app_->WriteProfileStringA("Settings", "Word", "abc");
     EXPECT_EQ(app_->GetProfileIntA("Settings", "Word", 5), 5);

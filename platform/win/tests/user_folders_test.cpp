@@ -158,12 +158,14 @@ TEST_F(UserFolders, RuntimeFolderWithoutXdgRuntimeDirLivesInTheCache) {
     EXPECT_EQ(Mode(cache + "/veltrim/run"), 0700u);
 }
 
-TEST_F(UserFolders, TheConfigurationFolderIsMadePrivate) {
-    const std::string folder = UserConfigFolder();
-    ASSERT_FALSE(folder.empty());
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    EXPECT_EQ(UserConfigFolder(), folder);
-    EXPECT_EQ(Mode(folder), 0700u);
+TEST_F(UserFolders, TheConfigurationAndDataFoldersAreMadePrivate) {
+    for (auto* folderOf : {&UserConfigFolder, &UserDataFolder}) {
+        const std::string folder = folderOf();
+        ASSERT_FALSE(folder.empty());
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_EQ(folderOf(), folder);
+        EXPECT_EQ(Mode(folder), 0700u) << folder;
+    }
 }
 
 } // namespace
