@@ -227,7 +227,9 @@ CQueryThread* CSystemBuilder::StartQuery(int type, int a, int b, HTREEITEM paren
 }
 
 CQueryThread* CSystemBuilder::QueueQuery(CQueryThread* query) {
-    if (userName_.IsEmpty() || password_.IsEmpty() || m_hWnd == 0) {
+    // Nothing is asked for the items an answer left out.
+    const bool leftOut = resultOverflow_ != nullptr && query->parentItem == resultOverflow_;
+    if (userName_.IsEmpty() || password_.IsEmpty() || m_hWnd == 0 || leftOut) {
         delete query;
         return nullptr;
     }

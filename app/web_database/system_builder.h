@@ -99,6 +99,8 @@ public:
     static int CompareTalkgroups(LPARAM first, LPARAM second, LPARAM kinds);
     static int CompareSiteFrequencies(LPARAM first, LPARAM second, LPARAM kinds);
     static int CompareFccFrequencies(LPARAM first, LPARAM second, LPARAM kinds);
+    // The most items one answer adds to the tree.
+    static constexpr size_t kMaxResultItems = 20000;
     // A fleet map's eight size codes; a block without its own code takes the one before it.
     static void DecodeFleetMap(uint8_t codes[8], const ns1__TrsFleetmap& fleetMap);
     static uint8_t DecodeFleetBlock(const char* text);
@@ -201,7 +203,11 @@ private:
     void DropChain(bool includingHead);
     void StartHead();
     void LoadBrowsePath();
+    // A new last child of `parent` (the root when null). One answer adds at most
+    // kMaxResultItems: past them a single item says that the rest was left out and stands in
+    // for every further item, which is not made (nor are its records set or queries started).
     HTREEITEM AddItem(const std::string& text, int image, int selectedImage, HTREEITEM parent);
+    int ShowQueryAnswer(CQueryThread* query);
     template <class Record> void SetItemRecord(HTREEITEM item, Record* record);
     void Expand(HTREEITEM item);
     // Queues the query that fills `child` when it is the browse path's next element.
@@ -250,6 +256,9 @@ private:
     HTREEITEM searchResults_ = nullptr;
     HTREEITEM countries_ = nullptr;
     RecordKinds recordKinds_;
+    // The items the answer being shown added, and the one that stands for those left out.
+    size_t resultItems_ = 0;
+    HTREEITEM resultOverflow_ = nullptr;
 
     std::shared_ptr<SoapSession> session_;
     CQueryThread* chain_ = nullptr;
@@ -280,6 +289,7 @@ private:
 };
 
 template <class Record> void CSystemBuilder::SetItemRecord(HTREEITEM item, Record* record) {
+    if (item == nullptr || item == resultOverflow_) return;
     tree_.SetItemData(item, DWORD_PTR(record));
     if (record != nullptr) recordKinds_[record] = RecordKindOf(*record);
 }

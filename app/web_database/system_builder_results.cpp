@@ -55,6 +55,7 @@ int CSystemBuilder::RecordKind(const void* record) const {
 }
 
 void CSystemBuilder::SetItemRecordOfKind(HTREEITEM item, void* record) {
+    if (item == nullptr || item == resultOverflow_) return;
     // A record already shown by another item: its kind is known.
     tree_.SetItemData(item, DWORD_PTR(record));
 }
@@ -104,6 +105,17 @@ void* CSystemBuilder::FindDescendantRecord(HTREEITEM item, int kind, int& counte
 }
 
 HTREEITEM CSystemBuilder::AddItem(const std::string& text, int image, int selectedImage, HTREEITEM parent) {
+    // An answer's arrays are bounded, yet one element may be referred to many times over and
+    // walked again for each: the items one answer makes are counted.
+    if (resultItems_ >= kMaxResultItems) {
+        if (resultOverflow_ == nullptr) {
+            const std::string note = "More items were left out: one answer shows at most " +
+                                     std::to_string(kMaxResultItems) + " items.";
+            resultOverflow_ = tree_.InsertItem(note.c_str(), 0, 1, parent ? parent : TVI_ROOT, TVI_LAST);
+        }
+        return resultOverflow_;
+    }
+    ++resultItems_;
     return tree_.InsertItem(text.c_str(), image, selectedImage, parent ? parent : TVI_ROOT, TVI_LAST);
 }
 
@@ -210,6 +222,16 @@ void CSystemBuilder::AddSystemList(HTREEITEM folder, TrsList* systems) {
 // ---- The result handler ----
 
 int CSystemBuilder::ShowQueryResult(CQueryThread* query) {
+    // Each answer has its own count of items.
+    resultItems_ = 0;
+    resultOverflow_ = nullptr;
+    const int result = ShowQueryAnswer(query);
+    resultItems_ = 0;
+    resultOverflow_ = nullptr;
+    return result;
+}
+
+int CSystemBuilder::ShowQueryAnswer(CQueryThread* query) {
     if (query->queryType == query::UserData) {
         ShowAccount(query);
         return query->status != 0 ? 1 : 0;

@@ -227,6 +227,12 @@ void PrepareDecodingContext(struct soap* context, const SoapSession& session) {
     soap_set_mode(context, SOAP_C_UTFSTRING);
     // Lax decoding: unknown elements are skipped, missing ones keep their defaults.
     soap_clr_imode(context, SOAP_XML_STRICT);
+    // An answer, a string in it and an array in it are bounded: the service's largest answers
+    // (a county's frequencies) are a few megabytes, and the decoder's own limits are 2 GB and
+    // unbounded strings.
+    context->recv_maxlength = kMaxAnswerBytes;
+    context->maxlength = kMaxAnswerStringBytes;
+    context->maxoccurs = kMaxAnswerElements;
     if (session.Context() != nullptr && session.Context() != context) {
         soap_set_namespaces(context, session.Context()->namespaces);
     }

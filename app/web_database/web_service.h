@@ -8,6 +8,7 @@
 // traffic is logged.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ private:
     std::vector<Namespace> namespaces_;
     int setupError_ = 0;
 };
+
+// What one answer may hold: its bytes, a string's bytes and an array's elements. Past them the
+// answer fails to decode (SOAP_EOM, SOAP_LENGTH, SOAP_OCCURS) and is shown as an error.
+inline constexpr unsigned long long kMaxAnswerBytes = 64ull << 20;
+inline constexpr long kMaxAnswerStringBytes = 1l << 20;
+inline constexpr size_t kMaxAnswerElements = 20000;
 
 // Sets up an own (private, per-query) context the same way as far as decoding goes.
 void PrepareDecodingContext(struct soap* context, const SoapSession& session);

@@ -343,6 +343,23 @@ TEST_F(QueryThreadTest, TheMisspeltSiteFrequencyListDecodes) {
     }
 }
 
+TEST_F(QueryThreadTest, AnAnswerWithMoreElementsThanAnArrayMayHoldFails) {
+    cacheLimit_ = 0;
+    struct Case {
+        int frequencies;
+        int status;
+    };
+    const Case cases[] = {{int(kMaxAnswerElements), SOAP_OK}, {int(kMaxAnswerElements) + 1, SOAP_OCCURS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequencies);
+        server_.SetTrsSize(1, c.frequencies, 0, 0);
+        CQueryThread* query = Run(NewQuery(query::TrsSites));
+        EXPECT_EQ(query->status, c.status);
+        EXPECT_EQ(query->answer != nullptr, c.status == SOAP_OK);
+        query->Shutdown();
+    }
+}
+
 TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {
     std::filesystem::create_directories(home_.PathInside("tls"));
     TestCertificates certificates(home_.PathInside("tls"));

@@ -169,8 +169,8 @@ TEST_F(SystemBuilderTest, TheProfileNamesTheServiceOnlyWhenNobodyElseCouldHaveWr
         mode_t mode;
         const char* why;
     };
-    const Case cases[] = {{"owned by another user", 65534, 0600, "belongs to another user"},
-                          {"writable by others", getuid(), 0666, "can be changed by other users"}};
+    const Case cases[] = {{"writable by others", getuid(), 0666, "can be changed by other users"},
+                          {"owned by another user", 65534, 0600, "belongs to another user"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
@@ -182,13 +182,20 @@ TEST_F(SystemBuilderTest, TheProfileNamesTheServiceOnlyWhenNobodyElseCouldHaveWr
         EXPECT_NE(settings.notice.find(c.why), std::string::npos) << settings.notice;
         EXPECT_NE(settings.notice.find(profile), std::string::npos) << settings.notice;
     }
-    // The window says why, and the profile's endpoint never hears of the account.
+    // The window says why, and the profile's endpoint never hears of the account. (The main
+    // frame is opened first: its own writes would replace the file with one of the user's.)
+    ASSERT_EQ(chown(profile.c_str(), getuid(), getgid()), 0);
     Open();
-    EXPECT_EQ(server_.RequestCount(), 0u);
+    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    const size_t before = server_.RequestCount();
+    dialogs.Clear();
+    ASSERT_EQ(chown(profile.c_str(), 65534, getgid()), 0);
+    Open();
+    EXPECT_EQ(server_.RequestCount(), before);
     ASSERT_FALSE(dialogs.Boxes().empty());
-    EXPECT_NE(dialogs.Boxes().front().text.find("can be changed by other users"), std::string::npos)
+    EXPECT_NE(dialogs.Boxes().front().text.find("belongs to another user"), std::string::npos)
         << dialogs.Boxes().front().text;
-    ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
 }
 
 TEST_F(SystemBuilderTest, AFailingAccountQueryDropsTheRest) {
