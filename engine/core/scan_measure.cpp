@@ -286,11 +286,15 @@ void scan_meas_channel_report(scan_engine* engine, scan_channel* channel, DWORD 
     record.span_ms = now_tick - engine->period_start_tick;
     post_record(engine, &record);
 
-    // An interval still open goes on in the new period from its boundary.
+    // An interval still open goes on in the new period from its boundary, its lowest and
+    // highest averages with its sums: levels from before the boundary would bracket a mean
+    // they are no part of.
     if (open) {
         channel->meas_start_tick = now_tick;
         channel->meas_sum = 0;
         channel->meas_count = 0;
+        channel->meas_min = 255;
+        channel->meas_max = 0;
         channel->meas_start_precise = precise_now();
         channel->meas_start_time = seconds_now();
     }

@@ -433,6 +433,41 @@ TEST_F(ScanMeasureTest, PerSampleRecordsFollowTheSquelch) {
     EXPECT_TRUE(History().empty());
 }
 
+TEST_F(ScanMeasureTest, AnIntervalGoingOnAfterThePeriodCloseKeepsLevelsOfItsOwnSpanOnly) {
+    // Strong before the hour, weak after it: the record of the interval's rest has its own
+    // lowest and highest average, which bracket its own mean.
+    ScanProgramBuilder builder;
+    builder.AddSingle(121500000);
+    LoadMeas(builder);
+    SetWindow(0, 40, 120);
+    scan_channel* channel = Channel(0);
+    for (const DWORD average : {100u, 110u}) {
+        Select();
+        Sample(average, true);
+        scan_meas_accumulate(engine_, channel, &Device(1), slot_);
+        clock_.Advance(20000);
+    }
+    clock_.Advance(30000); // 11:00:10
+    Select();              // the pass ends after the hour: the period closes
+    const auto reports = History();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(ScanValue(reports[0].min), 100);
+    EXPECT_EQ(ScanValue(reports[0].max), 110);
+    for (const DWORD average : {50u, 60u, 20u}) {
+        Sample(average, true);
+        scan_meas_accumulate(engine_, channel, &Device(1), slot_);
+        clock_.Advance(1000);
+        Select();
+    }
+    const auto records = History();
+    ASSERT_EQ(records.size(), 1u);
+    const scan_history_record& rest = records[0];
+    EXPECT_EQ(ScanValue(rest.flags), HIT_FLAG_MEASUREMENT);
+    EXPECT_EQ(ScanValue(rest.obs_sum) / ScanValue(rest.obs_count), 55u);
+    EXPECT_EQ(ScanValue(rest.min), 50);
+    EXPECT_EQ(ScanValue(rest.max), 60);
+}
+
 TEST_F(ScanMeasureTest, FullHistoryQueueRaisesTheAlarmAndStillResetsTheChannel) {
     BeepHook previous_beep = SetBeepHook([](DWORD, DWORD) {});
     ScanProgramBuilder builder;
