@@ -364,6 +364,9 @@ public:
     BYTE m_secondListRead = 0;
     BYTE m_skipping = 0;
     BYTE m_writeOption = 0;
+    // 255 while this session holds the rig's engine, and the engine's mode when it took it.
+    BYTE m_engineHeld = 0;
+    BYTE m_heldMode = 0;
 
     TransferRigLink m_link;
 
@@ -379,6 +382,11 @@ private:
     // once the command is through.
     class RetryNotice;
     CTransfer* BeginSession(int radioType, Rig* rig, CDocument* document, CWnd* parent, int toRadio);
+    // A radio window's engine polls the scanner between its steps, and a session's replies
+    // would be taken among the polls: the engine holds and its device goes quiet for the
+    // session (HoldEngine), and scans again after it (ReleaseEngine).
+    void HoldEngine(Rig* rig);
+    void ReleaseEngine();
     // One line after Stop: sent once, its reply waited for without a dialog, nothing shown.
     void SendClosingLine(const char* text);
     int ReadSettingsNode(Blob* node, CTransfer* dialog);

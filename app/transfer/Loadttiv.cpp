@@ -19,6 +19,7 @@
 #include "win/dialogs.h"
 
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -67,7 +68,8 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
         return nullptr;
     }
     if (rig == nullptr) {
-        rig = SelectRig(title, radioType, 0);
+        // Only radios of the profile's model can take its objects.
+        rig = SelectRig(title, 0, radioType);
         if (rig == nullptr) {
             MessageBeep(MB_ICONINFORMATION);
             MessageBoxA(
@@ -87,9 +89,17 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
             return nullptr;
         }
         UseRig(rig);
-        rig->AttachWindow(kRigTagProgramming, parent);
+        if (rig->IsEngineOpen()) {
+            // The radio window whose engine runs the scanner keeps the rig: the session holds
+            // that engine for its lines and gives it back as it was. Taking the rig over would
+            // pause the window, whose scanner would then stay held after the session.
+            m_rigGiven = 255;
+        } else {
+            rig->AttachWindow(kRigTagProgramming, parent);
+        }
     }
 
+    HoldEngine(rig);
     if (!rig->IsOpen()) {
         uint32_t status = 0;
         for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -111,6 +121,7 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
     if (!dialog->Create(parent)) {
         delete dialog;
         rig->DeviceStop();
+        ReleaseEngine();
         if (m_rigGiven == 0) rig->DetachWindow(parent, 255);
         return nullptr;
     }
@@ -134,6 +145,28 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
         m_pending.clear();
     }
     return dialog;
+}
+
+void CMemoryLoader::HoldEngine(Rig* rig) {
+    if (rig == nullptr || !rig->IsEngineOpen()) return;
+    auto status = std::make_unique<scan_engine>();
+    // An engine its window holds already stays as the window left it.
+    if (rig->EngineStatus(status.get()) != 0 || status->hold != 0) return;
+    if (rig->EngineCommand(ECMD_PAUSE) != 0) return;
+    m_engineHeld = 255;
+    m_heldMode = status->mode;
+    // The poll under way ends at its next turn; the session's first line waits for that.
+    rig->DeviceStop();
+    WaitReply(kStandardTimeout, nullptr);
+}
+
+void CMemoryLoader::ReleaseEngine() {
+    if (m_engineHeld == 0) return;
+    m_engineHeld = 0;
+    if (m_rig == nullptr || !m_rig->IsEngineOpen()) return;
+    m_rig->EngineCommand(ECMD_UNPAUSE);
+    // A scanner its window had paused is paused again (the engine starts it scanning first).
+    if (m_heldMode == SCAN_MODE_FOLLOW) m_rig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_FOLLOW);
 }
 
 void CMemoryLoader::SetTransferDirection(int toRadio, CTransfer* dialog) {
@@ -174,6 +207,7 @@ int CMemoryLoader::EndProgramSession(CTransfer* dialog) {
     m_replyTimeout = kStandardTimeout;
     if (m_rig != nullptr) {
         m_rig->DeviceStop();
+        ReleaseEngine();
         if (m_rigGiven == 0) m_rig->DetachWindow(m_parent, 255);
     }
     if (dialog == nullptr) return 1;

@@ -19,6 +19,7 @@
 IMPLEMENT_DYNCREATE(CTrunkTrackerDMAView, CRadioView)
 
 BEGIN_MESSAGE_MAP(CTrunkTrackerDMAView, CRadioView)
+ON_WM_TIMER()
 ON_COMMAND(IDC_DMA_SELECT_SCAN_LIST, OnSelectScanListKey)
 ON_COMMAND(IDC_DMA_MINI_STATUS, OnMiniStatusKey)
 ON_COMMAND(IDC_DMA_WEATHER, OnWeather)
@@ -225,6 +226,26 @@ void CTrunkTrackerDMAView::OnInitialUpdate() {
         line->SetFontColor(ScanColor(scan_color::kDigits));
         line->SetColorProperty(label::kBackgroundColor, panel);
     }
+    ShowProfileNotice();
+}
+
+void CTrunkTrackerDMAView::OnTimer(UINT_PTR id) {
+    CRadioView::OnTimer(id);
+    ShowProfileNotice();
+}
+
+void CTrunkTrackerDMAView::ShowProfileNotice() {
+    // A closing window has let its panes go already.
+    if (!frame || frame->m_closing) return;
+    CScanListDMAView* list = DmaScanList();
+    const bool missing = list != nullptr && list->Profile() == nullptr;
+    if (!missing && m_profileNotice == 0) return;
+    const char* const notice[] = {"No DMA profile is loaded.", "To load one, press List",
+                                  "or choose Select Scan List."};
+    CiLabelX* const lines[] = {&m_displayLine1, &m_displayLine2, &m_displayLine3};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (lines[i]->m_hWnd) lines[i]->SetCaption(missing ? notice[i] : "");
+    m_profileNotice = missing ? 255 : 0;
 }
 
 BOOL CTrunkTrackerDMAView::OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) {

@@ -156,6 +156,13 @@ public:
     std::array<uint16_t, 10> m_quickKeyOn{};
     std::array<uint16_t, 10> m_quickKeyPresent{};
     BYTE m_lastScanMode = 0;
+    // 255 while the display shows that no profile is loaded.
+    BYTE m_profileNotice = 0;
+
+    void OnTimer(UINT_PTR id);
+    // Without a profile the window has nothing to scan: its display says so and how to load
+    // one; the notice goes once a profile is there.
+    void ShowProfileNotice();
 
     // ---- Commands ----
     void OnSelectScanListKey();

@@ -79,9 +79,10 @@ TEST_F(TtivTransferTest, ASessionChoosesTheRigAndRefusesOneOfAnotherType) {
     Connect(104);
     {
         CMemoryLoader loader;
+        // Only radios of the session's model are offered: a BCD996T is none for a BCD396T.
         EXPECT_EQ(loader.BeginReadSession(101, nullptr, nullptr, &parent_), nullptr);
         ASSERT_EQ(recorder_.Boxes().size(), 1u);
-        EXPECT_EQ(recorder_.Boxes()[0].caption, "Different Radio Type");
+        EXPECT_EQ(recorder_.Boxes()[0].caption, "Radio Type Not Installed");
     }
     {
         CMemoryLoader loader;

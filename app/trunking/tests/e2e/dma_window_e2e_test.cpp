@@ -2,12 +2,18 @@
 // starts on the sample configuration with the scanner added, the window opens on a roster
 // naming a profile, the model's panel shows the scanner's quick keys, its keys reach the scanner
 // as the scanner's own key presses, a quick key click programs the scanner's quick keys, and
-// hold, lock-out and hits go through the window's DMA profile list.
+// hold, lock-out and hits go through the window's DMA profile list; the profile window reads
+// the scanner while the radio window runs, which logs the next call as before.
 #include "../../../shell/tests/ui_environment.h"
 
+#include "logs/enhancedlogview.h"
+#include "profile_editor/drm_frame.h"
+#include "profile_editor/drm_tree_view.h"
+#include "profile_editor/profile_editor_module.h"
 #include "scan_lists/scan_list_dma_view.h"
 #include "scan_lists/tests/dma_scan_list_files.h"
 #include "trunking/trunk_tracker_dma_view.h"
+#include "web_database/web_database_module.h"
 
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
@@ -15,10 +21,12 @@
 #include "dravik/scan_app.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
+#include "mfc/file_dialog.h"
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "testing/sample_program_fixture.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/uniden_gss_emulator.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +45,9 @@ class DmaScannerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
         scanner = std::make_unique<UnidenGssEmulator>(kType);
+        // The profile window, from which the operator programs the scanner.
+        InstallProfileEditorWindows();
+        InstallWebDatabaseWindows();
         started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}}); // 115200
     }
     void TearDown() override {
@@ -71,6 +82,7 @@ protected:
         CScanApp* scanApp = CScanApp::GetScanApp();
         const std::string profilePath = scanApp->MakeDocPath("Panel.qxr");
         Root profile;
+        profile.m_radioType = kType;
         auto* fire = new System;
         fire->m_name = "County Fire";
         auto* site = new Site;
@@ -95,8 +107,8 @@ protected:
         profile.AddObject(metro);
         return WriteProfileScanList(profile, profilePath, kRigName);
     }
-    void Open() {
-        const std::string path = WriteScanList();
+    void Open() { Open(WriteScanList()); }
+    void Open(const std::string& path) {
         app().chosenRigs.fill(nullptr);
         app().chosenRigs[0] = rig;
         CMultiDocTemplate* docTemplate = app().DocTemplate(IDR_RADIO_CONTROL);
@@ -217,6 +229,94 @@ TEST_F(DmaWindowE2eTest, HoldLockOutAndHitsGoThroughTheProfileList) {
     EXPECT_EQ(logs.back()->m_startTime, 1002);
     EXPECT_EQ(logs.front()->m_info, "Metro, Fire Ops, Dispatch");
     EXPECT_EQ(logs.front()->m_radioType, kType);
+}
+
+TEST_F(DmaWindowE2eTest, WithoutAProfileTheDisplaySaysHowToLoadOne) {
+    // The operator cancels the profile choice of a window whose scan list names no profile.
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    Roster empty;
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath(std::string(kRigName) + ".qws");
+    ASSERT_EQ(WriteObjectFile(path, empty), FILE_OK);
+    WhenShown<CFileDialog>([](CFileDialog& dialog) { dialog.EndDialog(IDCANCEL); });
+    Open(path);
+    ASSERT_EQ(list->Profile(), nullptr);
+    const auto line = [&](UINT id) {
+        auto* label = dynamic_cast<CiLabelX*>(view->GetDlgItem(int(id)));
+        return label ? std::string(label->GetCaption().c_str()) : std::string();
+    };
+    EXPECT_TRUE(RunUntil([&] { return line(IDC_DMA_LINE1) == "No DMA profile is loaded."; }, 5000))
+        << line(IDC_DMA_LINE1);
+    EXPECT_EQ(line(IDC_DMA_LINE2), "To load one, press List");
+    EXPECT_EQ(line(IDC_DMA_LINE3), "or choose Select Scan List.");
+}
+
+TEST_F(DmaWindowE2eTest, TheProfileWindowProgramsTheScannerWhileItsRadioWindowMonitorsIt) {
+    const auto heardSince = [&](std::size_t from, const char* word) {
+        const std::vector<std::string> heard = scanner().Commands();
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (heard[i].rfind(word, 0) == 0) return true;
+        return false;
+    };
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+    ASSERT_NE(history, nullptr);
+    const auto logged = [&] { return history->GetReportCtrl().GetRecords()->GetCount(); };
+    // A call on the scanner's channel, as often as the scan comes back to it.
+    scanner().SetScanChannels({154100000, 154200000});
+    scanner().SetCallMs(2000);
+    scanner().SetSignal(154100000, 150);
+    int before = logged();
+    ASSERT_TRUE(RunUntil([&] { return rig->IsEngineOpen() && logged() > before; }, 20000))
+        << "the radio window logged no call before the transfer";
+
+    CMultiDocTemplate* editor = app().DocTemplate(IDR_DMA_PROFILE);
+    ASSERT_NE(editor, nullptr);
+    CDocument* document = editor->OpenDocumentFile(CScanApp::GetScanApp()->MakeDocPath("Panel.qxr").c_str());
+    ASSERT_TRUE(document && !document->GetViews().empty());
+    auto* tree = dynamic_cast<CDRMTreeView*>(document->GetViews().front());
+    ASSERT_TRUE(tree && tree->m_frame);
+    CDRMFrame* profile = tree->m_frame;
+
+    // The profile's model has one radio here: no chooser.
+    bool chooser = false;
+    WhenShown<CGlobalRigSelect>([&chooser](CGlobalRigSelect& dialog) {
+        chooser = true;
+        dialog.EndDialog(IDCANCEL);
+    });
+    DialogRecorder boxes;
+    const std::size_t from = scanner().Commands().size();
+    profile->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    EXPECT_FALSE(chooser) << "the chooser offered radios of another model";
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.Boxes())
+        shown.push_back(box.caption + ": " + box.text);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    std::vector<std::string> names;
+    for (Object* child : profile->ProfileDocument()->GetProfile()->List())
+        if (child->Type() == OBJECT_TYPE_SYSTEM) names.push_back(child->m_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"County Fire", "City Police", "Airport"}));
+
+    // The session was the scanner's alone: nothing of the radio window's polling between its
+    // first and last line.
+    const std::vector<std::string> heard = scanner().Commands();
+    std::size_t first = heard.size(), last = heard.size();
+    for (std::size_t i = from; i < heard.size(); ++i) {
+        if (heard[i] == "PRG" && first == heard.size()) first = i;
+        if (heard[i] == "EPG") last = i;
+    }
+    ASSERT_LT(first, heard.size()) << ::testing::PrintToString(heard);
+    ASSERT_LT(last, heard.size()) << ::testing::PrintToString(heard);
+    for (std::size_t i = first; i < last; ++i)
+        for (const char* poll : {"GLG", "STS", "GID", "PWR"})
+            EXPECT_NE(heard[i].rfind(poll, 0), 0u) << heard[i] << " inside the session";
+
+    // The radio window follows the scanner again and logs its next call.
+    const std::size_t after = scanner().Commands().size();
+    EXPECT_TRUE(RunUntil([&] { return heardSince(after, "GLG"); }, 10000)) << "the radio window stays deaf";
+    before = logged();
+    EXPECT_TRUE(RunUntil([&] { return logged() > before; }, 20000)) << "no call logged after the transfer";
+    profile->DestroyWindow();
+    ProcessPendingEvents();
 }
 
 } // namespace
