@@ -445,6 +445,14 @@ void CRadioFrame::OnTransferMemory() {
         TraceStep(kTraceSource, __LINE__); // the memory transfer windows are not in this program
         return;
     }
+    // A window that was scanning goes on scanning afterwards: left paused, it would follow its
+    // radio no more until it was closed.
+    bool wasScanning = false;
+    if (m_pRig->IsEngineOpenFor(this)) {
+        auto before = std::make_unique<scan_engine>();
+        wasScanning = m_pRig->EngineStatus(before.get()) == 0 && before->hold == 0 &&
+                      before->mode != SCAN_MODE_FOLLOW && !(m_pRadioView && m_pRadioView->m_vfoMode);
+    }
     OnPauseScanning();
     StopEngine();
     m_busy = 255;
@@ -457,7 +465,16 @@ void CRadioFrame::OnTransferMemory() {
         s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
-    // Scanning is not resumed: the operator starts it when the radio is ready.
+    if (!wasScanning || !m_pRig->IsEngineOpenFor(this)) return;
+    // The engine's program is compiled again from the list the upload read, and the engine
+    // that StopEngine held scans again.
+    m_stallFlag = 255;
+    OnResumeScanning();
+    auto after = std::make_unique<scan_engine>();
+    if (m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(after.get()) == 0 && after->hold != 0) {
+        m_pRig->EngineCommand(ECMD_UNPAUSE);
+        m_pRig->EngineCommand(ECMD_RESUME);
+    }
 }
 
 void CRadioFrame::EditLockOutMap(::Range* range) {

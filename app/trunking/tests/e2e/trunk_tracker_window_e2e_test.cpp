@@ -1,9 +1,11 @@
 // The trunk-tracker panels in radio windows on emulated scanners (BC785D, BC895XLT, BC245XLT,
 // BC780XLT, PRO-2052, BCT8): the program starts on a configuration whose port map names each
 // emulator's pseudo-terminal, a radio window opens on a scan list of the scanner's group, the
-// model's panel shows, follows the scanner's state, and its keys reach the scanner.
+// model's panel shows, follows the scanner's state, and its keys reach the scanner; after the
+// window's Upload Memory it logs the scanner's calls again.
 #include "../../../shell/tests/ui_environment.h"
 
+#include "transfer/transfer_dialogs.h"
 #include "trunking/trunk_tracker_view.h"
 
 #include "dravik/group_objects.h"
@@ -19,6 +21,7 @@
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "testing/sample_program_fixture.h"
+#include "testing/ui/modal_dialog.h"
 #include "testing/uniden_tt_emulator.h"
 #include "win/dialogs.h"
 
@@ -222,6 +225,44 @@ TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) 
         8000))
         << caption(IDC_TT_STATUS_LINE);
     EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
+}
+
+TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
+    ASSERT_TRUE(Open());
+    auto* view = dynamic_cast<CTrunkTrackerView*>(frame->GetRadioView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    const auto caption = [&](UINT id) {
+        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
+        return control ? std::string(control->GetCaption().c_str()) : std::string();
+    };
+    const auto tag = [&] { return caption(IDC_TT_CHANNEL_TAG); };
+    // The window shows a call on memory 5 while it scans.
+    const auto followsACall = [&] {
+        auto engine = std::make_unique<scan_engine>();
+        if (!PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }) ||
+            !PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
+            return false;
+        scanner().Transmit(851012500, "", 3000);
+        return PumpUntil([&] { return tag() == "C005"; }, 10000) &&
+               PumpUntil([&] { return tag().empty(); }, 10000);
+    };
+    ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    ASSERT_TRUE(followsACall()) << "the window did not follow a call before the upload";
+
+    // Upload Memory of bank A, as the window's command runs it.
+    WhenShown<CBankSelect>([](CBankSelect& select) {
+        for (int i = 1; i < 20; ++i)
+            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
+        select.CheckDlgButton(int(IDC_BANK_FIRST), BST_CHECKED);
+        select.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    for (const auto& box : dialogs.Boxes())
+        EXPECT_EQ(box.caption, "Group Replacement") << box.text;
+
+    // The window follows its scanner again, without a key pressed.
+    EXPECT_TRUE(followsACall()) << "the window stopped following its scanner: " << tag();
 }
 
 // Each model's window: its own panel, and the scan key reaching the scanner.
