@@ -222,7 +222,13 @@ BOOL CRadioView::PreTranslateMessage(MSG* msg) {
                     parent->SendMessage(WM_COMMAND, m_vfoMode ? ID_RESUME_SCANNING : ID_PAUSE_SCANNING, 0);
                 return TRUE;
             }
-            if (arrow && m_tuningKnob.m_hWnd) msg->hwnd = m_tuningKnob.m_hWnd;
+            if (arrow && m_tuningKnob.m_hWnd) {
+                // The key itself stays with the focused entry, so the knob gets it as its own
+                // key event: it tunes by the arrow-key steps.
+                short knobKey = short(key);
+                m_tuningKnob.FireControlEvent(knob::kEventKeyDown, {static_cast<void*>(&knobKey), 0LL});
+                return TRUE;
+            }
         }
     }
     m_toolTip.RelayEvent(msg);

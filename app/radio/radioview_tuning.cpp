@@ -90,8 +90,10 @@ void CRadioView::TuneFrequency(DWORD hz, int anticipate) {
     const Radio* radio = RadioOf(rig);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     if (radio && radio->NormalizeFreq(hz)) hz = SnapToBand(hz);
-    // The manual VFO took the text of the channel the scan stopped on; off that frequency it
-    // names nothing (band following names the band itself).
+    // The manual VFO took the tag and text of the channel the scan stopped on; off that
+    // frequency a hit belongs to no channel and the VFO names nothing (band following names
+    // the band itself).
+    if (hz != vfo.frequency) vfo.channel_tag = 0;
     if (m_activeVfo == 0 && hz != vfo.frequency && !IsChecked(m_frequencyFollowing)) {
         m_vfoText[0].clear();
         std::memset(vfo.info_text, 0, sizeof vfo.info_text);

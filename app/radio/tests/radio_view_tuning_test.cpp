@@ -8,6 +8,7 @@
 #include "testing/ui/modal_dialog.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -107,6 +108,39 @@ TEST_F(RadioViewTuningTest, ArrowKeysStopShortOfTheEndsOfTheDialAndAlwaysConsume
         if (c.expected != c.from) {
             EXPECT_EQ(view->m_tuningKnob.GetPosition(), double(c.expected - view->m_knobBase));
         }
+    }
+}
+
+TEST_F(RadioViewTuningTest, TuningAwayFromTheChannelTheScanStoppedOnDropsItsTag) {
+    struct Case {
+        const char* how;
+        std::function<void(CRadioView&)> tune;
+        uint32_t tag;
+    };
+    const Case cases[] = {
+        {"the same frequency typed", [](CRadioView& v) { v.TuneFrequency(162550000, 0); }, 77},
+        {"another frequency typed", [](CRadioView& v) { v.TuneFrequency(146515000, 0); }, 0},
+        {"an arrow key",
+         [](CRadioView& v) {
+             short key = 38;
+             v.m_tuningKnob.FireControlEvent(knob::kEventKeyDown, {static_cast<void*>(&key), 0LL});
+         },
+         0},
+        {"a step button", [](CRadioView& v) { v.StepFrequency(IDC_RV_STEP_UP); }, 0},
+    };
+    MakeRig(RADIO_CAP_VHF_UHF);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenView());
+        view->m_arrowUDStep = 1000;
+        // The scan stopped on a channel: the manual VFO starts from the radio's record of it.
+        view->m_device.current_vfo.frequency = 162550000;
+        view->m_device.current_vfo.step = 25000;
+        view->m_device.current_vfo.channel_tag = 77;
+        view->EnterManualMode();
+        ASSERT_EQ(ByValue(Vfo().channel_tag), 77u);
+        c.tune(*view);
+        EXPECT_EQ(ByValue(Vfo().channel_tag), c.tag) << c.how;
+        CloseView();
     }
 }
 

@@ -121,6 +121,35 @@ TEST_F(RadioMenuTest, TheWindowsMenuReachesItsCommandsAndItsKeysWork) {
     EXPECT_EQ(MenuBar(), mainMenu) << "the main menu is back";
 }
 
+TEST_F(RadioMenuTest, ArrowKeysTuneWithTheFocusWhereTheWindowOpens) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    Activate(frame);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    if (!RunUntil([&] { return CWnd::GetFocus() == &view->m_frequencyEntry; }, 2000))
+        GTEST_SKIP() << "this display gives no window the focus";
+    view->EnterManualMode();
+    view->m_arrowLRStep = 100;
+    view->m_arrowUDStep = 1000;
+    const DWORD from = 146000000;
+    view->m_vfo[view->m_activeVfo].frequency = from;
+
+    struct Press {
+        Qt::Key key;
+        int64_t moved;
+    };
+    const Press presses[] = {
+        {Qt::Key_Up, 1000}, {Qt::Key_Right, 1100}, {Qt::Key_Down, 100}, {Qt::Key_Left, 0}};
+    for (const Press& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        ProcessPendingEvents();
+        EXPECT_EQ(int64_t(view->m_vfo[view->m_activeVfo].frequency) - int64_t(from), press.moved)
+            << press.key;
+        EXPECT_EQ(CWnd::GetFocus(), &view->m_frequencyEntry) << "the focus stays in the entry";
+    }
+}
+
 TEST_F(RadioMenuTest, TheScanBarsToolTipsSayWhatEachCommandDoes) {
     const std::pair<UINT, const char*> tips[] = {
         {28033, "Log the current hit now"},
