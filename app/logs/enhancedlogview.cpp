@@ -121,6 +121,10 @@ const char* JournalSystemName(uint8_t kind) {
     }
 }
 
+std::string JoinedNames(const std::string& name, const std::string& info) {
+    return name.empty() || info.empty() ? name + info : name + ", " + info;
+}
+
 std::string JournalAttachedLines(const Log& entry) {
     std::string lines;
     const auto add = [&lines](const std::string& line) {
@@ -163,7 +167,7 @@ CELogReportItem::CELogReportItem(const Log& entry, const Radio* radio) {
     } else {
         AddItem(new CGenericReportSignalItem(SignalOf(radio, entry.m_sampleSum, entry.m_sampleCount)));
     }
-    AddItem(TextItem(entry.m_info.empty() ? entry.m_name : entry.m_name + ", " + entry.m_info));
+    AddItem(TextItem(JoinedNames(entry.m_name, entry.m_info)));
     AddItem(new CGenericReportDateTimeItem(int32_t(entry.m_startTime)));
     AddItem(new CGenericReportAirTimeItem(entry.m_duration));
     AddItem(TextItem(FormatEvents(entry.m_flags)));
@@ -182,7 +186,7 @@ CELogReportItem::CELogReportItem(const scan_history_record& record, Object* chan
     AddItem(new CGenericReportSignalItem(SignalOf(radio, record.obs_sum, record.obs_count)));
     std::string name;
     if (channel) {
-        name = channel->m_info.empty() ? channel->m_name : channel->m_name + ", " + channel->m_info;
+        name = JoinedNames(channel->m_name, channel->m_info);
     } else {
         char text[24];
         std::snprintf(text, sizeof text, "%-16.16s", record.info_text);

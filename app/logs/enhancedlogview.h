@@ -50,6 +50,8 @@ enum JournalTaskId : UINT {
 const char* JournalSystemName(uint8_t kind);
 // The lines shown under a journal row: one per attached DTMF, GPS record and note.
 std::string JournalAttachedLines(const Log& entry);
+// A name and its information as one text: "name, info", or whichever of the two is present.
+std::string JoinedNames(const std::string& name, const std::string& info);
 
 // One row: nine items (item 1 empty) and the channel block that tunes the radio to it.
 class CELogReportItem : public CXTPReportRecord {

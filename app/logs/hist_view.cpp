@@ -1,6 +1,7 @@
 #include "logs/hist_view.h"
 
 #include "dravik/trimmed_text.h"
+#include "logs/enhancedlogview.h"
 #include "logs/hist_log.h"
 
 #include "dravik/frequency_format.h"
@@ -37,10 +38,6 @@ constexpr int kFillerWidth = 9999;
 std::string RightTrimmed(std::string text) {
     text.erase(text.find_last_not_of(" \t") + 1);
     return text;
-}
-
-std::string Joined(const std::string& left, const std::string& right) {
-    return left.empty() || right.empty() ? left + right : left + ", " + right;
 }
 
 } // namespace
@@ -227,10 +224,10 @@ void CHistView::AddEntry(const scan_history_record& record, Object* channel, Obj
     set(sigColumn_, std::to_string(LevelsOf(rig, record).average));
     std::string name;
     if (user) {
-        name = RightTrimmed(Joined(TrimmedText(user->m_name, " \t"), user->m_info));
-        if (channel) name = RightTrimmed(Joined(name, channel->m_info));
+        name = RightTrimmed(JoinedNames(TrimmedText(user->m_name, " \t"), user->m_info));
+        if (channel) name = RightTrimmed(JoinedNames(name, channel->m_info));
     } else if (channel) {
-        name = RightTrimmed(Joined(TrimmedText(channel->m_name, " \t"), channel->m_info));
+        name = RightTrimmed(JoinedNames(TrimmedText(channel->m_name, " \t"), channel->m_info));
     } else {
         name = "Manually Tuned";
     }

@@ -253,6 +253,28 @@ TEST_F(JournalViewTest, RowsShowTheEntrysFieldsAndAttachedLines) {
     EXPECT_EQ(std::string(CELogReportItem(entry, bars.get()).GetItem(4)->GetCaption(nullptr)), "5");
 }
 
+TEST_F(JournalViewTest, TheInfoColumnJoinsOnlyTheNamesPresent) {
+    struct Case {
+        const char* name;
+        const char* info;
+        const char* shown;
+    };
+    // A scanner's hit carries its system, site and group in the information alone.
+    const Case cases[] = {
+        {"", "Dispatch, Fire Dispatch, County Fire", "Dispatch, Fire Dispatch, County Fire"},
+        {"Tac 2", "", "Tac 2"},
+        {"Tac 2", "North", "Tac 2, North"},
+        {"", "", ""}};
+    for (const Case& c : cases) {
+        Log entry;
+        entry.m_frequency = 155000000;
+        entry.m_name = c.name;
+        entry.m_info = c.info;
+        CELogReportItem row(entry, radio.get());
+        EXPECT_EQ(std::string(row.GetItem(5)->GetCaption(nullptr)), c.shown) << c.name << "|" << c.info;
+    }
+}
+
 TEST_F(JournalViewTest, EntriesEitherSideOfMidnightGoToTwoDayFiles) {
     CEnhancedLogView* view = Open();
     ASSERT_NE(view, nullptr);
