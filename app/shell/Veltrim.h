@@ -302,8 +302,5 @@ private:
     std::unique_ptr<CFont> applicationFont_;
 };
 
-// The box that stands in for the setup wizard while the program has none: it says so and what
-// to do instead (for `radio`, or for any radio when the name is empty).
-void TellWizardNotAvailable(HWND owner, const std::string& radio);
 // Tells the operator that the window `title` is not in this version (no module makes it).
 void TellWindowNotAvailable(HWND owner, const std::string& title);

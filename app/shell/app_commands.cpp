@@ -112,18 +112,6 @@ void TellWindowNotAvailable(HWND owner, const std::string& title) {
                 MB_OK | MB_ICONINFORMATION);
 }
 
-void TellWizardNotAvailable(HWND owner, const std::string& radio) {
-    std::string text = "The setup wizard is not available in this version.\n\n";
-    if (!radio.empty())
-        text += "To use " + radio +
-                ", open a scan list for it with File > Open (scan lists end in \".qws\"), "
-                "or set it up in Configuration > Device Settings.";
-    else
-        text += "To use a radio, open a scan list for it with File > Open (scan lists end in \".qws\").";
-    MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(owner, text.c_str(), "Setup Wizard Not Available", MB_OK | MB_ICONINFORMATION);
-}
-
 void CVeltrimApp::OnRadioControl() {
     TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Control", 1, 0);
@@ -152,8 +140,7 @@ void CVeltrimApp::OnRadioControl() {
     }
     rig->wizardRun = 1;
     if (!setupWizardHook) {
-        TraceStep(kTraceSource, __LINE__);
-        TellWizardNotAvailable(HandleOf(m_pMainWnd), rig->name);
+        TraceStep(kTraceSource, __LINE__); // no wizard in this program
         return;
     }
     if (setupWizardHook(rig) == IDCANCEL) return;

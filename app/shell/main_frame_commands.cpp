@@ -209,10 +209,7 @@ void CMainFrame::OnRunWizard() {
                     MB_OK | MB_ICONWARNING);
         return;
     }
-    if (runWizardHook)
-        runWizardHook(this);
-    else
-        TellWizardNotAvailable(m_hWnd, std::string());
+    if (runWizardHook) runWizardHook(this);
 }
 
 // ---- Engine trace ----

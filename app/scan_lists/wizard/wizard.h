@@ -11,6 +11,7 @@
 
 #include <string>
 
+class CDocument;
 class File;
 class Rig;
 
@@ -259,6 +260,8 @@ protected:
     bool CreateAndOpenGroup(int resumePage, int resumeStep);
     void BuildAndOpenScanList();
     void OpenScanList();
+    // The radio window just opened on `document` scans its list, as the finish page says.
+    void StartScanning(CDocument* document);
     void OpenRangeWindow(UINT command);
     void ToggleToolWindow(UINT command);
     void SaveResumePoint(int page, int step);

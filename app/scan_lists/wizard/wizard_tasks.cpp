@@ -3,6 +3,7 @@
 // spectrum tasks, and opening what the operator chose in the program's windows.
 #include "scan_lists/wizard/wizard.h"
 
+#include "radio/RadioFrame.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -360,7 +362,7 @@ void CWizard::BuildAndOpenScanList() {
     }
     m_rig->templateId = kScanListCommand;
     if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
-        radioWindow->OpenDocumentFile(listName.c_str(), TRUE);
+        StartScanning(radioWindow->OpenDocumentFile(listName.c_str(), TRUE));
 }
 
 void CWizard::OpenScanList() {
@@ -368,7 +370,20 @@ void CWizard::OpenScanList() {
     const std::string path = WizardTasksApp().MakeDocPath(std::string(m_scanListName));
     m_rig->templateId = kScanListCommand;
     if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
-        radioWindow->OpenDocumentFile(path.c_str(), TRUE);
+        StartScanning(radioWindow->OpenDocumentFile(path.c_str(), TRUE));
+}
+
+void CWizard::StartScanning(CDocument* document) {
+    // The finish page said the scanning starts now; the windows of the group views open
+    // paused, so the window is told to scan its list.
+    if (!document || document->GetViews().empty() || !m_rig) return;
+    auto* frame = dynamic_cast<CRadioFrame*>(document->GetViews().front()->GetParentFrame());
+    if (!frame || !m_rig->IsEngineOpenFor(frame)) return;
+    auto status = std::make_unique<scan_engine>();
+    if (m_rig->EngineStatus(status.get()) != 0 || (status->hold == 0 && status->mode != SCAN_MODE_FOLLOW))
+        return;
+    frame->m_stallFlag = 255; // a running engine resumes without pausing again
+    frame->OnResumeScanning();
 }
 
 void CWizard::OpenRangeWindow(UINT command) {

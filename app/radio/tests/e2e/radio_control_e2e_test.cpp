@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -66,22 +67,25 @@ TEST_F(RadioControlOnTheSamples, OpensTheFirstReceiversWindowOnTheFirstTryAndNev
         << "its first scan list, made from the sample lists";
     EXPECT_TRUE(dialogs.Boxes().empty()) << "no box on the way: " << dialogs.Boxes().front().text;
 
-    // A radio that still wants the setup wizard (one the user added) is told why nothing
-    // opens, and so is Radio > Run Setup Wizard.
+    // A radio that still wants the setup wizard (one the user added) gets the wizard instead
+    // (the scan-list folder brings it; here a stand-in counts its runs).
     frame->SendMessage(WM_CLOSE);
     ProcessPendingEvents();
     ASSERT_EQ(main->MDIGetActive(), nullptr);
     rig->SetupWizard = 1;
+    std::vector<Rig*> wizardRuns;
+    app.setupWizardHook = [&wizardRuns](Rig* given) {
+        wizardRuns.push_back(given);
+        return int(IDCANCEL);
+    };
     WhenShown<CGlobalRigSelect>(
         [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
     app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
     EXPECT_EQ(main->MDIGetActive(), nullptr);
-    ASSERT_EQ(dialogs.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs.Boxes()[0].caption, "Setup Wizard Not Available");
-    EXPECT_NE(dialogs.Boxes()[0].text.find("open a scan list"), std::string::npos) << dialogs.Boxes()[0].text;
-    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RUN_WIZARD);
-    ASSERT_EQ(dialogs.Boxes().size(), 2u);
-    EXPECT_EQ(dialogs.Boxes()[1].caption, "Setup Wizard Not Available");
+    EXPECT_EQ(wizardRuns, std::vector<Rig*>{rig});
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    EXPECT_EQ(rig->SetupWizard, 1u) << "a cancelled wizard leaves the radio wanting it";
+    app.setupWizardHook = nullptr;
 }
 
 } // namespace

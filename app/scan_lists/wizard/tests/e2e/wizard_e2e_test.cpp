@@ -1,7 +1,7 @@
 // The wizard in the running program on the simulated receivers: Radio Control on a radio that
 // still wants its set-up walks the rig track to the example scan list and opens the radio window
-// scanning; Run Setup Wizard walks the task track that copies the radio's memories into a new
-// group.
+// scanning (in the group view too); Run Setup Wizard walks the task track that copies the radio's memories
+// into a new group.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
 #include "scan_lists/scan_lists_module.h"
@@ -76,6 +76,39 @@ TEST_F(WizardProgramTest, RadioControlSetsUpTheExampleScanListAndScans) {
     EXPECT_TRUE(std::filesystem::exists(list));
     for (const auto& box : dialogs.Boxes())
         ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
+TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
+    const std::string list = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws");
+    std::filesystem::remove(list);
+    vhf->SetupWizard = 1;
+    ChooseFirstRadio();
+    WhenShown<CWizard>([](CWizard& wizard) {
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 1); // the browsing view, whose window opens paused
+        Pick(wizard, 2); // the example scan list
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_FINISH);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    auto* frame = dynamic_cast<CRadioFrame*>(Main()->MDIGetActive());
+    ASSERT_NE(frame, nullptr) << "Finish opens the radio window";
+    frames.push_back(frame);
+    lives.push_back(frame->LifeToken());
+    EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "ViewType", -1), 1);
+    ASSERT_TRUE(RunUntil([&] { return vhf->IsEngineOpenFor(frame) != FALSE; }, 10000));
+    // It scans, as the finish page said: neither held nor paused, and the radio tuned.
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const scan_engine status = Status(vhf);
+            return status.hold == 0 && status.mode != SCAN_MODE_FOLLOW && status.current.frequency != 0;
+        },
+        10000));
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    vhf->ViewType = 0;
+    CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "ViewType", 0);
 }
 
 TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
