@@ -9,6 +9,7 @@
 #include "core/timer_thread.h"
 #include "win/clock.h"
 #include "win/messages.h"
+#include "win/tick_wait.h"
 
 #include <atomic>
 #include <cerrno>
@@ -443,12 +444,21 @@ void CPortThread::Run() {
         // clock that poll times. A virtual clock wakes the thread whenever it moves
         // (engine_clock_changed), and another thread that arms a timer wakes it too.
         const int timeout_ms = write_completed ? 0 : int(wait);
+        // A poll in whole milliseconds from somewhere inside the current one ends up to a
+        // millisecond after the tick the timer is due at, and every driver step waits that
+        // much longer: on the system clock the wait ends as the due tick turns.
+        const std::int64_t timeout_ns = timeout_ms > 0 ? NanosecondsUntilTick(now + DWORD(timeout_ms)) : -1;
 
         engine_mutex_unlock();
         int ready;
-        do
-            ready = poll(wait_set_, nfds_t(handle_count_ + 2), timeout_ms);
-        while (ready < 0 && errno == EINTR && !quit_event_.IsSet());
+        do {
+            if (timeout_ns >= 0) {
+                const timespec timeout{time_t(timeout_ns / 1'000'000'000), long(timeout_ns % 1'000'000'000)};
+                ready = ppoll(wait_set_, nfds_t(handle_count_ + 2), &timeout, nullptr);
+            } else {
+                ready = poll(wait_set_, nfds_t(handle_count_ + 2), timeout_ms);
+            }
+        } while (ready < 0 && errno == EINTR && !quit_event_.IsSet());
         if (quit_event_.IsSet() || !LockEngine()) break;
 
         if (ready < 0) {

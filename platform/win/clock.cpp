@@ -1,4 +1,5 @@
 #include "win/clock.h"
+#include "win/tick_wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -61,6 +62,18 @@ std::uint64_t MonotonicMillisecondsNow() {
 
 DWORD GetTickCount() {
     return DWORD(MonotonicMillisecondsNow());
+}
+
+std::int64_t NanosecondsUntilTick(DWORD tick) {
+    std::shared_lock read(source_reads);
+    if (current_source.load() != &system_clock) return -1;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t milliseconds =
+        std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u;
+    const std::int32_t left = TickDifference(tick, DWORD(milliseconds));
+    if (left <= 0) return 0;
+    return std::int64_t(left) * 1'000'000 - std::int64_t(now.tv_nsec % 1'000'000);
 }
 
 std::uint64_t GetLongTimeNow() {

@@ -1,4 +1,5 @@
 #include "win/clock.h"
+#include "win/tick_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,27 @@ TEST(SystemClockTest, LongTimeIsAfter2020) {
     SetClockSource(nullptr);
     // 2020-01-01 in 100 ns units since 1601.
     EXPECT_GT(GetLongTimeNow(), 132'223'104'000'000'000ull);
+}
+
+// A wait for a tick on the system clock ends as that tick turns: never more than its whole
+// milliseconds, and no more than one less (the part of the current one already gone). A virtual
+// clock's time cannot be waited for this way.
+TEST(SystemClockTest, TheTimeUntilATickEndsWhereTheTickTurns) {
+    SetClockSource(nullptr);
+    for (DWORD ahead : {1u, 2u, 500u}) {
+        SCOPED_TRACE(ahead);
+        const DWORD before = GetTickCount();
+        const std::int64_t left = NanosecondsUntilTick(before + ahead);
+        const DWORD after = GetTickCount();
+        EXPECT_LE(left, std::int64_t(ahead) * 1'000'000);
+        // The tick read inside lay between the two around it.
+        EXPECT_GT(left, (std::int64_t(ahead) - std::int64_t(after - before) - 1) * 1'000'000);
+    }
+    EXPECT_EQ(NanosecondsUntilTick(GetTickCount() - 3), 0) << "a tick gone by";
+    VirtualClock clock(1000, 0);
+    SetClockSource(&clock);
+    EXPECT_EQ(NanosecondsUntilTick(1005), -1);
+    SetClockSource(nullptr);
 }
 
 // A test's virtual clock is destroyed while another thread (the engine's port thread) reads the
