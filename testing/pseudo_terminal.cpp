@@ -223,6 +223,11 @@ int PseudoTerminalPair::BytesArriving() const {
     return count;
 }
 
+std::chrono::steady_clock::time_point PseudoTerminalPair::LineFreeAt() const {
+    std::lock_guard hold(line_mutex_);
+    return line_free_at_;
+}
+
 int PseudoTerminalPair::BytesLeaving() const {
     std::lock_guard hold(line_mutex_);
     const auto now = std::chrono::steady_clock::now();

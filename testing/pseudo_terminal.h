@@ -69,6 +69,9 @@ public:
     // holds before a later speed change. 0 when not known (the slave does not drain at line
     // speed, or the byte was not written yet).
     unsigned BaudOfByte(std::uint64_t index) const;
+    // When the last byte written to the slave so far has left the line (the epoch when the
+    // slave does not drain at line speed, or nothing was written).
+    std::chrono::steady_clock::time_point LineFreeAt() const;
     // For the slave's write and line ioctls, with the registry lock held: the pair whose slave
     // is the terminal `device` and drains at line speed, or null; and `bytes` written to its
     // slave on `fd`.

@@ -90,6 +90,11 @@ std::vector<std::string> RadioEmulator::Commands() {
     return commands_;
 }
 
+std::uint64_t RadioEmulator::BytesHeard() {
+    std::lock_guard hold(mutex_);
+    return bytes_read_;
+}
+
 bool RadioEmulator::WaitForCommands(std::size_t count, DWORD timeout_ms) {
     std::unique_lock hold(mutex_);
     return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms),
@@ -213,14 +218,23 @@ void RadioEmulator::Run() {
             // The bytes to the radio take their time on the wire too: the radio has the last
             // of them only once every byte before it has come in.
             unsigned rx_baud = 0;
+            unsigned sent_baud = 0;
             {
                 std::lock_guard hold(mutex_);
                 rx_baud = wire_baud_;
+                sent_baud = pty_.BaudOfByte(bytes_read_ - 1);
             }
             if (rx_baud != 0) {
                 const auto now = std::chrono::steady_clock::now();
-                if (rx_done < now) rx_done = now;
-                rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
+                const auto line_free = pty_.LineFreeAt();
+                if (sent_baud == rx_baud && line_free != std::chrono::steady_clock::time_point{}) {
+                    // The slave sent them at this speed from the moment they were written: they
+                    // are in once it has, however late this thread got round to reading them.
+                    if (rx_done < line_free) rx_done = line_free;
+                } else {
+                    if (rx_done < now) rx_done = now;
+                    rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
+                }
                 std::this_thread::sleep_until(rx_done);
             }
         }
@@ -254,6 +268,7 @@ void RadioEmulator::Run() {
             // The code under test may have the port closed for a while: what cannot be written
             // soon is lost, as on a cable with nobody listening.
             WriteBytes(fd, bytes, 200);
+            if (!echo) bytes_spoken_ += bytes.size();
         }
     }
 }

@@ -80,6 +80,11 @@ public:
     bool WaitForCommand(const std::string& command, std::size_t from, DWORD timeout_ms, int times = 1);
     // Every frequency the VFO has been tuned to, in order.
     std::vector<std::uint32_t> Tunes();
+    // The bytes that crossed the wire so far: those the code under test sent, and those the
+    // radio sent back (the line's echo of a command, which takes no wire time of its own, left
+    // out). A benchmark sets a transfer's time against the line's.
+    std::uint64_t BytesHeard();
+    std::uint64_t BytesSpoken() const { return bytes_spoken_.load(); }
 
 protected:
     // Subclasses call Start() at the end of their constructor and Stop() first in their
@@ -157,6 +162,7 @@ private:
     Fault previous_fault_ = Fault::none;
     std::uint64_t previous_fault_until_ = 0; // in bytes written to the slave
     std::uint64_t bytes_read_ = 0;           // bytes the emulator has read off the line
+    std::atomic<std::uint64_t> bytes_spoken_{0};
     unsigned wire_baud_ = 0;
     bool vanish_ = false;
     bool vanished_ = false;

@@ -89,6 +89,7 @@ void CMemoryLoader::UseRig(Rig* rig) {
 }
 
 void CMemoryLoader::Pause(DWORD milliseconds) {
+    m_pausedMs += milliseconds;
     if (m_link.pause)
         m_link.pause(milliseconds);
     else

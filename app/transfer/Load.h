@@ -115,6 +115,9 @@ public:
 
     // ---- Command channel ----
     DWORD SetReplyTimeout(DWORD milliseconds);
+    // The fixed pauses this context has made so far, in ms: part of what a transfer cannot
+    // be faster than.
+    DWORD PausedMs() const { return m_pausedMs; }
     void AppendPending(const char* text);
     void AppendPendingChar(char character);
     // 0 = a reply came; 1 = cancelled; -1 = failed (already reported).
@@ -408,6 +411,7 @@ private:
     int ReadFrequencies(Site* owner, CTransfer* dialog);
     int WriteFrequencies(Site* owner, CTransfer* dialog);
     // Set while a creation may fail for room without a box (an old copy can make room).
+    DWORD m_pausedMs = 0;
     BYTE m_quietCapacity = 0;
     BYTE m_capacityExhausted = 0;
     std::unique_ptr<Chan> m_scratch;

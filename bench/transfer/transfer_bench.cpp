@@ -1,12 +1,11 @@
-// Whole channel transfers as the operator starts them, in channels per second: a generic
-// upload from the simulated receiver (whose driver paces each memory read itself), and an
-// AR8200 channel download against its emulator spending the wire time of 9600 baud. The
-// AR8200 case reports the wire-time limit beside it: the bytes each channel puts on the line
-// both ways at 10 bits a byte. A TrunkTracker IV settings read (every settings node of a
-// BCD996XT) against the GSS emulator at 115200 baud reports commands per second beside its
-// wire-time limit. A whole profile read of a BCD996XT holding 50 systems reports objects per
-// second beside the same limit.
+// Whole transfers as the operator starts them, each beside what it cannot be faster than (see
+// transfer_limit.h): a generic upload from the simulated receiver, whose driver takes its own
+// time for each memory read; a 1,000-channel AR8200 download and a bank of the AR8000 against
+// their emulators at 9600 baud; a TrunkTracker IV settings read (every settings node of a
+// BCD996XT) and a whole profile read of one holding 50 systems, against the GSS emulator at
+// 115200 baud.
 #include "../ar8200_bench_rig.h"
+#include "transfer_limit.h"
 
 #include "radio/radio_module.h"
 #include "shell/rig.h"
@@ -22,6 +21,7 @@
 #include "engine/device_fields.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
+#include "testing/ar8000_emulator.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/uniden_gss_emulator.h"
@@ -36,7 +36,12 @@
 
 namespace {
 
-constexpr int kChannels = 10;
+constexpr int kGenericChannels = 10;
+constexpr int kAr8200Channels = 1000;
+constexpr int kAr8000Channels = 50;
+// The simulated receiver's memory read: the read, 100 ms to its check, 40 ms to the status
+// request, 100 ms to the VFO request, 100 ms to the end.
+constexpr double kSimulatedMemoryReadMs = 340;
 
 class Parent : public CWnd {
 public:
@@ -50,11 +55,11 @@ std::unique_ptr<Group> GroupOf(int type) {
     return group;
 }
 
-// The AOR options (channels only, when asked) and the memory map for the first channels.
-void AnswerDialogs(bool aor) {
-    auto map = [] {
-        WhenShown<CTransferMap>([](CTransferMap& dialog) {
-            dialog.SetDlgItemInt(IDC_MAP_COUNT, kChannels, FALSE);
+// The AOR options (channels only, when asked) and the memory map for the first `channels`.
+void AnswerDialogs(bool aor, int channels) {
+    auto map = [channels] {
+        WhenShown<CTransferMap>([channels](CTransferMap& dialog) {
+            dialog.SetDlgItemInt(IDC_MAP_COUNT, UINT(channels), FALSE);
             dialog.OnOK();
         });
     };
@@ -75,60 +80,94 @@ void BM_GenericUploadFromSimulatedReceiver(benchmark::State& state) {
     Rig rig("SIM", 1, Radio::CreateRadio(1));
     Parent parent;
     DialogRecorder boxes;
-    int channels = 0;
+    rig.OpenDevice(&parent); // the device's own start is not the transfer's
+    TransferLimit limit(0, 0);
     for (auto _ : state) {
         std::unique_ptr<Group> group = GroupOf(1);
-        AnswerDialogs(false);
+        AnswerDialogs(false, kGenericChannels);
         CMemoryLoader loader;
-        loader.UploadMemory(group.get(), &rig, nullptr, &parent);
-        channels += kChannels;
+        limit.Time(state, nullptr, loader, kGenericChannels,
+                   [&] { loader.UploadMemory(group.get(), &rig, nullptr, &parent); });
+        limit.AddWaits(kGenericChannels * kSimulatedMemoryReadMs);
     }
-    state.counters["channels_per_s"] = benchmark::Counter(channels, benchmark::Counter::kIsRate);
+    limit.Report(state, "channels");
     rig.CloseDevice();
     scan_shutdown();
 }
-BENCHMARK(BM_GenericUploadFromSimulatedReceiver)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GenericUploadFromSimulatedReceiver)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+
+// An AOR radio on the emulator: its section, the rig, and a group whose first `channels`
+// channels hold frequencies and names.
+struct AorSetup {
+    AorSetup(RadioEmulator& radio, const char* name, int type, int channels) {
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", radio.PortPath().c_str(), ini.c_str());
+        const std::string typeText = std::to_string(type);
+        for (const auto& [key, value] : {std::pair{"Type", typeText.c_str()},
+                                         {"PortName", "COM7"},
+                                         {"Baud", "9600"},
+                                         {"Dbits", "3"},
+                                         {"Sbits", "1"}})
+            WritePrivateProfileStringA(name, key, value, ini.c_str());
+        rig = std::make_unique<Rig>(name, 1, Radio::CreateRadio(type));
+        group = GroupOf(type);
+        int c = 0;
+        for (Object* bankObject : group->Banks())
+            for (Object* channelObject : static_cast<Bank*>(bankObject)->Channels()) {
+                if (c >= channels) break;
+                auto* channel = dynamic_cast<Chan*>(channelObject);
+                channel->parm.frequency = DWORD(145000000 + 12500 * c);
+                channel->parm.step = 12500;
+                channel->m_name = "CHANNEL " + std::to_string(c);
+                ++c;
+            }
+        rig->OpenDevice(&parent);
+    }
+    ~AorSetup() {
+        rig->CloseDevice();
+        scan_shutdown();
+    }
+
+    Parent parent;
+    DialogRecorder boxes;
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<Group> group;
+};
 
 void BM_Ar8200DownloadAt9600Baud(benchmark::State& state) {
     Ar8200BenchRig bench(9600);
-    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-    WritePrivateProfileStringA("Ports", "COM7", bench.Radio().PortPath().c_str(), ini.c_str());
-    for (const auto& [key, value] :
-         {std::pair{"Type", "36"}, {"PortName", "COM7"}, {"Baud", "9600"}, {"Dbits", "3"}, {"Sbits", "1"}})
-        WritePrivateProfileStringA("AR8200", key, value, ini.c_str());
-    Rig rig("AR8200", 1, Radio::CreateRadio(36));
-    Parent parent;
-    DialogRecorder boxes;
-    std::unique_ptr<Group> group = GroupOf(36);
-    for (int c = 0; c < kChannels; ++c) {
-        auto* channel =
-            dynamic_cast<Chan*>(static_cast<Bank*>(group->Banks()[0])->Channels()[std::size_t(c)]);
-        channel->parm.frequency = DWORD(145000000 + 12500 * c);
-        channel->parm.step = 12500;
-        channel->m_name = "CHANNEL " + std::to_string(c);
-    }
-    int channels = 0;
-    std::size_t commandBytes = 0;
+    AorSetup setup(bench.Radio(), "AR8200", 36, kAr8200Channels);
+    TransferLimit limit(9600, kAorRawCommandWaitMs);
     for (auto _ : state) {
-        const std::size_t before = bench.Radio().Commands().size();
-        AnswerDialogs(true);
+        AnswerDialogs(true, kAr8200Channels);
         CMemoryLoader loader;
-        loader.DownloadMemory(group.get(), &rig, nullptr, &parent);
-        channels += kChannels;
-        const std::vector<std::string> commands = bench.Radio().Commands();
-        for (std::size_t i = before; i < commands.size(); ++i)
-            commandBytes += commands[i].size() + 1;
+        limit.Time(state, &bench.Radio(), loader, kAr8200Channels, [&] {
+            loader.DownloadMemory(setup.group.get(), setup.rig.get(), nullptr, &setup.parent);
+        });
     }
-    // Each command is answered by a status line of about its own length (the reads) or an
-    // empty line (the writes): the line carries at least twice the commands' bytes.
-    const double wireBytesPerChannel = 2.0 * double(commandBytes) / channels;
-    state.counters["channels_per_s"] = benchmark::Counter(channels, benchmark::Counter::kIsRate);
-    state.counters["wire_limit_channels_per_s"] = 960.0 / wireBytesPerChannel;
-    state.counters["wire_bytes_per_channel"] = wireBytesPerChannel;
-    rig.CloseDevice();
-    scan_shutdown();
+    limit.Report(state, "channels");
 }
-BENCHMARK(BM_Ar8200DownloadAt9600Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Ar8200DownloadAt9600Baud)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_Ar8000DownloadAt9600Baud(benchmark::State& state) {
+    TemporaryVeltrimHome home;
+    Ar8000Emulator radio;
+    radio.SetWireBaud(9600);
+    AorSetup setup(radio, "AR8000", 18, kAr8000Channels);
+    TransferLimit limit(9600, kAorRawCommandWaitMs);
+    for (auto _ : state) {
+        AnswerDialogs(true, kAr8000Channels);
+        CMemoryLoader loader;
+        limit.Time(state, &radio, loader, kAr8000Channels, [&] {
+            loader.DownloadMemory(setup.group.get(), setup.rig.get(), nullptr, &setup.parent);
+        });
+    }
+    limit.Report(state, "channels");
+}
+BENCHMARK(BM_Ar8000DownloadAt9600Baud)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
     TemporaryVeltrimHome home;
@@ -143,8 +182,7 @@ void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
     Rig rig("Scanner", 1, Radio::CreateRadio(128));
     Parent parent;
     DialogRecorder boxes;
-    std::size_t commands = 0;
-    std::size_t wireBytes = 0;
+    TransferLimit limit(115200, kGssRawCommandWaitMs);
     for (auto _ : state) {
         CMemoryLoader loader;
         CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);
@@ -152,38 +190,29 @@ void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
             state.SkipWithError("the session did not start");
             break;
         }
-        // Counts each command and, when the next goes out, the reply the last one had.
-        auto send = loader.m_link.rawCommand;
-        auto replyBytes = [&loader] {
-            const char* reply = reinterpret_cast<const char*>(&loader.DeviceCopy()) + DEVICE_FIELD_REPLY_TEXT;
-            return strnlen(reply, DEVICE_FIELD_REPLY_TEXT_SIZE) + 1;
-        };
-        loader.m_link.rawCommand = [&, send](const char* text) {
-            ++commands;
-            wireBytes += std::strlen(text) + replyBytes();
-            return send(text);
-        };
         DRMBlob global(0, 0), weather(0, 0), service(0, 0), search(0, 0), toneOut(0, 0);
-        const int failed =
-            loader.ReadGlobalSettings(&global, dialog) | loader.ReadWeatherSettings(&weather, dialog) |
-            loader.ReadServiceSettings(&service, dialog) | loader.ReadSearchSettings(&search, dialog) |
-            loader.ReadToneOutSettings(&toneOut, dialog);
-        wireBytes += replyBytes();
-        loader.m_link.rawCommand = send;
+        int failed = 0;
+        const std::size_t before = scanner.Commands().size();
+        std::size_t commands = 0;
+        limit.Time(state, &scanner, loader, 0, [&] {
+            failed =
+                loader.ReadGlobalSettings(&global, dialog) | loader.ReadWeatherSettings(&weather, dialog) |
+                loader.ReadServiceSettings(&service, dialog) | loader.ReadSearchSettings(&search, dialog) |
+                loader.ReadToneOutSettings(&toneOut, dialog);
+            commands = scanner.Commands().size() - before;
+        });
+        limit.AddItems(double(commands));
         loader.EndProgramSession(dialog);
         if (failed != 0) {
             state.SkipWithError("a settings read failed");
             break;
         }
     }
-    state.counters["commands_per_s"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
-    state.counters["wire_limit_commands_per_s"] =
-        commands ? 11520.0 * double(commands) / double(wireBytes) : 0;
-    state.counters["wire_bytes_per_command"] = commands ? double(wireBytes) / double(commands) : 0;
+    limit.Report(state, "commands");
     rig.CloseDevice();
     scan_shutdown();
 }
-BENCHMARK(BM_TtivSettingsReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_TtivSettingsReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 // Fills the scanner with `systems` conventional systems of one group and two channels each;
 // the number of objects made.
@@ -220,8 +249,7 @@ void BM_TtivProfileReadAt115200Baud(benchmark::State& state) {
     Rig rig("Scanner", 1, Radio::CreateRadio(128));
     Parent parent;
     DialogRecorder boxes;
-    std::size_t objects = 0;
-    std::size_t wireBytes = 0;
+    TransferLimit limit(115200, kGssRawCommandWaitMs);
     for (auto _ : state) {
         CMemoryLoader loader;
         CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);
@@ -229,33 +257,21 @@ void BM_TtivProfileReadAt115200Baud(benchmark::State& state) {
             state.SkipWithError("the session did not start");
             break;
         }
-        auto send = loader.m_link.rawCommand;
-        auto replyBytes = [&loader] {
-            const char* reply = reinterpret_cast<const char*>(&loader.DeviceCopy()) + DEVICE_FIELD_REPLY_TEXT;
-            return strnlen(reply, DEVICE_FIELD_REPLY_TEXT_SIZE) + 1;
-        };
-        loader.m_link.rawCommand = [&, send](const char* text) {
-            wireBytes += std::strlen(text) + replyBytes();
-            return send(text);
-        };
         Root profile;
-        const int failed = loader.ReadProfile(&profile, dialog);
-        wireBytes += replyBytes();
-        loader.m_link.rawCommand = send;
+        int failed = 0;
+        limit.Time(state, &scanner, loader, objectsHeld,
+                   [&] { failed = loader.ReadProfile(&profile, dialog); });
         loader.EndProgramSession(dialog);
         if (failed != 0) {
             state.SkipWithError("the profile read failed");
             break;
         }
-        objects += std::size_t(objectsHeld);
     }
-    state.counters["objects_per_s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
-    state.counters["wire_limit_objects_per_s"] = objects ? 11520.0 * double(objects) / double(wireBytes) : 0;
-    state.counters["wire_bytes_per_object"] = objects ? double(wireBytes) / double(objects) : 0;
+    limit.Report(state, "objects");
     rig.CloseDevice();
     scan_shutdown();
 }
-BENCHMARK(BM_TtivProfileReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_TtivProfileReadAt115200Baud)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 } // namespace
 

@@ -1,7 +1,9 @@
-// A whole BC785D bank (100 channels, each with its name, step, delay, mode and tone) downloaded
-// to the Trunk Tracker emulator spending the wire time of 9600 baud, in channels per second,
-// beside the wire-time limit: the bytes each channel puts on the line both ways at 10 bits a
-// byte.
+// Bank A downloaded to each keypad-programmed family's scanner on the Trunk Tracker emulator
+// spending the wire time of 9600 baud, in channels per second, beside what the download cannot
+// be faster than (see transfer_limit.h). Every channel has its name, step, mode and frequency;
+// the BC785D's also a delay and a tone.
+#include "transfer_limit.h"
+
 #include "radio/radio_module.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
@@ -28,43 +30,55 @@
 
 namespace {
 
-constexpr int kType = 63;
-constexpr int kChannels = 100;
-
 class Parent : public CWnd {
 public:
     Parent() { CreateEx(0, "BenchParent", "Group", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0); }
 };
 
-void BM_Bc785dBankDownloadAt9600Baud(benchmark::State& state) {
+struct Family {
+    const char* model;
+    int kind; // the emulator's
+    int type;
+};
+constexpr Family kFamilies[] = {
+    {"BC785D", 5, 63},   {"BC895XLT", 0, 17}, {"BC245XLT", 1, 35},
+    {"PRO-2052", 3, 43}, {"BCT8", 10, 99},    {"BC780XLT", 2, 45},
+};
+
+void BM_KeypadBankDownloadAt9600Baud(benchmark::State& state) {
+    const Family& family = kFamilies[state.range(0)];
+    state.SetLabel(family.model);
     TemporaryVeltrimHome home;
-    UnidenTtEmulator scanner("BC785D", 5);
+    UnidenTtEmulator scanner(family.model, family.kind);
     scanner.SetWireBaud(9600);
     scanner.ReportChannelFlags(true);
     const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
     WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
-    for (const auto& [key, value] : {std::pair{"Type", "63"}, {"PortName", "COM7"}, {"Baud", "9600"}})
-        WritePrivateProfileStringA("BC785D", key, value, ini.c_str());
-    Rig rig("BC785D", 1, Radio::CreateRadio(kType));
+    const std::string type = std::to_string(family.type);
+    for (const auto& [key, value] : {std::pair{"Type", type.c_str()}, {"PortName", "COM7"}, {"Baud", "9600"}})
+        WritePrivateProfileStringA(family.model, key, value, ini.c_str());
+    Rig rig(family.model, 1, Radio::CreateRadio(family.type));
     Parent parent;
     DialogRecorder boxes;
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(kType));
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(family.type));
     std::unique_ptr<Group> group(radio->ConstructEmptyGroup(1));
-    group->m_radioType = kType;
+    group->m_radioType = uint16_t(family.type);
     auto* bank = dynamic_cast<Bank*>(group->Banks()[0]);
-    for (int c = 0; c < kChannels; ++c) {
-        auto* channel = dynamic_cast<Chan*>(bank->Channels()[std::size_t(c)]);
+    const std::size_t channels = bank->Channels().size();
+    for (std::size_t c = 0; c < channels; ++c) {
+        auto* channel = dynamic_cast<Chan*>(bank->Channels()[c]);
         channel->parm.frequency = DWORD(154000000 + 12500 * c);
         channel->parm.step = 12500;
         channel->parm.modulation = MOD_FM;
-        channel->parm.hang = 2000;
-        channel->parm.id.value = 1000;
+        if (family.type == 63) {
+            channel->parm.hang = 2000;
+            channel->parm.id.value = 1000;
+        }
         channel->m_name = "CHANNEL " + std::to_string(c);
     }
-    int channels = 0;
-    std::size_t commandBytes = 0;
+    rig.OpenDevice(&parent); // the scanner's own start is not the transfer's
+    TransferLimit limit(9600, kTrunkTrackerRawCommandWaitMs);
     for (auto _ : state) {
-        const std::size_t before = scanner.Commands().size();
         WhenShown<CBankSelect>([](CBankSelect& select) {
             for (int i = 0; i < 20; ++i)
                 select.CheckDlgButton(int(IDC_BANK_FIRST) + i, i == 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -72,21 +86,18 @@ void BM_Bc785dBankDownloadAt9600Baud(benchmark::State& state) {
             select.OnOK();
         });
         CMemoryLoader loader;
-        loader.DownloadMemory(group.get(), &rig, nullptr, &parent);
-        channels += kChannels;
-        const std::vector<std::string> commands = scanner.Commands();
-        // Each command with its CR, and its "OK" and CR back (the bank's few reads answer more).
-        for (std::size_t i = before; i < commands.size(); ++i)
-            commandBytes += commands[i].size() + 1 + 3;
+        limit.Time(state, &scanner, loader, double(channels),
+                   [&] { loader.DownloadMemory(group.get(), &rig, nullptr, &parent); });
     }
-    const double wireBytesPerChannel = double(commandBytes) / channels;
-    state.counters["channels_per_s"] = benchmark::Counter(channels, benchmark::Counter::kIsRate);
-    state.counters["wire_limit_channels_per_s"] = 960.0 / wireBytesPerChannel;
-    state.counters["wire_bytes_per_channel"] = wireBytesPerChannel;
+    limit.Report(state, "channels");
     rig.CloseDevice();
     scan_shutdown();
 }
-BENCHMARK(BM_Bc785dBankDownloadAt9600Baud)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KeypadBankDownloadAt9600Baud)
+    ->DenseRange(0, int(std::size(kFamilies)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace
 

@@ -1,0 +1,79 @@
+// What a memory transfer cannot be faster than, and how near a run comes to it: the bytes on
+// the wire both ways at the line's speed (10 bits a byte), the waits the radio's driver gives
+// each command (its first step after the command is taken, its step after the reply line),
+// and the procedure's own fixed pauses. What a run takes beyond that is ours: thread
+// wake-ups, timer lateness, message pumping, dialog updates.
+#pragma once
+
+#include "transfer/Load.h"
+
+#include "testing/radio_emulator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class TransferLimit {
+public:
+    // `waitMsPerCommand`: the driver's own waits around one raw command.
+    TransferLimit(unsigned baud, double waitMsPerCommand) : baud_(baud), waitMsPerCommand_(waitMsPerCommand) {}
+
+    // Times `transfer`, which moves `items` (channels, commands, objects) through `loader`
+    // against `radio`; the run's clock takes only the transfer.
+    template <typename Transfer>
+    void Time(benchmark::State& state, RadioEmulator* radio, const CMemoryLoader& loader, double items,
+              Transfer&& transfer) {
+        const std::uint64_t heard = radio ? radio->BytesHeard() : 0;
+        const std::uint64_t spoken = radio ? radio->BytesSpoken() : 0;
+        const std::size_t commands = radio ? radio->Commands().size() : 0;
+        const DWORD paused = loader.PausedMs();
+        const auto start = std::chrono::steady_clock::now();
+        transfer();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        elapsedMs_ += ms;
+        items_ += items;
+        waitsMs_ += double(loader.PausedMs() - paused);
+        if (radio != nullptr) {
+            const std::uint64_t bytes = radio->BytesHeard() - heard + radio->BytesSpoken() - spoken;
+            if (baud_ != 0) wireMs_ += double(bytes) * 10000.0 / double(baud_);
+            waitsMs_ += double(radio->Commands().size() - commands) * waitMsPerCommand_;
+        }
+    }
+    // Waits the driver gives that are not per raw command (the steps of a memory read).
+    void AddWaits(double ms) { waitsMs_ += ms; }
+    // Items counted once the transfer is over.
+    void AddItems(double items) { items_ += items; }
+
+    // The rate reached, the rate of the limit, the fraction of the limit reached, and per item
+    // the time on the wire, in the driver's and the procedure's waits, and ours.
+    void Report(benchmark::State& state, const std::string& unit) const {
+        if (items_ == 0 || elapsedMs_ == 0) return;
+        const double limitMs = wireMs_ + waitsMs_;
+        state.counters[unit + "_per_s"] = items_ * 1000.0 / elapsedMs_;
+        state.counters["limit_" + unit + "_per_s"] = limitMs > 0 ? items_ * 1000.0 / limitMs : 0;
+        state.counters["fraction"] = limitMs / elapsedMs_;
+        state.counters["wire_ms_per_" + unit] = wireMs_ / items_;
+        state.counters["waits_ms_per_" + unit] = waitsMs_ / items_;
+        state.counters["ours_ms_per_" + unit] = (elapsedMs_ - limitMs) / items_;
+    }
+
+private:
+    unsigned baud_;
+    double waitMsPerCommand_;
+    double elapsedMs_ = 0;
+    double wireMs_ = 0;
+    double waitsMs_ = 0;
+    double items_ = 0;
+};
+
+// The driver waits around one raw command, in ms.
+// AR8000 and AR8200: the first step 2 ms after the command is taken, the next 1 ms after the
+// reply line.
+inline constexpr double kAorRawCommandWaitMs = 3;
+// The GSS scanners: 1 ms after the reply line, then 1 ms to finish.
+inline constexpr double kGssRawCommandWaitMs = 2;
+// The Trunk Tracker family: 1 ms after the reply line.
+inline constexpr double kTrunkTrackerRawCommandWaitMs = 1;
