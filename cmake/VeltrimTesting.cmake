@@ -1,7 +1,8 @@
 # VELTRIM_TEST_SCOPE: a regular expression over the test folders' prefixes (platform_win,
-# engine_core, app_radio, ...). Empty: every folder's tests. Otherwise only the matching folders'
-# tests are made and registered; the sanitizer presets set it and build the target veltrim_tests,
-# so they compile only what their tests link.
+# engine_core, app_radio, ...) and, for a folder it does not name, over its tests' names
+# (app_logs_kml_convert_test): a folder's tests all, or those named. Empty: every folder's tests.
+# Otherwise only the matching tests are made and registered; the sanitizer presets set it and
+# build the target veltrim_tests, so they compile only what their tests link.
 set(VELTRIM_TEST_SCOPE "" CACHE STRING "Regular expression of the test prefixes to build (empty: all)")
 add_custom_target(veltrim_tests)
 
@@ -96,11 +97,22 @@ endfunction()
 # (One CTest test per file: gtest_discover_tests cannot carry more than one label.)
 function(veltrim_add_tests)
   cmake_parse_arguments(ARG "" "PREFIX;DIR" "LABELS;LIBS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
   veltrim_test_in_scope(${ARG_PREFIX} in_scope)
   if(NOT in_scope)
-    return()
+    # The tests the scope names one by one.
+    set(named "")
+    foreach(source ${test_sources})
+      get_filename_component(stem ${source} NAME_WE)
+      if("${ARG_PREFIX}_${stem}" MATCHES "${VELTRIM_TEST_SCOPE}")
+        list(APPEND named ${source})
+      endif()
+    endforeach()
+    if(NOT named)
+      return()
+    endif()
+    set(test_sources ${named})
   endif()
-  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
   # The folder of every file, so of every batch.
   file(RELATIVE_PATH test_folder ${CMAKE_SOURCE_DIR} ${ARG_DIR})
   # Batches: alphabetical, so a new file moves few others.

@@ -127,10 +127,14 @@ void FoldTrafficRecord(TrafficChannelStats& stats, const scan_history_record& re
     if (hour.start == 0) hour.start = record.start_time;
     if (record.air_ms != 0) ++hour.calls;
     hour.airTime += record.air_ms;
-    hour.aperture = std::max(hour.aperture, record.span_ms);
+    // The record is packed and may lie anywhere in a file's bytes: its fields are copied, never
+    // bound to a reference.
+    const uint32_t span = record.span_ms;
+    const uint32_t count = record.count;
+    hour.aperture = std::max(hour.aperture, span);
     // A hit right after the hour's first record has been observed for at least its own length.
     hour.aperture = std::max(hour.aperture, hour.airTime);
-    hour.cycles = std::max(hour.cycles, record.count);
+    hour.cycles = std::max(hour.cycles, count);
     ApplySignalRule(hour, record);
     AddSignal(hour, record);
 

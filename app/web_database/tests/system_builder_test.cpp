@@ -363,6 +363,39 @@ TEST(CompareFrequenciesTest, OrdersFrequencyRecordsByOutputAndOtherKindsFirst) {
     soap_free(context);
 }
 
+TEST_F(SystemBuilderTest, OneAnswerAddsABoundedNumberOfItemsAndSaysTheRestWasLeftOut) {
+    // 21 sites of 1000 frequencies: more items than one answer may add.
+    server_.SetTrsSize(21, 1000, 1, 1);
+    Open();
+    view->StartQuery(query::TrsBySysid, "4A2C", view->SearchResultsItem(), nullptr);
+    WaitIdle();
+    HTREEITEM group = Child(view->SearchResultsItem(), "Trunk Radio Systems with ID Code 4A2C");
+    ASSERT_NE(group, nullptr);
+    HTREEITEM system = Child(group, "Statewide Radio System, Sacramento");
+    ASSERT_NE(system, nullptr);
+    view->Tree().SelectItem(system);
+    WaitIdle();
+    CTreeCtrl& tree = view->Tree();
+    size_t siteItems = 0;
+    std::vector<HTREEITEM> notes;
+    const std::string note = "More items were left out: one answer shows at most " +
+                             std::to_string(CSystemBuilder::kMaxResultItems) + " items.";
+    for (HTREEITEM child = tree.GetChildItem(system); child; child = tree.GetNextSiblingItem(child)) {
+        if (std::string(tree.GetItemText(child)).rfind("#", 0) != 0) continue;
+        ++siteItems;
+        for (HTREEITEM item = tree.GetChildItem(child); item; item = tree.GetNextSiblingItem(item)) {
+            if (std::string(tree.GetItemText(item)) == note)
+                notes.push_back(item);
+            else
+                ++siteItems;
+        }
+    }
+    EXPECT_EQ(siteItems, CSystemBuilder::kMaxResultItems);
+    ASSERT_EQ(notes.size(), 1u) << "one item says that the rest was left out";
+    EXPECT_EQ(view->ItemRecord(notes.front()), nullptr);
+    EXPECT_EQ(tree.GetChildItem(notes.front()), nullptr);
+}
+
 TEST_F(SystemBuilderTest, TheSearchDialogKeepsWhatItTookOver) {
     Open();
     WhenShown<CRRSearch>([](CRRSearch& search) {
