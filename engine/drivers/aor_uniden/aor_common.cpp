@@ -290,7 +290,9 @@ void aor_fold_reading(scan_engine* engine, BYTE level) {
     engine->avg_signal = engine->signal_obs == 0 ? level : smoothed(engine->avg_signal, level);
     engine->signal_sum = engine->signal_sum + level;
     engine->signal_obs = engine->signal_obs + 1;
-    aor_widen(engine, engine->avg_signal);
+    // The extremes are the readings' own, as the sum is: the smoothed average lags a falling
+    // signal, and its lowest value would lie above the mean of the readings logged with it.
+    aor_widen(engine, level);
 }
 
 bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
@@ -305,7 +307,8 @@ bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {
     engine->avg_signal = engine->meas_continue == 0 ? level : smoothed(engine->avg_signal, level);
     engine->signal_sum = DWORD(level) * wanted;
     engine->signal_obs = wanted;
-    aor_widen(engine, engine->avg_signal);
+    // The sample's mean is the reading: its extremes take the reading too.
+    aor_widen(engine, level);
     return true;
 }
 

@@ -141,7 +141,7 @@ void aor_measure_closed(const device* dev, scan_engine* engine);
 // reading is not 0).
 void aor_count_reading(device* dev, BYTE level);
 // Folds a signal reading into the engine's running statistics: the smoothed average, the sum,
-// the observations and the average's extremes.
+// the observations and the readings' extremes.
 void aor_fold_reading(scan_engine* engine, BYTE level);
 // One signal reading `level` taken by a sample hook: counts it in the device's sample
 // counters and folds it into the engine's statistics (average, sum, observations, lowest and

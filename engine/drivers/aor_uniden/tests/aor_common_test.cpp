@@ -1,8 +1,11 @@
 #include "drivers/aor_uniden/aor_common.h"
 
+#include "testing/packed_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,50 @@ TEST(AorReceiveLine, NothingDoneToTheLineReachesTheCommandLine) {
         EXPECT_STREQ(aor_command_line(&dev), "MD\r");
         EXPECT_EQ(aor_receive_line(&dev)[AOR_RECEIVE_LINE_SIZE - 1], 0) << "the line always ends in its half";
     }
+}
+
+// A hit's levels as the logs write them: the mean of the readings (sum / observations) lies
+// between the lowest and the highest, whichever way the signal moves, in a scan and in a
+// measurement that continues its smoothed average from sample to sample.
+TEST(AorSignalSample, TheMeanOfTheReadingsLiesBetweenTheirExtremes) {
+    struct Case {
+        const char* what;
+        std::vector<BYTE> levels;
+        BYTE lowest, highest;
+    } cases[] = {
+        {"falling", {80, 40, 40, 40}, 40, 80},
+        {"rising", {40, 80, 80}, 40, 80},
+        {"steady", {60, 60}, 60, 60},
+    };
+    static scan_engine engine; // large: kept off the stack
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&engine, 0, sizeof engine);
+        engine.signal_min = 255;
+        device dev{};
+        dev.ObsReqd = 1;
+        for (BYTE level : c.levels)
+            aor_signal_sample(&dev, &engine, level);
+        ASSERT_EQ(value_of(engine.signal_obs), c.levels.size());
+        const DWORD mean = value_of(engine.signal_sum) / value_of(engine.signal_obs);
+        EXPECT_EQ(value_of(engine.signal_min), c.lowest);
+        EXPECT_EQ(value_of(engine.signal_max), c.highest);
+        EXPECT_LE(value_of(engine.signal_min), mean);
+        EXPECT_GE(value_of(engine.signal_max), mean);
+    }
+    // A measurement takes one reading a sample; its smoothed average goes on from the last.
+    std::memset(&engine, 0, sizeof engine);
+    engine.kind = ENGINE_KIND_MEAS;
+    engine.meas_continue = 255;
+    engine.avg_signal = 100;
+    engine.signal_min = 255;
+    device dev{};
+    dev.ObsReqd = 1;
+    EXPECT_TRUE(aor_signal_sample(&dev, &engine, 40));
+    EXPECT_EQ(value_of(engine.avg_signal), (3 * 100 + 40) / 4);
+    EXPECT_EQ(value_of(engine.signal_sum) / value_of(engine.signal_obs), 40u);
+    EXPECT_EQ(value_of(engine.signal_min), 40);
+    EXPECT_EQ(value_of(engine.signal_max), 40);
 }
 
 } // namespace
