@@ -144,6 +144,8 @@ void CDRMTreeView::RebuildTree() {
     m_rootObject = root;
     m_rootItem = static_cast<HTREEITEM>(root->TreeInsert(Adapter(), nullptr, nullptr, m_showEmptyItems));
     UpdateItem(root, 0);
+    // The root keeps its inserted label; what it holds takes its pictures and labels again.
+    RelabelAllChildren(root);
     SortChildren(m_rootItem);
     GetTreeCtrl().Expand(m_rootItem, TVE_EXPAND);
 }
@@ -153,7 +155,9 @@ void CDRMTreeView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     (void)hintObject;
     CDRMDoc* document = ProfileDocument();
     Object* object = document ? document->HintObject() : nullptr;
-    if (!object || object != m_currentObject || !ShowsObject(object)) return;
+    // Any object the tree shows follows its edits, also one edited in a grid below the
+    // selected item (a channel of the selected site).
+    if (!object || !ShowsObject(object)) return;
     UpdateItem(object, 1);
     if ((hint == kNameChangedHint || hint == kLabelChangedHint) && m_frame &&
         m_frame->m_shownObject == object && m_frame->m_objectTabIndex >= 0)
@@ -576,6 +580,7 @@ void CDRMTreeView::OnResetStatistics() {
     root->ResetStatistics();
     m_rootItem = static_cast<HTREEITEM>(root->TreeInsert(Adapter(), nullptr, nullptr, 0));
     UpdateItem(root, 0);
+    RelabelAllChildren(root);
     SortChildren(m_rootItem);
     GetTreeCtrl().Expand(m_rootItem, TVE_EXPAND);
     GetTreeCtrl().SelectItem(m_rootItem);

@@ -93,6 +93,35 @@ TEST_F(ProfileWindowTest, ShowObjectKeepsTheSameObjectAndTheRootChoosesAFixedTab
     EXPECT_EQ(frame->m_tabs.GetActiveView(), frame->m_systemsView);
 }
 
+TEST_F(ProfileWindowTest, TheTreeFollowsAnEditInTheGridAndARebuildKeepsItsLabels) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    CDRMTreeView* tree = frame->m_treeView;
+    System* county = SystemNamed("County");
+    Site* fire = county->GetFirstSite();
+    Freq* dispatch = fire->GetFirstFreq();
+    frame->ShowObject(fire, 0);
+    for (Object* opened : {static_cast<Object*>(county), static_cast<Object*>(fire)})
+        tree->GetTreeCtrl().Expand(static_cast<HTREEITEM>(opened->m_treeItem), TVE_EXPAND);
+    ASSERT_TRUE(tree->ShowsObject(dispatch));
+    const auto label = [&](Object* object) {
+        return std::string(tree->GetTreeCtrl().GetItemText(static_cast<HTREEITEM>(object->m_treeItem)));
+    };
+    const std::string system = label(county), channel = label(dispatch);
+    EXPECT_NE(system.find("(Conventional)"), std::string::npos) << system;
+    EXPECT_NE(channel.find("Dispatch"), std::string::npos) << channel;
+
+    // The site's grid renames its channel: the tree shows the new name.
+    dispatch->m_name = "Tac 2";
+    frame->ProfileDocument()->ShareUpdate(dispatch, nullptr, kNameChangedHint);
+    EXPECT_NE(label(dispatch).find("Tac 2"), std::string::npos) << label(dispatch);
+
+    // A rebuild (as after a read from the scanner) labels every item as before.
+    tree->RebuildTree();
+    EXPECT_EQ(label(county), system);
+    if (tree->ShowsObject(dispatch)) EXPECT_NE(label(dispatch).find("Tac 2"), std::string::npos);
+}
+
 TEST_F(ProfileWindowTest, TheLockOutListShowsThePoolsIdsReadOnly) {
     WriteProfile();
     ASSERT_NE(Open(), nullptr);
