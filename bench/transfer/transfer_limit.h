@@ -18,7 +18,8 @@
 class TransferLimit {
 public:
     // `waitMsPerCommand`: the driver's own waits around one raw command.
-    TransferLimit(unsigned baud, double waitMsPerCommand) : baud_(baud), waitMsPerCommand_(waitMsPerCommand) {}
+    TransferLimit(unsigned baud, double waitMsPerCommand)
+        : baud_(baud), waitMsPerCommand_(waitMsPerCommand) {}
 
     // Times `transfer`, which moves `items` (channels, commands, objects) through `loader`
     // against `radio`; the run's clock takes only the transfer.
@@ -31,7 +32,8 @@ public:
         const DWORD paused = loader.PausedMs();
         const auto start = std::chrono::steady_clock::now();
         transfer();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(ms / 1000.0);
         elapsedMs_ += ms;
         items_ += items;
