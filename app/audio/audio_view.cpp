@@ -300,8 +300,13 @@ BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->StartMixerProgram({});
         return TRUE;
     case 26051: {
-        const std::string path = CScanApp::GetScanApp()->MakeDocPath(File()->Path());
-        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        // The folder of the recording file; with none open, the recordings folder itself (not
+        // the folder above it).
+        CScanApp* scanApp = CScanApp::GetScanApp();
+        const std::string file = File()->Path();
+        const QString folder =
+            file.empty() ? QString::fromStdString(scanApp->RecordingsFolder())
+                         : QFileInfo(QString::fromStdString(scanApp->MakeDocPath(file))).absolutePath();
         if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()))
             app->OpenLocalPath(folder.toStdString(), m_hWnd, "Recordings Folder");
         return TRUE;

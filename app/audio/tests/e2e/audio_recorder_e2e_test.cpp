@@ -17,6 +17,10 @@
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -174,6 +178,31 @@ TEST_F(AudioRecorderTabTest, TheClassCheckWantsTheRecordingFileChooser) {
     EXPECT_TRUE(reported());
     InstallAudioWindows();
     EXPECT_FALSE(reported());
+}
+
+// The "Folder" button with no recording file open opens the recordings folder (not the folder
+// above it).
+TEST_F(AudioRecorderTabTest, TheFolderButtonWithoutAFileOpensTheRecordingsFolder) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    CVeltrimApp& program = RadioProgramEnvironment::Program();
+    const auto hook = program.openUrlHook;
+    std::vector<std::string> opened;
+    program.openUrlHook = [&](const std::string& url) {
+        opened.push_back(QUrl(QString::fromStdString(url)).toLocalFile().toStdString());
+        return true;
+    };
+    const std::string original =
+        program.GetProfileStringA((vhf->profileSection + "_AudioRecorder").c_str(), "RecordingFile", "");
+    view->SetFile("");
+    view->SendMessage(WM_COMMAND, 26051, 0);
+    program.openUrlHook = hook;
+    view->SetFile(original);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QDir(QString::fromStdString(opened[0])).absolutePath(),
+              QDir(QString::fromStdString(program.RecordingsFolder())).absolutePath());
 }
 
 TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
