@@ -116,8 +116,6 @@ struct RadioPaneOperations {
     // The pane's entries may only be group files (the traffic analyzer's tab).
     std::function<void(CView* scanList)> scanListGroupsOnly;
     std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
-    // Manual mode: CVfoView::StopVfoScan of the frame's VFO pane.
-    std::function<void(CView* vfo)> vfoStopScan;
     // CTDAView::SetChannelState (rig, channel block or null).
     std::function<void(CWnd* analyzer, Rig* rig, const scan_vfo_record* channel)> trunkSetChannelState;
     // Builds the "Audio Recorder" view as a child of the tab container (id 1); answers the

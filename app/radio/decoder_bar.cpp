@@ -348,12 +348,4 @@ void InstallDecoderBars() {
                                                         CAudioRec* recorder) -> CWnd* {
         return CreateDecoderBar(frame, id, style, recorder);
     };
-    // The radio view hands the bar the engine's status and the decoded digits.
-    CRadioView::s_panes.decoderBarStatus = [](CWnd* window, scan_engine* engineStatus, device* deviceStatus) {
-        if (auto* bar = dynamic_cast<CToneBar*>(window)) bar->UpdateFromStatus(engineStatus, deviceStatus);
-    };
-    CRadioView::s_panes.decoderBarText = [](CWnd* window, const scan_dtmf_record& record) {
-        scan_dtmf_record copy = record;
-        if (auto* bar = dynamic_cast<CToneBar*>(window)) bar->AddDecoderText(&copy);
-    };
 }

@@ -5,6 +5,8 @@
 // 12-byte decoded ID as text, serves them and the mini status window.
 #pragma once
 
+#include "radio/radio_panes.h"
+
 #include "dravik/wave_tone_decoder.h"
 #include "engine/scan_records.h"
 #include "instruments/instrument_ctrl.h"
@@ -38,7 +40,7 @@ enum DecoderBarControlId : UINT {
     IDC_DB_TEXT = 27593,
 };
 
-class CDecoderBar : public CRack {
+class CDecoderBar : public CRack, public CDecoderBarPane {
     DECLARE_DYNAMIC(CDecoderBar)
 public:
     static constexpr UINT_PTR kTimer = 1;
@@ -46,8 +48,8 @@ public:
 
     virtual int CreateBar(CWnd* parent, UINT id, UINT style);
     virtual void ConfigureForDevice() {}
-    virtual void UpdateFromStatus(scan_engine* engine, device* dev) { (void)engine, (void)dev; }
-    virtual void AddDecoderText(scan_dtmf_record* record) { (void)record; }
+    void UpdateFromStatus(scan_engine* engine, device* dev) override { (void)engine, (void)dev; }
+    void AddDecoderText(scan_dtmf_record* record) override { (void)record; }
 
     Decoder* toneReader = nullptr; // set by the frame before creation, not owned
     CWnd* parentWindow = nullptr;

@@ -453,18 +453,6 @@ void CMiniStatus::OnFrameCommand(UINT id) {
     owner->SendMessage(WM_COMMAND, command, LPARAM(m_hWnd));
 }
 
-void InstallMiniStatusPane() {
-    CRadioView::s_panes.miniStatusFrequency = [](CWnd* window, DWORD hz) {
-        if (auto* mini = dynamic_cast<CMiniStatus*>(window)) mini->ShowFrequency(hz);
-    };
-    CRadioView::s_panes.miniStatusUpdate = [](CWnd* window, const std::string& line,
-                                              scan_engine* engineStatus, device* deviceStatus, Rig* rig,
-                                              BYTE recorder) {
-        if (auto* mini = dynamic_cast<CMiniStatus*>(window))
-            mini->UpdateStatus(line.c_str(), engineStatus, deviceStatus, rig, recorder);
-    };
-    CRadioView::s_panes.miniStatusLevel = [](CWnd* window, int level) {
-        auto* mini = dynamic_cast<CMiniStatus*>(window);
-        if (mini && mini->Bar().m_audioLevel.m_hWnd) mini->Bar().m_audioLevel.SetValue(level);
-    };
+void CMiniStatus::ShowAudioLevel(int level) {
+    if (bar.m_audioLevel.m_hWnd) bar.m_audioLevel.SetValue(level);
 }

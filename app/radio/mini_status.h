@@ -4,6 +4,8 @@
 // radio frame; CMiniStatusBar is the bar inside it.
 #pragma once
 
+#include "radio/radio_panes.h"
+
 #include "dravik/ui/cool_button.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/frame.h"
@@ -115,15 +117,16 @@ private:
     std::vector<UINT> m_bound;
 };
 
-class CMiniStatus : public CMiniFrameWnd {
+class CMiniStatus : public CMiniFrameWnd, public CMiniStatusPane {
     DECLARE_DYNAMIC(CMiniStatus)
 public:
     // Builds and shows the window; the frame keeps the pointer and the window deletes itself
     // when destroyed.
     CMiniStatus(CRadioFrame* owner, const std::string& name);
 
-    void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig, BYTE activity);
-    void ShowFrequency(DWORD hz);
+    void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig, BYTE activity) override;
+    void ShowFrequency(DWORD hz) override;
+    void ShowAudioLevel(int level) override;
 
     CMiniStatusBar& Bar() { return bar; }
     const std::string& Section() const { return section; }
@@ -146,5 +149,3 @@ protected:
 
 // The bar's forms and bitmaps.
 void AddMiniStatusResources(CResourceModule& module);
-// The radio view reaches the mini status window of its frame through its pane operations.
-void InstallMiniStatusPane();

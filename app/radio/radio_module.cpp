@@ -30,6 +30,7 @@
 #include <QPainter>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,8 +205,17 @@ void AddRadioFrameResources(CResourceModule& m) {
     m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
 }
 
-// The hooks through which the radio window reaches the panes and services other folders bring:
-// the class check wants each filled.
+// A tab class the window makes by name must implement the role it is called through.
+template <class Role> ServiceSlot PaneRole(const char* className, const char* kind) {
+    return ServiceSlot{className, kind, [className] {
+                           const CRuntimeClass* made = CRuntimeClass::FromName(className);
+                           std::unique_ptr<CObject> pane(made ? made->CreateObject() : nullptr);
+                           return dynamic_cast<Role*>(pane.get()) != nullptr;
+                       }};
+}
+
+// The hooks through which the radio window reaches the panes and services other folders bring,
+// and the roles of its panes: the class check wants each filled.
 void AddRadioSeams() {
     RadioPaneOperations& panes = CRadioFrame::s_paneOperations;
     CRadioFrame::CommandHooks& commands = CRadioFrame::s_commandHooks;
@@ -214,12 +224,13 @@ void AddRadioSeams() {
         return ServiceSlot{name, kind, [&hook] { return bool(hook); }};
     };
     AddServiceSlots({
+        PaneRole<CSearchSlavePane>(pane_class::kMultiRadio, "the Multi-Radio tab's role"),
+        PaneRole<CVfoPane>(pane_class::kVfo, "the VFO tab's role"),
         seam("scanListLearnRig", "the scan-list tab learns its rig", panes.scanListLearnRig),
         seam("scanListChooseFile", "Select and New Scan List", panes.scanListChooseFile),
         seam("scanListRefresh", "the scan-list tab shows its list again", panes.scanListRefresh),
         seam("scanListGroupsOnly", "the traffic analyzer's group-only list", panes.scanListGroupsOnly),
         seam("historyLearnRig", "the History tab learns its rig", panes.historyLearnRig),
-        seam("vfoStopScan", "manual mode stops the VFO scan", panes.vfoStopScan),
         seam("trunkSetChannelState", "the trunking analyzer's channel", panes.trunkSetChannelState),
         seam("createAudioRecorder", "the Audio Recorder tab", panes.createAudioRecorder),
         seam("wireAudioIndex", "the Audio Index tab", panes.wireAudioIndex),
@@ -237,12 +248,6 @@ void AddRadioSeams() {
         seam("historyAddLog", "a hit in the History tab", view.historyAddLog),
         seam("ezSearchHit", "a hit in the EZ Search tab", view.ezSearchHit),
         seam("trunkData", "the trunking analyzer's data", view.trunkData),
-        seam("miniStatusFrequency", "the mini status frequency", view.miniStatusFrequency),
-        seam("miniStatusUpdate", "the mini status line", view.miniStatusUpdate),
-        seam("miniStatusLevel", "the mini status level", view.miniStatusLevel),
-        seam("decoderBarStatus", "the decoder bar's status", view.decoderBarStatus),
-        seam("decoderBarText", "the decoder bar's digits", view.decoderBarText),
-        seam("searchSlaveRefresh", "the Multi-Radio queue", view.searchSlaveRefresh),
         seam("CRadioView::s_showObjectInScanList", "the \"Channel\" button",
              CRadioView::s_showObjectInScanList),
     });
@@ -263,9 +268,6 @@ void InstallRadioWindows() {
 
     RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
     InstallDecoderBars();
-    InstallMiniStatusPane();
-    InstallVfoPane();
-    InstallSearchSlavePane();
     RegisterPaneMenus();
     AddRadioSeams();
 

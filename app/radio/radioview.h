@@ -8,6 +8,8 @@
 // each is bound only when the form has it, and every use of it is skipped when it is absent.
 #pragma once
 
+#include "radio/radio_panes.h"
+
 #include "dravik/band_select.h"
 #include "dravik/ui/scan_colors.h"
 #include "dravik/ui/window_bases.h"
@@ -155,14 +157,6 @@ struct RadioViewPaneOperations {
     std::function<void(CView* history, Log* log, Rig* rig)> historyAddLog; // CEnhancedLogView::AddLog
     std::function<void(CView* ezSearch, Log* log, Object* channel)> ezSearchHit;
     std::function<void(CWnd* analyzer, const scan_event_record& record)> trunkData;
-    std::function<void(CWnd* miniStatus, DWORD hz)> miniStatusFrequency;
-    std::function<void(CWnd* miniStatus, const std::string& line, scan_engine* engineStatus,
-                       device* deviceStatus, Rig* rig, BYTE recorder)>
-        miniStatusUpdate;
-    std::function<void(CWnd* miniStatus, int level)> miniStatusLevel;
-    std::function<void(CWnd* decoderBar, scan_engine* engineStatus, device* deviceStatus)> decoderBarStatus;
-    std::function<void(CWnd* decoderBar, const scan_dtmf_record& record)> decoderBarText;
-    std::function<void(CView* searchSlave)> searchSlaveRefresh;
     std::function<void(Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b)> superTactical;
     std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
                            const char* line4)>

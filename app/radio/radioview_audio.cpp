@@ -138,8 +138,8 @@ void CRadioView::ShowChannelInfo(CAudioLog* recorder, const dal* info, const cha
 void CRadioView::OnRecorderIndicator(CAudioLog*, int indicator, int value) {
     if (indicator != kLevelIndicator) return;
     if (m_levelKnob.m_hWnd && !m_levelKnobHeld) m_levelKnob.SetPositionNoEvent(value);
-    if (frame && IsPaneOfClass(frame->m_pMiniStatus, pane_class::kMiniStatus) && s_panes.miniStatusLevel)
-        s_panes.miniStatusLevel(frame->m_pMiniStatus, value);
+    if (auto* mini = frame ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr)
+        mini->ShowAudioLevel(value);
 }
 
 void CRadioView::SetSignalBar(CAudioLog*, double level, double) {

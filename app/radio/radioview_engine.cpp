@@ -384,8 +384,8 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
         else if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
             main->UpdateSuperTactical(rig, mode, &deviceStatus, a, b);
     }
-    if (frame && frame->m_pDecoderBar && s_panes.decoderBarStatus)
-        s_panes.decoderBarStatus(frame->m_pDecoderBar, &engineStatus, &deviceStatus);
+    if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr)
+        bar->UpdateFromStatus(&engineStatus, &deviceStatus);
 }
 
 // ---- Drains ----
@@ -428,8 +428,10 @@ LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
     scan_dtmf_record record{};
     while (rig->GetDtmf(&record) == SCAN_OK) {
         AppendDecoderText(&record);
-        if (frame && frame->m_pDecoderBar && s_panes.decoderBarText)
-            s_panes.decoderBarText(frame->m_pDecoderBar, record);
+        if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr) {
+            scan_dtmf_record copy = record;
+            bar->AddDecoderText(&copy);
+        }
         record = scan_dtmf_record{};
     }
     return 0;
@@ -456,8 +458,8 @@ LRESULT CRadioView::OnScanStep(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRadioView::OnHitListChanged(WPARAM, LPARAM) {
-    if (frame && IsPaneOfClass(frame->m_pMultiRadio, pane_class::kMultiRadio) && s_panes.searchSlaveRefresh)
-        s_panes.searchSlaveRefresh(frame->m_pMultiRadio);
+    if (auto* slave = frame ? dynamic_cast<CSearchSlavePane*>(frame->m_pMultiRadio) : nullptr)
+        slave->OnHitListChanged();
     return 0;
 }
 

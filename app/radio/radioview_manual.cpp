@@ -107,8 +107,7 @@ void CRadioView::EnterManualMode() {
     if (frame) {
         // All window slots in use: the view stays as it is.
         if (rig->AttachWindow(IDR_RADIO_CONTROL, frame)) return;
-        if (frame->m_pVfoPane && CRadioFrame::s_paneOperations.vfoStopScan)
-            CRadioFrame::s_paneOperations.vfoStopScan(frame->m_pVfoPane);
+        if (auto* vfo = dynamic_cast<CVfoPane*>(frame->m_pVfoPane)) vfo->StopVfoScan();
     }
     if (m_vfoMode) return;
     if (frame) frame->OnPauseScanning();

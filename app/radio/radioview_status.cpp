@@ -90,9 +90,9 @@ std::string FormatStatusFrequency(DWORD f, DWORD capabilities, bool hfInMHz) {
 void CRadioView::ShowFrequency(DWORD hz) {
     if (m_displaySuppressed) return;
     FormatFrequency(hz);
-    if (frame && !frame->m_closing && IsPaneOfClass(frame->m_pMiniStatus, pane_class::kMiniStatus) &&
-        s_panes.miniStatusFrequency)
-        s_panes.miniStatusFrequency(frame->m_pMiniStatus, hz);
+    if (auto* mini =
+            frame && !frame->m_closing ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr)
+        mini->ShowFrequency(hz);
 }
 
 void CRadioView::ShowBandwidth(const scan_vfo_record* record) {
@@ -240,7 +240,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     m_statusText = text;
 
     // 11. The mini status line.
-    if (frame && IsPaneOfClass(frame->m_pMiniStatus, pane_class::kMiniStatus) && s_panes.miniStatusUpdate) {
+    if (auto* mini = frame ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr) {
         const DWORD capabilities = radio ? radio->capabilities : 0;
         std::string line;
         if (!m_scanning) {
@@ -259,8 +259,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
         } else {
             line = "Scanning...";
         }
-        s_panes.miniStatusUpdate(frame->m_pMiniStatus, line, engineStatus, deviceStatus, rig,
-                                 rig->AudioLogQuery());
+        mini->UpdateStatus(line.c_str(), engineStatus, deviceStatus, rig, rig->AudioLogQuery());
     }
 
     if (!m_vfoMode) UpdateButtons(&current, nullptr);

@@ -251,9 +251,3 @@ void CSearchSlaveView::OnDestroy() {
     }
     CEnhancedFormView::OnDestroy();
 }
-
-void InstallSearchSlavePane() {
-    CRadioView::s_panes.searchSlaveRefresh = [](CView* pane) {
-        if (auto* slave = dynamic_cast<CSearchSlaveView*>(pane)) slave->queueDirty = 1;
-    };
-}

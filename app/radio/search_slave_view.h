@@ -3,6 +3,8 @@
 // preemption level of both rigs' engines, and carries the second radio's squelch knob.
 #pragma once
 
+#include "radio/radio_panes.h"
+
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/list_ctrl.h"
@@ -25,7 +27,7 @@ enum SearchSlaveControlId : UINT {
     IDC_SS_SQUELCH_FRAME = 27925,
 };
 
-class CSearchSlaveView : public CEnhancedFormView {
+class CSearchSlaveView : public CEnhancedFormView, public CSearchSlavePane {
     DECLARE_DYNCREATE(CSearchSlaveView)
 public:
     static constexpr UINT_PTR kQueueTimer = 1;
@@ -38,6 +40,7 @@ public:
 
     void DoDataExchange(CDataExchange* dx) override;
     void OnInitialUpdate() override;
+    void OnHitListChanged() override { queueDirty = 1; }
 
     // A slider or knob position made whole: halves round up, negative positions are cut
     // towards zero; then limited to -127 .. 127.
@@ -74,6 +77,3 @@ private:
     void SendToBoth(BYTE op, BYTE argument);
     WORD SquelchRaw() const;
 };
-
-// Joins the pane to the radio view's hit-list message.
-void InstallSearchSlavePane();

@@ -259,9 +259,3 @@ void CVFOView::OnDwellChanged() {
 void CVFOView::OnDwellSave() {
     CScanApp::GetScanApp()->WriteProfileInt(kSection, "ScanDwell", int(dwellMs));
 }
-
-void InstallVfoPane() {
-    CRadioFrame::s_paneOperations.vfoStopScan = [](CView* view) {
-        if (auto* vfo = dynamic_cast<CVFOView*>(view)) vfo->StopVfoScan();
-    };
-}

@@ -3,6 +3,8 @@
 // step the view through them, one every dwell period (the VFO scan).
 #pragma once
 
+#include "radio/radio_panes.h"
+
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
 #include "toolkit/button.h"
@@ -28,7 +30,7 @@ enum VfoViewControlId : UINT {
     IDC_VFO_LAMP1 = 28677,      // + n - 1
 };
 
-class CVFOView : public CEnhancedFormView {
+class CVFOView : public CEnhancedFormView, public CVfoPane {
     DECLARE_DYNCREATE(CVFOView)
 public:
     static constexpr int kVfos = 5;
@@ -49,7 +51,7 @@ public:
     virtual void Refresh();
     virtual void CommitVfo(int n);
     virtual void StepVfoScan();
-    virtual void StopVfoScan();
+    void StopVfoScan() override;
     virtual std::string FormatInfoText(int n, const std::string& text);
 
     // The names a radio whose mode list is `modeList` offers, with their modulation codes.
@@ -108,5 +110,3 @@ private:
 
 // The forms and icons of the VFO pane, the Multi-Radio pane and the decoder bars.
 void AddSidePaneResources(CResourceModule& module);
-// Manual mode in the radio view stops the VFO pane's own scan through the frame's pane operations.
-void InstallVfoPane();

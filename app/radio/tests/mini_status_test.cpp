@@ -66,20 +66,20 @@ TEST_F(MiniStatusTest, FrequencyTextFollowsTheReceiverKindAndTheHfSetting) {
     }
 }
 
-// The radio view reaches its frame's mini status window through the pane operations.
-TEST_F(MiniStatusTest, TheRadioViewsPaneOperationsReachTheWindow) {
+// The radio view reaches its frame's mini status window through the window's role.
+TEST_F(MiniStatusTest, TheRadioViewReachesTheWindowThroughItsRole) {
     CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF);
     ASSERT_NE(mini, nullptr);
-    const RadioViewPaneOperations& panes = CRadioView::s_panes;
-    ASSERT_TRUE(panes.miniStatusFrequency && panes.miniStatusUpdate && panes.miniStatusLevel);
-    panes.miniStatusFrequency(mini, 162550000);
+    CRadioView* view = mini->owner->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    view->ShowFrequency(162550000);
     EXPECT_DOUBLE_EQ(mini->Bar().m_frequency.GetValue(), 162.55);
+    auto* role = dynamic_cast<CMiniStatusPane*>(mini->owner->m_pMiniStatus);
+    ASSERT_EQ(role, mini);
     if (mini->Bar().m_audioLevel.m_hWnd) {
-        panes.miniStatusLevel(mini, 40);
+        role->ShowAudioLevel(40);
         EXPECT_DOUBLE_EQ(mini->Bar().m_audioLevel.GetValue(), 40);
     }
-    CWnd stranger; // any other window is left alone
-    panes.miniStatusFrequency(&stranger, 1);
     mini->DestroyWindow();
 }
 
@@ -605,11 +605,12 @@ TEST_F(DecoderBarTest, DecoderTextKeepsItsLastSixteenCharactersAndReadsNoFurther
     add("ABCDEFGHIJKLMNOP", 16); // 20 characters in all, no terminator
     EXPECT_STREQ(tone->m_text.GetCaption().c_str(), "ABCDEFGHIJKLMNOP");
 
-    // The radio view hands its digits over through its pane operations.
-    ASSERT_TRUE(CRadioView::s_panes.decoderBarText);
+    // The radio view hands its digits over through the bar's role.
+    auto* role = dynamic_cast<CDecoderBarPane*>(static_cast<CWnd*>(tone));
+    ASSERT_NE(role, nullptr);
     scan_dtmf_record digits{};
     std::memcpy(digits.digits, "99", 3);
-    CRadioView::s_panes.decoderBarText(tone, digits);
+    role->AddDecoderText(&digits);
     EXPECT_EQ(std::string(tone->m_text.GetCaption().c_str()).substr(tone->m_text.GetCaption().size() - 2),
               "99");
 }

@@ -120,11 +120,12 @@ TEST_F(SidePaneTest, TypedInfoTextSurvivesTheRefreshAndCommitsItsOwnVfo) {
     ASSERT_FALSE(view->buttonTexts.empty());
     EXPECT_EQ(view->buttonTexts.back(), "Tower") << "the active VFO's text reaches the view";
 
-    // The radio view's manual mode stops the pane's scan through the frame's pane operations.
+    // The radio view's manual mode stops the pane's scan through the pane's role.
     pane->SendMessage(WM_COMMAND, IDC_VFO_START, 0);
     ASSERT_EQ(pane->vfoScanning, 1);
-    ASSERT_TRUE(CRadioFrame::s_paneOperations.vfoStopScan);
-    CRadioFrame::s_paneOperations.vfoStopScan(pane);
+    auto* role = dynamic_cast<CVfoPane*>(static_cast<CView*>(pane));
+    ASSERT_NE(role, nullptr);
+    role->StopVfoScan();
     EXPECT_EQ(pane->vfoScanning, 0);
 }
 
