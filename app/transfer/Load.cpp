@@ -127,7 +127,10 @@ int CMemoryLoader::AppendAndSend(const char* text, int line, CTransfer* dialog) 
 }
 
 int CMemoryLoader::SendPending(int line, CTransfer* dialog) {
-    return SendPendingReported(line, dialog, true);
+    if (m_quietTries == nullptr) return SendPendingReported(line, dialog, true);
+    const int result = SendPendingReported(line, dialog, false);
+    if (result == -1) m_quietTries->Failed();
+    return result;
 }
 
 int CMemoryLoader::SendPendingReported(int line, CTransfer* dialog, bool report) {
@@ -234,6 +237,33 @@ private:
     bool shown_ = false;
 };
 
+CMemoryLoader::QuietTries::QuietTries(CMemoryLoader& loader, CTransfer* dialog, int limit)
+    : loader_(loader), dialog_(dialog), limit_(limit), outer_(loader.m_quietTries),
+      notice_(std::make_unique<RetryNotice>(dialog)) {
+    loader_.m_quietTries = this;
+}
+
+CMemoryLoader::QuietTries::~QuietTries() {
+    loader_.m_quietTries = outer_;
+}
+
+void CMemoryLoader::QuietTries::Failed() {
+    failed_ = true;
+    notice_->Show();
+}
+
+bool CMemoryLoader::QuietTries::Again(int line) {
+    if (Cancelled(dialog_)) return false;
+    if (tried_ >= limit_) {
+        if (!failed_) return false;
+        if (loader_.AskRetryAfterError(kLoadSource, line) == 0) return false; // Ignore
+        tried_ = 0;
+        failed_ = false;
+    }
+    ++tried_;
+    return true;
+}
+
 int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dialog) {
     int attempts = 0;
     std::string work = text;
@@ -283,9 +313,11 @@ int CMemoryLoader::SendLinesWithRetry(const std::string& text, CTransfer* dialog
                 Pause(DWORD(attempt) * 20);
             }
             AppendPending(current.c_str());
-            // The last try tells the operator why the line failed; the ones before it fail
-            // quietly.
-            const int result = SendPendingReported(kSendLinesSourceLine, dialog, attempt + 1 == kLineRetries);
+            // The last try tells the operator why the line failed (or the family's loop around
+            // it does); the ones before it fail quietly.
+            const int result = attempt + 1 == kLineRetries
+                                   ? SendPending(kSendLinesSourceLine, dialog)
+                                   : SendPendingReported(kSendLinesSourceLine, dialog, false);
             if (result == 1) return 1;
             sent = result == 0;
         }

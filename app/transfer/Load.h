@@ -98,6 +98,10 @@ struct TransferRigLink {
 };
 
 class CMemoryLoader {
+    // The progress dialog says that a command is being tried again, and what it said before
+    // once the command is through.
+    class RetryNotice;
+
 public:
     CMemoryLoader();
     ~CMemoryLoader();
@@ -133,6 +137,37 @@ public:
     void ReportTransferError(const char* sourceFile, int line);
     // 0 = Ignore, -1 = Retry; throws TransferAbort on Abort.
     int AskRetryAfterError(const char* sourceFile, int line);
+    // A family's loop that tries a command again, with its own count of tries: while one
+    // lives, SendPending's failures show no box and the progress dialog says "retrying...";
+    // once the count is used up after a failure, the Abort/Retry/Ignore box asks once.
+    //   for (CMemoryLoader::QuietTries tries(loader, dialog, 10); !done && tries.Again(__LINE__);)
+    class QuietTries {
+    public:
+        QuietTries(CMemoryLoader& loader, CTransfer* dialog, int limit);
+        ~QuietTries();
+        QuietTries(const QuietTries&) = delete;
+        QuietTries& operator=(const QuietTries&) = delete;
+
+        // True when another try is due (and counts it): one is left, or Retry in the box once
+        // they are used up and one of them failed (the count starts again). False after Ignore,
+        // Stop, or tries used up on answers the loop refused (no box: the radio answers).
+        bool Again(int line);
+        bool Spent() const { return tried_ >= limit_; }
+        // The current try, from 0 (again from 0 after Retry).
+        int Index() const { return tried_ - 1; }
+
+    private:
+        friend class CMemoryLoader;
+        void Failed();
+
+        CMemoryLoader& loader_;
+        CTransfer* dialog_;
+        int limit_;
+        int tried_ = 0;
+        QuietTries* outer_;
+        std::unique_ptr<RetryNotice> notice_;
+        bool failed_ = false;
+    };
 
     // ---- Position walk ----
     Chan* ChannelAtPosition(Object* radioNode, TransferPosition* position);
@@ -348,6 +383,8 @@ public:
     Object* m_radioNode = nullptr;
     device m_device{};
     std::string m_pending;
+    // The innermost family loop that tries its commands quietly, if any.
+    QuietTries* m_quietTries = nullptr;
     std::string m_lastSent;
     std::string m_work;
     std::array<std::string, 36> m_fieldTexts;
@@ -381,9 +418,6 @@ private:
     // SendPending, with the failure's box left to the caller when `report` is false (a
     // command that is tried again shows one box for all its tries).
     int SendPendingReported(int line, CTransfer* dialog, bool report);
-    // The progress dialog says that a command is being tried again, and what it said before
-    // once the command is through.
-    class RetryNotice;
     CTransfer* BeginSession(int radioType, Rig* rig, CDocument* document, CWnd* parent, int toRadio);
     // A radio window's engine polls the scanner between its steps, and a session's replies
     // would be taken among the polls: the engine holds and its device goes quiet for the

@@ -64,7 +64,7 @@ private:
 
 void Ar8000Transfer::Upload() {
     Refresh();
-    for (int attempt = 0; attempt < 10 && !mcSaved_; ++attempt) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !mcSaved_ && tries.Again(__LINE__);) {
         const Sent read = Line("MC\r", __LINE__);
         if (read == Sent::kCancelled) return EndStep(100);
         if (read != Sent::kAnswered) continue;
@@ -96,7 +96,7 @@ Ending Ar8000Transfer::UploadChannels() {
         Chan* channel = loader_.ChannelAtPosition(group_, &p_);
         if (channel == nullptr) return Ending::kEndStep;
         bool good = false;
-        for (int attempt = 0; attempt < 200 && !good; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 200); !good && tries.Again(__LINE__);) {
             const Sent sent = Line("MR" + ChannelAddress() + "\r", __LINE__);
             if (sent == Sent::kCancelled) return Ending::kNoEndStep;
             if (sent == Sent::kFailed) continue;
@@ -130,7 +130,7 @@ Ending Ar8000Transfer::UploadChannels() {
 Ending Ar8000Transfer::UploadSearchBanks(Blob& blob) {
     for (int n = 0; n < kSearchBanks; ++n) {
         bool good = false;
-        for (int attempt = 0; attempt < 100 && !good; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); !good && tries.Again(__LINE__);) {
             const Sent sent = Line(Format("SR%c\r", SearchLetter(n)), __LINE__);
             if (sent == Sent::kCancelled) return Ending::kEndStep;
             if (sent == Sent::kFailed) continue;
@@ -169,7 +169,7 @@ void Ar8000Transfer::UploadLinks(Blob& blob) {
     Show(dialog_, IDC_TRANSFER_CHANNEL, "");
     Show(dialog_, IDC_TRANSFER_BANK, "");
     Show(dialog_, IDC_TRANSFER_STATUS, "Bank Links");
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); tries.Again(__LINE__);) {
         const Sent sent = Line("BS\r", __LINE__);
         if (sent == Sent::kCancelled) return;
         if (sent != Sent::kAnswered) continue;
@@ -198,7 +198,7 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
         {nullptr, "SP\r", ar8000_layout::kSP},         {nullptr, "TI\r", ar8000_layout::kTI},
     };
     bool done = false;
-    for (int pass = 0; pass < 100 && !done; ++pass) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); !done && tries.Again(__LINE__);) {
         Show(dialog_, IDC_TRANSFER_STATUS, "Bank Settings");
         Sent sent = Line("BM\r", __LINE__);
         if (sent == Sent::kCancelled) return Ending::kEndStep;
@@ -234,7 +234,7 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
         {nullptr, "XD\r", ar8000_layout::kXD}, {nullptr, "XM\r", ar8000_layout::kXM},
         {nullptr, "XO\r", ar8000_layout::kXO}, {nullptr, "XP\r", ar8000_layout::kXP},
     };
-    for (int pass = 0; pass < 100; ++pass) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); tries.Again(__LINE__);) {
         Show(dialog_, IDC_TRANSFER_STATUS, "Scan Settings");
         bool failed = false;
         for (const Read& read : scan) {
@@ -255,7 +255,7 @@ Ending Ar8000Transfer::UploadSettings(Blob& blob) {
 
 void Ar8000Transfer::Download() {
     Refresh();
-    for (int attempt = 0; attempt < 100 && !mcSaved_; ++attempt) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); !mcSaved_ && tries.Again(__LINE__);) {
         const Sent read = Line("MC\r", __LINE__);
         if (read == Sent::kCancelled) return EndStep(100);
         if (read != Sent::kAnswered) continue;
@@ -297,7 +297,7 @@ bool Ar8000Transfer::DownloadChannels() {
         Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
         Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
         Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); tries.Again(__LINE__);) {
             if (DownloadChannel(*channel)) break;
             if (Cancelled()) return false;
         }
@@ -380,7 +380,7 @@ bool Ar8000Transfer::DownloadSearchBanks(Blob& blob) {
                    attenuator ? '1' : '0') +
             FixedText(ReadSlotText(blob, ar8000_layout::kText.At(n, ar8000_layout::kBankStride)), 7) + " \r";
         bool done = false;
-        for (int attempt = 0; attempt < 99 && !done; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 99); !done && tries.Again(__LINE__);) {
             Sent sent = Line(line, __LINE__);
             if (sent == Sent::kCancelled) return false;
             if (sent == Sent::kFailed) continue;
@@ -401,7 +401,7 @@ bool Ar8000Transfer::DownloadSearchBanks(Blob& blob) {
 bool Ar8000Transfer::DownloadLinks(const char* command, DWORD wanted, DWORD forcedBanks, int field) {
     for (int half = 0; half < 2; ++half) {
         bool done = false;
-        for (int pass = 0; pass < 100 && !done; ++pass) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100); !done && tries.Again(__LINE__);) {
             Sent sent = Line(std::string(command) + "\r", __LINE__);
             if (sent == Sent::kCancelled) return false;
             if (sent == Sent::kFailed) continue;
@@ -465,7 +465,8 @@ void Ar8000Transfer::DownloadSettings(Blob& blob) {
     for (const Group& group : groups) {
         Show(dialog_, IDC_TRANSFER_STATUS, group.status);
         bool done = false;
-        for (int pass = 0; pass < 100 && !done && !Cancelled(); ++pass)
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 100);
+             !done && !Cancelled() && tries.Again(__LINE__);)
             done = SendAll(group.lines);
         if (!done) return;
     }
@@ -474,7 +475,7 @@ void Ar8000Transfer::DownloadSettings(Blob& blob) {
 // Puts back the radio's "MC" setting saved at the start. While Stop is pressed nothing goes out.
 void Ar8000Transfer::EndStep(int attempts) {
     if (mcSaved_) {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, attempts); tries.Again(__LINE__);) {
             const Sent sent = Line(Format("MC%u\r", unsigned(mc_ % 3)), __LINE__);
             if (sent != Sent::kFailed) break;
             loader_.Pause(100);

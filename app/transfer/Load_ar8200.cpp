@@ -68,7 +68,7 @@ private:
 };
 
 void Ar8200Transfer::SaveMc() {
-    for (int attempt = 0; attempt < 10 && !mcSaved_; ++attempt) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !mcSaved_ && tries.Again(__LINE__);) {
         const Sent read = Line("MC\r", __LINE__);
         if (read == Sent::kCancelled) return;
         if (read != Sent::kAnswered) continue;
@@ -110,7 +110,7 @@ bool Ar8200Transfer::UploadChannels() {
         Chan* channel = loader_.ChannelAtPosition(group_, &p_);
         if (channel == nullptr) return true;
         if (Bank* bank = NewBank(lastBank)) {
-            for (int attempt = 0; attempt < 10; ++attempt) {
+            for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
                 const Sent sent = Line(Format("TB%c\r", BankLetter()), __LINE__);
                 if (sent == Sent::kCancelled) return false;
                 if (sent == Sent::kFailed) continue;
@@ -123,7 +123,7 @@ bool Ar8200Transfer::UploadChannels() {
             }
         }
         bool good = false;
-        for (int attempt = 0; attempt < 200 && !good; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 200); !good && tries.Again(__LINE__);) {
             Sent sent = Line("MR" + ChannelAddress() + "\r", __LINE__);
             if (sent == Sent::kCancelled) return false;
             if (sent == Sent::kFailed) continue;
@@ -170,7 +170,7 @@ bool Ar8200Transfer::UploadSearchBanks(Blob& blob) {
         const char letter = Ar8200SearchLetter(n);
         Show(dialog_, IDC_TRANSFER_BANK, std::string(1, letter));
         bool good = false;
-        for (int attempt = 0; attempt < 10 && !good; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !good && tries.Again(__LINE__);) {
             const Sent sent = Line(Format("SR%c\r", letter), __LINE__);
             if (sent == Sent::kCancelled) return true; // the end step follows
             good = sent == Sent::kAnswered && FieldByte(Copy(), AR8200_FIELD_BANK_INDEX) == n;
@@ -222,7 +222,7 @@ void Ar8200Transfer::UploadGroups(Blob& blob, bool search) {
         Show(dialog_, item, "");
     const uint16_t base = search ? ar8200_layout::kSearchGroupBase : ar8200_layout::kScanGroupBase;
     const int groups = search ? ar8200_layout::kSearchGroups : ar8200_layout::kScanGroups;
-    for (int pass = 0; pass < 10; ++pass) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
         bool failed = false;
         for (int g = 0; g < groups && !failed; ++g) {
             if (Cancelled()) return;
@@ -268,7 +268,7 @@ void Ar8200Transfer::UploadSettings(Blob& blob) {
         {"PA\r", ar8200_layout::kPA}, {"PI\r", ar8200_layout::kPI}, {"TI\r", ar8200_layout::kTI},
         {"DT\r", ar8200_layout::kDT}, {"LB\r", ar8200_layout::kLB}, {"VL\r", ar8200_layout::kVL},
     };
-    for (int pass = 0; pass < 10 && !Cancelled(); ++pass) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !Cancelled() && tries.Again(__LINE__);) {
         if (Line("PP\r", __LINE__) != Sent::kAnswered) continue;
         SetBlobNumber(blob, ar8200_layout::kPriority, Copy().current_vfo.channel_number);
         bool failed = false;
@@ -328,7 +328,7 @@ bool Ar8200Transfer::DownloadChannels() {
         if (Bank* bank = NewBank(lastBank)) {
             lastBank = p_.bank;
             const std::string line = Format("TB%c", BankLetter()) + FixedText(bank->m_name, 8) + "\r";
-            for (int attempt = 0; attempt < 10; ++attempt) {
+            for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
                 const Sent sent = Line(line, __LINE__);
                 if (sent == Sent::kCancelled) return false;
                 if (sent == Sent::kAnswered) break;
@@ -339,7 +339,7 @@ bool Ar8200Transfer::DownloadChannels() {
         Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
         Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
         Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
             if (DownloadChannel(*channel)) break;
             if (Cancelled()) return false;
         }
@@ -425,7 +425,7 @@ void Ar8200Transfer::DownloadSearchBanks(Blob& blob) {
                                         unsigned(lower), unsigned(upper), autoMode ? '1' : '0',
                                         unsigned(step), plus ? "+" : "", mode, attenuator ? '1' : '0') +
                                  FixedText(text.substr(0, text.find('\0')), 12) + "\r";
-        for (int attempt = 0; attempt < 9; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 9); tries.Again(__LINE__);) {
             Sent sent = Line(line, __LINE__);
             if (sent == Sent::kCancelled) return;
             if (sent == Sent::kFailed) continue;
@@ -457,8 +457,8 @@ void Ar8200Transfer::DownloadGroups(Blob& blob, bool search) {
          {IDC_TRANSFER_CHANNEL, IDC_TRANSFER_FREQUENCY_LABEL, IDC_TRANSFER_FREQUENCY, IDC_TRANSFER_STATUS})
         Show(dialog_, item, "");
     const uint16_t base = search ? ar8200_layout::kSearchGroupBase : ar8200_layout::kScanGroupBase;
-    int budget = 10;
-    for (int g = 1; g < 10 && budget > 0 && !Cancelled(); ++g) {
+    CMemoryLoader::QuietTries budget(loader_, dialog_, 10);
+    for (int g = 1; g < 10 && !budget.Spent() && !Cancelled(); ++g) {
         Show(dialog_, IDC_TRANSFER_BANK, std::to_string(g));
         auto value = [&](BlobField field) { return unsigned(BlobNumber(blob, GroupField(field, base, g))); };
         const BlobField banks = GroupField(ar8200_layout::kGroupBanks, base, g);
@@ -486,10 +486,8 @@ void Ar8200Transfer::DownloadGroups(Blob& blob, bool search) {
                      "BM" + letters + "\r"};
         }
         bool done = false;
-        while (!done && budget > 0 && !Cancelled()) {
-            --budget;
+        while (!done && budget.Again(__LINE__))
             done = SendAll(lines, 25);
-        }
     }
 }
 
@@ -498,7 +496,7 @@ void Ar8200Transfer::DownloadVfoSearch(Blob& blob) {
     auto value = [&](BlobField field) {
         return unsigned(BlobNumber(blob, GroupField(field, ar8200_layout::kSearchGroupBase, 10)));
     };
-    for (int attempt = 0; attempt < 10 && !Cancelled(); ++attempt) {
+    for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !Cancelled() && tries.Again(__LINE__);) {
         if (!SendAll({Format("DD%02u\r", value(ar8200_layout::kGroupD) % 100),
                       Format("DB%03u\r", value(ar8200_layout::kGroupLevelB)),
                       Format("DA%03u\r", value(ar8200_layout::kGroupLevelA)),
@@ -543,7 +541,7 @@ void Ar8200Transfer::DownloadSettings(Blob& blob) {
     };
     for (const SettingsGroup& group : groups) {
         Show(dialog_, IDC_TRANSFER_STATUS, group.status);
-        for (int attempt = 0; attempt < 10 && !Cancelled(); ++attempt)
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); !Cancelled() && tries.Again(__LINE__);)
             if (SendAll(group.lines)) break;
     }
 }
@@ -551,7 +549,7 @@ void Ar8200Transfer::DownloadSettings(Blob& blob) {
 // Puts back the radio's "MC" setting saved at the start; while Stop is pressed nothing goes out.
 void Ar8200Transfer::EndStep() {
     if (mcSaved_) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
             if (Line(Format("MC%u\r", unsigned(mc_ % 3)), __LINE__) != Sent::kFailed) break;
             loader_.Pause(100);
         }

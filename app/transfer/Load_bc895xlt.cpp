@@ -64,15 +64,7 @@ bool Bc895xltCancelled(CTransfer* dialog) {
 int CMemoryLoader::ReadChannelWithRetry(Chan* channel, CTransfer* dialog) {
     const WORD ch = channel->parm.channel_number;
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%u", unsigned(ch)));
-    auto tries = [&](const std::string& line) {
-        for (int i = 0; i < 10; ++i) {
-            if (i > 0) Pause(DWORD(i) * 20);
-            if (AppendAndSend(line.c_str(), __LINE__, dialog) == 0) return true;
-            if (dialog != nullptr && dialog->m_cancel != 0) return false;
-            if (i > 0) Beep();
-        }
-        return false;
-    };
+    auto tries = [&](const std::string& line) { return bc785d::TenTries(*this, line, __LINE__, dialog); };
     if (!tries(Format("MA%03u\r", ch % 1000u))) return 1;
     channel->SetParm(&m_device.current_vfo);
     channel->parm.channel_number = ch;
@@ -476,7 +468,8 @@ namespace bc785d {
 
 // Up to ten attempts at one line, pausing a little longer before each; true when answered.
 bool TenTries(CMemoryLoader& loader, const std::string& line, int sourceLine, CTransfer* dialog) {
-    for (int j = 0; j < 10; ++j) {
+    for (CMemoryLoader::QuietTries tries(loader, dialog, 10); tries.Again(sourceLine);) {
+        const int j = tries.Index();
         if (j > 0) loader.Pause(DWORD(j) * 20);
         if (loader.AppendAndSend(line.c_str(), sourceLine, dialog) == 0) return true;
         if (Bc895xltCancelled(dialog)) return false;
@@ -498,8 +491,8 @@ int CMemoryLoader::WriteChannelBC245XLT(Chan* channel, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%03u", ch));
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_frequency_vhf(channel->parm.frequency));
     bool written = false;
-    for (int attempt = 0; attempt < 10 && !written; ++attempt) {
-        if (attempt > 0) Beep();
+    for (QuietTries tries(*this, dialog, 10); !written && tries.Again(__LINE__);) {
+        if (tries.Index() > 0) Beep();
         if (AppendAndSend(Format("MA%03u\r", ch % 1000u).c_str(), __LINE__, dialog) != 0) {
             if (Bc895xltCancelled(dialog)) return 1;
             continue;

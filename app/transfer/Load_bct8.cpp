@@ -79,9 +79,9 @@ int CMemoryLoader::WriteChannelBCT8(Chan* channel, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_frequency(parm.frequency));
     const bool trunk = (parm.flags & kBct8TrunkChannel) != 0;
     bool written = false;
-    for (int attempt = 0; attempt < 10 && !written; ++attempt) {
+    for (QuietTries tries(*this, dialog, 10); !written && tries.Again(__LINE__);) {
         if (Bct8Cancelled(dialog)) return 1;
-        if (attempt > 0) MessageBeep(MB_ICONINFORMATION);
+        if (tries.Index() > 0) MessageBeep(MB_ICONINFORMATION);
         written = AppendAndSend(Format("MA%03u\r", ch).c_str(), __LINE__, dialog) == 0 &&
                   AppendAndSend(
                       Format("PM%03u%c%08u\r", ch, trunk ? 'T' : ' ', unsigned(parm.frequency / 100)).c_str(),

@@ -152,7 +152,7 @@ int CMemoryLoader::WriteChannelUnidenTT(Chan* channel, CTransfer* dialog) {
     const DWORD f = parm.frequency;
     const bool trunk = (parm.flags & kUnidenttTrunkChannel) != 0;
     bool written = false;
-    for (int attempt = 0; attempt < 10 && !written; ++attempt) {
+    for (QuietTries tries(*this, dialog, 10); !written && tries.Again(__LINE__);) {
         if (UnidenttCancelled(dialog)) return 1;
         written = AppendAndSend(Format("MA%03u\r", ch).c_str(), __LINE__, dialog) == 0 &&
                   AppendAndSend(ChannelStepLine(f), __LINE__, dialog) == 0 &&
@@ -243,14 +243,14 @@ int CMemoryLoader::WriteIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog
     const std::string keys =
         UnidenttBankMenu(*bank) + Format("KEY02 5\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\rLCD LINE1\r",
                                          unsigned((letter - 'A' + 1) % 10), digit);
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    bool keyed = false;
+    for (QuietTries tries(*this, dialog, 10); !keyed && tries.Again(__LINE__);) {
         if (UnidenttCancelled(dialog)) return 1;
-        if (SendLinesWithRetry(keys, dialog) != 0) continue;
-        if (ReplyLine(m_device).compare(0, 8, "LINE1 [~") != 0) continue;
-        SendLinesWithRetry(Format("KEY02 %u\rKEY04\rKEY01\r", user->m_idOption != 0 ? 1u : 2u), dialog);
-        return 0;
+        keyed = SendLinesWithRetry(keys, dialog) == 0 && ReplyLine(m_device).compare(0, 8, "LINE1 [~") == 0;
     }
-    return 1;
+    if (!keyed) return 1;
+    SendLinesWithRetry(Format("KEY02 %u\rKEY04\rKEY01\r", user->m_idOption != 0 ? 1u : 2u), dialog);
+    return 0;
 }
 
 int CMemoryLoader::ReadIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog, int slot) {
@@ -420,16 +420,15 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
     }
     if (bank->m_trunkType != 3) {
         bool read = false;
-        for (int attempt = 0; attempt < 10 && !read; ++attempt) {
+        for (QuietTries tries(*this, dialog, 10); !read && tries.Again(__LINE__);) {
             if (UnidenttCancelled(dialog)) return 1;
-            if (SendLinesWithRetry(UnidenttBankMenu(*bank) + "KEY02 7\rLCD LINE1\r", dialog) != 0) continue;
-            if (ReplyLine(m_device).compare(0, 8, "LINE1 [~") != 0) continue;
-            if (inBlob)
-                SetBlobNumber(*blob, bc785d::PerBank(layout::kIrSetting, bi), BYTE(Choice(m_device) - '1'));
-            if (SendLinesWithRetry("KEY01\r", dialog) != 0) return 1;
-            read = true;
+            read = SendLinesWithRetry(UnidenttBankMenu(*bank) + "KEY02 7\rLCD LINE1\r", dialog) == 0 &&
+                   ReplyLine(m_device).compare(0, 8, "LINE1 [~") == 0;
         }
         if (!read) return 1;
+        if (inBlob)
+            SetBlobNumber(*blob, bc785d::PerBank(layout::kIrSetting, bi), BYTE(Choice(m_device) - '1'));
+        if (SendLinesWithRetry("KEY01\r", dialog) != 0) return 1;
     }
 
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Channel:");
@@ -640,7 +639,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
                 std::string list;
                 for (unsigned k = 1; k <= 15; ++k) {
                     bool answered = false;
-                    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+                    for (QuietTries tries(*this, dialog, 10); !answered && tries.Again(__LINE__);) {
                         if (UnidenttCancelled(dialog)) return;
                         answered = AppendAndSend(Format("FP %02u\r", k).c_str(), __LINE__, dialog) == 0 &&
                                    ReplyLine(m_device).compare(0, 5, "FIPS ") == 0;

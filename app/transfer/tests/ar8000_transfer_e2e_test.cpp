@@ -224,6 +224,9 @@ protected:
              BYTE settings) {
         ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
         radio_.SetFault(fault);
+        // The operator goes on past each failing command (Abort would end the transfer here).
+        for (int i = 0; i < 20; ++i)
+            recorder_.ScriptAnswer(IDIGNORE);
         CMemoryLoader loader;
         loader.UseRig(rig_.get());
         loader.m_link.pause = [](DWORD) {};
@@ -268,7 +271,12 @@ TEST_F(Ar8000FaultTest, ASilentRadioGetsItsRetriesAndTheTransferErrorBoxes) {
     ASSERT_FALSE(boxes.empty());
     for (const auto& box : boxes)
         EXPECT_EQ(box.caption, "Data Transfer Error");
+    // One box for the hundred tries of reading "MC" (the operator may try again), one for the
+    // single "MC1".
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE));
     EXPECT_NE(boxes[0].text.find("TX Data:\tMC\r"), std::string::npos);
+    EXPECT_NE(boxes[1].text.find("TX Data:\tMC1\r"), std::string::npos);
 }
 
 } // namespace

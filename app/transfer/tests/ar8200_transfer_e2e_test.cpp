@@ -166,6 +166,9 @@ protected:
     void DownloadOneChannelWith(RadioEmulator::Fault fault) {
         ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
         radio_.SetFault(fault);
+        // The operator goes on past each failing command (Abort would end the transfer here).
+        for (int i = 0; i < 20; ++i)
+            recorder_.ScriptAnswer(IDIGNORE);
         CMemoryLoader loader;
         loader.UseRig(rig_.get());
         loader.m_link.pause = [](DWORD) {};
@@ -192,6 +195,61 @@ TEST_F(Ar8200FaultTest, ShortRepliesEndTheDownloadCleanly) {
 TEST_F(Ar8200FaultTest, GarbageEndsTheDownloadCleanly) {
     DownloadOneChannelWith(RadioEmulator::Fault::garbage);
     EXPECT_FALSE(recorder_.Boxes().empty()) << "each unanswered command is reported";
+}
+
+// The radio falls silent in the middle of a download: each command that then fails costs the
+// operator one Abort/Retry/Ignore box after all its tries, none for the tries themselves.
+TEST_F(Ar8200TransferTest, ARadioFallingSilentCostsOneBoxPerFailingCommand) {
+    struct Case {
+        int answer;
+        std::size_t boxes; // the second and third channels, then the end step's "MC"
+    };
+    for (const Case& c : {Case{IDIGNORE, 3}, Case{IDABORT, 1}}) {
+        SCOPED_TRACE(c.answer);
+        recorder_.Clear();
+        for (int i = 0; i < 3; ++i)
+            recorder_.ScriptAnswer(c.answer);
+        radio_.SetFault(RadioEmulator::Fault::none);
+        if (!rig_->IsOpen()) ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
+        CMemoryLoader loader;
+        loader.UseRig(rig_.get());
+        loader.m_link.pause = [](DWORD) {};
+        loader.SetReplyTimeout(40);
+        loader.m_radio = Radio::CreateRadio(36);
+        // The second channel's first read finds the radio gone quiet.
+        auto send = loader.m_link.rawCommand;
+        std::size_t secondReads = 0;
+        loader.m_link.rawCommand = [&](const char* text) {
+            if (std::string(text).rfind("MRA01", 0) == 0) {
+                radio_.SetFault(RadioEmulator::Fault::silence);
+                ++secondReads;
+            }
+            return send(text);
+        };
+        std::unique_ptr<Group> group = EmptyGroup(36);
+        for (int i = 0; i < 3; ++i)
+            ChannelAt(*group, 0, i)->parm.frequency = 145500000 + i * 25000;
+        TransferPosition position;
+        position.direction = TRANSFER_PC_TO_RADIO;
+        ASSERT_EQ(loader.TransferOptions(&parent_, &position, group.get(), 0), 0);
+        position.channelCount = 3;
+        position.familyOption1 = position.familyOption2 = 0;
+        CTransfer dialog;
+        if (c.answer == IDABORT)
+            EXPECT_THROW(loader.DownloadAR8200(group.get(), &position, &dialog), TransferAbort);
+        else
+            loader.DownloadAR8200(group.get(), &position, &dialog);
+
+        std::vector<DialogRecorder::Box> boxes = recorder_.Boxes();
+        ASSERT_EQ(boxes.size(), c.boxes) << ::testing::PrintToString(Boxes());
+        for (const DialogRecorder::Box& box : boxes) {
+            EXPECT_EQ(box.caption, "Data Transfer Error");
+            EXPECT_EQ(box.type & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE));
+        }
+        ASSERT_TRUE(radio_.MemoryAt(0).has_value()) << "the first channel went before the silence";
+        EXPECT_FALSE(radio_.MemoryAt(1).has_value());
+        EXPECT_EQ(secondReads, 10u) << "every try of the second channel, and no more";
+    }
 }
 
 } // namespace
