@@ -29,6 +29,19 @@ std::string NmeaTalker::Sentence(const std::string& body) {
     return "$" + body + tail;
 }
 
+std::vector<std::string> NmeaTalker::MovingFixBodies(std::time_t utc, int secondsOn) {
+    std::tm when{};
+    gmtime_r(&utc, &when);
+    char time[16], date[16], gga[160], rmc[160];
+    std::snprintf(time, sizeof time, "%02d%02d%02d", when.tm_hour, when.tm_min, when.tm_sec);
+    std::snprintf(date, sizeof date, "%02d%02d%02d", when.tm_mday, when.tm_mon + 1, when.tm_year % 100);
+    // 0.003 minutes of longitude a second; back to the start after ten minutes.
+    const double east = 1131.000 + (secondsOn % 600) * 0.003;
+    std::snprintf(gga, sizeof gga, "GPGGA,%s.000,4807.038,N,0%08.3f,E,1,08,0.9,545.4,M,46.9,M,,", time, east);
+    std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,4807.038,N,0%08.3f,E,19.4,084.4,%s,003.1,W", time, east, date);
+    return {gga, rmc};
+}
+
 std::string NmeaTalker::Answer(const std::string&) {
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include "testing/radio_emulator.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ public:
     void SetBodies(std::vector<std::string> bodies);
     // "$" + body + "*hh" + CR LF.
     static std::string Sentence(const std::string& body);
+    // A GGA and an RMC body of a receiver moving east at 36 km/h (19.4 knots, course 84.4),
+    // `secondsOn` seconds after it started, with the time and date of `utc`: what the emulated
+    // receivers at the display say each second, so that the GPS pane shows a course, a speed
+    // and a ticking UTC clock.
+    static std::vector<std::string> MovingFixBodies(std::time_t utc, int secondsOn);
 
 protected:
     std::string Answer(const std::string& command) override;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace optoscan_stream {
@@ -111,6 +112,25 @@ inline std::vector<std::uint8_t> EdacsStream(std::uint32_t first, std::uint32_t 
         bits.push_back(inverted ? !frame[i] : frame[i]);
     Append(&bits, 0, 8);
     return Pack(bits);
+}
+
+// A Motorola system's control channel as the emulated boards at the display send it: a channel
+// grant, a talk group and the system's scan marker.
+inline std::vector<std::uint8_t> SampleMotorolaSystem() {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [address, command] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+             {0x1234, 5}, {0x2345, 0x400 | 100}, {0x4A2F, 811}, {0x4A2F, 776}, {0x2C05, 779}}) {
+        const std::vector<std::uint8_t> word = MotorolaStream(address, command);
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    return bytes;
+}
+
+// An EDACS system's control channel likewise: a site update and a group call.
+inline std::vector<std::uint8_t> SampleEdacsSystem() {
+    const std::uint32_t update = (7u << 25) | (3u << 22) | (1u << 15) | (1u << 14) | 0x123;
+    const std::uint32_t group = (2u << 25) | (3u << 12) | 0x2AB;
+    return EdacsStream(update, group);
 }
 
 } // namespace optoscan_stream

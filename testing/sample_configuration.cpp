@@ -53,7 +53,8 @@ std::string SampleConfigurationText(const std::string& sample, const std::vector
     std::string names = "Radio#2=SIMHF-2\n", ports = "[Ports]\n", sections;
     int number = 3;
     for (const AddedRadio& radio : radios) {
-        names += "Radio#" + std::to_string(number++) + "=" + radio.name + "\n";
+        // The GPS receiver is the configuration's one "GPS" section, not one of its radios.
+        if (radio.name != kGpsSection) names += "Radio#" + std::to_string(number++) + "=" + radio.name + "\n";
         ports += radio.port + "=" + radio.devicePath + "\n";
         std::string section = sampleSection;
         const auto set = [&section](const std::string& key, const std::string& value) {
@@ -83,9 +84,9 @@ std::string SampleConfigurationText(const std::string& sample, const std::vector
 const std::vector<AddedRadio>& SampleEmulatedRadios() {
     // Speeds as the sections keep them (65535 stands for 115200, which the field cannot hold).
     static const std::vector<AddedRadio> radios = {
-        {"PCR1000-3", 38, "COM21", "", "9600"},
-        {"BCD996T-4", 104, "COM22", "", "65535"},
-        {"BC785D-5", 70, "COM23", "", "9600"},
+        {"PCR1000-3", 38, "COM21", "", "9600"}, {"BCD996T-4", 104, "COM22", "", "65535"},
+        {"BC785D-5", 70, "COM23", "", "9600"},  {"OPTOCOM-6", 41, "COM24", "", "9600"},
+        {kGpsSection, 24, "COM25", "", "4800"},
     };
     return radios;
 }

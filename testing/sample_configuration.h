@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// An added device of this name is the configuration's GPS receiver (type 24): its section is
+// added like a radio's, but the radio list does not name it.
+inline constexpr const char* kGpsSection = "GPS";
+
 struct AddedRadio {
     std::string name;       // the rig's section
     int type;               // radio type
@@ -20,14 +24,15 @@ struct AddedRadio {
     std::string baud;       // the section's "Baud" value
 };
 
-// `sample` (the text of the sample "Veltrim.ini") with `radios` added after its two radios;
+// `sample` (the text of the sample "Veltrim.ini") with `radios` added after its two radios (a
+// GPS receiver as its "GPS" section);
 // empty when the sample is not what this expects, and then `missing` names the part it lacks.
 std::string SampleConfigurationText(const std::string& sample, const std::vector<AddedRadio>& radios,
                                     std::string* missing);
 
-// The emulated radios scripts/run adds to a fresh configuration: a PCR receiver, a DMA scanner
-// and a trunk tracker (their device paths are left empty: the ports are mapped while the
-// emulators run).
+// The emulated radios scripts/run adds to a fresh configuration: a PCR receiver, a DMA scanner,
+// a trunk tracker, an OptoCom board and, last, the GPS receiver (their device paths are left
+// empty: the ports are mapped while the emulators run).
 const std::vector<AddedRadio>& SampleEmulatedRadios();
 
 // Writes `configuration` from the sample file with `radios` added, unless it exists already;

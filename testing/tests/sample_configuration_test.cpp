@@ -33,17 +33,22 @@ protected:
     const std::string ini_ = home_.ConfigPath("Veltrim.ini");
 };
 
-// A fresh configuration is the shipped sample with the emulated radios as radios 3 to 5, each
-// on its own port, private to the user; an existing one is never replaced.
+// A fresh configuration is the shipped sample with the emulated radios as radios 3 to 6 and
+// the GPS receiver as its "GPS" section, each on its own port, private to the user; an
+// existing one is never replaced.
 TEST_F(SampleConfigurationTest, AFreshConfigurationIsTheSampleWithTheEmulatedRadios) {
     ASSERT_TRUE(CreateSampleConfiguration(ini_, kSample, SampleEmulatedRadios()));
-    EXPECT_EQ(Key(ini_, "Orvane", "RadiosInstalled"), "5");
+    EXPECT_EQ(Key(ini_, "Orvane", "RadiosInstalled"), "6");
     EXPECT_EQ(Key(ini_, "Radios", "Radio#1"), "SIMVHF-1");
     EXPECT_EQ(Key(ini_, "Radios", "Radio#2"), "SIMHF-2");
+    EXPECT_EQ(Key(ini_, "Radios", "Radio#6"), "OPTOCOM-6") << "the trunking data analyzer's kind";
+    EXPECT_EQ(Key(ini_, "Radios", "Radio#7"), "<absent>") << "the GPS receiver is no radio";
+    EXPECT_EQ(Key(ini_, "GPS", "Type"), "24") << "the GPS pane opens a GPS section of type 24";
     int number = 3;
     for (const AddedRadio& radio : SampleEmulatedRadios()) {
         SCOPED_TRACE(radio.name);
-        EXPECT_EQ(Key(ini_, "Radios", ("Radio#" + std::to_string(number++)).c_str()), radio.name);
+        if (radio.name != kGpsSection)
+            EXPECT_EQ(Key(ini_, "Radios", ("Radio#" + std::to_string(number++)).c_str()), radio.name);
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "Type"), std::to_string(radio.type));
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "PortName"), radio.port);
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "Baud"), radio.baud);
@@ -77,6 +82,7 @@ TEST_F(SampleConfigurationTest, ASampleWithoutTheExpectedPartsMakesNothing) {
 TEST_F(SampleConfigurationTest, PortsFollowTheEmulatorsOnlyWhereNothingElseWasChosen) {
     ASSERT_TRUE(CreateSampleConfiguration(ini_, kSample, SampleEmulatedRadios()));
     std::vector<AddedRadio> radios = SampleEmulatedRadios();
+    radios.resize(3); // three radios show every case
     radios[0].devicePath = "/dev/pts/40";
     radios[1].devicePath = "/dev/pts/41";
     radios[2].devicePath = "/dev/pts/42";

@@ -1,11 +1,15 @@
 // The emulated radios of the sample configuration that scripts/run starts: a PCR-1000, a
-// BCD996T DMA scanner and a BC785D trunk tracker, each on a pseudo-terminal. On a fresh profile
+// BCD996T DMA scanner, a BC785D trunk tracker, an OptoCom board and a GPS receiver, each on a
+// pseudo-terminal. On a fresh profile
 // it makes the configuration from the sample with those radios added; it then maps their ports
 // to the emulators, prints "ready", and runs until its standard input closes (scripts/run hands
 // the other end to the program, so the radios live as long as the program), when it maps the
 // ports to nothing again.
 //
 //   build/release/bin/sample_radios build/release/share/veltrim/samples/Veltrim.ini
+#include "testing/civ_bus_emulator.h"
+#include "testing/nmea_talker.h"
+#include "testing/optoscan_stream_encoder.h"
 #include "testing/pcr_emulator.h"
 #include "testing/sample_configuration.h"
 #include "testing/uniden_gss_emulator.h"
@@ -14,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <iterator>
 #include <poll.h>
@@ -31,7 +36,7 @@ void Stop(int) {
 // A call on the tracker's dispatch channel this often, so that its window has something to
 // follow: conventional and trunked in turn, the trunked one from an EDACS talk group that the
 // window's ID display shows.
-constexpr int kCallEveryMs = 15000;
+constexpr int kCallEverySeconds = 15;
 constexpr std::uint32_t kDispatch = 851012500;
 constexpr const char* kCallIds[] = {"", "12-345"};
 
@@ -109,10 +114,21 @@ int main(int argc, char** argv) {
     memory.name = "FIRE";
     tracker.SetMemory(12, memory);
 
+    // The OptoCom's control channel carries a Motorola system for the trunking data analyzer.
+    CivBusEmulator optocom(41);
+    optocom.SetWireBaud(9600);
+    optocom.SetOptoStream(0x80, optoscan_stream::SampleMotorolaSystem());
+
+    NmeaTalker gps;
+    gps.SetWireBaud(4800);
+    gps.SetBodies(NmeaTalker::MovingFixBodies(std::time(nullptr), 0));
+
     std::vector<AddedRadio> radios = SampleEmulatedRadios();
     radios[0].devicePath = pcr.PortPath();
     radios[1].devicePath = dma.PortPath();
     radios[2].devicePath = tracker.PortPath();
+    radios[3].devicePath = optocom.PortPath();
+    radios[4].devicePath = gps.PortPath();
     if (CreateSampleConfiguration(configuration, argv[1], radios))
         std::cerr << "sample_radios: made " << configuration << " with the emulated radios\n";
     const std::vector<AddedRadio> connected = ConnectSampleRadios(configuration, radios);
@@ -128,11 +144,14 @@ int main(int argc, char** argv) {
 
     char buffer[256];
     std::size_t calls = 0;
-    while (!stopping) {
+    // Each second the GPS receiver's fix moves on.
+    for (int second = 1; !stopping; ++second) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&input, 1, kCallEveryMs);
+        const int ready = ::poll(&input, 1, 1000);
         if (ready == 0) {
-            tracker.Transmit(kDispatch, kCallIds[calls++ % std::size(kCallIds)], 3000);
+            gps.SetBodies(NmeaTalker::MovingFixBodies(std::time(nullptr), second));
+            if (second % kCallEverySeconds == 0)
+                tracker.Transmit(kDispatch, kCallIds[calls++ % std::size(kCallIds)], 3000);
             continue;
         }
         if (ready < 0) continue; // a signal: the loop's test decides
