@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char* kSection = "BandScope";
 constexpr int kDefaultWidth = 2, kDefaultResolution = 2, kDefaultPeak = 1;
-// The scope's levels are signed bytes; the display shows them from 0 up.
+// The scope's levels are bytes from 0 to 255: the whole of them fits the display's scale.
 constexpr double kLevelRange = 256;
 constexpr double kMaximumDecay = 100;
 // Bars three pixels wide with a one-pixel gap: 33 bars fit a narrow pane, 255 narrow to fit.

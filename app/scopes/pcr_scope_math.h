@@ -36,9 +36,10 @@ struct BufferSpan {
     int first, last;
 };
 BufferSpan Bars(int barCount);
-// A scope level byte as the signed level it is (0x90 is -112).
+// A scope level byte as the level it is: the receiver measures 0 to 255 (0x90 is 144, a
+// strong signal, not a negative one).
 inline int Level(uint8_t byte) {
-    return int(int8_t(byte));
+    return int(byte);
 }
 // The frequency of bar `index` around `centre`.
 uint32_t BarFrequency(uint32_t centre, uint32_t steps, uint32_t step, int index);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,8 +46,10 @@ TEST(PcrScopeMath, PositionsGiveTheRecordAndTheBarsDrawn) {
     scan_vfo_record expected{};
     vfo_field::Write<uint16_t>(expected, 24, 0x40);
     EXPECT_EQ(std::memcmp(&off, &expected, sizeof off), 0);
-    EXPECT_EQ(pcr_scope::Level(0x90), -112);
-    EXPECT_EQ(pcr_scope::Level(0x7F), 127);
+    // The level byte is unsigned: the strong half of the scale (0x80 and up) is no negative.
+    for (const auto& [byte, level] :
+         std::vector<std::pair<uint8_t, int>>{{0x00, 0}, {0x7F, 127}, {0x80, 128}, {0x90, 144}, {0xFF, 255}})
+        EXPECT_EQ(pcr_scope::Level(byte), level) << int(byte);
 }
 
 TEST(PcrScopeMath, BarsAroundTheCentreAndThePixelUnderThePointer) {

@@ -206,21 +206,21 @@ TEST_F(PCRScopeTest, PowerSendsTheScopeRecordAndTheTimerDrawsTheLevels) {
     EXPECT_TRUE(PumpUntil([&] { return Received("ME00001"); }))
         << ::testing::PrintToString(radio().Commands());
 
-    // The emulator's scope line i carries level i: bars 0..32 show buffer bytes 112..144, the
-    // bytes from 128 on as the negative levels they are (the display stops at its 0).
+    // The emulator's scope byte i carries level i: bars 0..32 show buffer bytes 112..144, the
+    // strong half from 128 on as high as it is.
     ASSERT_TRUE(PumpUntil([&] { return scope->drawn == 255 && scope->m_display.GetBar(0) == 112; }))
         << "no levels drawn; bar 0 is " << scope->m_display.GetBar(0);
-    EXPECT_EQ(scope->m_display.GetBar(15), 127);
-    EXPECT_EQ(scope->m_display.GetBar(32), 0);
+    for (int bar = 0; bar <= 32; ++bar)
+        EXPECT_EQ(scope->m_display.GetBar(bar), 112 + bar) << "bar " << bar;
     EXPECT_NEAR(scope->m_centre.GetValue(), Frequency() / 1e6, 1e-6);
 
-    // The pointer on the last bar reads its frequency and the byte 0x90 as -112; another bar
+    // The pointer on the last bar reads its frequency and the byte 0x90 as 144; another bar
     // resets the pointer's peak.
     QWidget* display = scope->m_display.GetWidget();
     SendMouse(display, QEvent::MouseMove, QPoint(PixelOfBar(32), 20));
     EXPECT_EQ(scope->pointerBar, 32);
     EXPECT_NEAR(scope->m_pointerFrequency.GetValue(), (Frequency() + 200000) / 1e6, 1e-6);
-    ASSERT_TRUE(PumpUntil([&] { return scope->m_pointerLevel.GetValue() == -112; }));
+    ASSERT_TRUE(PumpUntil([&] { return scope->m_pointerLevel.GetValue() == 144; }));
     SendMouse(display, QEvent::MouseMove, QPoint(PixelOfBar(4), 20));
     EXPECT_EQ(scope->pointerBar, 4);
     EXPECT_EQ(scope->m_pointerPeak.GetValue(), 0);
@@ -285,10 +285,15 @@ TEST_F(PCRScopeTest, SettingsComeFromAndGoToTheBandScopeSection) {
     EXPECT_EQ(scope->m_resolution.GetPosition(), 0);
     EXPECT_DOUBLE_EQ(scope->m_decay.GetPosition(), 40);
 
-    // Position 0 for both: 100,000 / 254 = 393 Hz, 255 bars narrowed to fit the display.
+    // Position 0 for both: 100,000 / 254 = 393 Hz, 255 bars narrowed to fit the display,
+    // which shows the emulator's whole ramp of levels 1 to 255.
     ClickPower(true);
     EXPECT_EQ(pcr_scope::StepOf(scope->scopeRecord), 393u);
     EXPECT_EQ(scope->m_display.GetBarCount(), 255);
+    ASSERT_TRUE(PumpUntil([&] { return scope->drawn == 255 && scope->m_display.GetBar(254) == 255; }))
+        << "the top of the ramp is drawn as " << scope->m_display.GetBar(254);
+    for (int bar = 0; bar < 255; bar += 17)
+        EXPECT_EQ(scope->m_display.GetBar(bar), bar + 1) << "bar " << bar;
     SendMouse(scope->m_display.GetWidget(), QEvent::MouseMove, QPoint(PixelOfBar(200), 20));
     EXPECT_EQ(scope->pointerBar, 200);
     ClickPower(false);
