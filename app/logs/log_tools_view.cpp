@@ -13,12 +13,14 @@
 #include "engine/scan_api.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CLogToolsView, CEnhancedFormView)
 
@@ -37,6 +39,14 @@ namespace {
 constexpr const char* kSection = "HistoryLogging";
 constexpr UINT kRadioLogSettings = 27021;
 constexpr UINT kIconAddAnnotation = 27695;
+
+// What each icon button does, as its tip says.
+constexpr std::pair<UINT, const char*> kLogToolsButtonTips[] = {
+    {IDC_LT_ADD_EVENT, "Add the numbered event to the next hit"},
+    {IDC_LT_ADD_ANNOTATION, "Add the note to the next hit"},
+    {IDC_LT_LOG_NOW, "Log the current channel now"},
+    {IDC_LT_LOG_SETTINGS, "History log settings"},
+};
 
 } // namespace
 
@@ -83,6 +93,9 @@ void CLogToolsView::OnInitialUpdate() {
             if (auto* button = dynamic_cast<CButton*>(GetDlgItem(int(control))))
                 button->SetIcon(app->LoadIcon(icon));
     }
+    if (!m_buttonTips.m_hWnd && m_buttonTips.Create(this))
+        for (const auto& [control, tip] : kLogToolsButtonTips)
+            if (CWnd* button = GetDlgItem(int(control))) m_buttonTips.AddTool(button, tip);
     CScanApp* app = CScanApp::GetScanApp();
     m_nextSequence = unsigned(std::max(0, app->GetProfileIntA(kSection, "NextEventSequence", 1)));
     m_annotation = CString(app->GetProfileStringA(kSection, "AnnotationText", "").c_str());
@@ -100,7 +113,7 @@ CRadioFrame* CLogToolsView::NoteTarget() {
     if (!frame || !frame->GetRadioView()) return nullptr;
     scan_engine status{};
     if (!frame->m_pRig || frame->m_pRig->EngineStatus(&status) != 0 || !TakesNotes(status.mode)) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(kNotesRefused);
         return nullptr;
     }
     return frame;

@@ -5,6 +5,7 @@
 
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
+#include "mfc/common_controls.h"
 #include "mfc/controls.h"
 
 #include <array>
@@ -36,6 +37,9 @@ public:
     static constexpr UINT_PTR kRefreshTimer = 1;
     static constexpr UINT kRefreshMs = 1010;
     static constexpr int kOutputs = 4;
+    // What the status bar says when an event or note is refused.
+    static constexpr const char* kNotesRefused =
+        "An event or note is added while the radio is paused or stopped on a hit";
 
     CLogToolsView();
     ~CLogToolsView() override;
@@ -65,12 +69,14 @@ protected:
 
 private:
     // The radio window's frame when it has a radio view and the radio's scan mode takes notes;
-    // null otherwise (a refused mode beeps).
+    // null otherwise (a refused mode beeps and says why in the status bar).
     CRadioFrame* NoteTarget();
     void Attach(CRadioFrame* frame, Note* note);
 
     std::array<CiLedRectangleX, kOutputs> m_lamps;
     std::array<CStatic, kOutputs> m_files;
+    // The four icon buttons say what they do through these tips.
+    CToolTipCtrl m_buttonTips;
 };
 
 // The form of the pane and its icons.

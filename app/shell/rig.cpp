@@ -7,6 +7,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
@@ -70,8 +71,13 @@ std::string SafeFileName(const std::string& name) {
 
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
                       CMultiDocTemplate* docTemplate) {
-    if (!docTemplate || IsEngineOpen()) {
+    if (!docTemplate) {
         MessageBeep(MB_ICONINFORMATION);
+        return 1;
+    }
+    if (IsEngineOpen()) {
+        ShowRefusal(name + (activeTag == kRadioWindowTag ? " is in use by its radio window"
+                                                         : " is in use by another window"));
         return 1;
     }
     // "@" goes first, so that what is left is made safe as a whole.

@@ -23,6 +23,9 @@ inline constexpr UINT WM_RIG_STATUS_REFRESH = 0x7F17;
 inline constexpr UINT ID_PAUSE_SCANNING = 27037;
 inline constexpr UINT ID_RESUME_SCANNING = 27038;
 
+// The tag the radio window attaches with (its template id).
+inline constexpr int kRadioWindowTag = 27297;
+
 inline constexpr int kRigWindowSlots = 10;
 inline constexpr std::size_t kMaxRigs = 10;
 

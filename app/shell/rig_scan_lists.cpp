@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kRosterEntries = 25;
-constexpr int kRadioWindowTag = 27297;
 constexpr BYTE kEasySearchView = 2;
 constexpr BYTE kBrowsingView = 1;
 constexpr uint8_t kEnabled = 255;

@@ -6,6 +6,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_messages.h"
 #include "shell/Veltrim.h"
@@ -42,6 +43,7 @@ ON_BN_CLICKED(IDC_SB_SEARCH, OnSearch)
 ON_NOTIFY(TVN_SELCHANGED, IDC_SB_TREE, OnTreeSelChanged)
 ON_NOTIFY(TVN_ITEMEXPANDED, IDC_SB_TREE, OnTreeItemExpanded)
 ON_NOTIFY(NM_RCLICK, IDC_SB_TREE, OnTreeRightClick)
+ON_NOTIFY(NM_DBLCLK, IDC_SB_TREE, OnTreeDoubleClick)
 ON_NOTIFY(TVN_BEGINDRAG, IDC_SB_TREE, OnTreeBeginDrag)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
@@ -231,6 +233,13 @@ CQueryThread* CSystemBuilder::QueueQuery(CQueryThread* query) {
     const bool leftOut = resultOverflow_ != nullptr && query->parentItem == resultOverflow_;
     if (userName_.IsEmpty() || password_.IsEmpty() || m_hWnd == 0 || leftOut) {
         delete query;
+        // Nothing is sent; the account line says why, where the answers would have shown.
+        if (m_hWnd != 0) {
+            if (accountLabel_)
+                ShowRefusal(*accountLabel_, kNeedsAccount);
+            else
+                ShowRefusal(kNeedsAccount);
+        }
         return nullptr;
     }
     query->userName = std::string(userName_);
@@ -345,6 +354,10 @@ void CSystemBuilder::ResetTree() {
     if (session_ && session_->Context()) soap_clr_imode(session_->Context(), SOAP_XML_STRICT);
     LoadBrowsePath();
     if (userName_.IsEmpty() || password_.IsEmpty()) return;
+    StartFirstQueries();
+}
+
+void CSystemBuilder::StartFirstQueries() {
     if (StartQuery(query::UserData, 0, nullptr, nullptr) == nullptr) return;
     for (int type : {query::Mode, query::TrsType, query::TrsFlavor, query::TrsVoice, query::Tag,
                      query::FccRadioServiceCode, query::CountryList, query::MetroArea}) {

@@ -77,6 +77,8 @@ public:
     CQueryThread* StartQuery(int type, int a, HTREEITEM parent, void* source);
     CQueryThread* StartQuery(int type, int a, int b, HTREEITEM parent, void* source);
     CQueryThread* QueueQuery(CQueryThread* query);
+    // What the account line says when a query is refused for want of an account.
+    static constexpr const char* kNeedsAccount = "The database needs a user name and password.";
     // Turns a finished query's answer into items; 1 when it failed (the queue is dropped).
     int ShowQueryResult(CQueryThread* query);
 
@@ -186,6 +188,7 @@ protected:
     void OnTreeSelChanged(NMHDR* header, LRESULT* result);
     void OnTreeItemExpanded(NMHDR* header, LRESULT* result);
     void OnTreeRightClick(NMHDR* header, LRESULT* result);
+    void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
     void OnTreeBeginDrag(NMHDR* header, LRESULT* result);
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
@@ -199,6 +202,9 @@ protected:
 
 private:
     void ResetTree();
+    // The account and the lists below the root: queued when the window opens with an account,
+    // or when the operator opens a list that has not loaded.
+    void StartFirstQueries();
     void NewSession();
     void DropChain(bool includingHead);
     void StartHead();

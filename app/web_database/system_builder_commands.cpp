@@ -86,7 +86,20 @@ void CSystemBuilder::OnTreeSelChanged(NMHDR* header, LRESULT* result) {
     LoadBelow(reinterpret_cast<NMTREEVIEW*>(header)->itemNew.hItem);
 }
 
+void CSystemBuilder::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
+    *result = 0;
+    // The selected item again: its load may have been refused or failed when it was selected.
+    LoadBelow(tree_.GetSelectedItem());
+}
+
 void CSystemBuilder::LoadBelow(HTREEITEM item) {
+    // The lists load when the window opens with an account. Opened without one, they load when
+    // the operator, having given it, opens one of them; without it the account line says so.
+    if (item != nullptr && (item == countries_ || item == metroAreas_) && ItemRecord(item) == nullptr &&
+        tree_.GetChildItem(item) == nullptr) {
+        if (chain_ == nullptr) StartFirstQueries();
+        return;
+    }
     void* record = ItemRecord(item);
     if (record == nullptr || tree_.GetChildItem(item) != nullptr) return;
     const int kind = ItemRecordKind(item);

@@ -257,9 +257,10 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CString title = m_strTitle;
     if (addToTitle && doc && !doc->GetTitle().IsEmpty()) {
         if (GetStyle() & FWS_PREFIXTITLE)
-            title = doc->GetTitle() + " - " + m_strTitle;
+            title = doc->GetCaptionTitle() + " - " + m_strTitle;
         else
-            title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+            title =
+                m_strTitle.IsEmpty() ? doc->GetCaptionTitle() : m_strTitle + " - " + doc->GetCaptionTitle();
     }
     if (GetWindowText() != title) SetWindowText(title);
 }
@@ -395,6 +396,12 @@ void CFrameWnd::SetMessageText(LPCSTR text) {
 
 void CFrameWnd::SetMessageText(UINT id) {
     if (m_hWnd) SendMessage(WM_SETMESSAGESTRING, WPARAM(id), 0);
+}
+
+void CFrameWnd::ShowMessageFor(LPCSTR text, int milliseconds) {
+    if (QMainWindow* window = MainWindow())
+        if (auto* status = window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+            status->showMessage(QString::fromLocal8Bit(text ? text : ""), milliseconds);
 }
 
 void CFrameWnd::GetMessageString(UINT id, CString& message) const {

@@ -58,6 +58,9 @@ public:
     DWORD GetDockingAlignment() const { return dockingAlignment_; }
     virtual void SetMessageText(LPCSTR text);
     void SetMessageText(UINT id);
+    // Shows `text` in the status bar's message pane for `milliseconds`, then clears it (a
+    // later message replaces it sooner); nothing without a status bar.
+    void ShowMessageFor(LPCSTR text, int milliseconds);
     virtual void GetMessageString(UINT id, CString& message) const;
 
     // The menu shown in the frame's menu bar (a copy of the frame's or a template's menu).

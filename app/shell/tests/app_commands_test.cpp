@@ -161,15 +161,22 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     EXPECT_EQ(dialogs.Boxes()[0].text, "The Traffic Analyzer only works with local radios.");
     EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
-    // The same radio may have a window that works remotely; a running engine refuses it.
+    // The same radio may have a window that works remotely; a running engine refuses it, and
+    // the status bar says which window holds the radio (a beep alone says nothing without
+    // speakers).
     rig->engine = 5;
+    rig->activeTag = kRadioWindowTag;
     dialogs.Clear();
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate,
                                 app.DocTemplate(kSpectrumTemplate)),
               1);
+    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by its radio window");
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
+    rig->activeTag = kSpectrumTemplate;
     Command(ID_SPECTRUM_ANALYZER);
+    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by another window");
     EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
+    rig->activeTag = 0;
     // A window kind this program does not have: no window, and the operator is told so.
     rig->engine = 0;
     dialogs.Clear();

@@ -198,6 +198,33 @@ TEST_F(SystemBuilderTest, TheProfileNamesTheServiceOnlyWhenNobodyElseCouldHaveWr
         << dialogs.Boxes().front().text;
 }
 
+// Without an account a refused query says why on the account line (not only with a beep);
+// once the operator gives the account, a double-click on the Countries already selected
+// starts the first queries from there.
+TEST_F(SystemBuilderTest, ARefusedQuerySaysWhyAndTheListsLoadOnceTheAccountIsGiven) {
+    Write("Password", "");
+    Open();
+    dialogs.Clear();
+    EXPECT_EQ(view->StartQuery(query::ZipcodeInfo, 94110, view->SearchResultsItem(), nullptr), nullptr);
+    EXPECT_EQ(std::string(view->AccountText()), CSystemBuilder::kNeedsAccount);
+    EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    view->Tree().SelectItem(view->CountriesItem());
+    EXPECT_EQ(server_.RequestCount(), 0u);
+
+    CWnd* password = view->GetDlgItem(IDC_SB_PASSWORD);
+    ASSERT_NE(password, nullptr);
+    password->SetWindowText("secret");
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_PASSWORD, EN_KILLFOCUS), LPARAM(password->m_hWnd));
+    NMHDR doubleClick{view->Tree().m_hWnd, IDC_SB_TREE, NM_DBLCLK};
+    view->SendMessage(WM_NOTIFY, IDC_SB_TREE, reinterpret_cast<LPARAM>(&doubleClick));
+    EXPECT_TRUE(view->Busy()) << "the first query starts at once";
+    WaitIdle();
+    EXPECT_EQ(Operations(), kStartOperations);
+    EXPECT_EQ(Children(view->CountriesItem()),
+              (std::vector<std::string>{"Canada, CA (#2)", "United States, US (#1)"}));
+    EXPECT_EQ(std::string(view->AccountText()), "Your account expires on 2027-06-30.");
+}
+
 TEST_F(SystemBuilderTest, AFailingAccountQueryDropsTheRest) {
     server_.SetFailure(RadioDatabaseServer::Failure::SoapFault, "getUserData");
     Open();

@@ -8,10 +8,15 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/splitter.h"
 #include "mfc/view.h"
+#include "mfc/win_app.h"
+#include "win/dialogs.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -226,6 +231,42 @@ TEST_F(FrameTest, AMiniFrameFloatsAboveItsOwnerWithItsBar) {
     static_cast<CButton*>(status.bar.GetDlgItem(kResume))->Click();
     EXPECT_TRUE(commands.empty()); // the mini frame has no such command
     status.DestroyWindow();
+}
+
+// A refusal beeps and says why: in the main frame's status bar, or in a window's own status
+// line, for a few seconds; then the line shows again what it had, unless something newer
+// replaced the reason meanwhile.
+TEST_F(FrameTest, ARefusalBeepsAndShowsItsReasonForAFewSeconds) {
+    BarFrame* shown = Open<BarFrame>();
+    ASSERT_NE(shown, nullptr);
+    CWinApp app("Refusing");
+    app.m_pMainWnd = shown;
+    auto* window = qobject_cast<QMainWindow*>(shown->GetWidget());
+    ASSERT_NE(window, nullptr);
+    auto* bar = new QStatusBar;
+    window->setStatusBar(bar);
+    CStatic restored, replaced;
+    ASSERT_TRUE(restored.Create("Connected", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), shown, 1234));
+    ASSERT_TRUE(replaced.Create("Connected", WS_CHILD | WS_VISIBLE, CRect(0, 20, 200, 40), shown, 1235));
+    DialogRecorder sounds;
+
+    ShowRefusal("SIMVHF-1 is in use by its radio window");
+    ShowRefusal(restored, "The database needs a user name and password.", MB_ICONEXCLAMATION);
+    ShowRefusal(replaced, "Not now.");
+    EXPECT_EQ(bar->currentMessage().toStdString(), "SIMVHF-1 is in use by its radio window");
+    EXPECT_EQ(restored.GetWindowText(), "The database needs a user name and password.");
+    EXPECT_EQ(sounds.MessageBeeps(),
+              (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONEXCLAMATION, MB_ICONINFORMATION}));
+    replaced.SetWindowText("Querying");
+
+    EXPECT_TRUE(RunUntil([&] { return bar->currentMessage().isEmpty(); }, kRefusalShownMs + 2000));
+    EXPECT_TRUE(RunUntil([&] { return restored.GetWindowText() == "Connected"; }, 2000));
+    EXPECT_EQ(replaced.GetWindowText(), "Querying");
+
+    // Without a main frame the beep still sounds.
+    app.m_pMainWnd = nullptr;
+    ShowRefusal("Nobody looks");
+    EXPECT_EQ(sounds.MessageBeeps().size(), 4u);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 
 #include "dravik/log_objects.h"
 #include "mfc/resources.h"
+#include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/clock.h"
+#include "win/dialogs.h"
 
 namespace {
 
@@ -70,6 +73,18 @@ TEST_F(LogToolsTest, TheFormFitsItsControls) {
     ASSERT_NE(form, nullptr);
     for (const std::string& problem : LintDialogTemplate(*form))
         ADD_FAILURE() << problem;
+    // The icon buttons have no labels: each says what it does when the mouse rests on it.
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    const std::pair<UINT, const char*> tips[] = {{IDC_LT_ADD_EVENT, "Add the numbered event to the next hit"},
+                                                 {IDC_LT_ADD_ANNOTATION, "Add the note to the next hit"},
+                                                 {IDC_LT_LOG_NOW, "Log the current channel now"},
+                                                 {IDC_LT_LOG_SETTINGS, "History log settings"}};
+    for (const auto& [id, tip] : tips) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(pane->GetDlgItem(int(id)), nullptr);
+        EXPECT_EQ(HoverTip(pane->GetDlgItem(int(id))->GetWidget()), tip);
+    }
 }
 
 TEST_F(LogToolsTest, EventsAreNumberedAndWaitForTheNextHit) {
@@ -115,6 +130,25 @@ TEST_F(LogToolsTest, EventsAreNumberedAndWaitForTheNextHit) {
     pane->GetDlgItemText(IDC_LT_SEQUENCE, next);
     EXPECT_EQ(std::string(next), "3");
     EXPECT_EQ(app->GetProfileIntA("HistoryLogging", "NextEventSequence", 0), 3);
+}
+
+// While the radio scans on, an event is refused: the beep, and the status bar says when one
+// is taken (a beep alone says nothing on a machine without speakers).
+TEST_F(LogToolsTest, ARefusedEventSaysWhenEventsAreTaken) {
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    for (Note* note : Notes())
+        delete note;
+    Notes().clear();
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, SCAN_MODE_NEXT), 0u);
+    ASSERT_TRUE(RunUntil([&] { return !CLogToolsView::TakesNotes(Status(vhf).mode); }, 10000));
+    DialogRecorder sounds;
+    pane->SetDlgItemText(IDC_LT_EVENT, "Convoy");
+    Click(pane, IDC_LT_ADD_EVENT);
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(MainStatusMessage(), CLogToolsView::kNotesRefused);
+    EXPECT_EQ(sounds.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    Mode(0);
 }
 
 TEST_F(LogToolsTest, TextsAreKeptWhenTheFocusLeavesThem) {

@@ -1,0 +1,27 @@
+#include "mfc/refusal.h"
+
+#include "mfc/frame.h"
+#include "mfc/win_app.h"
+#include "win/dialogs.h"
+
+#include <QTimer>
+
+void ShowRefusal(const std::string& reason, UINT beep) {
+    MessageBeep(beep);
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->ShowMessageFor(reason.c_str(), kRefusalShownMs);
+}
+
+void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep) {
+    MessageBeep(beep);
+    QWidget* widget = statusLine.GetWidget();
+    if (!statusLine.GetSafeHwnd() || !widget) return;
+    const CString before = statusLine.GetWindowText();
+    statusLine.SetWindowText(reason.c_str());
+    const HWND line = statusLine.GetSafeHwnd();
+    // The widget as the timer's context: a line destroyed meanwhile takes the timer with it.
+    QTimer::singleShot(kRefusalShownMs, widget, [line, before, reason] {
+        CWnd* shown = CWnd::FromHandlePermanent(line);
+        if (shown && shown->GetWindowText() == CString(reason.c_str())) shown->SetWindowText(before.c_str());
+    });
+}

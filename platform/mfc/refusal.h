@@ -1,0 +1,22 @@
+// A refusal the operator can see as well as hear. A command that refuses with a beep alone
+// tells nothing on a machine without sound (a desktop without speakers, a remote display), so
+// the reason also shows for a few seconds where the operator is looking: the main frame's
+// status bar, or a window's own status line.
+//
+//   if (busy) return ShowRefusal("SIMVHF-1 is in use by its radio window");
+//   ShowRefusal(m_statusLine, "The database needs a user name and password.");
+#pragma once
+
+#include "mfc/wnd.h"
+
+#include <string>
+
+// How long the reason stays before what was there before comes back.
+inline constexpr int kRefusalShownMs = 3000;
+
+// Beeps (`beep` as MessageBeep takes it) and shows `reason` in the main frame's status bar;
+// without a main frame the beep alone.
+void ShowRefusal(const std::string& reason, UINT beep = MB_ICONINFORMATION);
+// Beeps and shows `reason` in `statusLine` (a window's own status line), then puts back the
+// text it had, unless something else was shown there meanwhile.
+void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICONINFORMATION);
