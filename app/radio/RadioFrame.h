@@ -154,6 +154,9 @@ public:
 
     // ---- Scanning (also called directly by other windows) ----
     void OnResumeScanning();
+    // Resumes with the list the operator has just edited: a list with nothing to scan yet is
+    // not told (the operator is still filling it in), only when he starts the scan himself.
+    void ResumeAfterEdit();
     void OnPauseScanning();
     void OnLockOut();
     void OnTempLockOut();
@@ -243,6 +246,7 @@ public:
     BYTE m_viewType = 1;         // 0 scanning, 1 browsing, 2 easy search, 255 like 1
     BYTE m_closing = 0;          // 255 from the start of destruction
     BYTE m_resumeBusy = 0;       // 255 while a resume runs
+    bool m_resumingAfterEdit = false;
     CView* m_pBandScope = nullptr;
     CView* m_pVfoPane = nullptr;
     CView* m_pLoggingPane = nullptr;

@@ -81,7 +81,7 @@ scan_program* CRadioFrame::CompileProgram(Roster& roster) {
 }
 
 void CRadioFrame::EmptyScanListMessage(CRosterDoc* doc) {
-    TellEmptyScanList(this);
+    if (!m_resumingAfterEdit) TellEmptyScanList(this);
     if (doc) doc->SetModifiedFlag(FALSE);
 }
 
@@ -106,6 +106,12 @@ void CRadioFrame::OnResumeScanning() {
     ResumeScanning(*doc, *roster, program);
     Roster::FreeProgram(program);
     m_resumeBusy = 0;
+}
+
+void CRadioFrame::ResumeAfterEdit() {
+    m_resumingAfterEdit = true;
+    OnResumeScanning();
+    m_resumingAfterEdit = false;
 }
 
 void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program) {

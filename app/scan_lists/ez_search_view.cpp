@@ -400,7 +400,7 @@ void CEZSearchView::OnTimer(UINT_PTR id) {
         }
     frame->StopEngine();
     frame->m_stallFlag = 255;
-    frame->OnResumeScanning();
+    frame->ResumeAfterEdit();
 }
 
 void CEZSearchView::OnHitLogged(Log* entry, Object* object) {

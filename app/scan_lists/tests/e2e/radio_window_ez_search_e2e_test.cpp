@@ -303,6 +303,27 @@ TEST_F(EzSearchTest, TheApplyStepReachesTheEngineAndALongTransmissionIsLockedOut
     }
 }
 
+// While the operator fills the ranges in, none searched yet, the edits apply without a box;
+// the list is told empty once, when the operator starts the search.
+TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    for (long row = 0; row < view->Grid().GetNumberRows(); ++row)
+        if (Range* range = RangeOf(view, row)) range->parm.lockout_counter = 255;
+    const auto emptyListBoxes = [&] {
+        size_t count = 0;
+        for (const DialogRecorder::Box& box : dialogs.Boxes())
+            count += box.caption == "Empty Scan List";
+        return count;
+    };
+    dialogs.Clear();
+    for (int edit = 0; edit < 3; ++edit)
+        view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
+    EXPECT_EQ(emptyListBoxes(), 0u);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_EQ(emptyListBoxes(), 1u);
+}
+
 TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     CScanApp* app = CScanApp::GetScanApp();
     Group group;
