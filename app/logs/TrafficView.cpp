@@ -35,6 +35,7 @@ ON_COMMAND(IDC_TA_RESUME, OnResumeButton)
 ON_COMMAND(IDC_TA_LOG_SETTINGS, OnLogSettings)
 ON_COMMAND(IDC_TA_RESET, ResetAll)
 ON_COMMAND(IDC_TA_DETAIL_FILE, OnSelectDetailFile)
+ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipNotify)
 ON_COMMAND(IDC_TA_SUMMARY_FILE, OnSelectSummaryFile)
 ON_CBN_SELCHANGE(IDC_TA_CHART_MODE, OnChartModeChange)
 ON_MESSAGE(WM_SCAN_HISTORY, UpdateStatistics)
@@ -209,6 +210,8 @@ void CTrafficView::OnInitialUpdate() {
     if (m_rigName.GetSafeHwnd()) m_rigName.SetWindowText(rig->name.c_str());
     for (std::size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i].GetSafeHwnd()) m_buttons[i].SetIcon(CSize(32, 32), kTrafficButtons[i].icon);
+    // The icon buttons say what they do only through their tips.
+    EnableToolTips(TRUE);
     if (CWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOW);
 
     if (m_squelch.GetSafeHwnd() && rig->radio) {
@@ -238,9 +241,9 @@ void CTrafficView::OnInitialUpdate() {
         doc->SetModifiedFlag();
     }
     // After the path: naming the file titles the document after it.
-    doc->SetTitle(
-        ("Traffic Analyzer - " + rig->name + (rig->calibrated ? " [Calibrated]" : " [Uncalibrated]"))
-            .c_str());
+    // The calibration mark is shown with the name, not part of it.
+    doc->SetTitle(("Traffic Analyzer - " + rig->name).c_str());
+    doc->SetTitleNote(rig->calibrated ? " [Calibrated]" : " [Uncalibrated]");
     Roster* roster = TheRoster();
     if (!roster) return;
     m_pSettings = scan_fetch_blob(roster, traffic_state_layout::kKind, 0, traffic_state_layout::kSize);
@@ -663,6 +666,10 @@ std::string CTrafficView::ToolTipText(UINT id) const {
         return "Air time of channel under mouse cursor.";
     case IDC_TA_SIGNAL:
         return "Signal strength of channel under mouse cursor.";
+    case IDC_TA_RESUME:
+        return "Resume scanning.";
+    case IDC_TA_PAUSE:
+        return "Pause scanning.";
     case IDC_TA_RESET:
         return "Reset all data.";
     case IDC_TA_DETAIL_FILE:

@@ -41,7 +41,8 @@ DialogTemplate SignalRecViewTemplate() {
             .Add(Instrument("TiLedRectangle", interval.led, interval.x + 30, 14, 8, 10));
     Labelled(form, "Cycles", "TiSevenSegmentInteger", IDC_SR_CYCLES, 134, 32, 24, 14);
     form.Add(dlg::Control("", IDC_SR_CYCLES_SPIN, "msctls_updown32", UDS_ARROWKEYS, 160, 41, 10, 14));
-    Labelled(form, "Trigger mode", "TiSwitchRotary", IDC_SR_MODE, 188, 32, 44, 44);
+    // Wide enough for each position's mode to be named around the knob.
+    Labelled(form, "Trigger mode", "TiSwitchRotary", IDC_SR_MODE, 180, 32, 84, 44);
     Labelled(form, "Pass time", "TiSevenSegmentClock", IDC_SR_PASS_TIME, 270, 4, 60, 14);
     Labelled(form, "Since trigger", "TiSevenSegmentClock", IDC_SR_SINCE_TRIGGER, 334, 4, 60, 14);
     Labelled(form, "Channels", "TiSevenSegmentInteger", IDC_SR_CHANNELS, 398, 4, 36, 14);

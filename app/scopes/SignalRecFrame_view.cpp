@@ -54,6 +54,8 @@ constexpr UINT kPanelPeriodMs = 250;
 constexpr BYTE kPausedMode = 7;
 constexpr COLORREF kTriggerColor = 0x00FFFF, kHoldColor = 0x0000FF, kRunColor = 0x00FF00;
 constexpr int kModeCount = 5;
+// The trigger modes by position: continuous, manual, every n seconds, minutes, hours.
+constexpr const char* kModeCaptions = "Cont.,Manual,Secs,Mins,Hours";
 constexpr unsigned kLongestInterval = 999;
 constexpr ButtonIcon kButtonIcons[] = {{ID_SIGNAL_REC_START, IDI_SCOPE_START},
                                        {ID_SIGNAL_REC_PAUSE, IDI_SCOPE_PAUSE},
@@ -166,10 +168,9 @@ void CSignalRecView::OnInitialUpdate() {
         if (frame->m_pScanList && frame->m_pScanList->GetSafeHwnd()) frame->m_pScanList->ReloadView();
     }
     // After the path, which would name the document after its file.
-    char title[160];
-    std::snprintf(title, sizeof title, "Signal Data Recorder - %s [%s]", rig->name.c_str(),
-                  rig->calibrated ? "Calibrated" : "Uncalibrated");
-    doc->SetTitle(title);
+    // The calibration mark is shown with the name, not part of it.
+    doc->SetTitle(("Signal Data Recorder - " + rig->name).c_str());
+    doc->SetTitleNote(rig->calibrated ? " [Calibrated]" : " [Uncalibrated]");
     m_pSettings = SignalRecSettings::Fetch(doc->GetRoster());
     ShowSettings(Settings());
 
@@ -193,6 +194,7 @@ void CSignalRecView::ShowSettings(const SignalRecSettings& settings) {
     if (m_cycles.m_hWnd) m_cycles.SetValue(long(settings.cycles));
     if (m_mode.m_hWnd) {
         m_mode.SetPositionCount(kModeCount);
+        m_mode.SetTextProperty(switch_rotary::kPositionCaptions, kModeCaptions);
         m_mode.SetPosition(settings.mode);
     }
     for (auto [id, value] : {std::pair<UINT, unsigned>{IDC_SR_SECONDS, settings.seconds},

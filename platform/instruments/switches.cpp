@@ -7,6 +7,7 @@
 
 #include <qwt/qwt_slider.h>
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -161,15 +162,28 @@ protected:
         return count > 1 ? 225.0 - 270.0 * double(position) / double(count - 1) : 90.0;
     }
     void Paint(QPainter& painter) override {
-        const QPointF centre = rect().center();
-        const double radius = std::min(width(), height()) * 0.28;
+        const QPointF centre = QRectF(rect()).center();
         const QStringList captions = Text(RotCaptions).split(',');
+        const auto caption = [&captions](long long i) {
+            return i < captions.size() && !captions[int(i)].isEmpty() ? captions[int(i)] : QString::number(i);
+        };
+        // The captions ride an ellipse that keeps the widest of them inside the control (the
+        // first position sits at the lower left, where a circle would push it out), and the
+        // knob stays inside the ring.
+        const QFontMetricsF metrics(painter.font());
+        double widest = 0;
+        for (long long i = 0; i < Integer(RotCount); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(caption(i)));
+        const double ringX = std::max(1.0, (width() - widest) / 2 - 1);
+        const double ringY = std::max(1.0, (height() - metrics.height()) / 2 - 1);
+        const double radius = std::min(std::min(width(), height()) * 0.28, std::min(ringX, ringY) / 1.55);
         painter.setPen(palette().color(QPalette::WindowText));
         for (long long i = 0; i < Integer(RotCount); ++i) {
             const double a = AngleOf(i) * std::numbers::pi / 180;
-            const QPointF at = centre + QPointF(std::cos(a), -std::sin(a)) * radius * 1.55;
-            const QString text = i < captions.size() ? captions[int(i)] : QString::number(i);
-            painter.drawText(QRectF(at.x() - 20, at.y() - 8, 40, 16), Qt::AlignCenter, text);
+            const QPointF at = centre + QPointF(std::cos(a) * ringX, -std::sin(a) * ringY);
+            painter.drawText(
+                QRectF(at.x() - widest / 2 - 1, at.y() - metrics.height() / 2, widest + 2, metrics.height()),
+                Qt::AlignCenter, caption(i));
         }
         painter.setBrush(Color(RotKnob));
         painter.drawEllipse(centre, radius, radius);

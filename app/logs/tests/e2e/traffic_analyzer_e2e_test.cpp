@@ -18,6 +18,7 @@
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
@@ -89,8 +90,7 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
     CTrafficFrame* frame = OpenFromTools();
     ASSERT_NE(frame, nullptr) << "no traffic analyzer opened";
     ASSERT_EQ(frame->m_pRig, vhf);
-    EXPECT_EQ(frame->TrafficDocument()->GetTitle(),
-              std::string("Traffic Analyzer - SIMVHF-1 [Uncalibrated]"));
+    EXPECT_EQ(frame->TrafficDocument()->GetTitle(), std::string("Traffic Analyzer - SIMVHF-1"));
     ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 10000)) << "the engine never started";
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_EQ(Status(vhf).kind, ENGINE_KIND_MEAS);
@@ -263,7 +263,8 @@ TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine)
     EXPECT_FALSE(hf->IsEngineOpen());
     EXPECT_TRUE(frame->GetSafeHwnd());
     EXPECT_EQ(frame->TrafficDocument()->GetPathName(), app.MakeDocPath("SIMHF-2.qwm"));
-    EXPECT_EQ(frame->TrafficDocument()->GetTitle(), std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
+    EXPECT_EQ(frame->TrafficDocument()->GetCaptionTitle(),
+              std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
 }
 
 TEST_F(TrafficAnalyzerTest, ARadioWithoutMeasurementIsRefused) {
@@ -321,6 +322,16 @@ TEST_F(TrafficAnalyzerTest, FormsLintAndTheChartPicture) {
     panel->m_disk.SetValue(40);
     ProcessPendingEvents();
     ExpectScreenshot(panel->GetWidget(), "traffic_panel");
+
+    // The icon buttons say what they do when the mouse rests on them.
+    for (const TrafficButton& button : kTrafficButtons) {
+        SCOPED_TRACE(button.control);
+        CWnd* control = panel->GetDlgItem(int(button.control));
+        ASSERT_NE(control, nullptr);
+        const std::string tip = panel->ToolTipText(button.control);
+        EXPECT_FALSE(tip.empty());
+        EXPECT_EQ(HoverTip(control->GetWidget()), tip);
+    }
 }
 
 TEST_F(TrafficAnalyzerTest, AFreshListShowsItsFirstEntryWhichTheOperatorFillsAndScans) {
