@@ -138,9 +138,9 @@ void CPlotView::OnInitialUpdate() {
 void CPlotView::ShowRigCaption(const std::string& windowName) {
     CSweepDoc* doc = SweepDocument();
     if (!doc || !m_pRig) return;
-    doc->SetTitle((windowName + " - " + m_pRig->name +
-                   (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
-                      .c_str());
+    // The calibration mark is shown with the name, not part of it.
+    doc->SetTitle((windowName + " - " + m_pRig->name).c_str());
+    doc->SetTitleNote(m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]");
     m_inLayout = 255;
     if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOWNORMAL);
     m_inLayout = 0;

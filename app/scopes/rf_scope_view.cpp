@@ -166,9 +166,9 @@ bool CRFScopeView::OpenDocumentAndRadio() {
     if (m_rigTitle.m_hWnd) m_rigTitle.SetWindowText(title->c_str());
     m_levelMin = int16_t(radio->signalMinimum);
     m_levelMax = int16_t(radio->signalMaximum);
-    m_pDocument->SetTitle((m_kind.titlePrefix + m_pRig->name +
-                           (m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]"))
-                              .c_str());
+    // The calibration mark is shown with the name, not part of it.
+    m_pDocument->SetTitle((m_kind.titlePrefix + m_pRig->name).c_str());
+    m_pDocument->SetTitleNote(m_pRig->calibrated == 255 ? " [Calibrated]" : " [Uncalibrated]");
     return true;
 }
 

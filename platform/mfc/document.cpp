@@ -31,6 +31,11 @@ void CDocument::SetTitle(LPCSTR title) {
     UpdateFrameCounts();
 }
 
+void CDocument::SetTitleNote(LPCSTR note) {
+    titleNote_ = note ? note : "";
+    UpdateFrameCounts();
+}
+
 void CDocument::SetPathName(LPCSTR path, BOOL) {
     const QFileInfo file(QString::fromLocal8Bit(path ? path : ""));
     m_strPathName =

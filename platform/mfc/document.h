@@ -19,6 +19,12 @@ public:
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(LPCSTR title);
+    // A note the window captions show after the title (" [Uncalibrated]"), which is not part of
+    // the document's name: the save prompt names the document by its title alone.
+    void SetTitleNote(LPCSTR note);
+    const CString& GetTitleNote() const { return titleNote_; }
+    // The title as the frames show it: the title and its note.
+    CString GetCaptionTitle() const { return m_strTitle + titleNote_; }
     const CString& GetPathName() const { return m_strPathName; }
     // Sets the path and makes the file name (without folder) the title.
     virtual void SetPathName(LPCSTR path, BOOL addToRecentFiles = TRUE);
@@ -69,4 +75,5 @@ protected:
 private:
     std::vector<CView*> views_;
     bool closing_ = false;
+    CString titleNote_;
 };

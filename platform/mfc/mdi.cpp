@@ -9,6 +9,7 @@
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -322,7 +323,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CMDIChildWnd* child = MDIGetActive();
     CDocument* doc = child ? child->GetActiveDocument() : nullptr;
     if (addToTitle && doc && !doc->GetTitle().IsEmpty())
-        title = m_strTitle.IsEmpty() ? doc->GetTitle() : m_strTitle + " - " + doc->GetTitle();
+        title = m_strTitle.IsEmpty() ? doc->GetCaptionTitle() : m_strTitle + " - " + doc->GetCaptionTitle();
     if (GetWindowText() != title) SetWindowText(title);
 }
 
@@ -497,12 +498,21 @@ void CMDIChildWnd::ActivateFrame(int cmdShow) {
     if (cmdShow == -1) cmdShow = active && active != this && maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
     ShowWindow(cmdShow);
     MDIActivate();
+    // The keyboard goes to the window brought forward, wherever the command came from (a tool
+    // bar button takes no focus): its keys, Ctrl+F4 among them, work before it is clicked.
+    QWidget* widget = GetWidget();
+    if (widget && widget->isVisible() && !widget->isAncestorOf(QApplication::focusWidget())) {
+        if (CView* view = GetActiveView())
+            view->SetFocus();
+        else
+            SetFocus();
+    }
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CDocument* doc = GetActiveDocument();
     CString title = m_strTitle;
-    if (addToTitle && doc && !doc->GetTitle().IsEmpty()) title = doc->GetTitle();
+    if (addToTitle && doc && !doc->GetTitle().IsEmpty()) title = doc->GetCaptionTitle();
     if (GetWindowText() != title) SetWindowText(title);
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->OnUpdateFrameTitle(addToTitle);
 }

@@ -9,8 +9,11 @@
 #include "mfc/menu.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
+#include "win/dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
@@ -129,6 +132,42 @@ TEST_F(MdiTest, ATemplateMakesAnActiveChildWithItsViewAndDocument) {
     child->GetClientRect(&client);
     view->GetWindowRect(&pane);
     EXPECT_EQ(pane.Size(), client.Size());
+}
+
+// A title's note (a calibration mark) shows in the captions but is no part of the document's
+// name: the save prompt names the document without it.
+TEST_F(MdiTest, ATitleNoteShowsInTheCaptionsButNotInTheSavePrompt) {
+    CDocument* doc = radio->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetTitle("RF Spectrum Analyzer - SIMVHF-1");
+    doc->SetTitleNote(" [Uncalibrated]");
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetWindowText(), "RF Spectrum Analyzer - SIMVHF-1 [Uncalibrated]");
+    EXPECT_EQ(main->GetWindowText(), "Veltrim - RF Spectrum Analyzer - SIMVHF-1 [Uncalibrated]");
+    DialogRecorder boxes;
+    boxes.ScriptAnswer(IDNO);
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->SaveModified());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to RF Spectrum Analyzer - SIMVHF-1?");
+    doc->SetModifiedFlag(FALSE);
+}
+
+// A window opened while the focus is elsewhere (a command from a tool bar, whose buttons take
+// no focus) takes the keyboard: its own keys, Ctrl+F4 among them, work before it is clicked.
+TEST_F(MdiTest, ANewChildTakesTheKeyboardFocus) {
+    auto* elsewhere = new QLineEdit(main->GetWidget());
+    elsewhere->show();
+    QApplication::setActiveWindow(main->GetWidget());
+    elsewhere->setFocus();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == elsewhere; }, 2000));
+    ASSERT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(
+        RunUntil([&] { return child->GetWidget()->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    delete elsewhere;
 }
 
 TEST_F(MdiTest, TheMenuFollowsTheActiveChildsTemplate) {

@@ -53,7 +53,8 @@ TEST_F(OccupancyScopeTest, TheToolCommandOpensItSweepingWithTheSquelchCounted) {
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandOccupancyScopeFile"),
               app.MakeDocPath("SIMVHF-1.qwy"));
-    EXPECT_EQ(view->GetDocument()->GetTitle(), std::string("Band Occupancy Scope - SIMVHF-1 [Uncalibrated]"));
+    EXPECT_EQ(view->GetDocument()->GetCaptionTitle(),
+              std::string("Band Occupancy Scope - SIMVHF-1 [Uncalibrated]"));
     // A fresh study: the radio's lowest frequency, 100 kHz in 10 kHz steps, squelch counted.
     EXPECT_EQ(view->Start(), 25000000u);
     EXPECT_EQ(view->Stop(), 25100000u);

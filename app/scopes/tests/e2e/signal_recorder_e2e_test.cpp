@@ -102,8 +102,7 @@ TEST_F(SignalRecorderTest, TheToolCommandRunsATenChannelListIntoTheListTheLogAnd
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().caption;
     ASSERT_EQ(frame->m_pRig, vhf);
     ASSERT_NE(frame->m_pPanel, nullptr);
-    EXPECT_EQ(frame->m_pPanel->GetDocument()->GetTitle(),
-              std::string("Signal Data Recorder - SIMVHF-1 [Uncalibrated]"));
+    EXPECT_EQ(frame->m_pPanel->GetDocument()->GetTitle(), std::string("Signal Data Recorder - SIMVHF-1"));
     ASSERT_NE(frame->m_pTabs, nullptr);
     ASSERT_EQ(frame->m_pTabs->GetViewCount(), 3);
     EXPECT_EQ(frame->m_pTabs->GetCaption(0), CString("Activity"));
