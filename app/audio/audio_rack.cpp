@@ -34,7 +34,7 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 } // namespace
 
 DialogTemplate AudioRackTemplate() {
-    DialogTemplate bar{"", 0, 0, 560, 44, WS_CHILD};
+    DialogTemplate bar{"", 0, 0, 600, 44, WS_CHILD};
     const struct {
         const char* caption;
         UINT id;
@@ -68,10 +68,12 @@ DialogTemplate AudioRackTemplate() {
         .Add(Instrument("TiLedRectangle", 26024, 370, 31, 22, 11))
         .Add(Instrument("TiLedBar", 26025, 396, 2, 60, 8))
         .Add(Instrument("TiLedBar", 26034, 396, 12, 60, 8))
-        .Add(dlg::LText("", Message, 396, 22, 80, 20))
-        .Add(Instrument("TiKnob", VolumeKnob, 480, 2, 24, 24))
-        .Add(Instrument("TiSwitchSlider", InvertMode, 506, 2, 20, 28))
-        .Add(Instrument("TiKnob", InvertKnob, 528, 2, 24, 24));
+        // Wide enough for the two lines of "No sound card was detected." and "Audio logging is
+        // disabled." without a scroll.
+        .Add(dlg::LText("", Message, 396, 22, 120, 20))
+        .Add(Instrument("TiKnob", VolumeKnob, 520, 2, 24, 24))
+        .Add(Instrument("TiSwitchSlider", InvertMode, 546, 2, 20, 28))
+        .Add(Instrument("TiKnob", InvertKnob, 568, 2, 24, 24));
     return bar;
 }
 

@@ -40,7 +40,9 @@ CAudioLog* Logger(int index) {
 // Strips side by side; every strip control starts hidden, so the kinds that share a place do
 // not meet. The compact form packs the strips closer.
 DialogTemplate MixerViewTemplate(bool compact) {
-    const int step = compact ? 56 : 62, width = step - 4;
+    // Strips wide enough for an output's name ("Default Output") and a card's line name on
+    // two lines.
+    const int step = compact ? 74 : 80, width = step - 4;
     DialogTemplate form{"", 0, 0, 36 + step * Strips, 120, WS_CHILD};
     form.Add(dlg::Icon(27017, Icon, 4, 4)).Add(dlg::Control("Volume", Title, "TiLabel", 0, 2, 28, 32, 10));
     for (int i = 0; i < Strips; ++i) {

@@ -72,8 +72,8 @@ struct ScanBarButton {
 
 const std::vector<ScanBarButton>& ScanBarButtons() {
     static const std::vector<ScanBarButton> buttons = {
-        {27038, "Resume scanning", Glyph::Spectrum, QColor(60, 170, 80)},
-        {27037, "Pause scanning", Glyph::Bars, QColor(220, 120, 40)},
+        {27038, "Resume scanning", Glyph::Play, QColor(60, 170, 80)},
+        {27037, "Pause scanning", Glyph::Pause, QColor(220, 120, 40)},
         {27034, "Lock out the current channel", Glyph::Target, QColor(200, 50, 50)},
         {27035, "Lock out the current channel for now", Glyph::Target, QColor(220, 140, 30)},
         {27029, "Apply the stored lock-outs", Glyph::Target, QColor(120, 80, 170)},

@@ -59,6 +59,16 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& colour, const QRectF& box
         p.drawLine(QPointF(x + w * 0.5, y + h * 0.5), QPointF(x + w * 0.82, y + h * 0.3));
         p.drawLine(QPointF(x + w * 0.2, y + h * 0.5), QPointF(x + w * 0.8, y + h * 0.5));
         break;
+    case Glyph::Play: {
+        const QPointF triangle[] = {QPointF(x + w * 0.22, y + h * 0.12), QPointF(x + w * 0.86, y + h * 0.5),
+                                    QPointF(x + w * 0.22, y + h * 0.88)};
+        p.drawPolygon(triangle, 3);
+        break;
+    }
+    case Glyph::Pause:
+        p.drawRect(QRectF(x + w * 0.2, y + h * 0.14, w * 0.22, h * 0.72));
+        p.drawRect(QRectF(x + w * 0.58, y + h * 0.14, w * 0.22, h * 0.72));
+        break;
     case Glyph::Bars:
         for (int i = 0; i < 4; ++i) {
             const qreal top = y + h * (0.7 - 0.18 * i);

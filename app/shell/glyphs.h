@@ -31,7 +31,9 @@ enum class Glyph {
     Speaker,
     Target,
     Satellite,
-    Wand
+    Wand,
+    Play,
+    Pause
 };
 
 void DrawGlyph(QPainter& p, Glyph glyph, const QColor& colour, const QRectF& box);

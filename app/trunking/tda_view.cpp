@@ -682,18 +682,22 @@ void CTDAView::OnGaugeClicked() {
 void CTDAView::OnSize(UINT type, int cx, int cy) {
     CFormView::OnSize(type, cx, cy);
     if (!m_messages.m_hWnd || !m_ids.m_hWnd) return;
-    CRect ids;
+    CRect messages, ids;
+    m_messages.GetWindowRect(&messages);
+    ScreenToClient(&messages);
     m_ids.GetWindowRect(&ids);
     ScreenToClient(&ids);
-    // Both lists take the width; the ID list below the message list takes the rest of the height
-    // (the message list growing down would hide behind it).
-    for (CListCtrl* list : {&m_messages, &m_ids}) {
-        CRect r;
-        list->GetWindowRect(&r);
-        ScreenToClient(&r);
-        const int right = cx - 2;
-        const int bottom = list == &m_ids ? cy - ids.left : r.bottom;
-        if (right > r.left && bottom > r.top) list->MoveWindow(r.left, r.top, right - r.left, bottom - r.top);
+    // Both lists take the width and share the height below the controls, the message list
+    // above: at a window's usual size each shows several rows, not the ID list one row under a
+    // message list of fixed height.
+    const int gap = std::max(0, ids.top - messages.bottom);
+    const int margin = messages.left;
+    const int right = cx - 2;
+    const int shared = std::max(0, cy - margin - messages.top - gap);
+    const int upper = shared - shared / 2;
+    if (right > messages.left && upper > 0) {
+        m_messages.MoveWindow(messages.left, messages.top, right - messages.left, upper);
+        m_ids.MoveWindow(ids.left, messages.top + upper + gap, right - ids.left, shared - upper);
     }
     Invalidate();
 }
@@ -749,7 +753,9 @@ DialogControlTemplate TdaViewInstrument(const char* windowClass, UINT id, int x,
 }
 
 DialogTemplate AnalyzerForm() {
-    DialogTemplate form{"", 0, 0, 420, 250, WS_CHILD};
+    // The lists are as small as they may be (a header and three rows each), so that the form
+    // fits a radio window of its usual size; a bigger window gives them the rest (OnSize).
+    DialogTemplate form{"", 0, 0, 420, 186, WS_CHILD};
     // Power, system and the band plan on the left; counters and load on the right. The captions
     // are a little taller than the dialog font needs: the pane's own font is larger.
     form.Add(dlg::LText("Power", IDC_STATIC, 7, 7, 30, 10))
@@ -781,8 +787,8 @@ DialogTemplate AnalyzerForm() {
         .Add(dlg::PushButton("Log", IDC_TDA_LOG_SETTINGS, 350, 42, 30, 26))
         .Add(dlg::PushButton("", IDC_TDA_TRUNK_SETTINGS, 382, 42, 30, 26))
         .Add(dlg::PushButton("", IDC_TDA_BUTTON_27800, 7, 56, 30, 14));
-    form.Add(dlg::Control("", IDC_TDA_MESSAGES, "SysListView32", LVS_REPORT | WS_BORDER, 7, 76, 406, 90))
-        .Add(dlg::Control("", IDC_TDA_IDS, "SysListView32", LVS_REPORT | WS_BORDER, 7, 170, 406, 74));
+    form.Add(dlg::Control("", IDC_TDA_MESSAGES, "SysListView32", LVS_REPORT | WS_BORDER, 7, 76, 406, 50))
+        .Add(dlg::Control("", IDC_TDA_IDS, "SysListView32", LVS_REPORT | WS_BORDER, 7, 130, 406, 50));
     return form;
 }
 

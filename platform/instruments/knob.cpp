@@ -9,6 +9,7 @@
 #include <qwt/qwt_round_scale_draw.h>
 #include <qwt/qwt_scale_div.h>
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,13 +209,30 @@ private:
                                  : low + std::fmod(Double(Position) - low, (high - low) * 360.0 / rotation);
         const double shownHigh = rotation <= 360.0 ? high : low + (high - low) * 360.0 / rotation;
         knob_->setScale(low, high > low ? shownHigh : low + 1);
-        knob_->setScaleMaxMajor(int(std::max<long long>(Integer(TickCount), 1)));
-        knob_->setValue(shown);
+        knob_->setFont(QFont(Text(FontName), 7));
         // A knob that turns many times (a tuning knob) has no value to write around it: its
         // labels would only crowd the knob with the fraction of a turn. A very small knob has
         // no room for them beside its ticks.
-        const bool roomForLabels = std::min(width(), height() - TextHeight()) >= kSmallestLabelledKnob;
-        knob_->scaleDraw()->enableComponent(QwtAbstractScaleDraw::Labels, rotation <= 360.0 && roomForLabels);
+        const int across = std::min(width(), height() - TextHeight());
+        bool labelled = rotation <= 360.0 && across >= kSmallestLabelledKnob;
+        // Around a small knob the values would overlap: fewer of them, each with room for the
+        // widest between its neighbours along the arc they are written on.
+        int majors = int(std::max<long long>(Integer(TickCount), 1));
+        if (labelled) {
+            const QFontMetricsF metrics(knob_->font());
+            const double widest =
+                std::max({metrics.horizontalAdvance(QString::number(low)),
+                          metrics.horizontalAdvance(QString::number(shownHigh)), metrics.height()}) +
+                metrics.averageCharWidth();
+            const double radius = across / 2.0 - metrics.height();
+            const double arc = radius * std::min(rotation, 360.0) * std::numbers::pi / 180;
+            const int fitting = int(arc / widest);
+            labelled = fitting >= 2;
+            if (labelled) majors = std::min(fitting, majors);
+        }
+        knob_->setScaleMaxMajor(majors);
+        knob_->setValue(shown);
+        knob_->scaleDraw()->enableComponent(QwtAbstractScaleDraw::Labels, labelled);
         // Ticks in proportion to the knob (QwtKnob's own are for a big one), so that a small
         // knob keeps a face to carry its position mark.
         const double major = std::clamp(std::min(width(), height() - TextHeight()) / 12.0, 3.0, 8.0);
@@ -230,7 +248,6 @@ private:
         palette.setColor(QPalette::Text, scale);
         palette.setColor(QPalette::WindowText, scale);
         knob_->setPalette(palette);
-        knob_->setFont(QFont(Text(FontName), 7));
         // A dot big enough to find, but no blot on a big knob.
         knob_->setMarkerSize(std::clamp(knob_->knobRect().width() / 4, 4, 12));
     }

@@ -10,6 +10,7 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,13 @@ TEST_F(MixerViewTest, CardsWithTheDefaultOutputOrARigsLineAndLoggersAfterThemAsF
 
     loggers.resize(3);
     view->SendMessage(WM_TIMER, 1, 0);
+    // The strips' texts and output lists are read whole ("Default Ou" was all a list showed).
+    // (Each strip's panel is a static under the strip's controls, so their overlaps are meant.)
+    for (const std::string& problem : LintDialogWindow(*view)) {
+        const bool panel = problem.find(" overlaps ") != std::string::npos &&
+                           problem.rfind("control " + std::to_string(GroupBox / 10), 0) == 0;
+        if (!panel) ADD_FAILURE() << problem;
+    }
     ExpectScreenshot(view->GetWidget(), "mixer_pane");
 
     // A logger gone: the strips follow at the next tick.

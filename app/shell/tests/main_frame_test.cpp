@@ -7,6 +7,7 @@
 #include "engine/scan_records.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
+#include "mfc/menu.h"
 #include "mfc/view.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <map>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -105,6 +108,32 @@ protected:
 
     std::string ini_;
 };
+
+// In the Tools menu no two items share their underlined letter: Alt+T and the letter would
+// reach only the first of them ("&Band Scope" hid "System &Builder").
+TEST_F(MainFrameTest, NoTwoToolsShareTheirMnemonic) {
+    CMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(IDR_MAINFRAME));
+    CMenu* tools = nullptr;
+    for (UINT i = 0; i < bar.GetMenuItemCount() && !tools; ++i) {
+        CString text;
+        bar.GetMenuString(i, text, MF_BYPOSITION);
+        if (text == "&Tools") tools = bar.GetSubMenu(int(i));
+    }
+    ASSERT_NE(tools, nullptr);
+    std::map<char, std::string> taken;
+    for (UINT i = 0; i < tools->GetMenuItemCount(); ++i) {
+        CString text;
+        tools->GetMenuString(i, text, MF_BYPOSITION);
+        const std::string item = text.c_str();
+        const size_t at = item.find('&');
+        if (at == std::string::npos || at + 1 >= item.size()) continue;
+        const char letter = char(std::toupper(static_cast<unsigned char>(item[at + 1])));
+        const auto [place, fresh] = taken.emplace(letter, item);
+        EXPECT_TRUE(fresh) << "\"" << item << "\" and \"" << place->second << "\" share " << letter;
+    }
+    EXPECT_GE(taken.size(), 10u);
+}
 
 TEST_F(MainFrameTest, CreationBuildsTheMenuBarTheMainToolBarAndTheStatusBarStepByStep) {
     app.ClearTrace();

@@ -296,6 +296,24 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
     ExpectScreenshot(view->GetWidget(), "tda_view");
 }
 
+// At a radio window's usual size both lists show several rows: they share the height below
+// the controls (the ID list once had one row left under a message list of fixed height).
+TEST_F(TdaViewTest, BothListsShowSeveralRowsAtAUsualWindowSize) {
+    for (const CSize size : {CSize(640, 320), CSize(880, 620)}) {
+        SCOPED_TRACE(size.cy);
+        view->MoveWindow(0, 0, size.cx, size.cy);
+        ProcessPendingEvents();
+        for (CListCtrl* list : {&view->m_messages, &view->m_ids}) {
+            CRect shown;
+            list->GetWindowRect(&shown);
+            view->ScreenToClient(&shown);
+            EXPECT_GE(shown.Height(), 4 * list->GetWidget()->fontMetrics().height() + 16)
+                << "a header and 3 rows";
+            EXPECT_LE(shown.bottom, size.cy) << "inside the pane";
+        }
+    }
+}
+
 TEST_F(TdaViewTest, TheFrameAndViewReachThePaneThroughTheirSeams) {
     // The program's install step puts the pane behind the frame's and the view's operations.
     ASSERT_TRUE(CRadioFrame::s_paneOperations.trunkSetChannelState);

@@ -7,12 +7,16 @@
 #include <qwt/qwt_abstract_scale_draw.h>
 #include <qwt/qwt_knob.h>
 #include <qwt/qwt_round_scale_draw.h>
+#include <qwt/qwt_scale_div.h>
+#include <qwt/qwt_scale_map.h>
+#include <qwt/qwt_text.h>
 
 #include <QImage>
 
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -181,6 +185,38 @@ TEST_F(PropertiesTest, AKnobsScaleReadsOnItsBackgroundAndATuningKnobWritesNoLabe
         if (c.indicator >= 0 && ContrastRatio(ColorRefToQColor(c.indicator), background) >= kReadableContrast)
             EXPECT_EQ(scale, ColorRefToQColor(c.indicator));
         EXPECT_EQ(knob->scaleDraw()->hasComponent(QwtAbstractScaleDraw::Labels), c.labels);
+        control->DestroyWindow();
+    }
+}
+
+// The values written around a knob never run into each other: a small knob writes fewer of
+// them (or none), a big one all its ticks'. Each label sits where the scale draws it: beyond
+// the ticks, in the direction of its value's angle.
+TEST_F(PropertiesTest, AKnobsScaleValuesDoNotOverlapWhateverItsSize) {
+    for (const int size : {48, 56, 72, 90, 160}) {
+        SCOPED_TRACE(size);
+        auto control = MakeControl("TiKnob", form, 100, CRect(0, 0, size, size));
+        ASSERT_NE(control, nullptr);
+        control->SetProperty(knob::kTickCount, 11LL);
+        auto* knob = control->GetWidget()->findChild<QwtKnob*>();
+        ASSERT_NE(knob, nullptr);
+        knob->grab(); // lays the scale out as a paint does
+        const QwtRoundScaleDraw* scale = knob->scaleDraw();
+        if (!scale->hasComponent(QwtAbstractScaleDraw::Labels)) continue;
+        double radius = scale->radius() + scale->spacing() + scale->tickLength(QwtScaleDiv::MajorTick);
+        std::vector<QRectF> labels;
+        for (const double value : scale->scaleDiv().ticks(QwtScaleDiv::MajorTick)) {
+            const QSizeF text = scale->label(value).textSize(knob->font());
+            const double arc = scale->scaleMap().transform(value) * M_PI / 180;
+            const QPointF at(scale->center().x() + (radius + text.width() / 2) * std::sin(arc),
+                             scale->center().y() - (radius + text.height() / 2) * std::cos(arc));
+            labels.emplace_back(at.x() - text.width() / 2, at.y() - text.height() / 2, text.width(),
+                                text.height());
+        }
+        EXPECT_GE(labels.size(), 2u);
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_FALSE(labels[i].adjusted(1, 1, -1, -1).intersects(labels[i - 1]))
+                << "labels " << i - 1 << " and " << i << " overlap";
         control->DestroyWindow();
     }
 }

@@ -308,8 +308,11 @@ TEST_F(EzSearchTest, TheApplyStepReachesTheEngineAndALongTransmissionIsLockedOut
 TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
     CEZSearchView* view = OpenEzSearch();
     ASSERT_NE(view, nullptr);
-    for (long row = 0; row < view->Grid().GetNumberRows(); ++row)
-        if (Range* range = RangeOf(view, row)) range->parm.lockout_counter = 255;
+    // No range is searched yet, and nothing scans: the list as the operator starts filling it.
+    for (Object* child : frame->RadioRoster()->List())
+        if (auto* entry = dynamic_cast<Slot*>(child)) entry->m_enabled = 0;
+    vhf->DestroyEngine();
+    frame->m_stallFlag = 0;
     const auto emptyListBoxes = [&] {
         size_t count = 0;
         for (const DialogRecorder::Box& box : dialogs.Boxes())

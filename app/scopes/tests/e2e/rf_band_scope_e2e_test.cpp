@@ -4,6 +4,7 @@
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
 #include "audio/audio_rack.h"
+#include "audio/recorder_controls.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/alarms.h"
@@ -431,7 +432,12 @@ TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
     // A paused scope tells the radio's recorder so, and the frame shows its recorder bar.
     view->ReportRecorderStatus();
     CFrameWnd* frame = view->GetParentFrame();
-    ASSERT_NE(dynamic_cast<CRFAnalyzerFrame*>(frame)->m_pAudioRack, nullptr);
+    CAudioRack* rack = dynamic_cast<CRFAnalyzerFrame*>(frame)->m_pAudioRack;
+    ASSERT_NE(rack, nullptr);
+    // The bar's message (without a sound card, why audio logging is off) is read whole.
+    const std::string message = "control " + std::to_string(recorder_ids::Message) + " ";
+    for (const std::string& problem : LintDialogWindow(*rack))
+        if (problem.rfind(message, 0) == 0) ADD_FAILURE() << problem;
     frame->MoveWindow(0, 0, 900, 640);
     for (bool profile : {false, true}) {
         view->m_displayMode.SetActiveNoEvent(profile);
