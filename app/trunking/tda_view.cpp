@@ -694,10 +694,13 @@ void CTDAView::OnSize(UINT type, int cx, int cy) {
     const int margin = messages.left;
     const int right = cx - 2;
     const int shared = std::max(0, cy - margin - messages.top - gap);
-    const int upper = shared - shared / 2;
-    if (right > messages.left && upper > 0) {
+    // Never less than a header and three rows each: a smaller pane scrolls to them.
+    const int least = 4 * m_messages.GetWidget()->fontMetrics().height() + 16;
+    const int upper = std::max(least, shared - shared / 2);
+    const int lower = std::max(least, shared - upper);
+    if (right > messages.left) {
         m_messages.MoveWindow(messages.left, messages.top, right - messages.left, upper);
-        m_ids.MoveWindow(ids.left, messages.top + upper + gap, right - ids.left, shared - upper);
+        m_ids.MoveWindow(ids.left, messages.top + upper + gap, right - ids.left, lower);
     }
     Invalidate();
 }

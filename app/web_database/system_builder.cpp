@@ -235,10 +235,14 @@ CQueryThread* CSystemBuilder::QueueQuery(CQueryThread* query) {
         delete query;
         // Nothing is sent; the account line says why, where the answers would have shown.
         if (m_hWnd != 0) {
-            if (accountLabel_)
+            if (accountLabel_) {
+                // In the colour of the account's troubles: the line has none of its own before
+                // an answer came.
+                accountLabel_->SetFontColor(RGB(255, 0, 0));
                 ShowRefusal(*accountLabel_, kNeedsAccount);
-            else
+            } else {
                 ShowRefusal(kNeedsAccount);
+            }
         }
         return nullptr;
     }

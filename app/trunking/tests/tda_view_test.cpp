@@ -299,18 +299,21 @@ TEST_F(TdaViewTest, LoggingTipNamesTheChosenFormatsAndTheFormPassesTheLint) {
 // At a radio window's usual size both lists show several rows: they share the height below
 // the controls (the ID list once had one row left under a message list of fixed height).
 TEST_F(TdaViewTest, BothListsShowSeveralRowsAtAUsualWindowSize) {
-    for (const CSize size : {CSize(640, 320), CSize(880, 620)}) {
+    // (At 150 pixels the pane is too short for both: they keep their rows and the pane scrolls.)
+    for (const CSize size : {CSize(640, 150), CSize(640, 320), CSize(880, 620)}) {
         SCOPED_TRACE(size.cy);
         view->MoveWindow(0, 0, size.cx, size.cy);
         ProcessPendingEvents();
-        for (CListCtrl* list : {&view->m_messages, &view->m_ids}) {
-            CRect shown;
-            list->GetWindowRect(&shown);
-            view->ScreenToClient(&shown);
-            EXPECT_GE(shown.Height(), 4 * list->GetWidget()->fontMetrics().height() + 16)
+        CRect shown[2];
+        for (int i = 0; i < 2; ++i) {
+            CListCtrl* list = i == 0 ? &view->m_messages : &view->m_ids;
+            list->GetWindowRect(&shown[i]);
+            view->ScreenToClient(&shown[i]);
+            EXPECT_GE(shown[i].Height(), 4 * list->GetWidget()->fontMetrics().height() + 16)
                 << "a header and 3 rows";
-            EXPECT_LE(shown.bottom, size.cy) << "inside the pane";
+            if (size.cy >= 320) EXPECT_LE(shown[i].bottom, size.cy) << "inside the pane";
         }
+        EXPECT_LE(shown[0].bottom, shown[1].top) << "the message list above the ID list";
     }
 }
 
