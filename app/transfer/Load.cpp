@@ -103,6 +103,7 @@ std::string CMemoryLoader::RigName() const {
 }
 
 void CMemoryLoader::ReportRefused(const char* operation, int line, WORD status) {
+    m_failureReported = 255;
     CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), operation, kLoadSource, line, status,
                                          MB_ICONERROR);
 }
@@ -334,6 +335,7 @@ std::string CMemoryLoader::ErrorDetails(int line, const std::string& file, const
 }
 
 void CMemoryLoader::ReportTransferError(const char* sourceFile, int line) {
+    m_failureReported = 255;
     MessageBeep(MB_ICONINFORMATION);
     const std::string text = ErrorDetails(line, sourceFile, m_lastSent);
     MessageBoxA(m_parent ? m_parent->GetSafeHwnd() : 0, text.c_str(), "Data Transfer Error",
@@ -342,6 +344,7 @@ void CMemoryLoader::ReportTransferError(const char* sourceFile, int line) {
 
 int CMemoryLoader::AskRetryAfterError(const char* sourceFile, int line) {
     (void)sourceFile;
+    m_failureReported = 255;
     MessageBeep(MB_ICONINFORMATION);
     const std::string path = m_document ? std::string(m_document->GetPathName()) : std::string();
     const std::string text = ErrorDetails(line, path, CommandTextOf(m_device));

@@ -398,6 +398,12 @@ public:
     BYTE m_memoryCleared = 0;
     // 255 once the transfer got past its options and opening to the work itself.
     BYTE m_procedureRan = 0;
+    // 255 once a failure was reported (a refused call, a missing reply, an Abort/Retry/Ignore
+    // box), whatever the operator answered: what was read then is not the radio's memory.
+    BYTE m_failureReported = 0;
+    // 255 when the work ran to its end: nothing refused, failed, cancelled or aborted. Only
+    // such an upload may replace what a file holds.
+    BYTE m_completed = 0;
     BYTE m_rigGiven = 0;
     BYTE m_hfInMHz = 0;
     BYTE m_systemListRead = 0;

@@ -120,9 +120,10 @@ private:
     const char* DirectionText() const { return Upload() ? "Radio to PC" : "PC to Radio"; }
     void ReleaseRig();
     void ShowProgress();
-    void Work();
-    void GenericUpload();
-    void GenericDownload();
+    // False when the work stopped before its end without a report of its own.
+    bool Work();
+    bool GenericUpload();
+    bool GenericDownload();
     void Progress(WORD bank, WORD channel, const std::string& text, DWORD frequency);
 
     CMemoryLoader& loader_;
@@ -199,6 +200,7 @@ void TransferRun::Run() {
     if (!Upload() && type_ == 41)
         record.antenna = scan_message(HandleOf(parent), kMessageOptoComStandAlone) == IDYES ? 255 : 0;
     uint32_t status = Upload() ? rig->PreUpload(&record) : rig->PreDownload(&record);
+    bool finished = false;
     if (status != 0) {
         CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Pre-Upload" : "Pre-Download",
                                              kLoadSource, __LINE__, int(status), MB_ICONERROR);
@@ -206,7 +208,7 @@ void TransferRun::Run() {
         // A transfer-abort or anything else thrown by the work must not skip the closing
         // steps, nor reach the event loop.
         try {
-            Work();
+            finished = Work();
         } catch (const TransferAbort&) {
             loader_.m_pending.clear();
         }
@@ -215,6 +217,8 @@ void TransferRun::Run() {
 
     record = {};
     status = Upload() ? rig->PostUpload(&record) : rig->PostDownload(&record);
+    loader_.m_completed =
+        finished && status == 0 && loader_.m_failureReported == 0 && dialog_.m_cancel == 0 ? 255 : 0;
     if (status != 0) {
         CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Post-Upload" : "Post-Download",
                                              kLoadSource, __LINE__, int(status), MB_ICONERROR);
@@ -232,7 +236,8 @@ void TransferRun::Run() {
     rig->DeviceStop();
     ReleaseRig();
     MessageBeep(MB_ICONINFORMATION);
-    const uint32_t scope = position_.partial != 0 ? 0xFFFFFFFEu : 0xFFFFFFFFu;
+    // A transfer that did not finish moved part of the memory at most.
+    const uint32_t scope = position_.partial != 0 || loader_.m_completed == 0 ? 0xFFFFFFFEu : 0xFFFFFFFFu;
     if (Upload()) {
         if (groupDocument != nullptr)
             groupDocument->RegisterImageTransfer(nullptr, nullptr, scope, 0, 0, node_->m_name,
@@ -262,12 +267,12 @@ void TransferRun::ShowProgress() {
     dialog_.EnableWindow(TRUE);
 }
 
-void TransferRun::Work() {
+bool TransferRun::Work() {
     // The pre-step started the radio's clone stream in both directions: a download patches
     // the image the radio sent, so it needs the whole image too.
     if (type_ == 37) {
         dialog_.SetItem(IDC_TRANSFER_STATUS, "Uploading radio memory - please wait.");
-        if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return;
+        if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return false;
     }
     if (Upload() && loader_.m_document != nullptr) loader_.m_document->SetModifiedFlag(TRUE);
     loader_.m_procedureRan = 255;
@@ -318,10 +323,12 @@ void TransferRun::Work() {
         else
             loader_.DownloadR10Image(group, &position_, &dialog_);
     } else if (Upload()) {
-        GenericUpload();
+        return GenericUpload();
     } else {
-        GenericDownload();
+        return GenericDownload();
     }
+    // The family procedures report their own failures through the command channel.
+    return true;
 }
 
 void TransferRun::Progress(WORD bank, WORD channel, const std::string& text, DWORD frequency) {
@@ -331,7 +338,7 @@ void TransferRun::Progress(WORD bank, WORD channel, const std::string& text, DWO
     dialog_.SetItem(IDC_TRANSFER_FREQUENCY, loader_.m_radio->FormatFreq(frequency, loader_.m_hfInMHz));
 }
 
-void TransferRun::GenericUpload() {
+bool TransferRun::GenericUpload() {
     Radio& radio = *loader_.m_radio;
     Rig& rig = *loader_.m_rig;
     CScanApp& app = *CScanApp::GetScanApp();
@@ -341,7 +348,7 @@ void TransferRun::GenericUpload() {
     loader_.m_skipTo = 0;
     for (;;) {
         Chan* channel = loader_.ChannelAtPosition(node_, &p);
-        if (channel == nullptr) return;
+        if (channel == nullptr) return true;
         const WORD address = WORD(radio.ChannelAddress(p.bank, p.channel));
         if ((radio.capabilities & RADIO_CAP_BANK_NAMES) != 0 && p.partial == 0 && p.bank != lastBank) {
             if (Bank* bank = BankOf(node_, p.bankIndex)) {
@@ -352,7 +359,7 @@ void TransferRun::GenericUpload() {
                 if (status != 0) {
                     app.ErrorMessage(p.rigName, "Read Bank Name", kLoadSource, __LINE__, int(status),
                                      MB_ICONERROR);
-                    return;
+                    return false;
                 }
                 bank->m_name = InfoText(record);
             }
@@ -366,13 +373,13 @@ void TransferRun::GenericUpload() {
             uint32_t status = rig.MemRead(&record);
             if (status != 0) {
                 app.ErrorMessage(p.rigName, "Read Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
-                return;
+                return false;
             }
-            if (loader_.WaitReply(5000, &dialog_) != 0) return;
+            if (loader_.WaitReply(5000, &dialog_) != 0) return false;
             status = rig.DeviceStatus(&loader_.m_device);
             if (status != 0) {
                 app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
-                return;
+                return false;
             }
             const WORD reported = loader_.m_device.current_vfo.channel_number;
             if (type_ == 78 && reported != address) {
@@ -386,9 +393,9 @@ void TransferRun::GenericUpload() {
             if (record.frequency == 0 && record.modulation == kNothingRead) {
                 if (attempt < kReadAttempts) continue;
                 app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, 0x9800, MB_ICONERROR);
-                return;
+                return false;
             }
-            if (dialog_.m_cancel != 0) return;
+            if (dialog_.m_cancel != 0) return false;
             break;
         }
         channel->reset();
@@ -397,11 +404,11 @@ void TransferRun::GenericUpload() {
         if ((radio.capabilities & RADIO_CAP_NAMES_IN_INFO) != 0 && !info.empty()) channel->m_name = info;
         Progress(p.bank, p.channel, ChannelText(*channel), channel->parm.frequency);
         ++p.storedCount;
-        if (loader_.AdvancePosition(&p) == 255) return;
+        if (loader_.AdvancePosition(&p) == 255) return true;
     }
 }
 
-void TransferRun::GenericDownload() {
+bool TransferRun::GenericDownload() {
     Radio& radio = *loader_.m_radio;
     Rig& rig = *loader_.m_rig;
     CScanApp& app = *CScanApp::GetScanApp();
@@ -410,7 +417,7 @@ void TransferRun::GenericDownload() {
     CBandSelect bands;
     for (;;) {
         Chan* channel = loader_.ChannelAtPosition(node_, &p);
-        if (channel == nullptr) return;
+        if (channel == nullptr) return true;
         const WORD address = WORD(radio.ChannelAddress(p.bank, p.channel));
         if ((radio.capabilities & RADIO_CAP_BANK_NAMES) != 0 && p.partial == 0 && p.bank != lastBank) {
             if (Bank* bank = BankOf(node_, p.bankIndex)) {
@@ -422,7 +429,7 @@ void TransferRun::GenericDownload() {
                 if (status != 0) {
                     app.ErrorMessage(p.rigName, "Write Bank Name", kLoadSource, __LINE__, int(status),
                                      MB_ICONERROR);
-                    return;
+                    return false;
                 }
             }
         }
@@ -433,20 +440,20 @@ void TransferRun::GenericDownload() {
             scan_vfo_record probe = record;
             record.step = bands.LocateBand(probe) == 1 ? probe.step : 25000;
         }
-        if (dialog_.m_cancel != 0) return;
+        if (dialog_.m_cancel != 0) return false;
         Progress(p.bank, p.channel, channel->m_name, record.frequency);
         uint32_t status = rig.MemWrite(&record);
         if (status != 0) {
             app.ErrorMessage(p.rigName, "Write Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
-            return;
+            return false;
         }
-        if (loader_.WaitReply(kGenericWriteTimeout, &dialog_) != 0) return;
+        if (loader_.WaitReply(kGenericWriteTimeout, &dialog_) != 0) return false;
         status = rig.DeviceStatus(&loader_.m_device);
         if (status != 0) {
             app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
-            return;
+            return false;
         }
-        if (loader_.AdvancePosition(&p) == 255) return;
+        if (loader_.AdvancePosition(&p) == 255) return true;
     }
 }
 

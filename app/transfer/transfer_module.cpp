@@ -11,6 +11,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/resources.h"
 #include "shell/rig.h"
+#include "win/dialogs.h"
 
 namespace {
 
@@ -41,6 +42,15 @@ void InstallTransferUploadHook() {
         if (loader.m_procedureRan == 0 || entry == nullptr || entry->m_object != radio ||
             entry->m_path.empty())
             return;
+        // Part of a memory, or what a radio that stopped answering was taken to say, must not
+        // replace the group the operator keeps: the file stays as it was, and the operator is told.
+        if (loader.m_completed == 0) {
+            const std::string text = "The upload did not finish. Nothing was saved: " +
+                                     CScanApp::GetScanApp()->RemoveDocPath(entry->m_path) +
+                                     " is as it was before the upload.";
+            MessageBoxA(frame.GetSafeHwnd(), text.c_str(), "Upload Memory", MB_OK | MB_ICONWARNING);
+            return;
+        }
         if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
             std::string name;
             if (rig != nullptr) rig->GetName(name);

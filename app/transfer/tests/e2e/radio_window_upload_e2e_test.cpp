@@ -13,9 +13,18 @@
 #include "testing/uniden_tt_emulator.h"
 #include "win/ini.h"
 
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 namespace {
 
 class RadioWindowUploadTest : public RadioWindowTest {};
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromTheRadio) {
     // What the simulated receiver holds: two memories, written before its window opens.
@@ -181,6 +190,65 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
         154430000u);
     for (const auto& box : dialogs.Boxes())
         if (box.caption != "Group Replacement") ADD_FAILURE() << box.caption << ": " << box.text;
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    rig->CloseDevice();
+}
+
+// The cable is pulled while the radio's banks are being read: the group file the entry names
+// keeps every byte it had, and the operator reads that nothing was saved.
+TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
+    UnidenTtEmulator scanner("PRO-2052", 3);
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
+                                     {"PortName", "COM7"},
+                                     {"Baud", "9600"},
+                                     {"SetupWizard", "0"}})
+        WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
+    auto rig = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
+
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = 43;
+    for (Object* bank : sample->Banks())
+        for (Object* channel : dynamic_cast<Bank*>(bank)->Channels())
+            dynamic_cast<Chan*>(channel)->parm.frequency = 146000000;
+    const std::string groupPath = CScanApp::GetScanApp()->MakeDocPath("Pulled.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
+    const std::string before = ReadWholeFile(groupPath);
+    ASSERT_FALSE(before.empty());
+    Roster list;
+    auto* entry = new Slot;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_path = groupPath;
+    entry->m_enabled = 255;
+    list.AddObject(entry, 0);
+    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Pulled.qws");
+    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
+
+    CRadioFrame* frame = Open(rig.get(), nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    WhenShown<CBankSelect>([](CBankSelect& select) {
+        for (int i = 0; i < 20; ++i)
+            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_CHECKED);
+        select.OnOK();
+    });
+    // The cable goes once the reading is under way.
+    const std::size_t sent = scanner.Commands().size();
+    std::thread pull([&scanner, sent] {
+        if (scanner.WaitForCommands(sent + 20, 60000)) scanner.Vanish();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    pull.join();
+
+    EXPECT_TRUE(ReadWholeFile(groupPath) == before) << "the group file is byte-identical";
+    bool told = false;
+    for (const auto& box : dialogs.Boxes())
+        told = told ||
+               (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos &&
+                box.text.find("Pulled.qwg") != std::string::npos);
+    EXPECT_TRUE(told) << "the operator reads that nothing was saved";
     frame->DestroyWindow();
     ProcessPendingEvents();
     rig->CloseDevice();
