@@ -13,6 +13,7 @@
 #include "dravik/position_time_format.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
@@ -411,7 +412,7 @@ void CTrafficView::SaveStatistics() {
         for (Object* entry : roster->List())
             if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255 && slot->m_file) {
                 slot->m_file->SetModified();
-                slot->m_file->Save();
+                SaveAndReport(*slot->m_file);
             }
 }
 

@@ -625,6 +625,7 @@ void CDRMFrame::OnExportGroupFile() {
             return;
     }
     const ExportCount count = ExportGroupFile(*radio, path);
+    if (!count.written) return;
     const std::string relative = app->RemoveDocPath(path);
     CString text;
     text.Format(
@@ -671,6 +672,7 @@ CDRMFrame::ExportCount CDRMFrame::ExportGroupFile(const Radio& radio, const std:
     File file;
     file.m_path = path;
     file.SetObject(group);
+    count.written = SaveAndReport(file) == FILE_OK;
     return count;
 }
 
@@ -719,7 +721,7 @@ void AddDRMFrameResources(CResourceModule& m) {
 
     MenuResource frameMenu;
     frameMenu.items = {
-        MainMenuPopup("&File"),
+        DocumentFilePopup(),
         Popup("&Profile",
               {Item("&System Manager", ID_DRM_SYSTEM_MANAGER), Item("&Update Manager", ID_DRM_UPDATE_MANAGER),
                Item("System &Builder", ID_DRM_SYSTEM_BUILDER),

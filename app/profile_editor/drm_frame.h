@@ -115,6 +115,7 @@ public:
     struct ExportCount {
         unsigned banks = 0;
         unsigned channels = 0;
+        bool written = false; // false: the file could not be written (the reason was shown)
     };
     ExportCount ExportGroupFile(const Radio& radio, const std::string& path);
 

@@ -411,6 +411,7 @@ void CDRMSystemManager::OnCopyProfileToFiles() {
         File file;
         file.m_path = path;
         file.SetObject(child->clone());
+        SaveAndReport(file);
     }
     RefreshFileList();
 }
@@ -520,12 +521,12 @@ void CDRMSystemManager::CopyFromScanner(bool toProfile) {
             ShowAddedSystem(root, added);
             if (document) document->SetModifiedFlag(TRUE);
         } else {
-            {
-                File file;
-                file.m_path = path;
-                file.SetObject(system.release());
-            }
-            m_fileList.AddString(CScanApp::GetScanApp()->RemoveDocPath(path).c_str());
+            // Listed only once it is written.
+            File file;
+            file.m_path = path;
+            file.SetObject(system.release());
+            if (SaveAndReport(file) == FILE_OK)
+                m_fileList.AddString(CScanApp::GetScanApp()->RemoveDocPath(path).c_str());
         }
     }
     if (dialog) loader.EndProgramSession(dialog);

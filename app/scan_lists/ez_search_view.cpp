@@ -395,7 +395,7 @@ void CEZSearchView::OnTimer(UINT_PTR id) {
             // be lost with the window.
             if (entry->m_file) {
                 entry->m_file->SetModified();
-                entry->m_file->Save();
+                SaveAndReport(*entry->m_file);
             }
         }
     frame->StopEngine();

@@ -310,6 +310,7 @@ BOOL CScanListDMAView::SelectFile(const char*) {
         File created;
         created.m_path = path.substr(0, 260);
         created.SetObject(root);
+        if (SaveAndReport(created) != FILE_OK) return FALSE;
     }
     File file(path, 0, OBJECT_TYPE_ROOT);
     Object* root = file.GetObject();

@@ -55,6 +55,22 @@ bool LoadEntryFile(Slot& entry, const std::string& path) {
     return true;
 }
 
+// Loads the entries not loaded yet; the files that cannot be read are named, with the reason,
+// in one box (each file once: `named` keeps those already told).
+void ReportUnreadableEntries(Roster& roster, std::set<std::string>& named) {
+    std::string faults;
+    for (Object* child : roster.List()) {
+        auto* entry = dynamic_cast<Slot*>(child);
+        if (!entry || !entry->m_enabled || entry->m_object || entry->m_path.empty()) continue;
+        if (const int status = entry->Load(0); status != FILE_OK && named.insert(entry->m_path).second)
+            faults += "\n" + DocumentRelative(entry->m_path) + ": " + FileStatusText(status);
+    }
+    if (faults.empty()) return;
+    const std::string text = "These entries of the scan list cannot be read and are left empty:\n" + faults;
+    MessageBeep(MB_ICONERROR);
+    MessageBoxA(0, text.c_str(), "Scan List", MB_OK | MB_ICONWARNING);
+}
+
 void EmptyEntry(Slot& entry) {
     entry.Release();
     entry.m_file = nullptr;
@@ -117,8 +133,9 @@ void CScanListGrid::Fill() {
     CRosterDoc* document = RosterDocument();
     Roster* roster = document ? document->GetRoster() : nullptr;
     // The radio window reads the entries' files only when it compiles them; the rows show the
-    // objects from the start (an entry whose file cannot be read stays empty).
-    if (roster) roster->Load(0);
+    // objects from the start. An entry whose file cannot be read stays empty, and the operator
+    // reads which file and why rather than taking it for an empty entry.
+    if (roster) ReportUnreadableEntries(*roster, m_unreadableNamed);
     const std::size_t count = roster ? roster->List().size() : 0;
     for (std::size_t index = 0; index < count; ++index) {
         const long row = long(index);

@@ -5,6 +5,7 @@
 
 #include "grid/grid.h"
 
+#include <set>
 #include <string>
 
 class CRosterDoc;
@@ -59,4 +60,8 @@ protected:
     CRadioFrame* RadioFrame() const;
     void ShowRow(long row, const Slot& entry);
     void MarkModified();
+
+private:
+    // The entries' files already named as unreadable: a reload does not name them again.
+    std::set<std::string> m_unreadableNamed;
 };

@@ -283,7 +283,7 @@ bool CScanListGroupView::CreateGroupFile(const std::string& path) {
     File file;
     file.m_path = path;
     file.SetObject(group);
-    return file.Save() == FILE_OK;
+    return SaveAndReport(file) == FILE_OK;
 }
 
 BOOL CScanListGroupView::ChooseFile(const char* preset, bool newFile) {

@@ -39,13 +39,16 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 BEGIN_MESSAGE_MAP(CVeltrimApp, CWinApp)
 ON_COMMAND(ID_NEW_GROUP, OnNewGroup)
@@ -194,6 +197,16 @@ UINT CVeltrimApp::ReadProfileBinary(const char* section, const char* key, void* 
 
 BOOL CVeltrimApp::SaveProfileBinary(const char* section, const char* key, const void* data, UINT size) {
     return WriteProfileBinary(section, key, data, size);
+}
+
+void CVeltrimApp::WarnIfConfigurationReadOnly() {
+    const std::string path = ConfigurationFile();
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) return;
+    // The same judgement the atomic writer makes: no write bit, or no right to write.
+    if ((info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0) return;
+    const std::string text = "The configuration is read-only: changes will not be saved.\n\n" + path;
+    MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
 }
 
 void CVeltrimApp::LoadProfileFile() {
@@ -401,6 +414,9 @@ void CVeltrimApp::RestoreWindowPosition(CWnd* window, const char* name) {
 }
 
 BOOL CVeltrimApp::InitInstance() {
+    // A write past the file-size limit must fail with EFBIG and take its error path, not end
+    // the program with the unsaved work in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Common controls, OLE, control containment and rich edit need no set-up on this platform.
     TraceStep(kTraceSource, __LINE__);
     InitCommonControls();
@@ -453,6 +469,7 @@ BOOL CVeltrimApp::InitInstance() {
 
     TraceStep(kTraceSource, __LINE__);
     if (RunConfiguration(ConfigurationFile(), 255) != 0) return FALSE;
+    WarnIfConfigurationReadOnly();
 
     TraceStep(kTraceSource, __LINE__);
     m_fontDialogTitles = {"Select Default Font", "Select Grid Font", "Select History List Font",

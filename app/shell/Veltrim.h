@@ -131,6 +131,8 @@ public:
     // The first-run check: 0 once the configuration file is usable, 1 when the operator leaves
     // the prompt without OK. Each pass runs `mainConfig`'s Device Settings step.
     int CheckConfiguration(CMainConfig& mainConfig);
+    // Says once, at start, that a configuration the user cannot write keeps no changes.
+    void WarnIfConfigurationReadOnly();
     // ---- Radio descriptions' field layouts (app_layout.cpp) ----
     // Takes out the fields the program does not show, adds the configured system types and,
     // with tone readers installed, the tone columns.

@@ -10,9 +10,14 @@
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
+#include "win/atomic_file.h"
+#include "win/dialogs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
+#include <sstream>
 
 BEGIN_MESSAGE_MAP(CMainConfig, CDialog)
 ON_BN_CLICKED(IDC_ALARM_SETTINGS, OnAlarmSettings)
@@ -123,9 +128,38 @@ int CVeltrimApp::RunConfiguration(std::string path, BYTE mode) {
     }
 }
 
+namespace {
+
+// Why the configuration file that is there cannot serve (empty: it can, or it is not there).
+// An empty file is a first start; one that cannot be read, or holds no section at all, is
+// someone's configuration gone wrong and must not be taken for a new one.
+std::string ConfigurationFault(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (text.empty()) return {};
+    if (text.find('\0') != std::string::npos) return "it holds binary data";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(" \t\xEF\xBB\xBF");
+        if (start != std::string::npos && line[start] == '[' && line.find(']', start) != std::string::npos)
+            return {};
+    }
+    return "it holds no settings this program understands";
+}
+
+} // namespace
+
 int CVeltrimApp::CheckConfiguration(CMainConfig& mainConfig) {
     CDialog prompt(IDD_FIRST_RUN_PROMPT);
     const std::string& path = mainConfig.m_path;
+    if (const std::string fault = ConfigurationFault(path); !fault.empty()) {
+        const std::string text =
+            "The configuration file \"" + path + "\" cannot be used: " + fault +
+            ".\n\nIt was left as it is. Mend or remove it, then start the program again.";
+        MessageBeep(MB_ICONERROR);
+        MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     // No count limit: the loop ends when the file passes or the operator leaves the prompt.
     for (;;) {
         if (scan_config_check(path.c_str()) == 0) return 0;

@@ -89,3 +89,14 @@ MenuItemResource MainMenuPopup(const char* title) {
             if (item.text == title) return item;
     return menu::Popup(title, {});
 }
+
+MenuItemResource DocumentFilePopup() {
+    MenuItemResource file = MainMenuPopup("&File");
+    // Before the Exit command's group: the last separator of the popup.
+    auto at = file.items.end();
+    for (auto it = file.items.begin(); it != file.items.end(); ++it)
+        if (it->flags & MF_SEPARATOR) at = it;
+    file.items.insert(at, {menu::Separator(), menu::Item("&Save", ID_FILE_SAVE),
+                           menu::Item("Save &As...", ID_FILE_SAVE_AS)});
+    return file;
+}

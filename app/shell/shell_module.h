@@ -13,6 +13,9 @@ void AddShellResources(CResourceModule& m);
 // The main menu's popup with that title, for a window's own menu bar to keep (an empty popup
 // when the main menu has none).
 MenuItemResource MainMenuPopup(const char* title);
+// The main menu's File popup with Save and Save As, for the windows that edit a document: a
+// save that failed can go elsewhere.
+MenuItemResource DocumentFilePopup();
 // Adds the shell's resources, registers the Help window's template and names the shell's
 // classes that others create by name. Running it again changes nothing.
 void InstallShellWindows();

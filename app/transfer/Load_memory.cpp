@@ -87,6 +87,17 @@ std::string ChannelText(const Chan& channel) {
     return channel.m_name.empty() ? InfoText(channel.parm) : channel.m_name;
 }
 
+// The channels of the node's banks that hold a frequency: what an upload would replace.
+int StoredChannels(Object* node) {
+    int count = 0;
+    for (Object* object : node->List(OBJECT_LIST_MAIN))
+        if (auto* bank = dynamic_cast<Bank*>(object))
+            for (Object* child : bank->Channels())
+                if (auto* channel = dynamic_cast<Chan*>(child); channel && channel->parm.frequency != 0)
+                    ++count;
+    return count;
+}
+
 Bank* BankOf(Object* node, WORD index) {
     std::vector<Object*>& banks = node->List(OBJECT_LIST_MAIN);
     return index < banks.size() ? dynamic_cast<Bank*>(banks[index]) : nullptr;
@@ -243,6 +254,14 @@ void TransferRun::Run() {
             groupDocument->RegisterImageTransfer(nullptr, nullptr, scope, 0, 0, node_->m_name,
                                                  loader_.m_radio);
         dialog_.DestroyWindow();
+        // The operator reads what came: a radio whose memory is empty gives a group of none.
+        if (loader_.m_completed != 0) {
+            const int read = StoredChannels(node_);
+            const std::string text = "Radio to PC from " + name + " is complete: the group holds " +
+                                     std::to_string(read) + (read == 1 ? " channel" : " channels") +
+                                     " read with a frequency.";
+            MessageBoxA(HandleOf(parent), text.c_str(), "Transfer Complete", MB_OK | MB_ICONINFORMATION);
+        }
     } else {
         dialog_.DestroyWindow();
         if (groupDocument != nullptr)
@@ -530,6 +549,9 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
             std::string("Transfer ") + (direction == TRANSFER_RADIO_TO_PC ? "Radio to PC" : "PC to Radio");
         if (m_bankSelect.DoModal() != IDOK) return -1;
     } else {
+        // An upload replaces what the group holds, here as in the families programmed by keypad:
+        // a group that holds channels is not replaced without asking.
+        if (direction == TRANSFER_RADIO_TO_PC && StoredChannels(radioNode) != 0 && !confirm()) return -1;
         if (marked != 0) {
             p.channelCount = marked;
             p.partial = 255;

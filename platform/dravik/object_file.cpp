@@ -111,6 +111,27 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t at) {
     return true;
 }
 
+// The status a failed lock or write answers: the causes an operator can act on get their own
+// text, anything else the operation's general one.
+int FileStatusOfErrno(int error, int otherwise) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FILE_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+        return FILE_NO_FOLDER;
+    case ENOSPC:
+    case EDQUOT:
+        return FILE_DISK_FULL;
+    case EFBIG:
+        return FILE_TOO_LARGE;
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace
 
 uint32_t ObjectTypeForPath(const std::string& path) {
@@ -136,6 +157,9 @@ const char* FileStatusText(int status) {
         "file cannot be written",
         "file is locked",
         "no object",
+        "permission denied",
+        "the folder is not there",
+        "no space left on device",
     };
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }
@@ -289,10 +313,20 @@ void File::Unlock() {
 int WriteObjectFile(const std::string& path, const Object& object) {
     File writer;
     writer.m_path = path;
-    if (!writer.Lock()) return FILE_LOCK_ERROR;
+    struct stat before;
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    if (!writer.Lock()) return FileStatusOfErrno(errno, FILE_LOCK_ERROR);
     std::string bytes;
     EncodeRecord(object, &bytes);
-    return WriteFileAtomically(path, bytes) ? FILE_OK : FILE_WRITE_ERROR;
+    if (WriteFileAtomically(path, bytes)) return FILE_OK;
+    const int status = FileStatusOfErrno(errno, FILE_WRITE_ERROR);
+    // The lock made the file this save was to create: a failed first save leaves no empty
+    // file behind under the new name (unless someone has written it meanwhile).
+    struct stat locked, named;
+    if (!existed && ::fstat(writer.m_lockFd, &locked) == 0 && locked.st_size == 0 &&
+        ::stat(path.c_str(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
+        ::unlink(path.c_str());
+    return status;
 }
 
 int File::Save() {
@@ -312,7 +346,7 @@ int File::Save() {
 int File::Append(const Object& entry) {
     if (m_path.empty()) return FILE_NO_OBJECT;
     const bool held = m_lockFd >= 0;
-    if (!Lock()) return FILE_LOCK_ERROR;
+    if (!Lock()) return FileStatusOfErrno(errno, FILE_LOCK_ERROR);
     int status = FILE_OK;
     struct stat info;
     off_t end = 0;
@@ -338,7 +372,7 @@ int File::Append(const Object& entry) {
             EncodeRecord(entry, &bytes);
             if (!WriteAllAt(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
                 ::fdatasync(m_lockFd) != 0)
-                status = FILE_WRITE_ERROR;
+                status = FileStatusOfErrno(errno, FILE_WRITE_ERROR);
             else if (::fstat(m_lockFd, &info) == 0)
                 RememberEnd(end + off_t(bytes.size()), end + off_t(bytes.size()), info);
         }

@@ -35,6 +35,9 @@ enum FileStatus : int {
     FILE_WRITE_ERROR = 10,
     FILE_LOCK_ERROR = 11,
     FILE_NO_OBJECT = 12,
+    FILE_ACCESS_DENIED = 13, // the user may not write there
+    FILE_NO_FOLDER = 14,     // the folder named is not there (any more)
+    FILE_DISK_FULL = 15,
 };
 
 // Reading modes.
@@ -97,6 +100,7 @@ public:
     bool m_tornTail = false;
 
 private:
+    friend int WriteObjectFile(const std::string& path, const Object& object);
     int LockedFd(bool create);
     // Where the whole records end, as last seen by this record, so repeated appends need not
     // walk the file; trusted only while the file is the same one, unchanged.

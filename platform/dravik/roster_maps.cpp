@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -40,6 +41,39 @@ struct ProgramView {
     }
 };
 
+// Every tagged object of the roster's entries, found by tag: built once per pass, so a pass
+// over a program of N channels costs N look-ups, not N walks of every entry's tree. The first
+// object with a tag wins, in the order Roster::TagToObject finds it (entries in order, each
+// tree depth first).
+class RosterTagIndex {
+public:
+    explicit RosterTagIndex(Roster& roster) {
+        for (Object* child : roster.List())
+            if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_object) Add(slot->m_object);
+    }
+    Object* Find(uint32_t tag) const {
+        const auto found = objects_.find(tag);
+        return found != objects_.end() ? found->second : nullptr;
+    }
+
+private:
+    void Add(Object* root) {
+        std::vector<Object*> pending{root};
+        while (!pending.empty()) {
+            Object* object = pending.back();
+            pending.pop_back();
+            if (object->m_id != 0) objects_.emplace(object->m_id, object);
+            // Children go on in reverse, so they come off in order: depth first, as Locate walks.
+            for (int list : {1, 0}) {
+                const std::vector<Object*>& children = object->List(list);
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    pending.push_back(*it);
+            }
+        }
+    }
+    std::unordered_map<uint32_t, Object*> objects_;
+};
+
 std::vector<User*> BankUsers(Bank* bank) {
     std::vector<User*> users;
     for (Object* child : bank->Users())
@@ -49,10 +83,10 @@ std::vector<User*> BankUsers(Bank* bank) {
 
 // The ID list of a bank's list channel, entry by entry with the bank's users (when the list
 // still matches the bank).
-void ForEachIdEntry(Roster& roster, const ProgramView& view, scan_channel* channel,
+void ForEachIdEntry(const RosterTagIndex& tags, const ProgramView& view, scan_channel* channel,
                     const std::function<void(scan_id_record&, User*)>& visit) {
     if (channel->id_count == 0) return;
-    auto* bank = dynamic_cast<Bank*>(roster.TagToObject(uint32_t(channel->template_record.channel_tag)));
+    auto* bank = dynamic_cast<Bank*>(tags.Find(uint32_t(channel->template_record.channel_tag)));
     if (!bank) return;
     const std::vector<User*> users = BankUsers(bank);
     uint8_t* list = view.Area(channel->id_list, uint64_t(channel->id_count) * SCAN_ID_RECORD_SIZE);
@@ -72,13 +106,13 @@ uint8_t* RangeMap(const ProgramView& view, scan_channel* channel, Range* range) 
 }
 
 // Each entry of a list channel with the object its tag names, and the list's bytes.
-void ForEachListEntry(Roster& roster, const ProgramView& view, scan_channel* channel,
+void ForEachListEntry(const RosterTagIndex& tags, const ProgramView& view, scan_channel* channel,
                       const std::function<void(const scan_tokens::DecodedEntry&, Chan*, uint8_t*)>& visit) {
     uint8_t* list = view.Area(channel->token_list, 1);
     if (!list) return;
     const size_t available = view.length - channel->token_list;
     for (const auto& entry : scan_tokens::DecodeEntries(channel->template_record, list, available))
-        if (auto* chan = dynamic_cast<Chan*>(roster.TagToObject(entry.tag))) visit(entry, chan, list);
+        if (auto* chan = dynamic_cast<Chan*>(tags.Find(entry.tag))) visit(entry, chan, list);
 }
 
 bool SetLock(uint8_t& lockout, uint8_t value) {
@@ -92,24 +126,25 @@ bool SetLock(uint8_t& lockout, uint8_t value) {
 int Roster::UnloadMaps(const scan_program* program) {
     ProgramView view{};
     if (!ProgramView::Open(program, &view)) return 0;
+    const RosterTagIndex tags(*this);
     int changed = 0;
     for (uint32_t i = 0; i < view.count; ++i) {
         scan_channel* channel = view.Channel(i);
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
         case kList: {
-            ForEachListEntry(*this, view, channel,
+            ForEachListEntry(tags, view, channel,
                              [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t*) {
                                  changed += SetLock(chan->m_lockout, scan_tokens::LockForYield(entry.yield));
                              });
-            ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
+            ForEachIdEntry(tags, view, channel, [&](scan_id_record& id, User* user) {
                 changed += SetLock(user->m_lockout, (id.id_flags & ID_LOCKED) ? 255 : 0);
             });
             break;
         }
         case kRange:
         case kRangeHeard: {
-            auto* range = dynamic_cast<Range*>(TagToObject(tag));
+            auto* range = dynamic_cast<Range*>(tags.Find(tag));
             if (!range) break;
             changed += SetLock(range->m_lockout, channel->template_record.lockout_counter ? 255 : 0);
             const uint8_t* map = RangeMap(view, channel, range);
@@ -128,7 +163,7 @@ int Roster::UnloadMaps(const scan_program* program) {
             break;
         }
         case kSingle: {
-            auto* chan = dynamic_cast<Chan*>(TagToObject(tag));
+            auto* chan = dynamic_cast<Chan*>(tags.Find(tag));
             if (!chan) break;
             const bool locked = channel->template_record.lockout_counter != 0 || channel->active == 0;
             changed +=
@@ -145,20 +180,21 @@ int Roster::UnloadMaps(const scan_program* program) {
 int Roster::LoadMaps(scan_program* program) {
     ProgramView view{};
     if (!ProgramView::Open(program, &view)) return 0;
+    const RosterTagIndex tags(*this);
     int touched = 0;
     for (uint32_t i = 0; i < view.count; ++i) {
         scan_channel* channel = view.Channel(i);
         const uint32_t tag = uint32_t(channel->template_record.channel_tag);
         switch (channel->chan_type) {
         case kList: {
-            ForEachListEntry(*this, view, channel,
+            ForEachListEntry(tags, view, channel,
                              [&](const scan_tokens::DecodedEntry& entry, Chan* chan, uint8_t* list) {
                                  // A count in progress stays as it is while the object still says temporary.
                                  if (scan_tokens::LockForYield(entry.yield) == chan->m_lockout) return;
                                  list[entry.yieldOffset] = scan_tokens::YieldForLock(chan->m_lockout);
                                  ++touched;
                              });
-            ForEachIdEntry(*this, view, channel, [&](scan_id_record& id, User* user) {
+            ForEachIdEntry(tags, view, channel, [&](scan_id_record& id, User* user) {
                 id.id_flags =
                     uint16_t(user->m_lockout == 255 ? (id.id_flags | ID_LOCKED) : (id.id_flags & ~ID_LOCKED));
             });
@@ -166,7 +202,7 @@ int Roster::LoadMaps(scan_program* program) {
         }
         case kRange:
         case kRangeHeard: {
-            auto* range = dynamic_cast<Range*>(TagToObject(tag));
+            auto* range = dynamic_cast<Range*>(tags.Find(tag));
             if (!range) break;
             channel->template_record.lockout_counter = range->m_lockout == 255 ? 255 : 0;
             if (uint8_t* map = RangeMap(view, channel, range)) {
@@ -178,7 +214,7 @@ int Roster::LoadMaps(scan_program* program) {
             break;
         }
         case kSingle: {
-            auto* chan = dynamic_cast<Chan*>(TagToObject(tag));
+            auto* chan = dynamic_cast<Chan*>(tags.Find(tag));
             if (!chan) break;
             const bool locked = chan->m_lockout == 255;
             channel->template_record.lockout_counter = locked ? 255 : 0;

@@ -145,6 +145,11 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
     struct stat original {};
     bool replacing = stat(path.c_str(), &original) == 0;
     if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
+    // Replacing needs only the folder's permission: a file its user made read-only (or one the
+    // user may not write) would be rewritten behind their back. No write bit at all counts for
+    // root too, who may write anything.
+    if (replacing && ((original.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0))
+        return Fail(EACCES, "the file \"" + path + "\" is read-only");
     // Every writer clears what its own crashed predecessors left.
     RemoveStaleTemporaries(path);
 

@@ -470,7 +470,7 @@ void AddGroupEditorResources(CResourceModule& m) {
 
     MenuResource frameMenu;
     frameMenu.items = {
-        MainMenuPopup("&File"),
+        DocumentFilePopup(),
         Popup("&Group", {Item("Transfer Radio to PC", ID_GROUP_RADIO_TO_PC),
                          Item("Transfer PC to Radio", ID_GROUP_PC_TO_RADIO), Separator(),
                          Item("Insert new row &before", ID_GROUP_CHANNEL_BEFORE),

@@ -164,8 +164,14 @@ TEST_F(ScanListRosterViewTest, TheBaseOperationsAnswerTheirDefaults) {
 }
 
 TEST_F(ScanListRosterViewTest, TheGridShowsOneRowPerEntry) {
+    DialogRecorder boxes;
     CScanListRosterView* view = Open(rosterPath);
     ASSERT_NE(view, nullptr);
+    // The entry whose file is gone is not passed off as empty: its file and the reason are
+    // named, once however often the grid is set up again.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("gone.qwc: file not found"), std::string::npos)
+        << boxes.Boxes()[0].text;
     CScanListGrid& grid = view->Grid();
     ASSERT_EQ(grid.GetNumberCols(), kScanListColumns);
     ASSERT_EQ(grid.GetNumberRows(), 3);

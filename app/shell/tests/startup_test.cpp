@@ -22,6 +22,7 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -31,11 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -314,6 +319,84 @@ TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.GetMainWnd(), nullptr);
     EXPECT_TRUE(RigList().empty());
+}
+
+// A configuration that is there but cannot be read or understood is someone's settings gone
+// wrong, not a first start: the operator reads which file and why, and it keeps every byte.
+TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstStart) {
+    const std::string ini = home_.ConfigPath("Veltrim.ini");
+    struct Case {
+        const char* name;
+        std::string contents; // empty: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {"binary", std::string("\x7f\x00\x13garbage\x00", 11), "it holds binary data"},
+        {"no sections", "Radio#1=VHF\nType=1\n", "it holds no settings this program understands"},
+        {"a folder", "", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ini);
+        if (c.contents.empty())
+            std::filesystem::create_directory(ini);
+        else
+            std::ofstream(ini, std::ios::binary) << c.contents;
+        DialogRecorder recorder;
+        app.firstRunPromptHook = [] {
+            ADD_FAILURE() << "greeted as a first start";
+            return false;
+        };
+        EXPECT_EQ(app.RunConfiguration(ini.c_str(), 255), 1);
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(ini), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        if (!c.contents.empty()) EXPECT_TRUE(ReadFile(ini) == c.contents) << "the file is untouched";
+    }
+    std::filesystem::remove_all(ini);
+}
+
+// A configuration its user made read-only is not rewritten behind their back, and they are told
+// once that their changes will not be kept.
+TEST_F(StartupTest, AReadOnlyConfigurationIsSaidOnceAndKeptAsItIs) {
+    const std::string ini = app.ConfigurationFile();
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    const std::string before = ReadFile(ini);
+    SetCommandLine("");
+    DialogRecorder recorder;
+    ASSERT_TRUE(app.InitInstance());
+    app.WriteProfileInt("Settings", "UseCompactView", 1);
+    if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    app.ExitInstance();
+    int told = 0;
+    for (const auto& box : recorder.Boxes())
+        if (box.text.find("The configuration is read-only: changes will not be saved.") != std::string::npos)
+            ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(ReadFile(ini) == before) << "the file is untouched";
+    chmod(ini.c_str(), 0600);
+}
+
+// A save larger than the file-size limit fails with EFBIG and takes its error path; the signal
+// the limit raises would otherwise end the program with the operator's work in it.
+TEST_F(StartupTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+    const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+    std::ofstream(home_.ConfigPath("Veltrim.ini")) << "";
+    SetCommandLine("");
+    app.firstRunPromptHook = [] { return false; };
+    EXPECT_FALSE(app.InitInstance());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomically(home_.Root() + "/big.qwg", std::string(10000, 'x'));
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
 }
 
 class TemplateDoc : public CDocument {

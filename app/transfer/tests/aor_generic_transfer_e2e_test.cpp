@@ -42,8 +42,11 @@ protected:
     }
     std::vector<std::string> Captions() const {
         std::vector<std::string> out;
+        // Not the question before a group with channels is replaced, nor the line that ends
+        // every completed upload.
         for (const auto& box : recorder_.Boxes())
-            out.push_back(box.caption);
+            if (box.caption != "Group Replacement" && box.caption != "Transfer Complete")
+                out.push_back(box.caption);
         return out;
     }
 

@@ -32,8 +32,9 @@ protected:
     }
     std::vector<std::string> Boxes() const {
         std::vector<std::string> out;
+        // Not the line that ends every completed upload.
         for (const auto& box : recorder_.Boxes())
-            out.push_back(box.caption + ": " + box.text);
+            if (box.caption != "Transfer Complete") out.push_back(box.caption + ": " + box.text);
         return out;
     }
 

@@ -40,8 +40,39 @@ TEST_F(GenericTransferTest, ADownloadedGroupComesBackOnUpload) {
             EXPECT_NE(channel->parm.step, 0u);
         }
     }
-    for (const auto& box : recorder_.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    // Only the line that ends the upload: three of the four read hold a frequency.
+    const auto boxes = recorder_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Transfer Complete");
+    EXPECT_NE(boxes[0].text.find("the group holds 3 channels"), std::string::npos) << boxes[0].text;
+}
+
+// An upload replaces what the group holds: a group with channels is not replaced without the
+// operator's word, and a radio whose memory is empty is said to have given none.
+TEST_F(GenericTransferTest, AnUploadOverAGroupWithChannelsAsksFirstAndSaysWhatCame) {
+    std::unique_ptr<Group> group = EmptyGroup(1);
+    ChannelAt(*group, 0, 0)->parm.frequency = 156800000;
+    ChannelAt(*group, 0, 1)->parm.frequency = 121500000;
+    ChannelAt(*group, 0, 1)->parm.modulation = MOD_AM;
+
+    recorder_.ScriptAnswer(IDCANCEL);
+    Upload(*group, [] {}); // the memory map comes only after the question
+    EXPECT_FALSE(rig_->IsOpen());
+    EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 156800000u);
+    ASSERT_EQ(recorder_.Boxes().size(), 1u);
+    EXPECT_EQ(recorder_.Boxes()[0].caption, "Group Replacement");
+
+    // Confirmed, over a radio whose first channels are empty.
+    std::unique_ptr<Group> blank = EmptyGroup(1);
+    Download(*blank, FirstChannels(2));
+    recorder_.Clear();
+    Upload(*group, FirstChannels(2));
+    EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 0u);
+    const auto boxes = recorder_.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Group Replacement");
+    EXPECT_EQ(boxes[1].caption, "Transfer Complete");
+    EXPECT_NE(boxes[1].text.find("the group holds 0 channels"), std::string::npos) << boxes[1].text;
 }
 
 TEST_F(GenericTransferTest, CancellingTheMemoryMapEndsBeforeTheRadioIsOpened) {
@@ -103,7 +134,10 @@ TEST_F(GenericTransferTest, StopDuringAnUploadEndsItWithTheChannelsReadSoFar) {
     });
     EXPECT_EQ(ChannelAt(*group, 0, 5)->parm.frequency, 151000000u);
     EXPECT_TRUE(parent_.IsWindowEnabled());
-    EXPECT_TRUE(recorder_.Boxes().empty());
+    // The group held a channel: only the question before it is replaced, no completion.
+    const auto boxes = recorder_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Group Replacement");
 }
 
 } // namespace

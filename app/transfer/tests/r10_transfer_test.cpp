@@ -138,7 +138,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& box : recorder_.Boxes())
             if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement" &&
-                box.caption != "Clone Mode")
+                box.caption != "Clone Mode" && box.caption != "Transfer Complete")
                 out.push_back(box.caption + ": " + box.text);
         return out;
     }

@@ -39,7 +39,8 @@ protected:
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& box : recorder_.Boxes())
-            if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement")
+            if (box.caption != "Erase Radio Memory?" && box.caption != "Group Replacement" &&
+                box.caption != "Transfer Complete")
                 out.push_back(box.caption + ": " + box.text);
         return out;
     }

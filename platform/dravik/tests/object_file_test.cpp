@@ -5,15 +5,18 @@
 #include "dravik/profile_objects.h"
 #include "object_samples.h"
 #include "testing/checkout_paths.h"
+#include "testing/small_filesystem.h"
 #include "win/atomic_file.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -525,6 +528,53 @@ TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
     ASSERT_EQ(reread.GetObject()->List().size(), 6u);
     for (uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
+}
+
+// A save that cannot be made names its cause, and a first save that fails leaves no empty
+// file under the new name (the lock used to create it before the write).
+TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
+    std::unique_ptr<Object> group(samples::NewSystem(1));
+    SmallFilesystem disk(64 * 1024);
+    const std::string readOnly = Path("read-only.qwg");
+    ASSERT_EQ(WriteObjectFile(readOnly, *group), FILE_OK);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        int status;
+        bool existed;
+    } cases[] = {
+        {"a removed folder", Path("gone/new.qwg"), FILE_NO_FOLDER, false},
+        {"a read-only file", readOnly, FILE_ACCESS_DENIED, true},
+        {"a full disk", disk.Path("new.qwg"), FILE_DISK_FULL, false},
+    };
+    if (disk.Mounted()) {
+        // Leave room for the lock's empty file but not for the group.
+        disk.Fill();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.status == FILE_DISK_FULL && !disk.Mounted()) continue; // no tmpfs without root
+        const std::string before = ReadAll(c.path);
+        EXPECT_EQ(WriteObjectFile(c.path, *group), c.status);
+        EXPECT_EQ(fs::exists(c.path), c.existed);
+        if (c.existed) EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+        EXPECT_STRNE(FileStatusText(c.status), "unknown status");
+    }
+
+    // Past the file-size limit: the write fails (the signal is ignored, as the program does).
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big = Path("big.qwg");
+    const int status = WriteObjectFile(big, *group);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, FILE_TOO_LARGE);
+    EXPECT_FALSE(fs::exists(big)) << "no empty file under the new name";
 }
 
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {

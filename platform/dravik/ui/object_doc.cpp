@@ -4,6 +4,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <strings.h>
@@ -50,6 +51,29 @@ std::string StripOpenPrefix(const char* path) {
 
 } // namespace
 
+// What a failed open or save says: the file's name and the library's reason, with the write's
+// own words (the system's error text) where the status alone is general.
+void ReportFileFailure(const char* action, const std::string& path, int status, const char* advice) {
+    std::string reason = FileStatusText(status);
+    if (status == FILE_WRITE_ERROR) {
+        const std::string detail = LastAtomicWriteFailure();
+        if (!detail.empty()) reason += " (" + detail + ")";
+    }
+    std::string text = std::string(action) + " \"" + path + "\": " + reason + ".";
+    if (advice != nullptr) text += advice;
+    MessageBeep(MB_ICONERROR);
+    MessageBoxA(0, text.c_str(), action, MB_OK | MB_ICONERROR);
+}
+
+int SaveAndReport(File& file) {
+    const int status = file.Save();
+    if (status != FILE_OK) {
+        file.abandon();
+        ReportFileFailure("Cannot save", file.m_path, status);
+    }
+    return status;
+}
+
 IMPLEMENT_DYNAMIC(CObjectDoc, CDocument)
 IMPLEMENT_DYNCREATE(CGroupDoc, CObjectDoc)
 IMPLEMENT_DYNCREATE(CRosterDoc, CObjectDoc)
@@ -86,7 +110,10 @@ BOOL CObjectDoc::OnOpenDocument(LPCSTR path) {
     const std::string file = StripOpenPrefix(path);
     File reader(file, FILE_MODE_READ, RootType());
     m_fileStatus = reader.Status();
-    if (m_fileStatus != FILE_OK) return FALSE;
+    if (m_fileStatus != FILE_OK) {
+        ReportFileFailure("Cannot open", file, m_fileStatus, nullptr);
+        return FALSE;
+    }
     Object* root = reader.Detach();
     CDocument::OnOpenDocument(file.c_str()); // the contents go (DeleteContents), unmodified
     SetRoot(root);
@@ -96,8 +123,15 @@ BOOL CObjectDoc::OnOpenDocument(LPCSTR path) {
 
 BOOL CObjectDoc::OnSaveDocument(LPCSTR path) {
     if (!m_object) return FALSE;
-    m_fileStatus = WriteObjectFile(StripOpenPrefix(path), *m_object);
-    if (m_fileStatus != FILE_OK) return FALSE;
+    const std::string file = StripOpenPrefix(path);
+    m_fileStatus = WriteObjectFile(file, *m_object);
+    if (m_fileStatus != FILE_OK) {
+        // The window stays with the changes in it; the file keeps what it held.
+        ReportFileFailure("Cannot save", file, m_fileStatus,
+                          "\n\nNothing was changed in the file. The window keeps your changes: save them "
+                          "elsewhere with File > Save As.");
+        return FALSE;
+    }
     return CDocument::OnSaveDocument(path);
 }
 

@@ -31,6 +31,13 @@ struct ImageTransferRecord {
     int64_t time = 0; // seconds since 1970
 };
 
+// Shows the operator that `path` could not be opened or saved ("Cannot open", "Cannot save"),
+// with the library's reason for `status` and, after it, `advice` when given.
+void ReportFileFailure(const char* action, const std::string& path, int status, const char* advice = nullptr);
+// Saves `file` now; a failure is shown with the file's name and reason, and the record
+// writes nothing more when released. Answers the status.
+int SaveAndReport(File& file);
+
 class CObjectDoc : public CDocument {
     DECLARE_DYNAMIC(CObjectDoc)
 public:

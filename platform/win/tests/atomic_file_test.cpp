@@ -55,6 +55,27 @@ TEST_F(AtomicFile, WritesReplacesAndReadsBackEveryByte) {
     EXPECT_EQ(Names(), std::vector<std::string>{"data.bin"}); // no temporary file left
 }
 
+// Renaming over a file needs only the folder's permission: a file made read-only would be
+// replaced all the same. It is refused instead, and the file keeps every byte and its mode.
+TEST_F(AtomicFile, AReadOnlyFileIsNotReplaced) {
+    for (mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0440)}) {
+        SCOPED_TRACE(mode);
+        const std::string path = home_.Root() + "/Veltrim.ini";
+        ASSERT_TRUE(WriteFileAtomically(path, "[Kept]\nA=1\n"));
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(WriteFileAtomically(path, "[Other]\n"));
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(LastAtomicWriteFailure(), "the file \"" + path + "\" is read-only");
+        std::string read;
+        ASSERT_TRUE(ReadWholeFile(path, read));
+        EXPECT_EQ(read, "[Kept]\nA=1\n");
+        EXPECT_EQ(Mode(path), mode);
+        EXPECT_EQ(Names(), std::vector<std::string>{"Veltrim.ini"}); // no temporary left
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+}
+
 TEST_F(AtomicFile, NewFileFollowsUmaskAndReplacedFileKeepsItsMode) {
     const std::string fresh = home_.Root() + "/fresh";
     mode_t previous = umask(022);

@@ -21,6 +21,18 @@ namespace {
 
 class RadioWindowUploadTest : public RadioWindowTest {};
 
+// An upload asks before it replaces a group that holds channels and ends with the line of
+// what came; nothing else is shown.
+template <class Box> void ExpectOnlyTheUploadsOwnBoxes(const std::vector<Box>& boxes) {
+    bool completed = false;
+    for (const auto& box : boxes)
+        if (box.caption == "Transfer Complete")
+            completed = true;
+        else if (box.caption != "Group Replacement")
+            ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_TRUE(completed) << "the upload ends with the count of what came";
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -69,8 +81,7 @@ TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromThe
     }
     EXPECT_EQ(frame->m_busy, 0);
     EXPECT_TRUE(frame->IsWindowEnabled());
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
     roster->RemoveObject(slot);
 }
 
@@ -124,8 +135,7 @@ TEST_F(RadioWindowUploadTest, TheGroupReadFromTheRadioIsWhatTheReopenedEntryShow
             dynamic_cast<Chan*>(dynamic_cast<Bank*>(shown->Banks().at(0))->Channels().at(0))->parm.frequency,
             162550000u);
     }
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
     roster->RemoveObject(slot);
 }
 
@@ -188,8 +198,7 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
     EXPECT_EQ(
         dynamic_cast<Chan*>(dynamic_cast<Bank*>(reopened->Banks().at(0))->Channels().at(1))->parm.frequency,
         154430000u);
-    for (const auto& box : dialogs.Boxes())
-        if (box.caption != "Group Replacement") ADD_FAILURE() << box.caption << ": " << box.text;
+    ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
     frame->DestroyWindow();
     ProcessPendingEvents();
     rig->CloseDevice();

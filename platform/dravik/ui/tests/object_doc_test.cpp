@@ -5,7 +5,9 @@
 #include "mfc/view.h"
 #include "platform/dravik/tests/object_samples.h"
 #include "platform/mfc/tests/ui_environment.h"
+#include "testing/small_filesystem.h"
 #include "win/atomic_file.h"
+#include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -115,15 +117,54 @@ TEST_F(ObjectDocTest, AFileThatCannotBeReadLeavesTheDocumentAndTheFileAlone) {
         SCOPED_TRACE(c.what);
         const std::string path = Path("bad.qwg");
         ASSERT_TRUE(WriteFileAtomically(path, c.bytes));
+        DialogRecorder recorder;
         EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
         EXPECT_EQ(doc.LastFileStatus(), c.status);
         EXPECT_EQ(doc.GetGroup(), current);
         std::string after;
         ReadWholeFile(path, after);
         EXPECT_TRUE(after == c.bytes);
+        // The operator reads which file and the library's reason.
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(path), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(FileStatusText(c.status)), std::string::npos) << boxes[0].text;
     }
     EXPECT_FALSE(doc.OnOpenDocument(Path("missing.qwg").c_str()));
     EXPECT_EQ(doc.LastFileStatus(), FILE_NOT_FOUND);
+}
+
+// A save that fails says why and keeps the document with its changes: "Save changes? Yes"
+// answers that the window must stay, and the file on disk is as it was.
+TEST_F(ObjectDocTest, AFailedSaveSaysWhyAndKeepsTheChanges) {
+    SmallFilesystem disk(64 * 1024);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"a removed folder", Path("gone/county.qwg"), "the folder is not there"},
+        {"a full disk", disk.Path("county.qwg"), "no space left on device"},
+    };
+    if (disk.Mounted()) disk.Fill();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!disk.Mounted() && c.path.rfind(Path(""), 0) != 0) continue; // no tmpfs without root
+        CGroupDoc doc;
+        doc.NewGroup(1);
+        doc.SetPathName(c.path.c_str(), FALSE);
+        doc.SetModifiedFlag(TRUE);
+        DialogRecorder recorder;
+        recorder.ScriptAnswer(IDYES); // "Save changes?"
+        EXPECT_FALSE(doc.SaveModified()) << "the window stays";
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_FALSE(fs::exists(c.path)) << "no empty file is left under the name";
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[1].text.find(c.path), std::string::npos) << boxes[1].text;
+        EXPECT_NE(boxes[1].text.find(c.reason), std::string::npos) << boxes[1].text;
+        EXPECT_NE(boxes[1].text.find("Save As"), std::string::npos) << boxes[1].text;
+    }
 }
 
 TEST_F(ObjectDocTest, TheDocumentAloneFreesItsTopObject) {

@@ -74,8 +74,11 @@ TEST_F(GroupTransferTest, AGroupWrittenToTheRadioComesBackIntoAnother) {
     }
     // The tree shows what came in.
     EXPECT_TRUE(reader->m_treeView->ShowsObject(bank->Channels().front()));
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    // Only the line that ends the upload, with what came.
+    const auto boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Transfer Complete");
+    EXPECT_NE(boxes[0].text.find("the group holds 3 channels"), std::string::npos) << boxes[0].text;
 }
 
 } // namespace

@@ -163,8 +163,11 @@ TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
         EXPECT_EQ(channel->parm.frequency, frequencies[i]);
     }
     EXPECT_FALSE(vhf->IsOpen()) << "the wizard lets go of the radio";
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    // Only the line that ends the upload, with what came.
+    const auto boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Transfer Complete");
+    EXPECT_NE(boxes[0].text.find("the group holds 2 channels"), std::string::npos) << boxes[0].text;
 }
 
 } // namespace
