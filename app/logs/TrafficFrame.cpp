@@ -46,7 +46,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSource = "TrafficFrame";
+constexpr const char* kFrameTraceSource = "TrafficFrame";
 constexpr UINT_PTR kStartTimer = 1;
 constexpr UINT kStartDelayMs = 1000;
 constexpr UINT kTabControl = 27193;
@@ -216,7 +216,7 @@ void CTrafficFrame::ReportEngineError(uint32_t status) {
         return;
     }
     CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open",
-                                         kSource, __LINE__, int(status), MB_ICONERROR);
+                                         kFrameTraceSource, __LINE__, int(status), MB_ICONERROR);
 }
 
 void CTrafficFrame::OnResumeScanning() {

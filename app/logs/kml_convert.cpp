@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kSection = "KMLExportOptions";
+constexpr const char* kKmlSection = "KMLExportOptions";
 constexpr double kKmlConvertAngleUnit = 11930464.0;
 constexpr const char* kIconAddress = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
 
@@ -214,26 +214,26 @@ CKMLConvert::CKMLConvert(CWnd* parent) : CDialog(IDD_KML_CONVERT, parent) {}
 
 void CKMLConvert::LoadOptions() {
     CScanApp* app = CScanApp::GetScanApp();
-    m_source = app->GetProfileStringA(kSection, "SourceFile", "");
-    m_destination = app->GetProfileStringA(kSection, "DestFile", "");
-    m_description = app->GetProfileStringA(kSection, "Description", "");
-    m_useWindow = app->GetProfileIntA(kSection, "UseFreqWindow", 0) ? 1 : 0;
-    m_scale = app->GetProfileIntA(kSection, "Scale", 15) / 10.0;
-    m_minDistance = app->GetProfileIntA(kSection, "MinDist", 3000) / 10.0;
-    m_startMHz = unsigned(app->GetProfileIntA(kSection, "StartFreq", 162400000)) / 1e6;
-    m_stopMHz = unsigned(app->GetProfileIntA(kSection, "StopFreq", 162550000)) / 1e6;
+    m_source = app->GetProfileStringA(kKmlSection, "SourceFile", "");
+    m_destination = app->GetProfileStringA(kKmlSection, "DestFile", "");
+    m_description = app->GetProfileStringA(kKmlSection, "Description", "");
+    m_useWindow = app->GetProfileIntA(kKmlSection, "UseFreqWindow", 0) ? 1 : 0;
+    m_scale = app->GetProfileIntA(kKmlSection, "Scale", 15) / 10.0;
+    m_minDistance = app->GetProfileIntA(kKmlSection, "MinDist", 3000) / 10.0;
+    m_startMHz = unsigned(app->GetProfileIntA(kKmlSection, "StartFreq", 162400000)) / 1e6;
+    m_stopMHz = unsigned(app->GetProfileIntA(kKmlSection, "StopFreq", 162550000)) / 1e6;
 }
 
 void CKMLConvert::SaveOptions() {
     CScanApp* app = CScanApp::GetScanApp();
-    app->WriteProfileStringA(kSection, "SourceFile", m_source.c_str());
-    app->WriteProfileStringA(kSection, "DestFile", m_destination.c_str());
-    app->WriteProfileStringA(kSection, "Description", m_description.c_str());
-    app->WriteProfileInt(kSection, "UseFreqWindow", m_useWindow ? 1 : 0);
-    app->WriteProfileInt(kSection, "Scale", int(m_scale * 10));
-    app->WriteProfileInt(kSection, "MinDist", int(m_minDistance * 10));
-    app->WriteProfileInt(kSection, "StartFreq", int(uint32_t(m_startMHz * 1000000)));
-    app->WriteProfileInt(kSection, "StopFreq", int(uint32_t(m_stopMHz * 1000000)));
+    app->WriteProfileStringA(kKmlSection, "SourceFile", m_source.c_str());
+    app->WriteProfileStringA(kKmlSection, "DestFile", m_destination.c_str());
+    app->WriteProfileStringA(kKmlSection, "Description", m_description.c_str());
+    app->WriteProfileInt(kKmlSection, "UseFreqWindow", m_useWindow ? 1 : 0);
+    app->WriteProfileInt(kKmlSection, "Scale", int(m_scale * 10));
+    app->WriteProfileInt(kKmlSection, "MinDist", int(m_minDistance * 10));
+    app->WriteProfileInt(kKmlSection, "StartFreq", int(uint32_t(m_startMHz * 1000000)));
+    app->WriteProfileInt(kKmlSection, "StopFreq", int(uint32_t(m_stopMHz * 1000000)));
 }
 
 BOOL CKMLConvert::OnInitDialog() {

@@ -36,7 +36,7 @@ const od_fld TrafficSummaryDbf[kTrafficSummaryFields] = {
 
 namespace {
 
-constexpr const char* kSource = "TrafficView";
+constexpr const char* kDbfTraceSource = "TrafficView";
 
 struct TableShape {
     const od_fld* fields;
@@ -61,12 +61,6 @@ bool FieldsMatch(const CDBaseTable& table, const TableShape& shape) {
 std::tm LocalTime(uint32_t t) {
     const std::tm* local = SafeLocalTime(std::time_t(t));
     return local ? *local : std::tm{};
-}
-
-std::string Text(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
 }
 
 double Number(const CDBaseTable& table, int record, const char* name) {
@@ -136,7 +130,7 @@ void TrafficDbfFile::Close() {
 
 void TrafficDbfFile::Fail(std::string& path, int line) {
     const std::string text = table_ ? table_->LastError() : std::string("The table could not be opened.");
-    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kSource, line, 0, MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kDbfTraceSource, line, 0, MB_ICONERROR);
     Close();
     path.clear();
 }

@@ -78,7 +78,6 @@ namespace {
 namespace g = global_settings_layout;
 
 constexpr uint8_t kSettingsFill = 0xFF;
-constexpr BYTE kP25ThresholdLimit = 63;
 constexpr float kTimeZoneLimit = 14.0f;
 constexpr BYTE kDefaultPrecision = 0, kDefaultQuality = 0, kFixedPitch = 1;
 

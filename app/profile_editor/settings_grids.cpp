@@ -45,7 +45,6 @@ constexpr char kCheckLabels[] = "Off\nOn\n";
 constexpr char kInvertedCheckLabels[] = "On\nOff\n";
 
 constexpr short kLeft = 0, kRight = 2, kCentred = 6;
-constexpr uint8_t kP25ThresholdLimit = 63;
 constexpr COLORREF kOffColour = RGB(128, 128, 128);
 constexpr COLORREF kOnColour = RGB(0, 128, 0);
 constexpr COLORREF kSearchColour = RGB(0, 0, 200);

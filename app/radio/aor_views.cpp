@@ -29,17 +29,17 @@ constexpr std::size_t kOneFilters = 74;   // AR-One: "LP" low byte, "HP" high by
 constexpr uint16_t kSquelchTypeBit = 0x4000;
 
 // Device status: the option word and the AR8200 driver's option bytes.
-constexpr std::size_t kOptionWord = 112;
+constexpr std::size_t kAorOptionWord = 112;
 constexpr DWORD kVoiceInversionOption = 0x80000000u;
 constexpr DWORD kLsOption = 0x20000000u;
 constexpr std::size_t kAr8200VoiceInversion = 272;
 constexpr std::size_t kAr8200Ls = 273;
 
-constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kAorRed = 0x0000FF;
 
 DWORD OptionWord(const device& status) {
     DWORD word = 0;
-    std::memcpy(&word, reinterpret_cast<const BYTE*>(&status) + kOptionWord, sizeof word);
+    std::memcpy(&word, reinterpret_cast<const BYTE*>(&status) + kAorOptionWord, sizeof word);
     return word;
 }
 
@@ -390,11 +390,11 @@ void CAROneView::DoDataExchange(CDataExchange* dx) {
 }
 
 void CAROneView::ShowBfoLight(bool lit) {
-    if (m_pBfoKnob) m_pBfoKnob->SetColorProperty(knob::kIndicatorColor, lit ? kRed : 0);
+    if (m_pBfoKnob) m_pBfoKnob->SetColorProperty(knob::kIndicatorColor, lit ? kAorRed : 0);
 }
 
 void CAROneView::ShowGainLight(BYTE agc) {
-    if (m_pGainKnob) m_pGainKnob->SetColorProperty(knob::kIndicatorColor, agc == 3 ? kRed : 0);
+    if (m_pGainKnob) m_pGainKnob->SetColorProperty(knob::kIndicatorColor, agc == 3 ? kAorRed : 0);
 }
 
 void CAROneView::UpdateButtons(scan_vfo_record* record, const char* text) {

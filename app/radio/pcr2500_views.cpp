@@ -20,7 +20,7 @@ namespace {
 constexpr BYTE kPcr2500Modes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_USB, MOD_LSB, MOD_FM_N};
 
 // Device status: the option word of the receiver's units and P-25 state, and the sub flag.
-constexpr std::size_t kOptionWord = 112;
+constexpr std::size_t kPcr2500OptionWord = 112;
 constexpr std::size_t kSubReceiverByte = 231;
 constexpr DWORD kP25Unit = 0x8;
 constexpr DWORD kP25Red = 0x10;
@@ -113,7 +113,7 @@ void CPCR2500MainView::UpdateStatusDisplay(scan_engine* engineStatus, device* de
     CPCR2500View::UpdateStatusDisplay(engineStatus, deviceStatus, channel, user);
     if (!deviceStatus) return;
     DWORD options = 0;
-    std::memcpy(&options, reinterpret_cast<const BYTE*>(deviceStatus) + kOptionWord, sizeof options);
+    std::memcpy(&options, reinterpret_cast<const BYTE*>(deviceStatus) + kPcr2500OptionWord, sizeof options);
     if ((options & 0xF) != (m_lastOptions & 0xF)) {
         m_lastOptions = options;
         ShowP25Unit((options & kP25Unit) != 0);

@@ -10,6 +10,7 @@
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
+#include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/scan_colors.h"
@@ -33,11 +34,6 @@ constexpr UINT ID_MINI_STATUS_DISPLAY = 27169;
 
 constexpr DWORD kHfDefaultHz = 10000000;
 constexpr DWORD kVhfDefaultHz = 162550000;
-constexpr DWORD kHfUpperHz = 30000000;
-
-CScanApp* App() {
-    return CScanApp::GetScanApp();
-}
 
 } // namespace
 
@@ -213,7 +209,7 @@ void CRadioView::OnDestroy() {
          {kStatusTimer, kSlowTimer, kResumeTimer, UINT_PTR(IDC_RV_STEP_UP), UINT_PTR(IDC_RV_STEP_DOWN)})
         KillTimer(id);
     if (rig && GetDocument())
-        App()->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
+        CScanApp::GetScanApp()->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
     CEnhancedFormView::OnDestroy();
 }
 
@@ -319,7 +315,7 @@ void CRadioView::OnInitialUpdate() {
         m_markRecording.ShowWindow(SW_HIDE);
     }
 
-    CScanApp* app = App();
+    CScanApp* app = CScanApp::GetScanApp();
     if (rig && GetDocument())
         app->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
     if (frame) frame->ShowWindow(SW_SHOWNORMAL);
@@ -394,7 +390,7 @@ void CRadioView::SetDefaultVfos() {
 // A saved value shorter than a record fills its start; a longer one is cut.
 void CRadioView::LoadSavedVfos() {
     if (!rig) return;
-    CScanApp* app = App();
+    CScanApp* app = CScanApp::GetScanApp();
     for (int i = 0; i < kVfoCount; ++i) {
         const std::string key = "VFO" + std::to_string(i);
         std::vector<BYTE> saved;
@@ -412,15 +408,15 @@ void CRadioView::SetArrowSteps() {
         step = 100;
     else if (capabilities & RADIO_CAP_HF)
         step = 1;
-    else if (m_vfo[m_activeVfo].frequency > kHfUpperHz)
+    else if (m_vfo[m_activeVfo].frequency > kHfUpperEdgeHz)
         step = 100;
-    m_arrowLRStep = DWORD(App()->GetProfileIntA(Section(), "ArrowLRStep", int(step)));
-    m_arrowUDStep = DWORD(App()->GetProfileIntA(Section(), "ArrowUDStep", int(step * 10)));
+    m_arrowLRStep = DWORD(CScanApp::GetScanApp()->GetProfileIntA(Section(), "ArrowLRStep", int(step)));
+    m_arrowUDStep = DWORD(CScanApp::GetScanApp()->GetProfileIntA(Section(), "ArrowUDStep", int(step * 10)));
 }
 
 // Both keys set: the tuning-step button wins on screen while both flags stay set.
 void CRadioView::ApplySnapSettings() {
-    CScanApp* app = App();
+    CScanApp* app = CScanApp::GetScanApp();
     if (m_bandStepSnapCheck.m_hWnd) {
         const bool on = app->GetProfileIntA(Section(), "BandStepSnap", 0) != 0;
         m_bandStepSnap = on ? 0xFF : 0;
@@ -440,7 +436,7 @@ void CRadioView::ApplySnapSettings() {
 void CRadioView::LoadControlSettings() {
     if (m_levelKnob.m_hWnd) m_levelKnob.SetUnitText(" %");
     const Radio* radio = rig ? rig->radio : nullptr;
-    CScanApp* app = App();
+    CScanApp* app = CScanApp::GetScanApp();
 
     if (radio) {
         struct KnobRange {
@@ -605,7 +601,7 @@ void CRadioView::ShowObjectInScanList(CView* pane, Object* object) {
     if (s_showObjectInScanList)
         s_showObjectInScanList(pane, object);
     else
-        App()->Trace("radioview", __LINE__);
+        CScanApp::GetScanApp()->Trace("radioview", __LINE__);
 }
 
 LRESULT CRadioView::OnEngineRedial(WPARAM, LPARAM) {
@@ -618,7 +614,7 @@ LRESULT CRadioView::OnEngineRedial(WPARAM, LPARAM) {
 void CRadioView::SaveVfos() {
     // Without loaded VFOs (a view that never got its initial update) the saved ones stay.
     if (!rig || !m_vfosLoaded) return;
-    CScanApp* app = App();
+    CScanApp* app = CScanApp::GetScanApp();
     app->WriteProfileInt(Section(), "ActiveVFO", m_activeVfo);
     for (int i = 0; i < kVfoCount; ++i) {
         const std::string key = "VFO" + std::to_string(i);

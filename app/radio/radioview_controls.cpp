@@ -157,7 +157,7 @@ void SetField(scan_vfo_record& vfo, std::size_t offset, FieldType type, long lon
     }
 }
 
-const Radio* RadioOf(const CRadioView& view) {
+const Radio* RadioOfView(const CRadioView& view) {
     return view.rig ? view.rig->radio : nullptr;
 }
 
@@ -189,7 +189,7 @@ void Normalise(const Radio& radio, scan_vfo_record& vfo, const FieldKnob& field,
 
 void ChangeField(CRadioView& view, const FieldKnob& field) {
     CiKnobX* knob = view.*field.knob;
-    const Radio* radio = RadioOf(view);
+    const Radio* radio = RadioOfView(view);
     if (!knob || !radio) return;
     scan_vfo_record& vfo = view.m_vfo[view.m_activeVfo];
     long long value = KnobValue(*radio, field.control, *knob, field.low, field.high);
@@ -207,7 +207,7 @@ void ChangeField(CRadioView& view, const FieldKnob& field) {
 
 void SaveField(CRadioView& view, const FieldKnob& field) {
     CiKnobX* knob = view.*field.knob;
-    const Radio* radio = RadioOf(view);
+    const Radio* radio = RadioOfView(view);
     if (!knob || !radio) return;
     scan_vfo_record& vfo = view.m_vfo[view.m_activeVfo];
     if (field.normaliseOnSave) Normalise(*radio, vfo, field, *knob);
@@ -220,7 +220,7 @@ void SaveField(CRadioView& view, const FieldKnob& field) {
 void ResetField(CRadioView& view, const FieldKnob& field, void (CRadioView::*change)(),
                 void (CRadioView::*save)()) {
     CiKnobX* knob = view.*field.knob;
-    const Radio* radio = RadioOf(view);
+    const Radio* radio = RadioOfView(view);
     if (!knob || !radio) return;
     knob->SetPositionNoEvent(radio->receiverControls[field.control].defaultPosition);
     (view.*change)();
@@ -232,7 +232,7 @@ void ResetField(CRadioView& view, const FieldKnob& field, void (CRadioView::*cha
 // ---- Squelch: the device at once; the record only in VFO mode ----
 
 void CRadioView::ResetSquelch() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pSquelchKnob || !radio) return;
     m_pSquelchKnob->SetPositionNoEvent(radio->squelchDefault);
     OnSquelchChanged();
@@ -240,7 +240,7 @@ void CRadioView::ResetSquelch() {
 }
 
 void CRadioView::OnSquelchChanged() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pSquelchKnob || !radio) return;
     const WORD value = radio->SquelchRadioToRaw(double(RoundedPosition(m_pSquelchKnob->GetPosition())));
     if (m_vfoMode) {
@@ -260,7 +260,7 @@ void CRadioView::SaveSquelch() {
 // ---- Volume: the device at once and the record, whatever the mode ----
 
 void CRadioView::ResetVolume() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVolumeKnob || !radio) return;
     m_pVolumeKnob->SetPositionNoEvent(radio->receiverControls[CONTROL_VOLUME].defaultPosition);
     OnVolumeChanged();
@@ -268,7 +268,7 @@ void CRadioView::ResetVolume() {
 }
 
 void CRadioView::OnVolumeChanged() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVolumeKnob || !radio) return;
     const long long value = KnobValue(*radio, CONTROL_VOLUME, *m_pVolumeKnob, 0, 255);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
@@ -279,7 +279,7 @@ void CRadioView::OnVolumeChanged() {
 
 // The device's value, not the knob position.
 void CRadioView::SaveVolume() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVolumeKnob || !radio) return;
     CScanApp::GetScanApp()->WriteProfileInt(SectionOf(*this), "Volume",
                                             int(KnobValue(*radio, CONTROL_VOLUME, *m_pVolumeKnob, 0, 255)));
@@ -288,7 +288,7 @@ void CRadioView::SaveVolume() {
 // ---- VSC: the device at once; the record only in VFO mode ----
 
 void CRadioView::ResetVsc() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVscKnob || !radio) return;
     m_pVscKnob->SetPositionNoEvent(radio->receiverControls[CONTROL_VSC].defaultPosition);
     OnVscChanged();
@@ -296,7 +296,7 @@ void CRadioView::ResetVsc() {
 }
 
 void CRadioView::OnVscChanged() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVscKnob || !radio) return;
     const long long value = KnobValue(*radio, CONTROL_VSC, *m_pVscKnob, 0, 255);
     if (m_vfoMode) m_vfo[m_activeVfo].model_byte_26 = BYTE(value);
@@ -304,7 +304,7 @@ void CRadioView::OnVscChanged() {
 }
 
 void CRadioView::SaveVsc() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pVscKnob || !radio) return;
     CScanApp::GetScanApp()->WriteProfileInt(SectionOf(*this), "VSC",
                                             int(KnobValue(*radio, CONTROL_VSC, *m_pVscKnob, 0, 255)));
@@ -414,14 +414,14 @@ void NormaliseBandwidth(const Radio& radio, scan_vfo_record& vfo, CiKnobX& knob)
 
 // Reset sets the default and saves; the save applies the bandwidth.
 void CRadioView::ResetFilter() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterKnob || !radio) return;
     m_pFilterKnob->SetPositionNoEvent(radio->receiverControls[CONTROL_FILTER].defaultPosition);
     SaveFilter();
 }
 
 void CRadioView::OnFilterChanged() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterKnob || !radio) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     const DWORD bandwidth = KnobBandwidth(*radio, *m_pFilterKnob);
@@ -432,7 +432,7 @@ void CRadioView::OnFilterChanged() {
 }
 
 void CRadioView::SaveFilter() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterKnob || !radio) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     const DWORD bandwidth = KnobBandwidth(*radio, *m_pFilterKnob);
@@ -470,7 +470,7 @@ bool ApplyFilterSelection(CRadioView& view, const Radio& radio) {
 } // namespace
 
 void CRadioView::LoadFilterSelect() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterSelectKnob || !radio) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     radio->ParmDefault(vfo);
@@ -479,14 +479,14 @@ void CRadioView::LoadFilterSelect() {
 }
 
 void CRadioView::OnFilterSelectChanged() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterSelectKnob || !radio || !ApplyFilterSelection(*this, *radio)) return;
     UpdateModelControls(&m_vfo[m_activeVfo]);
     StartResumeTimer();
 }
 
 void CRadioView::SaveFilterSelect() {
-    const Radio* radio = RadioOf(*this);
+    const Radio* radio = RadioOfView(*this);
     if (!m_pFilterSelectKnob || !radio || !ApplyFilterSelection(*this, *radio)) return;
     CScanApp::GetScanApp()->WriteProfileInt(SectionOf(*this), "Filter",
                                             int(RoundedPosition(m_pFilterSelectKnob->GetPosition())));

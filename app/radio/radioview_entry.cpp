@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kColorMenu = 4; // the system's menu colour
+constexpr int kEntryColorMenu = 4; // the system's menu colour
 constexpr DWORD kRadioviewEntryHfUpperHz = 30000000;
 constexpr int kUnitMHz = 77, kUnitKHz = 75, kUnitStep = 72;
 // Document hints that change the scan program (the frame reloads it).
@@ -39,7 +39,7 @@ ON_CONTROL_REFLECT(EN_KILLFOCUS, OnEnKillFocus)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CFreqEdit::CFreqEdit() : m_idleColor(GetSysColor(kColorMenu)) {
+CFreqEdit::CFreqEdit() : m_idleColor(GetSysColor(kEntryColorMenu)) {
     m_focusBrush.CreateSolidBrush(m_focusColor);
     m_idleBrush.CreateSolidBrush(m_idleColor);
 }

@@ -25,8 +25,8 @@ constexpr std::size_t kBandwidthOffset = 58;
 constexpr uint16_t kSquelchSetByView = 0x100;
 constexpr uint16_t kVolumeSetByView = 0x200;
 
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kBlack = 0;
+constexpr COLORREF kCaptionWhite = 0xFFFFFF;
+constexpr COLORREF kCaptionBlack = 0;
 
 DWORD Bandwidth(const scan_vfo_record& record) {
     DWORD hz;
@@ -357,8 +357,8 @@ void CRadioView::OnCaptionEditClick(short, short, long, long) {
     if (!m_captionEdit.m_hWnd) return;
     m_captionEdit.SetCapture();
     m_captionFlag = 0xFF;
-    m_captionEdit.SetBackColor(kWhite);
-    m_captionEdit.SetColorProperty(edit::kFontColor, kBlack);
+    m_captionEdit.SetBackColor(kCaptionWhite);
+    m_captionEdit.SetColorProperty(edit::kFontColor, kCaptionBlack);
 }
 
 void CRadioView::OnCaptionEditKey(short& key, short shift) {

@@ -31,7 +31,6 @@ namespace {
 constexpr UINT kFirstRepeatMs = 300;
 // No receiver tunes this high; steps stop below it, and never reach 0 going down.
 constexpr uint64_t kTopHz = 4000000000u;
-constexpr DWORD kHfUpperHz = 30000000;
 constexpr uint64_t kMaximumTurns = 5965232; // keeps turns x 360 degrees inside a 32-bit int
 constexpr COLORREF kStepLitColor = 0x8000FF;
 constexpr COLORREF kStepIdleColor = 0xFF0000;
@@ -67,7 +66,7 @@ DWORD StepWithin(DWORD f, int64_t delta) {
     return DWORD(moved);
 }
 
-const Radio* RadioOf(const Rig* rig) {
+const Radio* RadioOfRig(const Rig* rig) {
     return rig ? rig->radio : nullptr;
 }
 
@@ -87,7 +86,7 @@ void MoveKnob(CiKnobX& knob, DWORD hz, DWORD base) {
 void CRadioView::TuneFrequency(DWORD hz, int anticipate) {
     if (!rig) return;
     EnterManualMode();
-    const Radio* radio = RadioOf(rig);
+    const Radio* radio = RadioOfRig(rig);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     if (radio && radio->NormalizeFreq(hz)) hz = SnapToBand(hz);
     // The manual VFO took the tag and text of the channel the scan stopped on; off that
@@ -126,7 +125,7 @@ void CRadioView::TuneFrequency(DWORD hz, int anticipate) {
 // Out-of-coverage frequencies are moved into the bands, continuing in the direction of travel
 // across a gap. Without a band table every frequency stays as it is.
 DWORD CRadioView::SnapToBand(DWORD hz) {
-    const Radio* radio = RadioOf(rig);
+    const Radio* radio = RadioOfRig(rig);
     if (!radio || radio->bands.empty()) return hz;
     const auto& bands = radio->bands;
     for (const FrequencyBand& b : bands)
@@ -154,7 +153,7 @@ void CRadioView::UpdateBand() {
         return;
     }
     m_lastBand = found;
-    const Radio* radio = RadioOf(rig);
+    const Radio* radio = RadioOfRig(rig);
     const WORD modes = radio ? radio->supportedModes : 0;
     if (found.preferred < 16 && (modes & (1u << found.preferred)))
         vfo.modulation = found.preferred;
@@ -174,7 +173,7 @@ void CRadioView::LoadVfoRecord(scan_vfo_record* record, int anticipate) {
     if (!record) return;
     EnterManualMode();
     scan_vfo_record copy = *record;
-    if (const Radio* radio = RadioOf(rig)) radio->CheckRestrictions(copy);
+    if (const Radio* radio = RadioOfRig(rig)) radio->CheckRestrictions(copy);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     if (copy.step != vfo.step) ShowTuningStep(copy.step);
     vfo = copy;
@@ -193,7 +192,7 @@ void CRadioView::TuneFrequencyMode(DWORD hz, BYTE mode) {
     m_activeVfo = 0;
     scan_vfo_record& vfo = m_vfo[0];
     vfo.modulation = mode;
-    const Radio* radio = RadioOf(rig);
+    const Radio* radio = RadioOfRig(rig);
     if (radio && radio->NormalizeFreq(hz)) hz = SnapToBand(hz);
     vfo.frequency = hz;
     if (radio) {
@@ -211,10 +210,10 @@ void CRadioView::TuneFrequencyMode(DWORD hz, BYTE mode) {
 // One knob revolution moves the frequency by the span; a different range also resets the
 // tuning step to the knob's. Without a band table the knob spans 0 to 4 GHz.
 void CRadioView::UpdateTuningKnobRange(DWORD hz) {
-    const Radio* radio = RadioOf(rig);
+    const Radio* radio = RadioOfRig(rig);
     const DWORD capabilities = radio ? radio->capabilities : 0;
     const bool vhf =
-        (capabilities & RADIO_CAP_VHF_UHF) || (!(capabilities & RADIO_CAP_HF) && hz > kHfUpperHz);
+        (capabilities & RADIO_CAP_VHF_UHF) || (!(capabilities & RADIO_CAP_HF) && hz > kHfUpperEdgeHz);
     const DWORD span = vhf ? 10000 : 3000;
     const DWORD knobStep = vhf ? 1000 : 1;
 

@@ -40,7 +40,7 @@ namespace {
 constexpr UINT_PTR kIntCorFrameStatusTimer = 1;
 constexpr UINT kIntCorFrameStatusPeriodMs = 333;
 
-std::string TrimLeft(std::string text) {
+std::string CorrelatorTrimLeft(std::string text) {
     text.erase(0, text.find_first_not_of(' '));
     return text;
 }
@@ -190,7 +190,8 @@ void CIntCorView::OnDraw(CDC* dc) {
     const COLORREF background = ScanColor(scan_color::kWindowBackground);
     DrawPlot(dc, &grey, background, [this](const PlotBin& bin) { return BarValue(bin); });
     std::string caption = CaptionText() + ") - Correlation - ";
-    if (Radio* radio = TheRadio()) caption += TrimLeft(radio->FormatFreq(CursorFrequency(), m_hfInMHz));
+    if (Radio* radio = TheRadio())
+        caption += CorrelatorTrimLeft(radio->FormatFreq(CursorFrequency(), m_hfInMHz));
     DrawCaption(dc, caption, ScanColor(scan_color::kBlack), background);
 }
 

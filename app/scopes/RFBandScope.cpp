@@ -80,13 +80,9 @@ constexpr RFScopeKind kBandScopeKind{
 constexpr uint32_t kZeroStepHz = 5000;
 constexpr UINT_PTR kAlertTimer = 1;
 constexpr UINT kAlertPeriodMs = 333;
-constexpr uint16_t kFastModeFlag = 0x0008;
 constexpr uint16_t kFastPointFlag = 0x0008;
 
-// Annotations on the plot.
-enum { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
-
-constexpr ButtonIcon kButtonIcons[] = {
+constexpr ButtonIcon kBandScopeButtonIcons[] = {
     {ID_ANALYZER_START, IDI_SCOPE_START},    {ID_ANALYZER_PAUSE, IDI_SCOPE_PAUSE},
     {ID_ANALYZER_ERASE, IDI_SCOPE_ERASE},    {ID_SELECT_BAND, IDI_SCOPE_SELECT_BAND},
     {ID_ZOOM_NORMAL, IDI_SCOPE_ZOOM_NORMAL}, {ID_BAND_SCOPE_LOG_SETTINGS, IDI_SCOPE_LOG_SETTINGS}};
@@ -145,7 +141,7 @@ void CRFBandScopeView::OnInitialUpdate() {
         plot->SetAnnotationVisible(kThresholdLine, false);
         plot->SetAnnotationVisible(kTunedMarker, false);
     }
-    SetButtonIcons(*this, kButtonIcons, std::size(kButtonIcons));
+    SetButtonIcons(*this, kBandScopeButtonIcons, std::size(kBandScopeButtonIcons));
 
     TakeRigAndRange();
     SetUpListsAndKnobs();

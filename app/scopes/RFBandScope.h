@@ -145,6 +145,11 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
 private:
+    // The sweep record's flag for the fast sweep, and the plot's annotations in the order the
+    // view adds them.
+    static constexpr uint16_t kFastModeFlag = 0x0008;
+    enum Annotation { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
+
     void ShowStopped();
     void PlotBin(uint32_t bin, bool append);
     void SendFloorPoints(const std::vector<uint32_t>& bins);

@@ -34,10 +34,6 @@ constexpr BandScheme kBandSchemes[] = {
 };
 constexpr COLORREF kMaxGrey = 0x808080;
 constexpr COLORREF kRangeYellow = 0x00FFFF;
-constexpr uint16_t kFastModeFlag = 0x0008;
-
-enum { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
-
 } // namespace
 
 // ---- Entries, lists and switches ----

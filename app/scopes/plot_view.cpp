@@ -41,8 +41,8 @@ namespace {
 constexpr UINT_PTR kCaptionTimer = 1;
 // Not 200: the caption then never beats in step with the status timers of the bars.
 constexpr UINT kCaptionPeriodMs = 199;
-constexpr uint32_t kDefaultSpanHz = 100000;
-constexpr uint32_t kDefaultStepHz = 10000;
+constexpr uint32_t kPlotDefaultSpanHz = 100000;
+constexpr uint32_t kPlotDefaultStepHz = 10000;
 constexpr uint32_t kLayoutZeroStepHz = 25000;
 constexpr uint32_t kIntakeZeroStepHz = 1000;
 constexpr COLORREF kPlotViewFrameColor = 0x0000C0;
@@ -122,8 +122,8 @@ void CPlotView::OnInitialUpdate() {
             Radio* radio = TheRadio();
             radio->ChannelDefault(range);
             parm.low_limit = radio->coverageLow;
-            parm.high_limit = radio->coverageLow + kDefaultSpanHz;
-            parm.step = kDefaultStepHz;
+            parm.high_limit = radio->coverageLow + kPlotDefaultSpanHz;
+            parm.step = kPlotDefaultStepHz;
             doc->SetModifiedFlag();
         }
         m_record = parm;

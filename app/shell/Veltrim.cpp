@@ -86,7 +86,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSamplesFolder = "samples";
 // The sample configuration carries the product's name, whatever the executable is called.
 constexpr const char* kSampleFileName = "Veltrim.ini";
 constexpr const char* kUserManual = "Veltrim User Manual.pdf";

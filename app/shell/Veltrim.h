@@ -180,7 +180,8 @@ public:
     // command line in place first.
     BOOL ProcessSwitches();
 
-    // The install's data folder (holding "samples"); settable for tests.
+    // The install's data folder (holding the samples folder); settable for tests.
+    static constexpr const char* kSamplesFolder = "samples";
     std::string ProgramFolder() const override;
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
 

@@ -60,10 +60,6 @@ constexpr const char* kSelfCalibratingText =
     "appears "
     "incorrect, please follow the manufacturers recomendations to have the receiver serviced.";
 
-HWND HandleOf(CWnd* window) {
-    return window ? window->GetSafeHwnd() : 0;
-}
-
 } // namespace
 
 void CVeltrimApp::OnNewGroup() {

@@ -56,7 +56,7 @@ template <typename T> T Read(const void* record, std::size_t offset) {
     std::memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof value);
     return value;
 }
-template <typename T> void Write(dal& record, std::size_t offset, T value) {
+template <typename T> void WriteField(dal& record, std::size_t offset, T value) {
     std::memcpy(record.bytes + offset, &value, sizeof value);
 }
 
@@ -222,7 +222,7 @@ void CAudioRec::TakeDescription(const dal* record) {
 void CAudioRec::SetRadioName(Rig* rig) {
     std::memset(m_dal.bytes + at::Radio, 0, at::RadioSize);
     std::strncpy(reinterpret_cast<char*>(m_dal.bytes + at::Radio), rig->name.c_str(), at::RadioSize - 1);
-    Write<DWORD>(m_dal, at::Kind, 2);
+    WriteField<DWORD>(m_dal, at::Kind, 2);
     m_dal.bytes[at::Zero] = 0;
 }
 
@@ -312,18 +312,18 @@ int CAudioRec::LogEngineStatus(Rig* rig, const dal* d, const scan_engine* e, BYT
             m_lastRequest = kClose;
         }
     }
-    Write<std::uint16_t>(m_dal, at::BaseValue, m_dalValue);
-    Write<DWORD>(m_dal, at::Frequency, f);
+    WriteField<std::uint16_t>(m_dal, at::BaseValue, m_dalValue);
+    WriteField<DWORD>(m_dal, at::Frequency, f);
     std::memcpy(m_dal.bytes + at::Invert, d->bytes + at::Invert, 2);
     m_dal.bytes[at::Flags] = d->bytes[at::Flags];
     m_lastFrequency = f;
     TakeDescription(d);
     m_dal.bytes[at::Signal] = EngineSignal(e);
     FillFrequencyText(m_dal);
-    Write<DWORD>(m_dal, at::Time, Read<DWORD>(e, engine_at::AcquireTime));
+    WriteField<DWORD>(m_dal, at::Time, Read<DWORD>(e, engine_at::AcquireTime));
     const auto start = Read<std::uint64_t>(e, engine_at::HitStart);
-    Write<DWORD>(m_dal, at::TimeLow, DWORD(start));
-    Write<DWORD>(m_dal, at::TimeHigh, DWORD(start >> 32));
+    WriteField<DWORD>(m_dal, at::TimeLow, DWORD(start));
+    WriteField<DWORD>(m_dal, at::TimeHigh, DWORD(start >> 32));
     ProcessRequest(request, &m_dal, start);
     m_lastRequest = request;
     m_lastChannel = k;
@@ -377,17 +377,17 @@ int CAudioRec::LogDeviceStatus(Rig* rig, const dal* d, const device* v, BYTE req
             m_lastRequest = kClose;
         }
     }
-    Write<std::uint16_t>(m_dal, at::BaseValue, m_dalValue);
-    Write<DWORD>(m_dal, at::Frequency, f);
-    Write<std::uint16_t>(m_dal, at::Invert, Read<std::uint16_t>(v, device_at::Invert));
+    WriteField<std::uint16_t>(m_dal, at::BaseValue, m_dalValue);
+    WriteField<DWORD>(m_dal, at::Frequency, f);
+    WriteField<std::uint16_t>(m_dal, at::Invert, Read<std::uint16_t>(v, device_at::Invert));
     std::memcpy(m_dal.bytes + at::Texts, d->bytes + at::Texts, at::TextsSize);
     m_lastFrequency = f;
     std::memcpy(m_dal.bytes + at::Id, id, at::IdSize);
     m_dal.bytes[at::Signal] = level;
     FillFrequencyText(m_dal);
-    Write<DWORD>(m_dal, at::Time, scan_get_time(nullptr));
-    Write<DWORD>(m_dal, at::TimeLow, DWORD(t));
-    Write<DWORD>(m_dal, at::TimeHigh, DWORD(t >> 32));
+    WriteField<DWORD>(m_dal, at::Time, scan_get_time(nullptr));
+    WriteField<DWORD>(m_dal, at::TimeLow, DWORD(t));
+    WriteField<DWORD>(m_dal, at::TimeHigh, DWORD(t >> 32));
     ProcessRequest(request, &m_dal, t);
     m_lastRequest = request;
     m_lastChannel = k;

@@ -32,7 +32,7 @@ constexpr DWORD kStartFrequency = 400000000;
 constexpr std::size_t kTuningFlagByte = 108;
 constexpr int kBars = kCalibrationEntries / 2;
 constexpr int kInvalidFileStatus = -6;
-constexpr uint32_t kErrorBit = 0x8000;
+constexpr uint32_t kCalibrationErrorBit = 0x8000;
 
 int16_t ClampLevel(double level) {
     return int16_t(std::clamp(level, double(kCalibrationFloor), double(kLevelCeiling)));
@@ -279,7 +279,7 @@ void CCalibrate::OpenDevice() {
     const uint32_t status = scan_open_device(m_rigName.c_str(), GetSafeHwnd(), 0);
     opening_ = false;
     EndWaitCursor();
-    if (status & kErrorBit) {
+    if (status & kCalibrationErrorBit) {
         CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kCalibrateSource, __LINE__,
                                              int(status), MB_ICONERROR);
         m_device = 0;

@@ -35,7 +35,7 @@ namespace {
 constexpr UINT kMinimiseFirst = 61472;
 constexpr UINT kMinimiseLast = 61487;
 
-CVeltrimApp* TheApp() {
+CVeltrimApp* CommandsApp() {
     return dynamic_cast<CVeltrimApp*>(AfxGetApp());
 }
 
@@ -51,7 +51,7 @@ constexpr std::pair<int, int> kThemePairs[] = {{0, 0}, {0, 1}, {1, 2}, {1, 3}};
 // ---- The look ----
 
 void CMainFrame::OnVisualTheme(UINT id) {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     if (!app || id < ID_VISUAL_THEME_FIRST || id > ID_VISUAL_THEME_LAST) return;
     const auto [style, theme] = kThemePairs[id - ID_VISUAL_THEME_FIRST];
     app->visualStyle = uint32_t(style);
@@ -63,14 +63,14 @@ void CMainFrame::OnVisualTheme(UINT id) {
 }
 
 void CMainFrame::OnUpdateVisualTheme(CCmdUI* cmdUI) {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     cmdUI->SetCheck(app && cmdUI->m_nID == ID_VISUAL_THEME_FIRST + app->visualTheme);
 }
 
 // The pair comes from the suite keys a theme command writes, so a chosen theme stays for the
 // run and the next one starts with it.
 void CMainFrame::ApplyPaintTheme(CXTPCommandBars*) {
-    if (CVeltrimApp* app = TheApp()) {
+    if (CVeltrimApp* app = CommandsApp()) {
         app->visualTheme = uint32_t(std::clamp(app->GetSuiteProfileInt("Settings", "VisualTheme", 0), 0, 3));
         app->visualStyle = uint32_t(std::clamp(app->GetSuiteProfileInt("Settings", "VisualStyle", 0), 0, 1));
     }
@@ -112,7 +112,7 @@ void CMainFrame::ToggleToolWindow(UINT templateId, CFrameWnd*& member) {
         member = nullptr;
         return;
     }
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
     // No template, no window: nothing describes one for this command.
     if (!docTemplate) return;
@@ -137,7 +137,7 @@ void CMainFrame::OnSystemBuilder() {
         systemBuilderFrame->ActivateFrame();
         return;
     }
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(ID_SYSTEM_BUILDER) : nullptr;
     if (!docTemplate) return;
     auto* doc = new CGenericDoc;
@@ -155,7 +155,7 @@ namespace {
 
 // The two managers' windows have no view in this version: their commands say so.
 bool TellIfWindowMissing(HWND owner, UINT templateId, const char* title) {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     if (app && app->DocTemplate(templateId)) return false;
     ::TellWindowNotAvailable(owner, title);
     return true;
@@ -194,7 +194,7 @@ void CMainFrame::OnTrunkingIdFormat() {
 
 void CMainFrame::OnOpenFileKind(UINT id) {
     TraceStep(kTraceSource, __LINE__);
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     if (!app) return;
     const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),
                                     [id](const FileKindCommand& k) { return k.command == id; });
@@ -237,24 +237,24 @@ void CMainFrame::OnEngineTrace() {
 // ---- Compact view, simple mode, toolbar flags and lock ----
 
 bool CMainFrame::SimpleModeInForce() const {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     return app && (app->m_simpleMode || app->forcedSimpleMode);
 }
 
 void CMainFrame::OnCompactView() {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     if (!app) return;
     app->useCompactView = app->useCompactView ? 0 : 1;
     app->WriteProfileInt("Settings", "UseCompactView", int(app->useCompactView));
 }
 
 void CMainFrame::OnUpdateCompactView(CCmdUI* cmdUI) {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     cmdUI->SetCheck(app && app->useCompactView);
 }
 
 void CMainFrame::OnSimpleMode() {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     if (!app) return;
     app->m_simpleMode = !app->m_simpleMode;
     app->WriteProfileInt("Settings", "UseSimpleMode", app->m_simpleMode ? 1 : 0);
@@ -268,7 +268,7 @@ void CMainFrame::OnSimpleMode() {
 }
 
 void CMainFrame::OnUpdateSimpleMode(CCmdUI* cmdUI) {
-    CVeltrimApp* app = TheApp();
+    CVeltrimApp* app = CommandsApp();
     cmdUI->Enable(app && !app->forcedSimpleMode);
     cmdUI->SetCheck(SimpleModeInForce());
 }

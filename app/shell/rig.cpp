@@ -22,10 +22,6 @@ namespace {
 constexpr uint32_t kErrorBit = 0x8000;
 constexpr uint32_t kBadArgument = 0x8B00;
 
-HWND HandleOf(CWnd* window) {
-    return window ? window->GetSafeHwnd() : 0;
-}
-
 std::string ConfigurationFile() {
     return CScanApp::GetScanApp()->ConfigurationFile();
 }

@@ -1,6 +1,7 @@
 // The radio's scan list: a roster file named after the radio (".qws"), its path kept in the
 // profile key "ScanListFile". A new radio gets a first list: copies of the sample group and
 // range files made for it, or, in the easy search view, a set of built-in search ranges.
+#include "shell/Veltrim.h"
 #include "shell/rig.h"
 
 #include "dravik/group_objects.h"
@@ -21,7 +22,6 @@ constexpr BYTE kEasySearchView = 2;
 constexpr BYTE kBrowsingView = 1;
 constexpr uint8_t kEnabled = 255;
 constexpr const char* kScanListKey = "ScanListFile";
-constexpr const char* kSamplesFolder = "samples";
 
 // One built-in search range: 48 bytes in the tables the first easy-search list is made from.
 struct EzSearchRow {
@@ -124,7 +124,8 @@ int Rig::CreateEzSearchList(std::string* description) {
         for (int p = 0; p < kRosterEntries; ++p) {
             Slot* slot = NewEntry(roster, p);
             if (std::size_t(p) >= count) continue;
-            const std::string sample = app->MakeAppPath(std::string(kSamplesFolder) + "/" + samples[p]);
+            const std::string sample =
+                app->MakeAppPath(std::string(CVeltrimApp::kSamplesFolder) + "/" + samples[p]);
             if (!FileExists(sample)) continue; // a missing sample leaves its entry empty
             slot->m_path = sample;
             slot->m_enabled = kEnabled;

@@ -24,7 +24,7 @@ constexpr int kImageLocal = 10;
 constexpr int kImageCancel = 11;
 constexpr int kImageMultiRadio = 12;
 
-std::string ConfigurationFile() {
+std::string SelectionConfigurationFile() {
     return CScanApp::GetScanApp()->ConfigurationFile();
 }
 
@@ -33,7 +33,7 @@ std::string MultiRadioName(const char* set, int number) {
     char key[8];
     std::snprintf(key, sizeof key, "%s%d", set, number);
     char value[1024] = {};
-    GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value, ConfigurationFile().c_str());
+    GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value, SelectionConfigurationFile().c_str());
     std::string name = value;
     return name.substr(0, name.find(','));
 }
@@ -42,12 +42,12 @@ bool MultiRadioKeyPresent(const char* set, int number) {
     char key[8];
     std::snprintf(key, sizeof key, "%s%d", set, number);
     char value[4] = {};
-    return GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value, ConfigurationFile().c_str()) >
-           0;
+    return GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value,
+                                    SelectionConfigurationFile().c_str()) > 0;
 }
 
 bool SetEnabled(const char* set) {
-    return GetPrivateProfileIntA(kMultiRadio, set, 0, ConfigurationFile().c_str()) != 0;
+    return GetPrivateProfileIntA(kMultiRadio, set, 0, SelectionConfigurationFile().c_str()) != 0;
 }
 
 bool Fits(const Rig* rig, int radioType) {

@@ -30,7 +30,6 @@ constexpr std::size_t kCommandLimit = DEVICE_FIELD_COMMAND_TEXT_SIZE - 1;
 constexpr int kFailuresBeforeAsking = 10;
 constexpr int kLineRetries = 10;
 constexpr int kSendLinesSourceLine = 2658;
-constexpr UINT kTransferErrorString = 28176;
 // What the progress dialog says while a failing command is tried again.
 constexpr const char* kRetryingText = "retrying...";
 

@@ -42,6 +42,9 @@ class Freq;
 class Talk;
 struct IdRecord;
 
+// The string resource of the box that tells a command the radio did not answer as expected.
+inline constexpr UINT kTransferErrorString = 28176;
+
 // Statuses of the reply wait besides Engine's own.
 inline constexpr WORD TRANSFER_REPLY_TIMEOUT = 0x9800;
 inline constexpr WORD TRANSFER_WAIT_ABANDONED = 0xFFFF;

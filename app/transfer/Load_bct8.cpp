@@ -22,7 +22,7 @@ namespace tt_layout = trunk_settings_layout;
 
 constexpr DWORD kBct8Flag900 = 0x10, kBct8FlagVhf = 0x20, kBct8FlagUhf = 0x40, kFlagAf = 0x200;
 constexpr WORD kBct8TrunkChannel = 0x80;
-constexpr DWORD kClearTimeout = 10000;
+constexpr DWORD kBct8ClearTimeout = 10000;
 constexpr const char* kOpening = "IDF\rQUF\rMUN\rHAF\rHPF\r";
 constexpr const char* kClosing = "KEY01\rIDN\rQUN\rMUA\rHAN\rHPN\r";
 
@@ -344,7 +344,7 @@ void CMemoryLoader::UploadBCT8(Group* group, CTransfer* dialog) {
 void CMemoryLoader::DownloadBCT8(Group* group, CTransfer* dialog) {
     const Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
-    ClearScannerMemory(kClearTimeout, dialog);
+    ClearScannerMemory(kBct8ClearTimeout, dialog);
     Show(dialog, IDC_TRANSFER_STATUS, "");
     if (SendLinesWithRetry(kOpening, dialog) != 0) return;
     const std::vector<Bank*> banks = GroupBanks(group);

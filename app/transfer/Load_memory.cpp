@@ -66,10 +66,6 @@ bool IsAR8200Family(int type) {
     return type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
 }
 
-HWND HandleOf(CWnd* window) {
-    return window != nullptr ? window->GetSafeHwnd() : 0;
-}
-
 std::string Cut(const std::string& text, std::size_t length) {
     return text.substr(0, std::min(text.size(), length));
 }

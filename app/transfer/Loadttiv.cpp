@@ -27,14 +27,10 @@ namespace {
 using ttiv::IsTrunkTrackerIV;
 
 constexpr int kRigTagProgramming = 27118;
-constexpr int kMessageCapability = 10;
+constexpr int kTtivMessageCapability = 10;
 constexpr int kOpenAttempts = 20;
 constexpr DWORD kOpenRetryPauseMs = 250;
 constexpr DWORD kStandardTimeout = 5000;
-
-HWND HandleOf(CWnd* window) {
-    return window != nullptr ? window->GetSafeHwnd() : 0;
-}
 
 } // namespace
 
@@ -64,7 +60,7 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
     UseRig(rig);
 
     if (m_radio == nullptr || (m_radio->transfer & MEMORY_TRANSFER_DOWNLOAD) == 0) {
-        scan_message(HandleOf(parent), kMessageCapability);
+        scan_message(HandleOf(parent), kTtivMessageCapability);
         return nullptr;
     }
     if (rig == nullptr) {

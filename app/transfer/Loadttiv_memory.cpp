@@ -15,7 +15,7 @@ namespace {
 using ttiv::IsXt;
 
 const char* const kAlertTypes[] = {"POI", "DROAD", "DXING"};
-constexpr DWORD kClearTimeout = 30000;
+constexpr DWORD kTtivClearTimeout = 30000;
 // The most alerts a scanner keeps in one chain; a walk longer than this has met a loop.
 constexpr int kAlertLimit = 25000;
 
@@ -94,7 +94,7 @@ DWORD CMemoryLoader::LocationAlertIndex(const std::string& key) const {
 
 int CMemoryLoader::ClearMemory(CTransfer* dialog) {
     Status(dialog, "Erasing Radio Memory");
-    const DWORD previous = SetReplyTimeout(kClearTimeout);
+    const DWORD previous = SetReplyTimeout(kTtivClearTimeout);
     // On failure the long time-out stays until the session's end restores the standard one.
     if (SetLine("CLR\r", "CLR", __LINE__, dialog) != 0) return 1;
     SetReplyTimeout(previous);

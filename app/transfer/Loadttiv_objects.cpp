@@ -31,10 +31,6 @@ constexpr uint32_t kQuickKeyNames = 53420022;
 void Item(CTransfer* dialog, int item, const std::string& text) {
     if (dialog != nullptr) dialog->SetItem(item, text);
 }
-HWND TtivObjectsHandleOf(CWnd* window) {
-    return window != nullptr ? window->GetSafeHwnd() : 0;
-}
-
 struct SettingsNode {
     uint32_t subKind;
     uint32_t size;
@@ -478,7 +474,7 @@ void CMemoryLoader::ReportCapacity(Object* object, Object* owner, CTransfer* dia
         object->descr().c_str(), owner != nullptr ? owner->descr().c_str() : "unknown",
         nameOf(object).c_str(), nameOf(owner).c_str());
     MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(TtivObjectsHandleOf(dialog), text, "Scanner Capacity Exhausted", MB_OK | MB_ICONSTOP);
+    MessageBoxA(HandleOf(dialog), text, "Scanner Capacity Exhausted", MB_OK | MB_ICONSTOP);
 }
 
 // ---- Lists ----
@@ -638,7 +634,7 @@ int CMemoryLoader::WriteProfile(Root* profile, CTransfer* dialog) {
             const std::string problem = WritableNodeProblem(profile, subKind);
             if (!problem.empty()) {
                 MessageBeep(MB_ICONINFORMATION);
-                MessageBoxA(TtivObjectsHandleOf(dialog),
+                MessageBoxA(HandleOf(dialog),
                             (problem +
                              "\r\n\r\nNothing was written to the scanner. Clear \"Global\" to write the "
                              "systems alone.")

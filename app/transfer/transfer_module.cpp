@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr UINT kTransferErrorString = 28176;
-
 void FillTransferResources(CResourceModule& module) {
     module.AddDialog(IDD_TRANSFER, TransferTemplate());
     module.AddDialog(IDD_TRANSFER_MAP_UPLOAD, TransferMapTemplate(true));

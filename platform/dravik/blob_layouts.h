@@ -34,6 +34,9 @@ void WriteUnterminatedText(Blob& blob, BlobField slot, const std::string& text, 
 
 #define BLOB_LAYOUT_FITS(field) static_assert((field).End() <= kSize, #field " lies outside the blob")
 
+// The highest P25 threshold a scanner takes, in its global settings and in each search range.
+inline constexpr uint8_t kP25ThresholdLimit = 63;
+
 // Range lock-out map (53420000): 8 bytes of header, then one bit per search step.
 namespace range_lockout_layout {
 inline constexpr uint32_t kKind = 53420000;

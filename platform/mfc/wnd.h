@@ -335,6 +335,11 @@ private:
     std::unique_ptr<Private> d_;
 };
 
+// A window's handle, or none for no window (a box without an owner).
+inline HWND HandleOf(const CWnd* window) {
+    return window ? window->GetSafeHwnd() : 0;
+}
+
 // Releases the mouse capture, telling the window that had it.
 BOOL ReleaseCapture();
 // The low bit: a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on, as far as the program has

@@ -56,10 +56,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CScanApp& App() {
-    return *CScanApp::GetScanApp();
-}
-
 CInstrumentCtrl* Instrument(const CWnd* page, UINT id) {
     return page->m_hWnd ? DYNAMIC_DOWNCAST(CInstrumentCtrl, page->GetDlgItem(int(id))) : nullptr;
 }
@@ -130,8 +126,8 @@ void CWizardFilePage::DoDataExchange(CDataExchange* dx) {
 }
 
 CString CWizardFilePage::ChooseFile() {
-    const std::string pattern = App().MakeDocPath(std::string("*.") + extension_);
-    const std::string folder = App().MakeDocPath("");
+    const std::string pattern = CScanApp::GetScanApp()->MakeDocPath(std::string("*.") + extension_);
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
     CFileDialog dialog(openDialog_, extension_, pattern.c_str(), OFN_HIDEREADONLY, filter_, this);
     dialog.m_ofn.lpstrInitialDir = folder.c_str();
     dialog.m_ofn.lpstrTitle = title_;
@@ -143,7 +139,7 @@ void CWizardFilePage::OnBrowse() {
     const CString chosen = ChooseFile();
     if (chosen.IsEmpty()) return;
     // A file in the documents folder shows by its bare name; the check makes it whole again.
-    m_fileName = App().RemoveDocPath(std::string(chosen)).c_str();
+    m_fileName = CScanApp::GetScanApp()->RemoveDocPath(std::string(chosen)).c_str();
     UpdateData(FALSE);
 }
 
@@ -156,13 +152,13 @@ void CWizardPage0::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CWizardPage0::OnSetActive() {
-    m_showAtStartup = App().GetProfileIntA(kWizardSection, "ShowAtStartup", 1);
+    m_showAtStartup = CScanApp::GetScanApp()->GetProfileIntA(kWizardSection, "ShowAtStartup", 1);
     return CWizardPageBase::OnSetActive();
 }
 
 void CWizardPage0::OnShowAtStartup() {
     UpdateData(TRUE);
-    App().WriteProfileInt(kWizardSection, "ShowAtStartup", m_showAtStartup);
+    CScanApp::GetScanApp()->WriteProfileInt(kWizardSection, "ShowAtStartup", m_showAtStartup);
 }
 
 CWizardPage1::CWizardPage1() : CWizardPageBase(IDD_WIZARD_PAGE_FIRST + 1) {}
@@ -289,7 +285,7 @@ CWizard::CWizard(int track, CWnd* parent, Rig* rig) : CPropertySheet("", parent)
     m_psh.dwFlags |= PSH_WIZARD;
     switch (track) {
     case -1: {
-        CScanApp& app = App();
+        CScanApp& app = *CScanApp::GetScanApp();
         m_step = app.GetProfileIntA(kWizardSection, "SaveStep", 0);
         m_track = app.GetProfileIntA(kWizardSection, "SaveTrack", 0);
         m_fileName = app.GetProfileStringA(kWizardSection, "SaveFileName", "").c_str();
@@ -319,7 +315,7 @@ Rig* CWizard::ChooseRig(const char* title) {
 }
 
 CString CWizard::ProductName() const {
-    return App().ProductName().c_str();
+    return CScanApp::GetScanApp()->ProductName().c_str();
 }
 
 std::string CWizard::RigFileStem() const {

@@ -19,9 +19,9 @@ enum : unsigned {
     kHexAddress = 1u << 1,
     kDecimalAddress = 1u << 2,
     kBaud = 1u << 3,
-    kBacklight = 1u << 4,
+    kTemplateBacklight = 1u << 4,
     kInterface = 1u << 5,
-    kModifications = 1u << 6,
+    kTemplateModifications = 1u << 6,
     kVersions = 1u << 7,
     kDialOut = 1u << 8,
     kSpecial = 1u << 9,
@@ -77,8 +77,8 @@ const std::vector<ModelRow>& Rows() {
         {{10}, kRemote, "Shift SSB frequency display by 1.5 KHz?", kPowerOff, "Set clock from PC?"},
         {{11, 14, 15, 43, 71, 90, 117, 125, 131, 139}, kBaud | kSpecial},
         {{50, 83}, kBaud | kSpecial, nullptr, nullptr, nullptr, nullptr, kSeriesTwo},
-        {{12, 13, 39, 40}, kHexAddress | kBaud | kBacklight | kSpecial, nullptr, "Invert DPL"},
-        {{16}, kScanStop | kBaud | kModifications | kSpecial},
+        {{12, 13, 39, 40}, kHexAddress | kBaud | kTemplateBacklight | kSpecial, nullptr, "Invert DPL"},
+        {{16}, kScanStop | kBaud | kTemplateModifications | kSpecial},
         {{18}, kBaud | kInterface | kSpecial},
         {{21}, kScanStop | kHexAddress | kBaud | kSpecial, "Fast scan stop?"},
         {{23, 45, 67, 69, 70, 76, 77, 79, 80, 81, 82, 85, 86, 87, 88, 89, 95, 96, 114}, kBaud | kRemote},
@@ -200,9 +200,10 @@ std::unique_ptr<DialogTemplate> BuildModelTemplate(UINT number, bool editablePor
         items.push_back(dlg::Field(
             "Bus Address:", dlg::EditText(IDC_DECIMAL_ADDRESS, 0, 0, 0, 0, ES_AUTOHSCROLL | ES_UPPERCASE)));
     if (c & kScanStop) items.push_back(dlg::Field("Scan stop input:", List(IDC_SCAN_STOP)));
-    if (c & kBacklight) items.push_back(dlg::Field("Backlight:", List(IDC_BACKLIGHT)));
+    if (c & kTemplateBacklight) items.push_back(dlg::Field("Backlight:", List(IDC_BACKLIGHT)));
     if (c & kInterface) items.push_back(dlg::Field("Interface type:", List(IDC_INTERFACE)));
-    if (c & kModifications) items.push_back(dlg::Field("Radio modifications:", List(IDC_MODIFICATIONS)));
+    if (c & kTemplateModifications)
+        items.push_back(dlg::Field("Radio modifications:", List(IDC_MODIFICATIONS)));
     if (c & kVersions) items.push_back(dlg::Field("Radio version:", List(IDC_VERSION)));
     if (c & kLogin) {
         items.push_back(dlg::Field("Username:", dlg::EditText(IDC_USER_NAME)));
