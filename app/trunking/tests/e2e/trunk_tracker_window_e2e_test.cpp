@@ -258,8 +258,10 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
         select.OnOK();
     });
     frame->SendMessage(WM_COMMAND, 28550, 0);
+    // The only boxes: the question before the group is replaced, and the closing count.
     for (const auto& box : dialogs.Boxes())
-        EXPECT_EQ(box.caption, "Group Replacement") << box.text;
+        EXPECT_TRUE(box.caption == "Group Replacement" || box.caption == "Transfer Complete")
+            << box.caption << ": " << box.text;
 
     // The window follows its scanner again, without a key pressed.
     EXPECT_TRUE(followsACall()) << "the window stopped following its scanner: " << tag();
