@@ -147,7 +147,7 @@ public:
     // Registers the database export templates of the formats present, each once.
     void SetupDatabaseFormats();
     // The app folders this program is made of, installed in order as start-up begins (before the
-    // first resource is needed and before RegisterDocTemplates); main.cpp lists them.
+    // first resource is needed and before RegisterDocTemplates); program_modules.cpp lists them.
     void SetModules(std::vector<AppModule> modules);
     const std::vector<AppModule>& Modules() const { return modules_; }
     void InstallModules();

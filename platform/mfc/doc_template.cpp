@@ -30,6 +30,10 @@ CDocTemplate::CDocTemplate(UINT resourceId, const CRuntimeClass* docClass, const
     }
 }
 
+void CDocTemplate::DestroySharedMenu() {
+    sharedMenu_.reset();
+}
+
 CDocTemplate::~CDocTemplate() {
     for (CDocument* doc : documents_)
         doc->m_pDocTemplate = nullptr;

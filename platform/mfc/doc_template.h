@@ -44,6 +44,9 @@ public:
     BOOL GetDocString(CString& text, DocStringIndex index) const;
     // The template's menu, or null when no module has a menu with its id.
     CMenu* GetSharedMenu() const { return sharedMenu_.get(); }
+    // Deletes the menu while Qt still runs (AfxWinTerm): the template itself lives on in the
+    // application object, which outlives the QApplication.
+    void DestroySharedMenu();
 
     virtual void AddDocument(CDocument* doc);
     virtual void RemoveDocument(CDocument* doc);

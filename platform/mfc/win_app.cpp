@@ -300,5 +300,12 @@ int AfxWinMain(int argc, char** argv) {
         mfc_internal::ReportStrayException("application");
         code = 1;
     }
+    AfxWinTerm();
     return code;
+}
+
+void AfxWinTerm() {
+    if (CWinApp* app = AfxGetApp())
+        for (CDocTemplate* docTemplate : app->GetDocTemplates())
+            docTemplate->DestroySharedMenu();
 }

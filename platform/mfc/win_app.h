@@ -127,8 +127,13 @@ int AfxGetQuitCode();
 void AfxInstallQtDialogHooks();
 
 // The program's entry: makes the QApplication, installs the pump and the dialog hooks, then
-// InitInstance, Run (or ExitInstance when InitInstance fails). Answers the exit code.
+// InitInstance, Run (or ExitInstance when InitInstance fails), then AfxWinTerm. Answers the
+// exit code.
 int AfxWinMain(int argc, char** argv);
+// Deletes what the application object keeps on Qt (its templates' shared menus) while the
+// QApplication still runs: the application object is a static that goes after it, and a menu
+// that had been shown and is deleted then reaches for the display connection that has gone.
+void AfxWinTerm();
 
 // Start-up steps of a Windows program that have nothing to prepare here: Qt's widgets need no
 // common-control, OLE, control-container or rich-edit initialisation.
