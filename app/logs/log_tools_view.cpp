@@ -157,8 +157,11 @@ void CLogToolsView::AddEventNote() {
     UpdateData(FALSE);
 }
 
+// The radio view logs. Sent to the frame, the command went to its active view first, which is
+// this pane once its button has been pressed, and came back here without end.
 void CLogToolsView::OnLogNow() {
-    if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, IDC_LT_LOG_NOW, 0);
+    if (auto* frame = dynamic_cast<CRadioFrame*>(GetParentFrame()))
+        if (CRadioView* view = frame->GetRadioView()) view->SendMessage(WM_COMMAND, IDC_LT_LOG_NOW, 0);
     Refresh();
 }
 

@@ -18,8 +18,11 @@
 #include "dravik/ui/object_doc.h"
 #include "engine/alarms.h"
 #include "engine/scan_api.h"
+#include "mfc/mdi.h"
 #include "mfc/win_app.h"
 #include "win/clock.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +131,14 @@ void CRadioView::OnTimer(UINT_PTR id) {
     }
     if (id == kIdleTimer) {
         KillTimer(kIdleTimer);
+        // Only in the window the operator works in (the active child of the main window, while
+        // that is the active window, not a dialog or another program): the focus given to
+        // another window's box makes that window the active one, under the operator's clicks.
+        auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame());
+        const CMDIFrameWnd* main = child ? child->GetMDIFrame() : nullptr;
+        if (!main || main->MDIGetActive() != child || !main->GetWidget() ||
+            QApplication::activeWindow() != main->GetWidget()->window())
+            return;
         CWnd* focus = CWnd::GetFocus();
         const CString cls = focus ? focus->GetClassName() : CString();
         if (cls != "Edit" && cls != "TiModeComboBox" && cls != "TiAnalogOutput" && m_frequencyEntry.m_hWnd)

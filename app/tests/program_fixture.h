@@ -100,7 +100,8 @@ inline std::string LiveWidgets() {
     for (QWidget* widget : ProgramWidgets()) {
         list += widget->metaObject()->className();
         if (!widget->windowTitle().isEmpty()) list += " \"" + widget->windowTitle().toStdString() + "\"";
-        if (CWnd* wnd = CWnd::FromWidget(widget)) list += std::string(" of ") + wnd->GetRuntimeClass()->m_lpszClassName;
+        if (CWnd* wnd = CWnd::FromWidget(widget))
+            list += std::string(" of ") + wnd->GetRuntimeClass()->m_lpszClassName;
         list += "\n";
     }
     return list;

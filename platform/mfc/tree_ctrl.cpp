@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -34,6 +35,19 @@ QTreeWidgetItem* ItemOf(HTREEITEM item) {
 
 HTREEITEM HandleOf(QTreeWidgetItem* item) {
     return reinterpret_cast<HTREEITEM>(item);
+}
+
+// The item at a model index of the tree, found through its rows (QTreeWidget keeps
+// itemFromIndex to itself); null for an index no longer valid.
+QTreeWidgetItem* TreeItemAtIndex(QTreeWidget* tree, QModelIndex index) {
+    if (!index.isValid() || index.model() != tree->model()) return nullptr;
+    std::vector<int> rows;
+    for (; index.isValid(); index = index.parent())
+        rows.push_back(index.row());
+    QTreeWidgetItem* item = tree->invisibleRootItem();
+    for (auto row = rows.rbegin(); row != rows.rend() && item; ++row)
+        item = item->child(*row);
+    return item == tree->invisibleRootItem() ? nullptr : item;
 }
 
 bool IsSpecial(HTREEITEM item) {
@@ -125,9 +139,11 @@ void CTreeCtrl::OnWidgetAttached() {
         }
     });
     // A drag begins once the mouse has moved the drag distance with a button held on an item.
+    // The item is held by its model index: the press itself may make the parent rebuild the
+    // tree (a selection that reads a file), and a held item pointer would then be a dead one.
     struct Press {
         QPoint at;
-        HTREEITEM item = nullptr;
+        QPersistentModelIndex item;
         Qt::MouseButton button = Qt::NoButton;
     };
     auto press = std::make_shared<Press>();
@@ -141,16 +157,23 @@ void CTreeCtrl::OnWidgetAttached() {
         if (!tree) return;
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress) {
-            *press = Press{mouse->pos(), HandleOf(tree->itemAt(mouse->pos())), mouse->button()};
+            *press = Press{mouse->pos(), QPersistentModelIndex(tree->indexAt(mouse->pos())), mouse->button()};
         } else if (event->type() == QEvent::MouseButtonRelease) {
             *press = Press{};
-        } else if (event->type() == QEvent::MouseMove && press->item && (mouse->buttons() & press->button) &&
+        } else if (event->type() == QEvent::MouseMove && press->item.isValid() &&
+                   (mouse->buttons() & press->button) &&
                    (mouse->pos() - press->at).manhattanLength() >= QApplication::startDragDistance()) {
+            // An item removed since the press (its line replaced) is no drag.
+            QTreeWidgetItem* item = TreeItemAtIndex(tree, press->item);
+            if (!item) {
+                *press = Press{};
+                return;
+            }
             NMTREEVIEW drag;
             drag.hdr.code = press->button == Qt::RightButton ? TVN_BEGINRDRAG : TVN_BEGINDRAG;
             drag.action = TVC_BYMOUSE;
-            drag.itemNew.hItem = press->item;
-            drag.itemNew.lParam = LPARAM(ItemOf(press->item)->data(0, Qt::UserRole).value<qulonglong>());
+            drag.itemNew.hItem = HandleOf(item);
+            drag.itemNew.lParam = LPARAM(item->data(0, Qt::UserRole).value<qulonglong>());
             const QPoint client = tree->viewport()->mapTo(tree, press->at);
             drag.ptDrag = POINT{client.x(), client.y()};
             *press = Press{};

@@ -329,4 +329,43 @@ TEST(Dragging, ATreeItemDragsFromOneFrameToATreeInAnother) {
     source->DestroyWindow();
 }
 
+// The parent may rebuild its tree while the button is down (a Files pane replaces the line of a
+// file it has just read): the pressed item is gone, and the move that follows starts no drag.
+TEST(Dragging, ADragWhosePressedItemWasReplacedDoesNotBegin) {
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(DragSourceView);
+    auto* source = new CFrameWnd;
+    ASSERT_TRUE(source->Create(nullptr, "Source", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 300), nullptr,
+                               nullptr, 0, &context));
+    source->ShowWindow(SW_SHOW);
+    source->RecalcLayout();
+    auto* view = DYNAMIC_DOWNCAST(DragSourceView, source->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->images.Create(kStrip, 16, 0, RGB(255, 0, 255)));
+    CTreeCtrl& tree = view->GetTreeCtrl();
+    HTREEITEM unread = tree.InsertItem("Scanner.qwg (not read yet)");
+    tree.InsertItem("Receiver.qwg");
+    ProcessPendingEvents();
+
+    auto* widget = qobject_cast<QTreeWidget*>(tree.GetWidget());
+    QWidget* viewport = widget->viewport();
+    const QPoint start = widget->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(unread)).center();
+    Mouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    tree.DeleteItem(unread);
+    tree.InsertItem("Scanner.qwg", TVI_ROOT, TVI_FIRST);
+    Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
+          Qt::LeftButton);
+    EXPECT_TRUE(view->seen.empty()) << view->seen.front();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    Mouse(viewport, QEvent::MouseButtonRelease, start, Qt::NoButton);
+
+    // Pressed again on the new line, the drag takes it.
+    Mouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 2, 0),
+          Qt::LeftButton);
+    EXPECT_EQ(view->seen, (std::vector<std::string>{"begin Scanner.qwg"}));
+    Mouse(Receiver(viewport), QEvent::MouseButtonRelease, start, Qt::NoButton);
+    source->DestroyWindow();
+}
+
 } // namespace

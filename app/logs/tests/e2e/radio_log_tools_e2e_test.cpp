@@ -178,6 +178,29 @@ TEST_F(LogToolsTest, TextsAreKeptWhenTheFocusLeavesThem) {
     EXPECT_EQ(std::string(text), "Road closed");
 }
 
+TEST_F(LogToolsTest, LogNowPressedInThePaneLogsTheRadiosFrequencyOnce) {
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    Mode(0);
+    int logged = 0;
+    const auto installed = CRadioView::s_panes.historyAddLog;
+    CRadioView::s_panes.historyAddLog = [&](CView* history, Log* log, Rig* rig) {
+        ++logged;
+        if (installed) installed(history, log, rig);
+    };
+    // The operator's click makes the pane its frame's active view, the first the frame offers
+    // a command to: the button's command, sent on to the frame, came back to the pane without
+    // end and the stack overflowed.
+    frame->GetTabContainer().SetActiveView(pane);
+    frame->SetActiveView(pane);
+    CWnd* button = pane->GetDlgItem(IDC_LT_LOG_NOW);
+    ASSERT_TRUE(button && button->GetWidget());
+    ClickAt(button->GetWidget(), button->GetWidget()->rect().center());
+    CRadioView::s_panes.historyAddLog = installed;
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(frame->GetActiveView(), pane);
+}
+
 TEST_F(LogToolsTest, NotesWaitOnlyInModesThatLogAHit) {
     for (int mode = 0; mode < 40; ++mode) {
         SCOPED_TRACE(mode);
