@@ -14,6 +14,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
 
 #include <QAbstractItemView>
@@ -23,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Highlights the line reading `text` in the first list of `dialog` that has one, as a click on
 // it does; false when no list has that line.
@@ -114,3 +117,50 @@ inline std::string ModalWindowNow() {
     if (!modal) return {};
     return std::string(modal->metaObject()->className()) + " \"" + modal->windowTitle().toStdString() + "\"";
 }
+
+// The whole program on the sample configuration with `radios` added (emulators on their
+// pseudo-terminals), started as tovrin starts it. Engine starts once per process: one program
+// per test program, stopped by the global environment that owns it.
+class WholeProgram {
+public:
+    bool Start(const std::vector<AddedRadio>& radios) {
+        home = std::make_unique<TemporaryVeltrimHome>();
+        const std::string ini = SampleConfigurationWith(radios);
+        if (ini.empty()) return false;
+        std::ofstream(home->ConfigPath("Veltrim.ini")) << ini;
+        app = std::make_unique<CVeltrimApp>();
+        app->SetModules(ProgramModules());
+        static char name[] = "tovrin";
+        static char* argv[] = {name, nullptr};
+        app->SetArguments(1, argv);
+        started = app->InitInstance() != FALSE;
+        return started;
+    }
+    void Stop() {
+        if (app)
+            if (CWnd* frame = app->GetMainWnd()) frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        if (app) app->ExitInstance();
+        app.reset();
+        home.reset();
+        started = false;
+    }
+    // File > Exit as the menu chooses it (its command posted to the main window): true when the
+    // main window has gone and the program has asked to quit.
+    bool Exit() {
+        CWnd* main = app ? app->GetMainWnd() : nullptr;
+        if (!main) return false;
+        ::PostMessage(main->m_hWnd, WM_COMMAND, MAKEWPARAM(WORD(ID_APP_EXIT), 0), 0);
+        return RunUntil([this] { return !app->GetMainWnd() && AfxGetQuitCode() == 0; }, 20000);
+    }
+    CMDIFrameWnd* Main() const { return app ? dynamic_cast<CMDIFrameWnd*>(app->GetMainWnd()) : nullptr; }
+    // The window the menu command opened last (the active child), or null.
+    CFrameWnd* ActiveChild() const {
+        CMDIFrameWnd* main = Main();
+        return main ? main->MDIGetActive() : nullptr;
+    }
+
+    std::unique_ptr<TemporaryVeltrimHome> home;
+    std::unique_ptr<CVeltrimApp> app;
+    bool started = false;
+};
