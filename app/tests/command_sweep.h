@@ -78,22 +78,23 @@ public:
 
     explicit CommandSweep(CMDIFrameWnd* mainFrame) : main(mainFrame) {
         // Boxes are answered Cancel where they have it, No where they ask, else OK.
-        previousBox_ = SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT type) {
-            ++boxes;
-            lastBox = text;
-            switch (type & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-            case MB_YESNOCANCEL:
-            case MB_RETRYCANCEL:
-                return IDCANCEL;
-            case MB_YESNO:
-                return IDNO;
-            case MB_ABORTRETRYIGNORE:
-                return IDABORT;
-            default:
-                return IDOK;
-            }
-        });
+        previousBox_ =
+            SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT type) {
+                ++boxes;
+                lastBox = text;
+                switch (type & MB_TYPEMASK) {
+                case MB_OKCANCEL:
+                case MB_YESNOCANCEL:
+                case MB_RETRYCANCEL:
+                    return IDCANCEL;
+                case MB_YESNO:
+                    return IDNO;
+                case MB_ABORTRETRYIGNORE:
+                    return IDABORT;
+                default:
+                    return IDOK;
+                }
+            });
         previousBeep_ = SetMessageBeepHook([](UINT) {});
         // Whatever holds the program modal is answered once it shows: a popup menu is closed,
         // a dialog gets Escape, and one that ignores Escape is rejected.
@@ -111,8 +112,10 @@ public:
             if (modal != lastModal_) patience_ = 0;
             lastModal_ = modal;
             if (++patience_ < 20) {
-                QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-                QApplication::postEvent(modal, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+                QApplication::postEvent(modal,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QApplication::postEvent(modal,
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
             } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 dialog->reject();
             } else {
@@ -148,8 +151,8 @@ public:
                 frame = Reopen(window, frame);
                 ASSERT_NE(frame, nullptr) << window.name << " did not open again before command " << id;
                 if (selected) SelectFirstLines(frame);
-                const bool fromBar = std::find(barIds.begin(), barIds.end(), id) != barIds.end() &&
-                                     !MenuHas(menuId, id);
+                const bool fromBar =
+                    std::find(barIds.begin(), barIds.end(), id) != barIds.end() && !MenuHas(menuId, id);
                 Send(fromBar ? static_cast<CWnd*>(frame) : main, id);
                 CloseOtherWindows(frame);
                 ++sent;
@@ -260,4 +263,3 @@ protected:
 
     CMDIFrameWnd* main = nullptr;
 };
-

@@ -17,7 +17,8 @@ TEST_F(CommandSweepTest, EveryCommandOfTheEditorsAndPlayers) {
     const int receiver = vhf->radio->type;
     const CommandSweep::Window windows[] = {
         Kind("DMA profile", [](const ProgramWindows& w) { w.OpenForRadioType(ID_NEW_DMA_PROFILE, 104); }),
-        Kind("group editor", [receiver](const ProgramWindows& w) { w.OpenForRadioType(ID_NEW_GROUP, receiver); }),
+        Kind("group editor",
+             [receiver](const ProgramWindows& w) { w.OpenForRadioType(ID_NEW_GROUP, receiver); }),
         Kind("range editor", [](const ProgramWindows& w) { w.Open(ID_NEW_SEARCH_RANGE); }),
         Kind("audio player", [](const ProgramWindows& w) { w.Open(ID_AUDIO_PLAYER); }),
         Kind("System Builder", [](const ProgramWindows& w) { w.Open(ID_SYSTEM_BUILDER); }),
