@@ -24,14 +24,15 @@ namespace {
 // lands: the check then wants it in the program.
 constexpr std::array<const char*, 0> kClassesNotBuiltYet{};
 
-// Window kinds (document templates) whose makers later subsystems register.
+// Window kinds (document templates) that no module registers, each for the reason the README
+// gives under "Not available on this platform".
 constexpr UINT kTemplatesNotBuiltYet[] = {
-    1645,  // scanner manager
-    1646,  // programming manager
-    27298, // Excel export
-    27300, // Lotus export
-    27291, // Paradox export
-    27302, // Access export
+    1645,  // scanner manager: nothing describes its views
+    1646,  // programming manager: nothing describes its views
+    27298, // Excel export: only Xbase tables are written (shapelib)
+    27300, // Lotus export: the same
+    27291, // Paradox export: the same
+    27302, // Access export: the same
 };
 
 bool ClassNotBuiltYet(const std::string& name) {
