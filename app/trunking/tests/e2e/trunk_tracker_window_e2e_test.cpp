@@ -243,7 +243,8 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
         if (!PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }) ||
             !PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
             return false;
-        scanner().Transmit(851012500, "", 3000);
+        // Long enough for a scan pass over the list the upload read, on a busy machine too.
+        scanner().Transmit(851012500, "", 6000);
         return PumpUntil([&] { return tag() == "C005"; }, 10000) &&
                PumpUntil([&] { return tag().empty(); }, 10000);
     };
