@@ -10,6 +10,8 @@
 #include "scopes/pcr_scope_math.h"
 #include "shell/rig.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -18,6 +20,7 @@ IMPLEMENT_DYNCREATE(CPCRScope, CEnhancedFormView)
 
 BEGIN_MESSAGE_MAP(CPCRScope, CEnhancedFormView)
 ON_WM_TIMER()
+ON_WM_SIZE()
 ON_COMMAND(ID_PCR_SCOPE_RESET_PEAK, OnResetPeak)
 ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipNotify)
 END_MESSAGE_MAP()
@@ -177,6 +180,29 @@ void CPCRScope::OnTimer(UINT_PTR id) {
     if (id == kScopeTimer) OnScopeTimer();
 }
 
+// The display grows into the room the pane has beyond its form; the controls beside it keep
+// to its right edge.
+void CPCRScope::OnSize(UINT type, int cx, int cy) {
+    CEnhancedFormView::OnSize(type, cx, cy);
+    if (!m_display.m_hWnd) return;
+    const CSize form = GetTotalSize();
+    const CSize grow(std::max(0, cx - int(form.cx)) - grown.cx, std::max(0, cy - int(form.cy)) - grown.cy);
+    if (grow.cx == 0 && grow.cy == 0) return;
+    grown.cx += grow.cx;
+    grown.cy += grow.cy;
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetNextWindow()) {
+        QWidget* widget = child->GetWidget();
+        if (!widget) continue;
+        // The form's own coordinates, whichever way the pane is scrolled.
+        QRect rect = widget->geometry();
+        if (child->m_hWnd == m_display.m_hWnd)
+            rect.adjust(0, 0, grow.cx, grow.cy);
+        else
+            rect.translate(grow.cx, 0);
+        child->MoveWindow(rect.x(), rect.y(), rect.width(), rect.height());
+    }
+}
+
 void CPCRScope::OnScopeTimer() {
     if (!m_power.m_hWnd || !m_power.GetActive()) return;
     scan_engine engine{};
@@ -291,37 +317,39 @@ BOOL CPCRScope::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
     return TRUE;
 }
 
-// The display across the top, the read-outs under it, the switches, sliders and knob on the
-// right.
+// The display on the left, taking the height of a radio window's tab; the switches, sliders and
+// knob beside it, then the read-outs. OnSize gives the display whatever room the pane has beyond
+// the form.
 DialogTemplate PCRScopeFormTemplate() {
-    DialogTemplate form{"", 0, 0, 420, 112, WS_CHILD};
+    DialogTemplate form{"", 0, 0, 416, 96, WS_CHILD};
     const auto instrument = [](const char* windowClass, UINT id, int x, int y, int cx, int cy) {
         return dlg::Control("", id, windowClass, 0, x, y, cx, cy);
     };
-    form.Add(instrument("TiSpectrumDisplay", IDC_PCR_SCOPE_DISPLAY, 4, 4, 296, 74));
+    form.Add(instrument("TiSpectrumDisplay", IDC_PCR_SCOPE_DISPLAY, 4, 4, 186, 88));
+    constexpr int kSwitches = 196, kReadouts = 308;
+    form.Add(instrument("TiSwitchLed", IDC_PCR_SCOPE_POWER, kSwitches, 6, 9, 9))
+        .Add(dlg::LText("Power", IDC_STATIC, kSwitches + 11, 7, 40, 8))
+        .Add(instrument("TiSwitchLed", IDC_PCR_SCOPE_PEAK, kSwitches + 56, 6, 9, 9))
+        .Add(dlg::LText("Peak", IDC_STATIC, kSwitches + 67, 7, 40, 8))
+        .Add(dlg::LText("Width kHz", IDC_STATIC, kSwitches, 20, 50, 8))
+        .Add(instrument("TiSwitchSlider", IDC_PCR_SCOPE_WIDTH, kSwitches, 29, 50, 34))
+        .Add(dlg::LText("Steps", IDC_STATIC, kSwitches + 56, 20, 50, 8))
+        .Add(instrument("TiSwitchSlider", IDC_PCR_SCOPE_RESOLUTION, kSwitches + 56, 29, 50, 34))
+        .Add(dlg::LText("Decay", IDC_STATIC, kSwitches, 72, 30, 8))
+        .Add(instrument("TiKnob", IDC_PCR_SCOPE_DECAY, kSwitches + 32, 64, 44, 30));
     const struct {
         const char* caption;
         UINT id;
-        int x, cx;
-    } readouts[] = {{"Centre MHz", IDC_PCR_SCOPE_CENTRE, 4, 60},
-                    {"Step kHz", IDC_PCR_SCOPE_STEP, 68, 40},
-                    {"Pointer MHz", IDC_PCR_SCOPE_POINTER_FREQUENCY, 112, 60},
-                    {"Level", IDC_PCR_SCOPE_POINTER_LEVEL, 176, 32},
-                    {"Peak", IDC_PCR_SCOPE_POINTER_PEAK, 212, 32}};
+        int x, y, cx;
+    } readouts[] = {{"Centre MHz", IDC_PCR_SCOPE_CENTRE, kReadouts, 4, 60},
+                    {"Step kHz", IDC_PCR_SCOPE_STEP, kReadouts + 64, 4, 40},
+                    {"Pointer MHz", IDC_PCR_SCOPE_POINTER_FREQUENCY, kReadouts, 32, 60},
+                    {"Level", IDC_PCR_SCOPE_POINTER_LEVEL, kReadouts, 60, 32},
+                    {"Peak", IDC_PCR_SCOPE_POINTER_PEAK, kReadouts + 36, 60, 32}};
     for (const auto& readout : readouts)
-        form.Add(dlg::LText(readout.caption, IDC_STATIC, readout.x, 82, readout.cx, 8))
-            .Add(instrument("TiSevenSegmentAnalog", readout.id, readout.x, 92, readout.cx, 14));
-    form.Add(dlg::PushButton("Reset", ID_PCR_SCOPE_RESET_PEAK, 248, 93, 40, 12));
-    form.Add(instrument("TiSwitchLed", IDC_PCR_SCOPE_POWER, 308, 6, 9, 9))
-        .Add(dlg::LText("Power", IDC_STATIC, 319, 7, 40, 8))
-        .Add(instrument("TiSwitchLed", IDC_PCR_SCOPE_PEAK, 364, 6, 9, 9))
-        .Add(dlg::LText("Peak", IDC_STATIC, 375, 7, 40, 8))
-        .Add(dlg::LText("Width kHz", IDC_STATIC, 308, 20, 50, 8))
-        .Add(instrument("TiSwitchSlider", IDC_PCR_SCOPE_WIDTH, 308, 29, 50, 34))
-        .Add(dlg::LText("Steps", IDC_STATIC, 364, 20, 50, 8))
-        .Add(instrument("TiSwitchSlider", IDC_PCR_SCOPE_RESOLUTION, 364, 29, 50, 34))
-        .Add(dlg::LText("Decay", IDC_STATIC, 308, 70, 30, 8))
-        .Add(instrument("TiKnob", IDC_PCR_SCOPE_DECAY, 340, 66, 40, 40));
+        form.Add(dlg::LText(readout.caption, IDC_STATIC, readout.x, readout.y, readout.cx, 8))
+            .Add(instrument("TiSevenSegmentAnalog", readout.id, readout.x, readout.y + 9, readout.cx, 14));
+    form.Add(dlg::PushButton("Reset", ID_PCR_SCOPE_RESET_PEAK, kReadouts + 72, 70, 32, 12));
     return form;
 }
 

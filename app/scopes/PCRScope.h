@@ -67,6 +67,7 @@ public:
 
 protected:
     void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
     void OnWidthChanged();
     void OnResolutionChanged();
     void OnPeakClicked();
@@ -82,6 +83,9 @@ private:
     // The frame's first rig with fresh engine and device status; null when either read fails.
     Rig* ReadStatus(scan_engine& engine, device& status);
     void ClearDisplay();
+
+    // How far OnSize has widened and heightened the display beyond the form.
+    CSize grown{0, 0};
 };
 
 DialogTemplate PCRScopeFormTemplate();

@@ -119,7 +119,10 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
 
 class PCRScopeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { OpenRadioWindow(true); }
+    // The radio window as the program opens it; `resized` makes it the tests' usual size
+    // rather than the one it chooses for itself.
+    void OpenRadioWindow(bool resized) {
         ASSERT_TRUE(PcrProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
@@ -133,7 +136,7 @@ protected:
         ASSERT_TRUE(doc && !doc->GetViews().empty());
         frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
         ASSERT_NE(frame, nullptr);
-        frame->MoveWindow(0, 0, 1000, 720);
+        if (resized) frame->MoveWindow(0, 0, 1000, 720);
         scope = dynamic_cast<CPCRScope*>(frame->m_pBandScope);
         ASSERT_NE(scope, nullptr) << "the radio window has no PCR band scope";
         // The window tunes the radio, as the operator would, and the radio follows.
@@ -277,7 +280,7 @@ TEST_F(PCRScopeTest, SettingsComeFromAndGoToTheBandScopeSection) {
     frame->DestroyWindow();
     ProcessPendingEvents();
     frame = nullptr;
-    SetUp();
+    OpenRadioWindow(true);
     EXPECT_FALSE(scope->m_power.GetActive());
     EXPECT_TRUE(scope->m_peak.GetActive());
     EXPECT_TRUE(scope->m_display.GetPeakHold());
@@ -297,6 +300,40 @@ TEST_F(PCRScopeTest, SettingsComeFromAndGoToTheBandScopeSection) {
     SendMouse(scope->m_display.GetWidget(), QEvent::MouseMove, QPoint(PixelOfBar(200), 20));
     EXPECT_EQ(scope->pointerBar, 200);
     ClickPower(false);
+}
+
+// The radio window opens at a size of its own choosing, with the tabs under the control panel:
+// there the whole pane shows without scrolling and the display takes most of it (the pane once
+// needed scrolling for its read-outs, beside a display of half the width).
+TEST_F(PCRScopeTest, TheWholePaneShowsAtTheSizeTheRadioWindowOpens) {
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    frame = nullptr;
+    // The main window as a first start places it on a usual 1600 x 1000 screen (the offscreen
+    // screen is smaller), and the radio window inside it.
+    QWidget* main = app.GetMainWnd()->GetWidget();
+    const QSize before = main->size();
+    main->resize(CVeltrimApp::FirstStartGeometry(QRect(0, 0, 1600, 1000), before).size());
+    ProcessPendingEvents();
+    OpenRadioWindow(false);
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    for (int i = 0; i < tabs.GetViewCount(); ++i)
+        if (tabs.GetView(i) == scope) tabs.SetActiveIndex(i);
+    ProcessPendingEvents();
+    QWidget* page = scope->GetClientWidget();
+    ASSERT_TRUE(page && page->isVisible());
+    const QRect shown = page->rect();
+    for (QWidget* control :
+         scope->GetChildHost()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect at(control->mapTo(page, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(shown.contains(at))
+            << control->metaObject()->className() << " at " << at.x() << "," << at.y() << " " << at.width()
+            << "x" << at.height() << " outside " << shown.width() << "x" << shown.height();
+    }
+    const QWidget* display = scope->m_display.GetWidget();
+    EXPECT_GE(display->width(), shown.width() / 2);
+    EXPECT_GE(display->height(), shown.height() * 3 / 4);
+    main->resize(before);
 }
 
 TEST_F(PCRScopeTest, FormLintAndScreenshot) {
