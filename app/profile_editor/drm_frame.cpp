@@ -5,6 +5,7 @@
 #include "profile_editor/drm_system_manager.h"
 #include "profile_editor/drm_tree_view.h"
 #include "profile_editor/file_tree_view.h"
+#include "profile_editor/global_settings.h"
 
 #include "shell/Veltrim.h"
 #include "shell/glyphs.h"
@@ -58,8 +59,11 @@ BOOL CDRMProfileDoc::OnNewDocument() {
                  {kToneOutSettingsKind, 920, "Tone-Out Settings"}};
     for (const auto& node : nodes) {
         if (node.subKind == kToneOutSettingsKind && type == 94) continue;
-        if (DRMBlob* blob = root ? root->FetchBlob(node.subKind, 0xFF, node.size) : nullptr)
-            blob->m_name = node.name;
+        DRMBlob* blob = root ? root->FetchBlob(node.subKind, 0xFF, node.size) : nullptr;
+        if (!blob) continue;
+        blob->m_name = node.name;
+        // The scanner-wide settings start from the defaults, not from bytes no scanner wrote.
+        if (node.subKind == kGlobalSettingsKind) ResetGlobalSettings(*blob);
     }
     SetModifiedFlag(FALSE);
     return TRUE;

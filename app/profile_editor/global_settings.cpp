@@ -91,9 +91,9 @@ struct ComboRow {
     const char* items; // "caption=value|..." or "caption|..." (values by position)
 };
 constexpr ComboRow kCombos[20] = {
-    {29245, g::kBklLevel, Width::Byte, "Backlight:", "Off|Keypress|Squelch|Keypress and squelch|Infinite"},
+    {29245, g::kBklLevel, Width::Byte, "Backlight:", "Off|Low|Middle|High|+Polarity|-Polarity"},
     {29243, g::kBklColor, Width::Byte, "Backlight colour:", "Off|Blue|Red|Magenta|Green|Cyan|Yellow|White"},
-    {IDC_GS_BLT_EVENT, g::kBltEvent, Width::Byte, "Backlight event:", "Off|Alert|Keypress|Squelch"},
+    {IDC_GS_BLT_EVENT, g::kBltEvent, Width::Byte, "Backlight event:", "Always|10 s|30 s|Keypress|Squelch"},
     {29261, g::kKbpLevel, Width::Byte, "Key beep:", "Auto|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|Off=99"},
     {28395, g::kPriMode, Width::Byte, "Priority mode:", "Off|On|Plus on|Do not disturb"},
     {29260, g::kCntLevel, Width::Byte, "Contrast:", "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15"},
@@ -101,8 +101,11 @@ constexpr ComboRow kCombos[20] = {
     {29247, g::kGdoField1, Width::Byte, "GPS unit:", "Miles|Kilometres"},
     {29249, g::kGdoField2, Width::Byte, "Clock:", "12 hours|24 hours"},
     {29248, g::kGdoField3, Width::Byte, "GPS display:", "Position|Time|Both"},
-    {29250, g::kGdoPositionFormat, Width::Byte, "Position format:", "DMS|DM.m|D.d"},
-    {29224, g::kScoStep, Width::Word, "Search step:", "Auto|5 kHz|6.25 kHz|7.5 kHz|10 kHz|12.5 kHz|25 kHz"},
+    {29250, g::kGdoPositionFormat, Width::Byte, "Position format:", "Degrees|Deg min sec"},
+    // In hertz, as the record keeps the step.
+    {29224, g::kScoStep, Width::Word, "Search step:",
+     "Auto|5 kHz=5000|6.25 kHz=6250|7.5 kHz=7500|8.33 kHz=8330|10 kHz=10000|12.5 kHz=12500|15 kHz=15000|"
+     "20 kHz=20000|25 kHz=25000|50 kHz=50000|100 kHz=100000"},
     {29222, g::kScoMode, Width::Byte, "Search mode:", "Auto|AM|FM|NFM|WFM|FMB"},
     {29223, g::kScoField4, Width::Byte, "Search delay:", "Off|1 s|2 s|3 s|4 s|5 s"},
     {29252, g::kScoP25Mode, Width::Byte, "P25 mode:", "Auto|Manual|Default"},
@@ -110,7 +113,8 @@ constexpr ComboRow kCombos[20] = {
     {29233, g::kClcField4, Width::Byte, "Close call alert:", "Off|Beep|Light|Beep and light"},
     {29257, g::kClcField5, Width::Byte, "Close call tone:", "Off|1|2|3|4|5|6|7|8|9"},
     {29231, g::kClcField6, Width::Byte, "Close call level:", "Auto|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15"},
-    {29256, g::kClcField10, Width::Signed, "Close call offset:", "-3=-3|-2=-2|-1=-1|0|1|2|3"},
+    // A quick key of two digits; the byte 255 (loaded as -1) is none.
+    {29256, g::kClcField10, Width::Signed, "Close call key:", "None=-1|0..99"},
 };
 
 const ComboRow* ComboFor(UINT id) {
@@ -166,7 +170,7 @@ void AddLines(std::vector<dlg::FormItem>& items, const std::vector<Labelled>& co
 DialogTemplate GlobalSettingsTemplate(const std::set<UINT>& without) {
     const auto has = [&](UINT id) { return without.count(id) == 0; };
     std::vector<dlg::FormItem> items;
-    items.push_back(dlg::Line({dlg::Control("Global Settings", IDC_GS_TITLE, "TiLabel", 0, 0, 0, 220, 14)}));
+    items.push_back(dlg::Line({dlg::Control("Global Settings", IDC_GS_TITLE, "TiLabel", 0, 0, 0, 330, 14)}));
     const auto combos = [&](std::initializer_list<UINT> ids) {
         std::vector<Labelled> out;
         for (UINT id : ids)
@@ -238,10 +242,17 @@ DialogTemplate GlobalSettingsTemplate(const std::set<UINT>& without) {
     return dlg::Form("", std::move(items));
 }
 
+// Items are "caption=value", "caption" (its position is its value) or "first..last" (each number
+// its own caption and value).
 void FillCombo(CiModeComboBoxX& combo, const char* items) {
     std::stringstream list(items);
     std::string item;
     for (long position = 0; std::getline(list, item, '|'); ++position) {
+        if (const size_t dots = item.find(".."); dots != std::string::npos) {
+            for (long n = std::stol(item.substr(0, dots)); n <= std::stol(item.substr(dots + 2)); ++n)
+                combo.AddItem(std::to_string(n).c_str(), n);
+            continue;
+        }
         const size_t equals = item.find('=');
         const long value = equals == std::string::npos ? position : std::stol(item.substr(equals + 1));
         combo.AddItem(item.substr(0, equals).c_str(), value);
@@ -254,6 +265,21 @@ BlobField MessageLine(int line) {
 }
 
 } // namespace
+
+void ResetGlobalSettings(Blob& record) {
+    std::fill(record.Data(), record.Data() + std::min<size_t>(record.Size(), g::kSize), 0);
+    SetBlobNumber(record, g::kRecordMarker, 1);
+    // Blank lines as the form shows and stores them: sixteen blanks each.
+    for (int line = 0; line < g::kOpeningLines; ++line)
+        WriteSlotText(record, MessageLine(line), std::string(16, ' '));
+    WriteUnterminatedText(record, g::kScoFlags, "", '0');
+    WriteSlotText(record, g::kClcFlags, "1111111");
+    for (int bank = 0; bank < g::kQslBanks; ++bank)
+        WriteSlotText(record, g::kQslStatus.At(bank, g::kQslStatus.width), "0000000000");
+    SetBlobNumber(record, g::kClcField10, 0xFF);
+    SetBlobNumber(record, g::kPriField2, 25);
+    SetBlobNumber(record, g::kPriField3, 5);
+}
 
 CGlobalSettings::CGlobalSettings() : CGlobalSettings(IDD_GLOBAL_SETTINGS_996) {}
 CGlobalSettings::CGlobalSettings(UINT templateId) : CEnhancedFormView(templateId) {}
@@ -329,18 +355,16 @@ void CGlobalSettings::OnInitialUpdate() {
     m_blob = root->FetchBlob(g::kKind, kSettingsFill, g::kSize);
     m_record = m_blob ? m_blob->Data() : nullptr;
     if (!m_blob || !m_record) return;
-    const Blob& r = *m_blob;
+    // A record no scanner filled holds no values: the form shows the defaults instead.
+    m_neverRead = BlobNumber(*m_blob, g::kRecordMarker) != 1;
+    DRMBlob defaults(g::kKind, g::kSize, 0);
+    if (m_neverRead) ResetGlobalSettings(defaults);
+    const Blob& r = m_neverRead ? defaults : *m_blob;
 
-    if (m_title.m_hWnd) {
-        // The label asks the form's layout for no height of its own.
-        if (QWidget* label = m_title.GetWidget()) label->setMinimumHeight(label->fontMetrics().height() + 8);
-        std::unique_ptr<Radio> radio(Radio::CreateRadio(root->m_radioType));
-        if (radio) {
-            CString caption;
-            caption.Format("%s Global Settings", radio->modelName.c_str());
-            m_title.SetCaption(caption);
-        }
-    }
+    // The label asks the form's layout for no height of its own.
+    if (QWidget* label = m_title.m_hWnd ? m_title.GetWidget() : nullptr)
+        label->setMinimumHeight(label->fontMetrics().height() + 8);
+    ShowTitle(m_neverRead);
     for (size_t i = 0; i < m_scoFlags.size(); ++i)
         m_scoFlags[i] = m_record[g::kScoFlags.offset + i] == '1';
     for (size_t i = 0; i < 10; ++i) {
@@ -379,6 +403,27 @@ void CGlobalSettings::OnInitialUpdate() {
     UpdateData(FALSE);
 }
 
+void CGlobalSettings::ShowTitle(bool neverRead) {
+    auto* document = dynamic_cast<CDRMDoc*>(GetDocument());
+    Root* root = document ? document->GetProfile() : nullptr;
+    if (!m_title.m_hWnd || !root) return;
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(root->m_radioType));
+    if (!radio) return;
+    CString caption;
+    caption.Format(neverRead ? "%s Global Settings: never read from a scanner, defaults shown"
+                             : "%s Global Settings",
+                   radio->modelName.c_str());
+    m_title.SetCaption(caption);
+}
+
+// The first change to a record no scanner filled starts from the defaults the form shows.
+void CGlobalSettings::AdoptDefaults() {
+    if (!m_neverRead || !m_blob) return;
+    ResetGlobalSettings(*m_blob);
+    m_neverRead = false;
+    ShowTitle(false);
+}
+
 void CGlobalSettings::TellChanged() {
     if (auto* document = dynamic_cast<CObjectDoc*>(GetDocument()))
         document->ShareUpdate(m_blob, nullptr, SETTINGS_CHANGED_HINT);
@@ -390,6 +435,7 @@ void CGlobalSettings::OnComboChanged(UINT id) {
     const size_t index = size_t(row - kCombos);
     if (!m_combos[index].m_hWnd) return;
     const long value = m_combos[index].GetSelectedItemValue();
+    AdoptDefaults();
     SetBlobNumber(*m_blob, row->field, row->width == Width::Word ? uint32_t(value) : uint32_t(value) & 0xFF);
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     TellChanged();
@@ -406,6 +452,7 @@ void CGlobalSettings::OnEditLeft(UINT) {
 void CGlobalSettings::OnFieldChanged() {
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     if (!m_blob || !UpdateData(TRUE)) return;
+    AdoptDefaults();
     Blob& r = *m_blob;
     for (size_t i = 0; i < m_scoFlags.size(); ++i)
         m_record[g::kScoFlags.offset + i] = m_scoFlags[i] ? '1' : '0';
@@ -443,6 +490,7 @@ void CGlobalSettings::OnFieldChanged() {
 void CGlobalSettings::OnTimeZoneChanged() {
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     if (!m_blob || !UpdateData(TRUE)) return;
+    AdoptDefaults();
     // Whole half hours, toward zero.
     m_timeZone = float(std::trunc(double(m_timeZone) * 2) / 2.0);
     SetBlobFloat(*m_blob, g::kTimeZoneOffset, m_timeZone);
@@ -452,6 +500,7 @@ void CGlobalSettings::OnTimeZoneChanged() {
 void CGlobalSettings::OnTimeZoneFromPC() {
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     if (!m_blob) return;
+    AdoptDefaults();
     // The standard offset: daylight saving is the scanner's own setting.
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const int eastSeconds = zone.standardTimeOffset(QDateTime::currentDateTimeUtc());

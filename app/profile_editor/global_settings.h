@@ -12,8 +12,14 @@
 #include <array>
 #include <string>
 
+class Blob;
 class CResourceModule;
 class DRMBlob;
+
+// A global settings record as a scanner keeps it before anyone set it: zero-filled, marked as a
+// record the scanner can take, every close-call band on, no close-call key and the priority
+// values the scanners start from.
+void ResetGlobalSettings(Blob& record);
 
 inline constexpr UINT IDD_GLOBAL_SETTINGS_996 = 29351;
 inline constexpr UINT IDD_GLOBAL_SETTINGS_396 = 29352;
@@ -51,6 +57,9 @@ public:
 
     DRMBlob* m_blob = nullptr;
     uint8_t* m_record = nullptr;
+    // The record was never read from a scanner (a profile made before new profiles started
+    // from the defaults): the form shows the defaults, and the first change stores them.
+    bool m_neverRead = false;
     CFont m_messageFont;
     CEdit m_openingMessage;
     std::array<BOOL, 16> m_scoFlags{};
@@ -78,6 +87,8 @@ private:
     void OnEditLeft(UINT id);
     template <UINT id> void OnCombo() { OnComboChanged(id); }
     void TellChanged();
+    void AdoptDefaults();
+    void ShowTitle(bool neverRead);
     BOOL* CheckMember(UINT id);
 };
 

@@ -6,6 +6,10 @@
 #include "object_tree_fixture.h"
 #include "profile_window_fixture.h"
 
+#include "profile_editor/global_settings.h"
+
+#include "dravik/blob_layouts.h"
+
 TEST_F(ProfileWindowTest, OpensWithTheFourFixedTabsAndTheSystemsTabActive) {
     WriteProfile();
     ASSERT_NE(Open(), nullptr);
@@ -537,6 +541,18 @@ TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
                 names.push_back(child->m_name);
         EXPECT_EQ(names.size(), nodes);
         EXPECT_EQ(names.front(), "Global Scanner Settings");
+        // The scanner-wide settings are the defaults, shown as values, not never-written bytes.
+        namespace g = global_settings_layout;
+        DRMBlob* global = Profile()->FindBlob(g::kKind, g::kSize);
+        ASSERT_NE(global, nullptr);
+        DRMBlob defaults(g::kKind, g::kSize, 0xFF);
+        ResetGlobalSettings(defaults);
+        EXPECT_TRUE(std::equal(defaults.Data(), defaults.Data() + g::kSize, global->Data()));
+        EXPECT_EQ(BlobNumber(*global, g::kBandUpperLimit.At(0, 4)), 0u);
+        frame->ShowObject(global, 0);
+        auto* form = dynamic_cast<CGlobalSettings*>(frame->m_objectView);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(std::string(form->m_title.GetCaption()).find("never read"), std::string::npos);
         EXPECT_FALSE(document->IsModified());
         frame->SendMessage(WM_CLOSE);
         frame = nullptr;

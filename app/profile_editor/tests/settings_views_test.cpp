@@ -9,6 +9,8 @@
 
 #include "dravik/blob_layouts.h"
 
+#include <QComboBox>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -18,11 +20,14 @@ namespace g = global_settings_layout;
 
 class SettingsViewTest : public ProfileWindowTest {
 protected:
-    // Opens a profile of `type` and shows the settings node of `subKind` (0xFF-filled, fresh).
-    template <class View> View* Show(uint32_t subKind, uint32_t size, int type = kProfileType) {
+    // Opens a profile of `type` and shows the settings node of `subKind`, filled with 0xFF: a
+    // global record marked as read from a scanner unless `neverRead`.
+    template <class View>
+    View* Show(uint32_t subKind, uint32_t size, int type = kProfileType, bool neverRead = false) {
         WriteProfile(type);
         if (!Open()) return nullptr;
         blob = Profile()->FetchBlob(subKind, 0xFF, size);
+        if (subKind == g::kKind && !neverRead) SetBlobNumber(*blob, g::kRecordMarker, 1);
         frame->ShowObject(blob, 0);
         ProcessPendingEvents();
         frame->ProfileDocument()->SetModifiedFlag(FALSE);
@@ -63,7 +68,44 @@ private:
 
 } // namespace
 
-TEST_F(SettingsViewTest, AFreshGlobalRecordIsShownAndNormalisedByTheFirstStore) {
+TEST_F(SettingsViewTest, ARecordNoScannerFilledShowsTheDefaultsUntilTheFirstChangeStoresThem) {
+    auto* form = Show<CGlobalSettings996>(g::kKind, g::kSize, kProfileType, true);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(std::string(form->m_title.GetCaption()),
+              "Uniden BCD996T Global Settings: never read from a scanner, defaults shown");
+    const auto shownValue = [&](UINT id) {
+        return dynamic_cast<CiModeComboBoxX*>(form->GetDlgItem(int(id)))->GetSelectedItemValue();
+    };
+    EXPECT_EQ(shownValue(29245), 0) << "backlight";
+    EXPECT_EQ(shownValue(29256), -1) << "no close-call key";
+    CString band;
+    form->GetDlgItemText(IDC_GS_BAND_UPPER_FIRST + 4, band);
+    EXPECT_EQ(std::string(band).substr(std::string(band).find_first_not_of(' ')), "0.0000");
+    for (UINT id : {29246u, 29253u, 29226u, 29235u, IDC_GS_SCO_FLAG_FIRST})
+        EXPECT_FALSE(Checked(form, id)) << id;
+    EXPECT_TRUE(Checked(form, IDC_GS_CLC_FLAG_FIRST + 6));
+    EXPECT_EQ(Bytes(0, int(g::kSize)), std::string(g::kSize, '\xFF')) << "showing stores nothing";
+    EXPECT_FALSE(frame->ProfileDocument()->IsModified());
+
+    // Any change stores the defaults with it, the combo's own byte or the form's fields.
+    DRMBlob defaults(g::kKind, g::kSize, 0xFF);
+    ResetGlobalSettings(defaults);
+    const std::string expected(reinterpret_cast<const char*>(defaults.Data()), g::kSize);
+    dynamic_cast<CiModeComboBoxX*>(form->GetDlgItem(29245))->SetSelectedItemValue(3);
+    form->OnComboChanged(29245);
+    EXPECT_EQ(Byte(g::kBklLevel.offset), 3);
+    SetBlobNumber(*blob, g::kBklLevel, 0);
+    EXPECT_EQ(Bytes(0, int(g::kSize)), expected);
+    EXPECT_EQ(std::string(form->m_title.GetCaption()), "Uniden BCD996T Global Settings");
+
+    form = Show<CGlobalSettings996>(g::kKind, g::kSize, kProfileType, true);
+    ASSERT_NE(form, nullptr);
+    form->OnFieldChanged();
+    EXPECT_EQ(Bytes(0, int(g::kSize)), expected);
+    EXPECT_EQ(BlobNumber(*blob, g::kRecordMarker), 1u) << "a transfer takes it";
+}
+
+TEST_F(SettingsViewTest, AReadRecordIsShownAndNormalisedByTheFirstStore) {
     auto* form = Show<CGlobalSettings996>(g::kKind, g::kSize);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(std::string(form->m_title.GetCaption()), "Uniden BCD996T Global Settings");
@@ -155,7 +197,8 @@ TEST_F(SettingsViewTest, CombosStoreTheirOwnBytes) {
         long value;
         int offset;
         int width;
-    } cases[] = {{29245, 3, 29, 1}, {IDC_GS_BLT_EVENT, 2, 31, 1}, {29224, 5, 304, 4}, {29256, -2, 431, 1}};
+    } cases[] = {
+        {29245, 3, 29, 1}, {IDC_GS_BLT_EVENT, 2, 31, 1}, {29224, 12500, 304, 4}, {29256, 42, 431, 1}};
     for (const auto& c : cases) {
         auto* combo = dynamic_cast<CiModeComboBoxX*>(form->GetDlgItem(int(c.id)));
         ASSERT_NE(combo, nullptr) << c.id;
@@ -171,12 +214,15 @@ TEST_F(SettingsViewTest, CombosStoreTheirOwnBytes) {
                 ASSERT_EQ(before[size_t(i)], after[size_t(i)]) << i;
             }
     }
-    // Loaded sign-extended.
+    // The key byte 255 is loaded sign-extended: none.
+    SetBlobNumber(*blob, g::kClcField10, 0xFF);
     frame->ShowObject(SystemNamed("County"), 0);
     frame->ShowObject(blob, 0);
     form = dynamic_cast<CGlobalSettings996*>(frame->m_objectView);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(dynamic_cast<CiModeComboBoxX*>(form->GetDlgItem(29256))->GetSelectedItemValue(), -2);
+    auto* key = dynamic_cast<CiModeComboBoxX*>(form->GetDlgItem(29256));
+    EXPECT_EQ(key->GetSelectedItemValue(), -1);
+    EXPECT_EQ(key->GetWidget()->findChild<QComboBox*>()->currentText(), "None");
 }
 
 TEST_F(SettingsViewTest, EachFamilyHasItsFormPicturedAndLinted) {
