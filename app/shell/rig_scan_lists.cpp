@@ -92,6 +92,7 @@ int Rig::CreateEzSearchList(std::string* description) {
         for (int p = 0; p < kRosterEntries; ++p) {
             Slot* slot = NewEntry(roster, p);
             slot->m_enabled = kEnabled;
+            slot->m_log = kEnabled;
             Range range;
             const EzSearchRow& row = rows[p];
             range.parm.low_limit = row.start;
@@ -129,6 +130,9 @@ int Rig::CreateEzSearchList(std::string* description) {
             if (!FileExists(sample)) continue; // a missing sample leaves its entry empty
             slot->m_path = sample;
             slot->m_enabled = kEnabled;
+            // The radio window's History logs the hits on an entry's channels only when the
+            // entry says so; the first list logs them, or a channel heard would go unrecorded.
+            slot->m_log = kEnabled;
             if (slot->Load(0) != FILE_OK || !slot->m_object) continue;
             Object* object = slot->m_object;
             if (auto* group = dynamic_cast<Group*>(object); group && radio) {

@@ -57,6 +57,16 @@ protected:
                     entries.emplace_back(slot->m_enabled != 0, app_.RemoveDocPath(slot->m_path));
         return entries;
     }
+    // Each entry's history-logging flag.
+    std::vector<int> LogFlags(const std::string& list) {
+        File file(list, FILE_MODE_READ);
+        file.abandon();
+        std::vector<int> flags;
+        if (auto* roster = dynamic_cast<Roster*>(file.GetObject()))
+            for (Object* child : roster->List())
+                if (auto* slot = dynamic_cast<Slot*>(child)) flags.push_back(slot->m_log);
+        return flags;
+    }
     void WriteRoster(const std::string& path, const std::vector<std::pair<std::string, bool>>& entries) {
         Roster roster;
         for (const auto& [file, enabled] : entries) {
@@ -153,8 +163,11 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
         rig->CreateEzSearchList(&description);
         const auto entries = Entries(Doc("R8500.qws"));
         ASSERT_EQ(entries.size(), 25u);
+        const std::vector<int> logged = LogFlags(Doc("R8500.qws"));
         std::string expected;
         for (std::size_t p = 0; p < entries.size(); ++p) {
+            // The History logs what the entries' channels hear.
+            EXPECT_EQ(logged[p], p < c.files.size() ? 255 : 0) << p;
             if (p >= c.files.size()) {
                 EXPECT_EQ(entries[p], std::make_pair(false, std::string())) << p;
                 continue;
