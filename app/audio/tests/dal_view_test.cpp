@@ -68,6 +68,7 @@ protected:
     }
     void TearDown() override {
         if (frame.m_hWnd) frame.DestroyWindow();
+        ProcessPendingEvents();
         TemporaryHomeTest::TearDown();
     }
     WORD InvertOnDisk(long row) {
