@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(view->m_grid.m_hWnd);
         CSuperTacticalGrid::s_retryMs = 0;
         view->m_grid.m_engineCommand = [this](Rig*, engine_command_block* command) {
-            sent.push_back(*command);
+            sent.push_back({command->op, command->id, command->value, command->index});
             if (answers.empty()) return uint32_t(0);
             const uint32_t answer = answers.front();
             answers.pop_front();
@@ -113,7 +113,15 @@ protected:
     Bank* bank = nullptr;
     std::vector<Chan*> channels;
     User* user = nullptr;
-    std::vector<engine_command_block> sent;
+    // The commands sent, copied out of the packed block: its members sit at odd offsets and
+    // cannot be bound to references (as the test's comparisons do).
+    struct SentCommand {
+        int op;
+        int32_t id;
+        int32_t value;
+        int index;
+    };
+    std::vector<SentCommand> sent;
     std::deque<uint32_t> answers;
 };
 

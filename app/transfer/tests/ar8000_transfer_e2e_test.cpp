@@ -188,20 +188,16 @@ TEST_F(Ar8000TransferTest, StopMidTransferEndsItCleanlyAndKeepsWhatWasStored) {
     Upload(*group, [&] {
         Options(true, false, false, 6)();
         // Stop once the radio has answered two channel reads.
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, poll] {
+        PollUntil([this] {
             int reads = 0;
             for (const std::string& command : radio_.Commands())
                 reads += command.rfind("MRA", 0) == 0;
             QWidget* active = QApplication::activeWindow();
             auto* dialog = active ? dynamic_cast<CTransfer*>(CWnd::FromWidget(active)) : nullptr;
-            if (reads >= 2 && dialog != nullptr) {
-                dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                return;
-            }
-            QTimer::singleShot(5, *poll);
-        };
-        QTimer::singleShot(5, *poll);
+            if (reads < 2 || dialog == nullptr) return false;
+            dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
     });
     ASSERT_NE(ChannelAt(*group, 0, 0), nullptr);
     EXPECT_EQ(ChannelAt(*group, 0, 0)->parm.frequency, 145000000u) << "what was read before Stop stays";

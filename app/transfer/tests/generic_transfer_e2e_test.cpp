@@ -118,19 +118,15 @@ TEST_F(GenericTransferTest, StopDuringAnUploadEndsItWithTheChannelsReadSoFar) {
     Upload(*group, [] {
         FirstChannels(6)();
         // Stop as soon as the progress dialog shows its first channel.
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll] {
+        PollUntil([] {
             QWidget* active = QApplication::activeWindow();
             auto* dialog = active ? dynamic_cast<CTransfer*>(CWnd::FromWidget(active)) : nullptr;
             CString channel;
             if (dialog) dialog->GetDlgItemText(IDC_TRANSFER_CHANNEL, channel);
-            if (dialog && !channel.empty()) {
-                dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                return;
-            }
-            QTimer::singleShot(5, *poll);
-        };
-        QTimer::singleShot(5, *poll);
+            if (!dialog || channel.empty()) return false;
+            dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
     });
     EXPECT_EQ(ChannelAt(*group, 0, 5)->parm.frequency, 151000000u);
     EXPECT_TRUE(parent_.IsWindowEnabled());

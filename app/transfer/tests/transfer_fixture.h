@@ -21,6 +21,8 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,6 +78,14 @@ protected:
                 map.OnOK();
             });
         };
+    }
+
+    // Calls `step` every 5 ms on the loop the transfer runs until it answers true. Only the
+    // pending timer holds the step, so nothing is left behind once it is done.
+    static void PollUntil(std::function<bool()> step) {
+        QTimer::singleShot(5, [step] {
+            if (!step()) PollUntil(step);
+        });
     }
 
     void Run(Group& group, bool upload, const std::function<void()>& onDialogs) {
