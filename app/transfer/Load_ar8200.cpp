@@ -159,7 +159,8 @@ bool Ar8200Transfer::UploadChannels() {
         Show(dialog_, IDC_TRANSFER_BANK, std::string(1, BankLetter()));
         Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
         Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
-        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
+        Show(dialog_, IDC_TRANSFER_FREQUENCY,
+             ChannelFrequencyText(radio_, channel->parm.frequency, loader_.m_hfInMHz));
         ++p_.storedCount;
         if (loader_.AdvancePosition(&p_) == 255) return true;
     }
@@ -338,7 +339,8 @@ bool Ar8200Transfer::DownloadChannels() {
         Show(dialog_, IDC_TRANSFER_BANK, std::string(1, BankLetter()));
         Show(dialog_, IDC_TRANSFER_CHANNEL, Format("%02u", unsigned(p_.channel)));
         Show(dialog_, IDC_TRANSFER_STATUS, channel->m_name);
-        Show(dialog_, IDC_TRANSFER_FREQUENCY, radio_.FormatFreq(channel->parm.frequency, loader_.m_hfInMHz));
+        Show(dialog_, IDC_TRANSFER_FREQUENCY,
+             ChannelFrequencyText(radio_, channel->parm.frequency, loader_.m_hfInMHz));
         for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
             if (DownloadChannel(*channel)) break;
             if (Cancelled()) return false;

@@ -350,7 +350,8 @@ void TransferRun::Progress(WORD bank, WORD channel, const std::string& text, DWO
     dialog_.SetItem(IDC_TRANSFER_BANK, std::to_string(bank));
     dialog_.SetItem(IDC_TRANSFER_CHANNEL, std::to_string(channel));
     dialog_.SetItem(IDC_TRANSFER_STATUS, text);
-    dialog_.SetItem(IDC_TRANSFER_FREQUENCY, loader_.m_radio->FormatFreq(frequency, loader_.m_hfInMHz));
+    dialog_.SetItem(IDC_TRANSFER_FREQUENCY,
+                    ChannelFrequencyText(*loader_.m_radio, frequency, loader_.m_hfInMHz));
 }
 
 bool TransferRun::GenericUpload() {

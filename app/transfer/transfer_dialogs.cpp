@@ -92,6 +92,10 @@ void CTransfer::OnDestroy() {
     }
 }
 
+std::string ChannelFrequencyText(const Radio& radio, DWORD hz, int hfInMHz) {
+    return hz == 0 ? std::string("empty") : radio.FormatFreq(hz, hfInMHz);
+}
+
 void CTransfer::SetItem(UINT id, const std::string& text) {
     if (GetSafeHwnd() != 0) SetDlgItemText(int(id), text.c_str());
 }

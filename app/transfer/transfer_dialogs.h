@@ -12,6 +12,11 @@
 
 struct TransferPosition;
 class CStatic;
+class Radio;
+
+// The progress dialog's frequency of a channel: the radio's own text, or "empty" for a channel
+// without a frequency (an empty memory read as 0.0000 channel after channel).
+std::string ChannelFrequencyText(const Radio& radio, DWORD hz, int hfInMHz);
 
 // Templates.
 inline constexpr UINT IDD_TRANSFER = 27739;

@@ -27,6 +27,19 @@ TEST_F(TransferDialogsTest, EveryTemplateLintsClean) {
     EXPECT_NE(AfxLoadIcon(IDI_PC_TO_RADIO), HICON(0));
 }
 
+TEST_F(TransferDialogsTest, AnEmptyChannelShowsAsEmptyNotAsAFrequencyOfZero) {
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    ASSERT_NE(radio, nullptr);
+    const struct {
+        DWORD hz;
+        const char* shown;
+    } cases[] = {{0, "empty"}, {145500000, "145.5000"}, {162550000, "162.5500"}};
+    for (const auto& c : cases) {
+        const std::string text = ChannelFrequencyText(*radio, c.hz, 1);
+        EXPECT_EQ(text.substr(text.find_first_not_of(' ')), c.shown) << c.hz;
+    }
+}
+
 TEST_F(TransferDialogsTest, StopOnlyRaisesTheFlagAndTheParentWaitsUntilTheDialogGoes) {
     CTransfer dialog;
     ASSERT_TRUE(dialog.Create(&parent_));
