@@ -8,7 +8,9 @@
 #include "mfc/ddx.h"
 #include "win/ini.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <strings.h>
 
 namespace {
@@ -52,6 +54,27 @@ bool SetEnabled(const char* set) {
 
 bool Fits(const Rig* rig, int radioType) {
     return radioType == 0 || (rig->radio && rig->radio->type == radioType);
+}
+
+// The radio last chosen where one model was asked for, by radio type: a profile's transfers
+// offer the scanner it used last first.
+std::map<int, std::string>& LastChosenOfType() {
+    static std::map<int, std::string> chosen;
+    return chosen;
+}
+
+// The radios a choice lists, in the configuration's order; of one model, the last chosen first.
+std::vector<Rig*> FittingRigs(int radioType) {
+    std::vector<Rig*> fitting;
+    for (Rig* rig : RigList())
+        if (Fits(rig, radioType)) fitting.push_back(rig);
+    const auto last = LastChosenOfType().find(radioType);
+    if (radioType != 0 && last != LastChosenOfType().end()) {
+        const auto found = std::find_if(fitting.begin(), fitting.end(),
+                                        [&](const Rig* rig) { return rig->name == last->second; });
+        if (found != fitting.end()) std::rotate(fitting.begin(), found, found + 1);
+    }
+    return fitting;
 }
 
 // The set's radios in key order, up to the first missing or empty key; a key whose name no
@@ -108,9 +131,7 @@ Rig* SelectRig(const char* title, int option, int radioType) {
     option &= 0xFF;
     radioType &= 0xFF;
 
-    std::vector<Rig*> eligible;
-    for (Rig* rig : RigList())
-        if (Fits(rig, radioType)) eligible.push_back(rig);
+    const std::vector<Rig*> eligible = FittingRigs(radioType);
     if (eligible.empty()) return nullptr;
 
     CGlobalRigSelect::Row row{CGlobalRigSelect::kRadioRow, 0};
@@ -128,6 +149,7 @@ Rig* SelectRig(const char* title, int option, int radioType) {
         if (row.eligible < 0 || row.eligible >= int(eligible.size())) return nullptr;
         Rig* rig = eligible[row.eligible];
         chosen[0] = rig;
+        if (radioType != 0) LastChosenOfType()[radioType] = rig->name;
         if (wizard) rig->SetupWizard = 1;
         return rig;
     }
@@ -185,8 +207,7 @@ BOOL CGlobalRigSelect::OnInitDialog() {
     }
 
     int position = 0;
-    for (Rig* rig : RigList()) {
-        if (!Fits(rig, radioType_)) continue;
+    for (Rig* rig : FittingRigs(radioType_)) {
         list_.InsertItem(int(rows_.size()), rig->name.c_str(), kImageLocal);
         rows_.push_back({kRadioRow, position++});
     }

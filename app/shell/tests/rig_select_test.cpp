@@ -158,6 +158,20 @@ TEST_F(RigSelectTest, SetRowsStandForTheirSetWhenAFilterOrADisabledSetHidesRows)
     EXPECT_EQ(SelectWith(Choose(1), 0, 2), Named("HF2"));
 }
 
+TEST_F(RigSelectTest, OfOneModelTheRadioChosenLastComesFirst) {
+    MakeRigs({{"BCD-A", 104}, {"BCD-B", 104}, {"BCD-C", 104}, {"SIM", 1}});
+    std::vector<std::string> rows;
+    EXPECT_EQ(SelectWith(Choose(2), 0, 104, &rows), Named("BCD-C"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"BCD-A", "BCD-B", "BCD-C", "Cancel"}));
+    rows.clear();
+    EXPECT_EQ(SelectWith(Choose(0), 0, 104, &rows), Named("BCD-C")) << "the first row is the last chosen";
+    EXPECT_EQ(rows, (std::vector<std::string>{"BCD-C", "BCD-A", "BCD-B", "Cancel"}));
+    // Any model: the configuration's order.
+    rows.clear();
+    EXPECT_EQ(SelectWith(Choose(0), 0, 0, &rows), Named("BCD-A"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"BCD-A", "BCD-B", "BCD-C", "SIM", "Cancel"}));
+}
+
 TEST_F(RigSelectTest, ASetNamingAnUnknownRadioGetsNoRowAndASetFillsEntriesUntilItsFirstMissingKey) {
     MakeRigs({{"AR8200", 1}, {"R8500", 1}, {"THIRD", 1}});
     struct Case {
