@@ -103,6 +103,10 @@ void PaintHeadingCell(QPainter* painter, const QRect& rect, const QRect& clip, c
     painter->restore();
 }
 
+QString FittedButtonText(const QFontMetrics& metrics, const QString& text, int width) {
+    return metrics.elidedText(text, Qt::ElideLeft, width);
+}
+
 void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col, long row, CUGCell& cell,
                    bool selected, bool current) {
     painter->save();
@@ -158,7 +162,9 @@ void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col,
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->setPen(palette.color(QPalette::ButtonText));
-        painter->drawText(rect, Qt::AlignCenter, label.isEmpty() ? QStringLiteral(">>>") : label);
+        painter->drawText(rect, Qt::AlignCenter,
+                          label.isEmpty() ? QStringLiteral(">>>")
+                                          : FittedButtonText(painter->fontMetrics(), label, inner.width()));
         break;
     }
     case GRID_CELL_BROWSE: {

@@ -5,6 +5,7 @@
 #include "grid/ug_ctrl.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -123,6 +124,9 @@ void PaintHeadingCell(QPainter* painter, const QRect& rect, const QRect& clip, c
 // Draws a cell as the grid shows it (the view, the printer), its type's own drawing included.
 void PaintGridCell(CUGCtrl* ctrl, QPainter* painter, const QRect& rect, int col, long row, CUGCell& cell,
                    bool selected, bool current);
+// A button cell's text as it fits `width`: a longer one loses its start, so a path keeps its
+// file's name.
+QString FittedButtonText(const QFontMetrics& metrics, const QString& text, int width);
 // The square of a browse cell's button and of a check box.
 QRect BrowseButtonRect(const QRect& cell);
 QRect CheckBoxRect(const QRect& cell);

@@ -4,6 +4,7 @@
 #include "../../mfc/tests/ui_environment.h"
 
 #include "grid/ug_ctrl.h"
+#include "grid/ug_internal.h"
 #include "mfc/dc.h"
 #include "testing/ui/screenshot.h"
 
@@ -390,6 +391,18 @@ TEST_F(GridTest, OverlappingTextRunsIntoEmptyCellsOnlyWhenEnabled) {
     grid.EnableCellOverLap(FALSE);
     grid.RedrawAll();
     EXPECT_EQ(inkIn(next), 0);
+}
+
+TEST_F(GridTest, AButtonTooNarrowForItsPathShowsTheFileName) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = "Scanning/County/Fire Department/Districts North.qwg";
+    const int narrow =
+        metrics.horizontalAdvance("Districts North.qwg") + metrics.horizontalAdvance("...") + 4;
+    const QString shown = FittedButtonText(metrics, path, narrow);
+    EXPECT_TRUE(shown.endsWith("Districts North.qwg")) << shown.toStdString();
+    EXPECT_FALSE(shown.startsWith("Scanning")) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), narrow);
+    EXPECT_EQ(FittedButtonText(metrics, "Fire.qwg", 200), "Fire.qwg") << "a text that fits is left whole";
 }
 
 TEST_F(GridTest, PrintLaysRangesOutOnPagesAndDrawsThem) {
