@@ -12,6 +12,7 @@
 #include "shell/resource.h"
 #include "shell/shell_module.h"
 
+#include "dravik/blob_layouts.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -67,6 +68,14 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     }
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CDRMPlaceholderView::OnDraw(CDC* dc) {
+    if (m_note.empty()) return;
+    CRect client;
+    GetClientRect(&client);
+    client.DeflateRect(12, 12);
+    dc->DrawText(m_note.c_str(), &client, DT_LEFT | DT_TOP | DT_WORDBREAK);
 }
 
 BEGIN_MESSAGE_MAP(CDRMFrame, CObjectEditorFrame)
@@ -132,6 +141,21 @@ constexpr SettingsRow kSettingsRows[] = {
     {kServiceSettingsKind, "Service Settings", "CServiceView"},
     {kSearchSettingsKind, "Search Settings", "CSearchView"},
     {kToneOutSettingsKind, "Tone-out Settings", "CToneOutView"},
+};
+
+// Settings nodes without a view: the tab's caption when the node has no name, and the note
+// the placeholder shows.
+struct ViewlessNode {
+    uint32_t subKind;
+    const char* caption;
+    const char* note;
+};
+constexpr ViewlessNode kViewlessNodes[] = {
+    {lockout_list_layout::kKind, "Global Lock-Out List",
+     "The scanner's global lock-out list is neither read nor written with the profile: each "
+     "channel and talk group keeps its own lock-out."},
+    {kQuickKeyNamesKind, "QuickKey Set Names",
+     "The quick key set names are edited in the Quick Key Set Manager (Profile menu)."},
 };
 
 // A view class by name; the placeholder while that class is not in the program.
@@ -274,8 +298,14 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
         const auto* node = dynamic_cast<const Blob*>(object);
         const uint32_t subKind = node ? node->m_kind : 0;
         choice.viewClass = RUNTIME_CLASS(CDRMPlaceholderView);
-        choice.caption.clear();
         choice.clearsCurrent = true;
+        // A node without a view still names its tab and says why nothing is there.
+        choice.note = "This part of the profile is not edited here.";
+        for (const ViewlessNode& viewless : kViewlessNodes)
+            if (viewless.subKind == subKind) {
+                if (choice.caption.empty()) choice.caption = viewless.caption;
+                choice.note = viewless.note;
+            }
         for (const SettingsRow& row : kSettingsRows)
             if (row.subKind == subKind) {
                 choice.caption = row.caption;
@@ -336,7 +366,10 @@ void CDRMFrame::ShowObject(Object* object, UINT command) {
 
     m_objectView = OpenObjectTab(choice.viewClass, document, choice.caption.c_str());
     if (!m_objectView) return;
-    if (m_objectView->IsKindOf(RUNTIME_CLASS(CDRMPlaceholderView))) m_objectView->EnableWindow(FALSE);
+    if (auto* placeholder = dynamic_cast<CDRMPlaceholderView*>(m_objectView)) {
+        placeholder->m_note = choice.note;
+        placeholder->EnableWindow(FALSE);
+    }
     if (m_treeView) m_treeView->SetFocus();
 }
 

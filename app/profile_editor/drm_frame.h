@@ -79,11 +79,15 @@ public:
     BOOL OnNewDocument() override;
 };
 
-// The empty, disabled view of the object tab for a kind without a view of its own.
+// The disabled view of the object tab for a kind without a view of its own; `m_note` says
+// why nothing is shown or where the thing is edited.
 class CDRMPlaceholderView : public CView {
     DECLARE_DYNCREATE(CDRMPlaceholderView)
+public:
+    std::string m_note;
+
 protected:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC* dc) override;
 };
 
 class CDRMFrame : public CObjectEditorFrame {
@@ -102,6 +106,7 @@ public:
         std::string caption;
         std::vector<UINT> buttons;
         bool clearsCurrent = false; // a settings node without a view of its own
+        std::string note;           // what the placeholder says
     };
     static ObjectChoice ChooseView(Object* object, int radioType);
 

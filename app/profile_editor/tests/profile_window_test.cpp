@@ -32,6 +32,9 @@ TEST_F(ProfileWindowTest, ShowObjectPicksTheViewAndButtonsByKind) {
     Site* site = metro->GetFirstSite();
     DRMBlob* global = Profile()->FetchBlob(kGlobalSettingsKind, 255, 816);
     DRMBlob* names = Profile()->FetchBlob(kQuickKeyNamesKind, 255, kQuickKeyNamesSize);
+    DRMBlob* lockOuts = Profile()->FetchBlob(lockout_list_layout::kKind, 255, lockout_list_layout::kSize);
+    lockOuts->m_name = "Global Lock-Out List";
+    names->m_name.clear();
     struct Case {
         const char* what;
         Object* object;
@@ -52,7 +55,9 @@ TEST_F(ProfileWindowTest, ShowObjectPicksTheViewAndButtonsByKind) {
          with({29177, 29178, 29180, 28990})},
         {"plain pool", police, "CDRMObjectView", "Police", with({29177, 29178, 29180, 28990})},
         {"global settings", global, "CGlobalSettings996", "Global Radio Settings", base},
-        {"quick key names", names, "CDRMPlaceholderView", "", base},
+        // A node without a view names its tab (by kind when it has no name) and says why.
+        {"global lock-out list", lockOuts, "CDRMPlaceholderView", "Global Lock-Out List", base},
+        {"quick key names", names, "CDRMPlaceholderView", "QuickKey Set Names", base},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,6 +74,9 @@ TEST_F(ProfileWindowTest, ShowObjectPicksTheViewAndButtonsByKind) {
         EXPECT_EQ(std::string(frame->m_tabs.GetCaption(4)), c.caption);
         EXPECT_EQ(frame->m_tabs.GetViewCount(), 5);
         EXPECT_EQ(VisibleButtons(), c.buttons);
+        if (auto* placeholder = dynamic_cast<CDRMPlaceholderView*>(frame->m_objectView);
+            placeholder && c.object->Type() == OBJECT_TYPE_DRM_BLOB)
+            EXPECT_FALSE(placeholder->m_note.empty());
     }
     // The quick key names node clears the current object and leaves the placeholder disabled.
     EXPECT_EQ(frame->m_shownObject, nullptr);
