@@ -187,6 +187,8 @@ void RadioEmulator::Run() {
     std::string input;
     std::uint64_t last_command = NowMs();
     std::chrono::steady_clock::time_point rx_done{};
+    // When the last byte the radio sent has reached the port.
+    std::chrono::steady_clock::time_point tx_done{};
     while (!stop_) {
         {
             std::lock_guard hold(mutex_);
@@ -209,6 +211,8 @@ void RadioEmulator::Run() {
         const int ready = ::poll(&waiting, 1, quiet_ms);
         char buffer[256];
         const ssize_t got = ready > 0 && (waiting.revents & POLLIN) ? ::read(fd, buffer, sizeof buffer) : 0;
+        // When the last byte read came in.
+        auto heard = std::chrono::steady_clock::now();
         if (got > 0) {
             input.append(buffer, std::size_t(got));
             {
@@ -236,6 +240,7 @@ void RadioEmulator::Run() {
                     rx_done += std::chrono::microseconds(std::uint64_t(got) * 10 * 1000000 / rx_baud);
                 }
                 std::this_thread::sleep_until(rx_done);
+                heard = rx_done;
             }
         }
         // What goes back, in order: the line's echo of a command comes in as the command goes
@@ -260,11 +265,18 @@ void RadioEmulator::Run() {
             baud = wire_baud_;
             changed_.notify_all();
         }
+        // The radio starts to answer as the command's last byte comes in (once what it sent
+        // before is out), not when this thread got round to it: the thread's lateness on a busy
+        // machine is no time on the wire.
+        std::chrono::steady_clock::time_point sending = std::max(tx_done, heard);
         for (const auto& [bytes, echo] : out) {
             if (bytes.empty()) continue;
             // The bytes take their time on the wire: the radio is still sending them.
-            if (baud != 0 && !echo)
-                std::this_thread::sleep_for(std::chrono::microseconds(bytes.size() * 10 * 1000000 / baud));
+            if (baud != 0 && !echo) {
+                sending += std::chrono::microseconds(bytes.size() * 10 * 1000000 / baud);
+                tx_done = sending;
+                std::this_thread::sleep_until(sending);
+            }
             // The code under test may have the port closed for a while: what cannot be written
             // soon is lost, as on a cable with nobody listening.
             WriteBytes(fd, bytes, 200);

@@ -133,6 +133,33 @@ TEST(PcrEmulator, JudgesEachByteByTheRateItWasSentAtHoweverLateItIsRead) {
     EXPECT_EQ(ignored, (std::map<unsigned, std::size_t>{{9600, 2}}));
 }
 
+class LateEchoRadio : public EchoRadio {
+public:
+    using RadioEmulator::LockState;
+};
+
+// The radio answers as the command's last byte comes in: when its thread gets there late (a busy
+// machine), what the wire would have carried meanwhile goes at once, with no wire time again.
+TEST(RadioEmulator, AnswersFromTheCommandsArrivalHoweverLateItsThreadGetsThere) {
+    LateEchoRadio radio;
+    PortEnd port(radio.PortPath());
+    ASSERT_GE(port.Fd(), 0);
+    ASSERT_TRUE(SetPortBaud(port.Fd(), B300));
+    radio.SetWireBaud(300);
+    // At 300 baud the command is in 0.7 s after it was written, and its answer 0.73 s later.
+    const std::string command = "ABCDEFGHIJKLMNOPQRST";
+    {
+        auto held = radio.LockState();
+        ASSERT_TRUE(WriteBytes(port.Fd(), command + "\r"));
+        EXPECT_EQ(ReadBytes(port.Fd(), 1, 1600), "") << "the radio's thread is held";
+    }
+    EXPECT_EQ(ReadBytes(port.Fd(), command.size() + 3, 400), "[" + command + "]>");
+    // The next answer takes its wire time again.
+    ASSERT_TRUE(WriteBytes(port.Fd(), "A\r"));
+    EXPECT_EQ(ReadBytes(port.Fd(), 4, 100), "") << "two bytes in, four out: 0.2 s";
+    EXPECT_EQ(ReadBytes(port.Fd(), 4, 2000), "[A]>");
+}
+
 TEST(RadioEmulator, FramesCarriageReturnLinesByDefaultAndWaitsForACommandSeenSoOften) {
     QuietRadio radio;
     PortEnd port(radio.PortPath());
