@@ -77,12 +77,13 @@ void BM_KeypadBankDownloadAt9600Baud(benchmark::State& state) {
         channel->m_name = "CHANNEL " + std::to_string(c);
     }
     rig.OpenDevice(&parent); // the scanner's own start is not the transfer's
-    TransferLimit limit(9600, kTrunkTrackerRawCommandWaitMs);
+    TransferLimit limit(9600, kOneStopBitFrame, kTrunkTrackerRawCommandWaitMs);
     for (auto _ : state) {
-        WhenShown<CBankSelect>([](CBankSelect& select) {
+        WhenShown<CBankSelect>([&limit](CBankSelect& select) {
             for (int i = 0; i < 20; ++i)
                 select.CheckDlgButton(int(IDC_BANK_FIRST) + i, i == 0 ? BST_CHECKED : BST_UNCHECKED);
             select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
+            limit.StartClock();
             select.OnOK();
         });
         CMemoryLoader loader;

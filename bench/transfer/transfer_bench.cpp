@@ -55,11 +55,13 @@ std::unique_ptr<Group> GroupOf(int type) {
     return group;
 }
 
-// The AOR options (channels only, when asked) and the memory map for the first `channels`.
-void AnswerDialogs(bool aor, int channels) {
-    auto map = [channels] {
-        WhenShown<CTransferMap>([channels](CTransferMap& dialog) {
+// The AOR options (channels only, when asked) and the memory map for the first `channels`,
+// whose OK starts `limit`'s clock.
+void AnswerDialogs(bool aor, int channels, TransferLimit& limit) {
+    auto map = [channels, &limit] {
+        WhenShown<CTransferMap>([channels, &limit](CTransferMap& dialog) {
             dialog.SetDlgItemInt(IDC_MAP_COUNT, UINT(channels), FALSE);
+            limit.StartClock();
             dialog.OnOK();
         });
     };
@@ -81,10 +83,10 @@ void BM_GenericUploadFromSimulatedReceiver(benchmark::State& state) {
     Parent parent;
     DialogRecorder boxes;
     rig.OpenDevice(&parent); // the device's own start is not the transfer's
-    TransferLimit limit(0, 0);
+    TransferLimit limit(0, 0, 0);
     for (auto _ : state) {
         std::unique_ptr<Group> group = GroupOf(1);
-        AnswerDialogs(false, kGenericChannels);
+        AnswerDialogs(false, kGenericChannels, limit);
         CMemoryLoader loader;
         limit.Time(state, nullptr, loader, kGenericChannels,
                    [&] { loader.UploadMemory(group.get(), &rig, nullptr, &parent); });
@@ -140,9 +142,9 @@ struct AorSetup {
 void BM_Ar8200DownloadAt9600Baud(benchmark::State& state) {
     Ar8200BenchRig bench(9600);
     AorSetup setup(bench.Radio(), "AR8200", 36, kAr8200Channels);
-    TransferLimit limit(9600, kAorRawCommandWaitMs);
+    TransferLimit limit(9600, kTwoStopBitFrame, kAorRawCommandWaitMs);
     for (auto _ : state) {
-        AnswerDialogs(true, kAr8200Channels);
+        AnswerDialogs(true, kAr8200Channels, limit);
         CMemoryLoader loader;
         limit.Time(state, &bench.Radio(), loader, kAr8200Channels, [&] {
             loader.DownloadMemory(setup.group.get(), setup.rig.get(), nullptr, &setup.parent);
@@ -157,9 +159,9 @@ void BM_Ar8000DownloadAt9600Baud(benchmark::State& state) {
     Ar8000Emulator radio;
     radio.SetWireBaud(9600);
     AorSetup setup(radio, "AR8000", 18, kAr8000Channels);
-    TransferLimit limit(9600, kAorRawCommandWaitMs);
+    TransferLimit limit(9600, kTwoStopBitFrame, kAorRawCommandWaitMs);
     for (auto _ : state) {
-        AnswerDialogs(true, kAr8000Channels);
+        AnswerDialogs(true, kAr8000Channels, limit);
         CMemoryLoader loader;
         limit.Time(state, &radio, loader, kAr8000Channels, [&] {
             loader.DownloadMemory(setup.group.get(), setup.rig.get(), nullptr, &setup.parent);
@@ -182,7 +184,7 @@ void BM_TtivSettingsReadAt115200Baud(benchmark::State& state) {
     Rig rig("Scanner", 1, Radio::CreateRadio(128));
     Parent parent;
     DialogRecorder boxes;
-    TransferLimit limit(115200, kGssRawCommandWaitMs);
+    TransferLimit limit(115200, kTwoStopBitFrame, kGssRawCommandWaitMs);
     for (auto _ : state) {
         CMemoryLoader loader;
         CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);
@@ -249,7 +251,7 @@ void BM_TtivProfileReadAt115200Baud(benchmark::State& state) {
     Rig rig("Scanner", 1, Radio::CreateRadio(128));
     Parent parent;
     DialogRecorder boxes;
-    TransferLimit limit(115200, kGssRawCommandWaitMs);
+    TransferLimit limit(115200, kTwoStopBitFrame, kGssRawCommandWaitMs);
     for (auto _ : state) {
         CMemoryLoader loader;
         CTransfer* dialog = loader.BeginReadSession(128, &rig, nullptr, &parent);

@@ -1,5 +1,6 @@
 // What a memory transfer cannot be faster than, and how near a run comes to it: the bytes on
-// the wire both ways at the line's speed (10 bits a byte), the waits the radio's driver gives
+// the wire both ways at the line's speed (in the port's frame to the radio, in 10-bit bytes
+// back, as the emulators answer), the waits the radio's driver gives
 // each command (its first step after the command is taken, its step after the reply line),
 // and the procedure's own fixed pauses. What a run takes beyond that is ours: thread
 // wake-ups, timer lateness, message pumping, dialog updates.
@@ -17,12 +18,13 @@
 
 class TransferLimit {
 public:
-    // `waitMsPerCommand`: the driver's own waits around one raw command.
-    TransferLimit(unsigned baud, double waitMsPerCommand)
-        : baud_(baud), waitMsPerCommand_(waitMsPerCommand) {}
+    // `bitsHeard`: the bits of a byte to the radio in the port's frame; `waitMsPerCommand`:
+    // the driver's own waits around one raw command.
+    TransferLimit(unsigned baud, unsigned bitsHeard, double waitMsPerCommand)
+        : baud_(baud), bitsHeard_(bitsHeard), waitMsPerCommand_(waitMsPerCommand) {}
 
     // Times `transfer`, which moves `items` (channels, commands, objects) through `loader`
-    // against `radio`; the run's clock takes only the transfer.
+    // against `radio`; the run's clock takes only the transfer (see StartClock).
     template <typename Transfer>
     void Time(benchmark::State& state, RadioEmulator* radio, const CMemoryLoader& loader, double items,
               Transfer&& transfer) {
@@ -30,20 +32,24 @@ public:
         const std::uint64_t spoken = radio ? radio->BytesSpoken() : 0;
         const std::size_t commands = radio ? radio->Commands().size() : 0;
         const DWORD paused = loader.PausedMs();
-        const auto start = std::chrono::steady_clock::now();
+        start_ = std::chrono::steady_clock::now();
         transfer();
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
         state.SetIterationTime(ms / 1000.0);
         elapsedMs_ += ms;
         items_ += items;
         waitsMs_ += double(loader.PausedMs() - paused);
         if (radio != nullptr) {
-            const std::uint64_t bytes = radio->BytesHeard() - heard + radio->BytesSpoken() - spoken;
-            if (baud_ != 0) wireMs_ += double(bytes) * 10000.0 / double(baud_);
+            const double bits = double(radio->BytesHeard() - heard) * bitsHeard_ +
+                                double(radio->BytesSpoken() - spoken) * kAnswerBits;
+            if (baud_ != 0) wireMs_ += bits * 1000.0 / double(baud_);
             waitsMs_ += double(radio->Commands().size() - commands) * waitMsPerCommand_;
         }
     }
+    // Starts the running transfer's clock again: called as the operator answers the last of
+    // the options the transfer asks for, whose showing and answering are the operator's time.
+    void StartClock() { start_ = std::chrono::steady_clock::now(); }
     // Waits the driver gives that are not per raw command (the steps of a memory read).
     void AddWaits(double ms) { waitsMs_ += ms; }
     // Items counted once the transfer is over.
@@ -63,13 +69,23 @@ public:
     }
 
 private:
+    // The emulators answer in bytes of a start bit, 8 data bits and a stop bit.
+    static constexpr double kAnswerBits = 10;
+
     unsigned baud_;
+    unsigned bitsHeard_;
     double waitMsPerCommand_;
     double elapsedMs_ = 0;
     double wireMs_ = 0;
     double waitsMs_ = 0;
     double items_ = 0;
+    std::chrono::steady_clock::time_point start_;
 };
+
+// A byte to the radio on a port of 8 data bits: a start bit, the data bits and one stop bit
+// (the stop bits code 0, where the radio's section names none), or two (the code 1).
+inline constexpr unsigned kOneStopBitFrame = 10;
+inline constexpr unsigned kTwoStopBitFrame = 11;
 
 // The driver waits around one raw command, in ms.
 // AR8000 and AR8200: the first step 2 ms after the command is taken, the next 1 ms after the
