@@ -13,8 +13,9 @@ command -v ctags >/dev/null || { echo "ctags is missing: scripts/setup installs 
 status=0
 for dir in $batches; do
   library=$(basename "$dir" _unity)
-  members=$(cat "$dir"/batch_*.cpp 2>/dev/null | sed -n 's/^#include "\(.*\)"$/\1/p' | while read -r rel; do
-              realpath "$dir/$rel"; done)
+  # One realpath for the whole library: a process per file costs minutes on a loaded machine.
+  members=$(cd "$dir" && cat batch_*.cpp 2>/dev/null | sed -n 's/^#include "\(.*\)"$/\1/p' |
+              xargs -r -d '\n' realpath --)
   [ -n "$members" ] || continue
   # One line a tag: name, file, kind, scope, the line's text.
   clashes=$(ctags --language-force=C++ --kinds-C++=+p -o - --fields=+KsZ --pattern-length-limit=0 \
