@@ -53,14 +53,26 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     MeasStartResult result;
     Rig* rig = run.rig;
     if (!rig || !run.frame || !run.roster) return result;
+    // The old owner's pause, the radio's release and the engine's opening wait on the radio while
+    // serving the program's messages, and a box waits for the operator: the frame (and with it
+    // its document and scan list) may be closed meanwhile, and then nothing of it is touched.
+    const HWND frameHandle = run.frame->GetSafeHwnd();
+    const auto frameAlive = run.frame->LifeToken();
+    const auto closed = [&] {
+        if (*frameAlive && ::IsWindow(frameHandle)) return false;
+        result.outcome = MeasStart::Closed;
+        return true;
+    };
     if (rig->AttachWindow(run.tag, run.frame) != 0) return result;
+    if (closed()) return result;
     if (!rig->IsEngineOpen() && rig->device) rig->CloseDevice();
     if (rig->IsOpen()) {
         auto status = std::make_unique<::device>();
         if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) rig->DeviceBreak();
     }
+    if (closed()) return result;
     const auto giveBack = [&] {
-        rig->DetachWindow(run.frame, 255);
+        if (!closed()) rig->DetachWindow(run.frame, 255);
         return result;
     };
 
@@ -85,6 +97,11 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
                                                      MB_ICONERROR);
             return giveBack();
         }
+        if (closed()) {
+            // Opened for a window that is gone: nobody would ever close it.
+            rig->DestroyEngine();
+            return result;
+        }
         result.outcome = MeasStart::Created;
         result.channelCount = program->channel_count;
         return result;
@@ -107,6 +124,7 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     ProgramPtr program = BuildProgram(run);
     if (!program || program->channel_count == 0) {
         if (program || run.roster->NothingToScan()) TellEmptyScanList(run.frame);
+        closed();
         return result;
     }
     rig->ReloadEngine(program.get());

@@ -26,6 +26,7 @@ enum class MeasStart {
     Created,  // a new engine runs the program
     Reloaded, // the running engine took the program again
     Running,  // the engine ran already and was left as it was
+    Closed,   // the frame was closed while the radio was readied or a box was up: it is gone
 };
 
 struct MeasStartResult {
@@ -36,7 +37,7 @@ struct MeasStartResult {
 // `reload`: the running engine takes the program anew (its lock-outs handed back to the
 // roster first). A scan list with nothing to scan tells the operator "Empty Scan List"; every
 // refusal after the rig took the window gives the rig back. An engine whose status cannot be
-// read while reloading closes the frame.
+// read while reloading closes the frame. After Closed the caller touches nothing of its frame.
 MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload);
 // "Empty Scan List", over `over`: the information beep and box, in the text of string 42240
 // when the program has it.

@@ -31,6 +31,7 @@ ON_COMMAND(ID_SIGNAL_REC_PAUSE, OnPause)
 ON_COMMAND(ID_SIGNAL_REC_TRIGGER, OnTriggerNow)
 ON_COMMAND(ID_SIGNAL_REC_DIAGNOSTICS, OnDiagnostics)
 ON_WM_TIMER()
+ON_WM_CLOSE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -199,7 +200,14 @@ void CSignalRecFrame::OnStart() {
     run.notifyWindow = m_pPanel;
     run.source = kSource;
     run.line = kEngineOpenLine;
+    m_starting = true;
     const MeasStartResult started = StartMeasEngine(run, m_reload != 0);
+    if (started.outcome == MeasStart::Closed) return; // this frame is gone
+    m_starting = false;
+    if (m_closeAfterStart) {
+        m_closeAfterStart = false;
+        PostMessage(WM_CLOSE);
+    }
     if (started.outcome == MeasStart::Refused) {
         if (doc) doc->SetModifiedFlag(FALSE);
         return;
@@ -221,7 +229,13 @@ void CSignalRecFrame::OnStart() {
         m_pChart->OnChartResize();
         m_pChart->Invalidate(TRUE);
     }
-    if (doc->IsModified()) doc->OnSaveDocument(doc->GetPathName().c_str());
+    if (doc->IsModified()) {
+        // A save that fails says so in a box, and the frame may be closed under it.
+        const HWND self = m_hWnd;
+        const auto alive = LifeToken();
+        doc->OnSaveDocument(doc->GetPathName().c_str());
+        if (!*alive || !::IsWindow(self)) return;
+    }
     m_pPanel->ApplySquelch(false);
     const SignalRecSettings settings = m_pPanel->Settings();
     m_pRig->EngineCommand(kCommandSetCycles, 255, 0, 0, settings.cycles);
@@ -270,6 +284,17 @@ void CSignalRecFrame::OnDiagnostics() {
     if (!m_pTabs->CreateView(RUNTIME_CLASS(CEngineView), &context, "Diagnostics")) return;
     m_pDiagnostics = dynamic_cast<CView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
     if (auto* engineView = dynamic_cast<CEngineView*>(m_pDiagnostics)) engineView->SetRig(m_pRig);
+}
+
+void CSignalRecFrame::OnClose() {
+    // Readying the radio waits on it while serving the program's messages, and may show a box:
+    // a close given meanwhile comes once that is over, so the radio goes back whole to the
+    // window this one took it from.
+    if (m_starting) {
+        m_closeAfterStart = true;
+        return;
+    }
+    CDeviceFrame::OnClose();
 }
 
 void CSignalRecFrame::OnDestroy() {

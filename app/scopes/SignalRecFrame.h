@@ -127,7 +127,12 @@ public:
 protected:
     void OnDiagnostics();
     void OnTimer(UINT_PTR id);
+    void OnClose();
     void OnDestroy();
+
+private:
+    bool m_starting = false; // OnStart is readying the radio
+    bool m_closeAfterStart = false;
     DECLARE_MESSAGE_MAP()
 };
 

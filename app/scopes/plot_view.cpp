@@ -460,17 +460,27 @@ void PauseSweepFor(Rig* rig, CWnd* frame) {
 bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) {
     Rig* rig = view ? view->m_pRig : nullptr;
     if (!rig || view->Refused()) return false;
+    // Opening the device waits on the radio while serving the program's messages: the window
+    // may be closed meanwhile, and then nothing of it is touched.
+    const HWND viewHandle = view->GetSafeHwnd();
+    const auto viewAlive = view->LifeToken();
+    const auto gone = [&] { return !*viewAlive || !::IsWindow(viewHandle); };
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(view);
+        if (gone()) {
+            ReleaseDeviceOfClosedScope(rig);
+            return false;
+        }
         if (status & 0x8000) {
             CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", source, line, int(status),
                                                  MB_ICONERROR);
-            rig->DetachWindow(frame, 255);
+            if (!gone()) rig->DetachWindow(frame, 255);
             return false;
         }
     }
     auto status = std::make_unique<::device>();
     if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) rig->DeviceBreak();
+    if (gone()) return false;
     sweep_field::Write<BYTE>(view->Record(), sweep_field::kSweepMarker, 255);
     rig->Spectrum(&view->Record());
     return true;

@@ -343,11 +343,21 @@ bool CRFScopeView::SendSweep() {
     scan_vfo_record& record = Record();
     Set8(record, sweep_field::kModulation, m_savedMode);
     if (!m_pRig->IsOpen()) {
-        const uint32_t status = m_pRig->OpenDevice(this);
+        // The opening waits on the radio while serving the program's messages: the window may be
+        // closed meanwhile, and then nothing of it is touched.
+        const HWND self = m_hWnd;
+        const auto alive = LifeToken();
+        const auto gone = [&] { return !*alive || !::IsWindow(self); };
+        Rig* rig = m_pRig;
+        const uint32_t status = rig->OpenDevice(this);
+        if (gone()) {
+            ReleaseDeviceOfClosedScope(rig);
+            return false;
+        }
         if (status & 0x8000) {
             CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", m_kind.sourceName,
                                                  m_kind.deviceOpenLine, int(status), MB_ICONERROR);
-            m_pRig->DetachWindow(frame, 255);
+            if (!gone()) m_pRig->DetachWindow(frame, 255);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "shell/rig_select.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -38,4 +39,10 @@ bool ScopeRigSweeps(Rig* rig) {
     MessageBoxA(0, "This radio does not support this feature. Please select a different type of radio.",
                 "Unsupported Radio Function", MB_OK | MB_ICONERROR);
     return false;
+}
+
+void ReleaseDeviceOfClosedScope(Rig* rig) {
+    if (!rig || rig->IsEngineOpen() || !rig->device) return;
+    if (std::none_of(rig->windows.begin(), rig->windows.end(), [](const CWnd* window) { return window; }))
+        rig->CloseDevice();
 }

@@ -12,3 +12,7 @@ Rig* FindScopeRig(CCreateContext* context);
 // and reads "This radio does not support this feature. ..." titled "Unsupported Radio
 // Function".
 bool ScopeRigSweeps(Rig* rig);
+// For a scope window that went while the rig's device was being opened for it (the opening
+// waits on the radio while serving the program's messages, the close among them): the device
+// is closed again when no window holds the rig any more, as the window's going would have done.
+void ReleaseDeviceOfClosedScope(Rig* rig);

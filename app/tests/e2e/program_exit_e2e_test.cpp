@@ -42,10 +42,8 @@ TEST(ProgramExit, FileExitWithEveryKindOfWindowOpenEndsTheLoopWithCodeZeroAndLea
         Rig* vhf = FindRigByName("SIMVHF-1");
         ASSERT_NE(vhf, nullptr);
         windows.OpenForRadioType(ID_NEW_GROUP, vhf->radio->type);
-        // The signal recorder first: one opened on a radio whose scope window is open ends in a
-        // segmentation fault as it starts (reported, not mended here).
-        for (UINT tool : {ID_SIGNAL_DATA_RECORDER, ID_SPECTRUM_ANALYZER, ID_BAND_SCOPE, ID_OCCUPANCY_SCOPE,
-                          ID_INTERFERENCE_ANALYZER, ID_TRAFFIC_ANALYZER})
+        for (UINT tool : {ID_SPECTRUM_ANALYZER, ID_BAND_SCOPE, ID_OCCUPANCY_SCOPE, ID_INTERFERENCE_ANALYZER,
+                          ID_TRAFFIC_ANALYZER, ID_SIGNAL_DATA_RECORDER})
             windows.OpenForRig(tool, "SIMHF-2");
         windows.Open(ID_AUDIO_PLAYER);
         windows.Open(ID_SYSTEM_BUILDER);

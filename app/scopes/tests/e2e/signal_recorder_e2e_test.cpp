@@ -83,6 +83,17 @@ protected:
         return recorder;
     }
 
+    // A window of the Tools menu's `command` on the first radio (SIMVHF-1), the active one after.
+    CMDIChildWnd* OpenTool(UINT command) {
+        auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+        if (!main) return nullptr;
+        WhenShown<CGlobalRigSelect>([](CGlobalRigSelect& dialog) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        main->SendMessage(WM_COMMAND, command);
+        return main->MDIGetActive();
+    }
+
     static int Listed(CSignalRecFrame* frame) { return frame->m_pHistory->GetListCtrl().GetItemCount(); }
 
     static scan_engine Status(Rig* rig) {
@@ -257,6 +268,92 @@ TEST_F(SignalRecorderTest, OnAFreshProfileTheListFilledOnItsTabStartsWithStart) 
     ASSERT_TRUE(RunUntil([&] { return frame->OwnsEngine(); }, 5000)) << "Start did not start the recorder";
     EXPECT_EQ(frame->m_channelCount, 3);
     EXPECT_EQ(dialogs.Boxes().size(), 2u);
+}
+
+// The operator may close the recorder while its Start is still under way: while the radio a
+// scope had open is let go (that wait serves the program's messages, the close among them), or
+// under the box telling that the list is empty. The close comes once the Start is over: no box
+// is shown for a window that is gone, and the scope has its radio back.
+TEST_F(SignalRecorderTest, ClosingTheRecorderWhileItsStartIsUnderWayEndsThatStart) {
+    struct Case {
+        const char* when;
+        int channels;              // of the recorder's list; 0: a new, empty list
+        const char* closeUnderBox; // the box under which the operator closes it; null: at once
+    };
+    const Case cases[] = {
+        {"while the scope's radio is let go", 10, nullptr},
+        {"under the empty-list box", 0, "Empty Scan List"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.when);
+        CMDIChildWnd* scope = OpenTool(ID_SPECTRUM_ANALYZER);
+        ASSERT_NE(scope, nullptr);
+        ProcessPendingEvents();
+        const auto scopeAlive = scope->LifeToken();
+        ASSERT_TRUE(RunUntil([&] { return vhf->IsOpenFor(scope); }, 5000))
+            << "the scope did not take the radio";
+
+        if (test.channels)
+            WriteRecorderFile(vhf, test.channels, SignalRecSettings::kContinuous);
+        else
+            app.WriteProfileStringA(vhf->profileSection.c_str(), kSignalRecFileKey,
+                                    app.MakeDocPath("no recorder list.qwe").c_str());
+        CMDIChildWnd* recorderFrame = nullptr;
+        std::vector<std::string> boxesAfterClose;
+        std::shared_ptr<const bool> recorderAlive;
+        const MessageBoxHook before =
+            SetMessageBoxHook([&](HWND, const std::string& text, const std::string& caption, UINT) {
+                if (recorderAlive && !*recorderAlive) boxesAfterClose.push_back(caption);
+                if (text.rfind("Save changes", 0) == 0) return IDNO;
+                if (test.closeUnderBox && caption == test.closeUnderBox && recorderFrame && *recorderAlive)
+                    recorderFrame->SendMessage(WM_CLOSE);
+                return IDOK;
+            });
+        recorderFrame = dynamic_cast<CSignalRecFrame*>(OpenTool(ID_SIGNAL_DATA_RECORDER));
+        ASSERT_NE(recorderFrame, nullptr) << "no recorder opened";
+        recorderAlive = recorderFrame->LifeToken();
+        // Its Start is posted as it opens: a close the operator gives at once comes behind it.
+        if (!test.closeUnderBox) recorderFrame->PostMessage(WM_CLOSE);
+        const bool closed = RunUntil([&] { return !*recorderAlive; }, 10000);
+        SetMessageBoxHook(before);
+        EXPECT_TRUE(closed) << "the recorder was not closed";
+        EXPECT_TRUE(boxesAfterClose.empty())
+            << "a box for a window that is gone: " << boxesAfterClose.front();
+        EXPECT_TRUE(RunUntil([&] { return vhf->IsOpenFor(scope); }, 5000))
+            << "the scope did not get its radio back";
+        if (*scopeAlive && scope->GetSafeHwnd()) scope->DestroyWindow();
+        ProcessPendingEvents();
+    }
+}
+
+// A scope the recorder gives its radio back to opens the radio again as it resumes, and that
+// opening waits on the radio while serving the program's messages: the operator may close the
+// scope meanwhile. Its resume ends there, and the radio opened for it is let go again.
+TEST_F(SignalRecorderTest, AScopeClosedWhileItsResumeOpensTheRadioLeavesTheRadioClosed) {
+    for (UINT kind : {ID_SPECTRUM_ANALYZER, ID_BAND_SCOPE, ID_OCCUPANCY_SCOPE, ID_INTERFERENCE_ANALYZER}) {
+        SCOPED_TRACE(kind);
+        CMDIChildWnd* scope = OpenTool(kind);
+        ASSERT_NE(scope, nullptr);
+        const auto scopeAlive = scope->LifeToken();
+        ASSERT_TRUE(RunUntil([&] { return vhf->IsOpenFor(scope); }, 5000))
+            << "the scope did not take the radio";
+        // What a recorder that takes the radio and gives it back does: the scope pauses, the
+        // radio is let go, and the scope is told to resume.
+        scope->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING);
+        vhf->CloseDevice();
+        scope->PostMessage(WM_COMMAND, ID_RESUME_SCANNING);
+        scope->PostMessage(WM_CLOSE);
+        const MessageBoxHook before =
+            SetMessageBoxHook([](HWND, const std::string& text, const std::string&, UINT) {
+                return text.rfind("Save changes", 0) == 0 ? IDNO : IDOK;
+            });
+        const bool closed = RunUntil([&] { return !*scopeAlive; }, 10000);
+        SetMessageBoxHook(before);
+        ASSERT_TRUE(closed) << "the scope was not closed";
+        ProcessPendingEvents();
+        EXPECT_FALSE(vhf->IsOpen()) << "the radio stays open for a window that is gone";
+        if (vhf->IsOpen()) vhf->CloseDevice();
+    }
 }
 
 TEST_F(SignalRecorderTest, PanelLintAndTheRecorderPicture) {
