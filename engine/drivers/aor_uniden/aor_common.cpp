@@ -266,11 +266,17 @@ void aor_add_reading(scan_engine* engine, BYTE level) {
     aor_widen(engine, level);
 }
 
-void aor_measure_reading(scan_engine* engine, BYTE level) {
-    const bool first = engine->meas_continue == 0 && engine->signal_obs == 0;
-    engine->avg_signal = first ? level : smoothed(engine->avg_signal, level);
+void aor_smooth_reading(scan_engine* engine, BYTE level, bool restart) {
+    engine->avg_signal = restart ? level : smoothed(engine->avg_signal, level);
     engine->signal_sum = engine->signal_sum + level;
     engine->signal_obs = engine->signal_obs + 1;
+    // The extremes are the readings' own, as the sum is: the smoothed average lags a falling
+    // signal, and its lowest value would lie above the mean of the readings logged with it.
+    aor_widen(engine, level);
+}
+
+void aor_measure_reading(scan_engine* engine, BYTE level) {
+    aor_smooth_reading(engine, level, engine->meas_continue == 0 && engine->signal_obs == 0);
 }
 
 void aor_measure_closed(const device* dev, scan_engine* engine) {
@@ -287,12 +293,7 @@ void aor_count_reading(device* dev, BYTE level) {
 }
 
 void aor_fold_reading(scan_engine* engine, BYTE level) {
-    engine->avg_signal = engine->signal_obs == 0 ? level : smoothed(engine->avg_signal, level);
-    engine->signal_sum = engine->signal_sum + level;
-    engine->signal_obs = engine->signal_obs + 1;
-    // The extremes are the readings' own, as the sum is: the smoothed average lags a falling
-    // signal, and its lowest value would lie above the mean of the readings logged with it.
-    aor_widen(engine, level);
+    aor_smooth_reading(engine, level, engine->signal_obs == 0);
 }
 
 bool aor_signal_sample(device* dev, scan_engine* engine, BYTE level) {

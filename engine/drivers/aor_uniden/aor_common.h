@@ -130,9 +130,11 @@ void aor_widen(scan_engine* engine, BYTE value);
 // An open-squelch reading of a polling hook: into the engine's sum and count, the average as
 // their quotient, and the extremes.
 void aor_add_reading(scan_engine* engine, BYTE level);
+// Folds a reading into the engine's running statistics: the smoothed average (`restart` takes
+// the reading as the average), the sum, the observations and the readings' extremes.
+void aor_smooth_reading(scan_engine* engine, BYTE level, bool restart);
 // An open-squelch reading of a measurement engine: the smoothed average (a measurement that
-// does not continue starts from the reading), the sum and the count. The caller widens the
-// extremes by what its model reports.
+// does not continue starts from the reading), the sum, the count and the extremes.
 void aor_measure_reading(scan_engine* engine, BYTE level);
 // A measurement engine's statistics on a closed squelch: all 0, and the observations complete.
 void aor_measure_closed(const device* dev, scan_engine* engine);

@@ -70,11 +70,6 @@ void ar5000_fill_defaults(device* dev) {
 
 namespace {
 
-void widen_extremes(scan_engine* engine) {
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
-}
-
 bool is_due(DWORD now, DWORD since, DWORD interval) {
     return TickDifference(now, since) > std::int32_t(interval);
 }
@@ -109,12 +104,7 @@ BYTE ar5000_measure_hook(device* dev, const ar5000_family& family, scan_engine* 
         count_up(dev, false);
         if (dev->squelch_open != 0) {
             st.last_signal = dev->signal;
-            if (engine != nullptr) {
-                engine->signal_sum = engine->signal_sum + dev->signal;
-                engine->signal_obs = engine->signal_obs + 1;
-                engine->avg_signal = BYTE(engine->signal_sum / engine->signal_obs);
-                widen_extremes(engine);
-            }
+            if (engine != nullptr) aor_add_reading(engine, dev->signal);
             count_up(dev, true);
         } else {
             st.last_signal = 0;
@@ -167,14 +157,7 @@ BYTE ar5000_average_hook(device* dev, scan_engine* engine) {
         count_up(dev, true);
         if (st.last_signal == 0) st.last_signal = 1;
         if (engine != nullptr) {
-            const BYTE level = st.last_signal;
-            if (engine->meas_continue == 0 && engine->signal_obs == 0)
-                engine->avg_signal = level;
-            else
-                engine->avg_signal = BYTE((3u * engine->avg_signal + level) / 4u);
-            engine->signal_sum = engine->signal_sum + level;
-            engine->signal_obs = engine->signal_obs + 1;
-            widen_extremes(engine);
+            aor_measure_reading(engine, st.last_signal);
             if (engine->signal_obs >= wanted) return st.last_signal;
         }
     }

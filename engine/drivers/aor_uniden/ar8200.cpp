@@ -785,7 +785,6 @@ WORD ar8200_sample_meas(device* dev, scan_engine* engine) {
         if (level == 0) level = 1;
         ar8200_area(dev, AR8200_AREA_LAST_LEVEL) = level;
         aor_measure_reading(engine, level);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return level;
     }
     poll_and_time_out(dev, engine);

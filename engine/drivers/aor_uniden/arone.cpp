@@ -317,7 +317,6 @@ WORD arone_measure_hook(device* dev, scan_engine* engine) {
         if (open_signal(dev) == 0) arone_area(dev, SR2200_AREA_OPEN_SIGNAL) = 1;
         const BYTE value = open_signal(dev);
         aor_measure_reading(engine, value);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return value;
     }
     sr2200_measure_next_poll(dev);

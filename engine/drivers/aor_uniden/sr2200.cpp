@@ -1063,7 +1063,6 @@ WORD sr2200_measure_hook(device* dev, scan_engine* engine) {
         }
         const BYTE signal = dev->signal;
         aor_measure_reading(engine, signal);
-        aor_widen(engine, signal);
         if (engine->signal_obs >= dev->ObsReqd) return dev->squelch_open;
     }
     sr2200_measure_next_poll(dev);

@@ -656,23 +656,10 @@ bool uniden_gss_send_pending_level(device* dev) {
     return false;
 }
 
-namespace {
-
-// Folds one value into the engine's signal statistics; `restart` takes it as the average.
-void fold_signal(scan_engine* engine, BYTE value, bool restart) {
-    engine->avg_signal = restart ? value : BYTE((3u * engine->avg_signal + value) / 4u);
-    engine->signal_sum = engine->signal_sum + value;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
-}
-
-} // namespace
-
 void uniden_gss_take_signal(device* dev, scan_engine* engine) {
     const BYTE value = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
     driver_area_byte(dev, GSS_AREA_KEPT_SIGNAL) = value;
-    if (engine != nullptr) fold_signal(engine, value, engine->signal_obs == 0);
+    if (engine != nullptr) aor_fold_reading(engine, value);
 }
 
 // ---- Shared routines ---------------------------------------------------------------------------
@@ -1013,7 +1000,7 @@ WORD uniden_gss_trunk_signal_hook(device* dev, scan_engine* engine) {
         }
         kept = dev->signal != 0 ? dev->signal : 1;
         const BYTE value = kept;
-        fold_signal(engine, value, engine->signal_obs == 0 && engine->meas_continue == 0);
+        aor_measure_reading(engine, value);
         if (engine->signal_obs >= dev->ObsReqd) answer = value;
     }
     if (dev->driver_state == GSS_STATE_IDLE) {

@@ -994,15 +994,6 @@ DWORD uniden_tt_hook_channel(device* dev, scan_engine* engine, scan_vfo_record* 
 
 namespace {
 
-// The engine's running signal statistics take one sample.
-void uniden_tt_fold_signal(scan_engine* engine, BYTE sample, bool fresh) {
-    engine->avg_signal = fresh ? sample : BYTE((sample + 3u * engine->avg_signal) / 4u);
-    engine->signal_sum = engine->signal_sum + sample;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
-}
-
 void uniden_tt_send_poll(device* dev, const char* command, DWORD now) {
     uniden_tt_send_text(dev, command);
     driver_area_set_dword(dev, UNIDEN_TT_AREA_LAST_POLL_TICK, now);
@@ -1062,7 +1053,7 @@ DWORD uniden_tt_hook_measure(device* dev, scan_engine* engine) {
     if (has_bits(dev, UNIDEN_TT_REPLY_SIGNAL)) {
         dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
         sample = dev->squelch_open != 0 ? (dev->signal != 0 ? dev->signal : 1) : 0;
-        if (engine != nullptr) uniden_tt_fold_signal(engine, sample, engine->signal_obs == 0);
+        if (engine != nullptr) aor_fold_reading(engine, sample);
     }
     hook_poll(dev, engine, false);
     return sample;
@@ -1090,10 +1081,7 @@ DWORD uniden_tt_hook_measure_meas(device* dev, scan_engine* engine) {
             return 0;
         }
         sample = dev->signal != 0 ? dev->signal : 1;
-        if (engine != nullptr) {
-            const bool fresh = engine->meas_continue == 0 && engine->signal_obs == 0;
-            uniden_tt_fold_signal(engine, sample, fresh);
-        }
+        if (engine != nullptr) aor_measure_reading(engine, sample);
         if (dev->sample_counter >= wanted) return sample;
     }
     hook_poll(dev, engine, true);

@@ -9,6 +9,8 @@
 // commands the engine's scan mode needs.
 #include "drivers/aor_uniden/uniden_tt.h"
 
+#include "drivers/aor_uniden/aor_common.h"
+
 #include "core/driver_step.h"
 #include "core/engine_table.h"
 #include "core/engine_time.h"
@@ -1313,12 +1315,7 @@ void uniden_tt_signal_average(device* dev, scan_engine* engine) {
     if (!(dev->link_control_1 & UNIDEN_TT_REPLY_SIGNAL)) return;
     dev->link_control_1 &= ~UNIDEN_TT_REPLY_SIGNAL;
     if (dev->squelch_open == 0) dev->signal = 0;
-    const BYTE signal = dev->signal;
-    engine->avg_signal = engine->signal_obs == 0 ? signal : BYTE((signal + 3u * engine->avg_signal) / 4u);
-    engine->signal_sum = engine->signal_sum + signal;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (engine->avg_signal < engine->signal_min) engine->signal_min = engine->avg_signal;
-    if (engine->avg_signal > engine->signal_max) engine->signal_max = engine->avg_signal;
+    aor_fold_reading(engine, dev->signal);
 }
 
 void uniden_tt_sync_id_lists(device* dev) {

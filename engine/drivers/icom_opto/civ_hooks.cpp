@@ -190,7 +190,6 @@ WORD civ_average_poll(device* dev, scan_engine* engine, const civ_hook_rules& ru
         const BYTE level = dev->signal != 0 ? dev->signal : 1;
         area.hit_level = level;
         aor_measure_reading(engine, level);
-        aor_widen(engine, level);
     }
     if (engine->signal_obs >= dev->ObsReqd) return area.hit_level;
     if (dev->sample_counter != 0 && since(dev->last_frame_time) >= dev->CmdDelay && bus_idle(dev))

@@ -394,7 +394,6 @@ WORD optoscan_measure_step(device* dev, scan_engine* engine, int scan_mode) {
         area.hit = dev->squelch_open != 0 ? BYTE(dev->signal != 0 ? dev->signal : 1) : 0;
         if (engine != nullptr) {
             aor_measure_reading(engine, area.hit);
-            aor_widen(engine, engine->avg_signal);
         }
     }
     if (civ_has_reply(dev, OPTO_REPLY_SQUELCH)) {

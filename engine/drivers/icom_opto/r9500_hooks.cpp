@@ -141,7 +141,6 @@ WORD r9500_measure_averaged(device* dev, scan_engine* engine) {
         civ_clear_reply_bits(dev, CIV_REPLY_SIGNAL);
         area.result = dev->signal;
         aor_measure_reading(engine, dev->signal);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return area.result;
     }
     if (civ_bus_state(dev) != 0 || dev->sample_counter == 0 || engine->signal_obs >= dev->ObsReqd)

@@ -521,7 +521,6 @@ BYTE cubic_lcr_sample_meas(device* dev, scan_engine* engine) {
         if (cubic.last_signal == 0) cubic.last_signal = 1;
         if (engine != nullptr) {
             aor_measure_reading(engine, cubic.last_signal);
-            aor_widen(engine, engine->avg_signal);
             if (engine->signal_obs >= dev->ObsReqd) return cubic.last_signal;
         }
     }

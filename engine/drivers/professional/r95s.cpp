@@ -618,7 +618,6 @@ BYTE r95s_measure_sample(device* dev, scan_engine* engine) {
         const BYTE reading = dev->signal != 0 ? dev->signal : 1;
         r.open_signal = reading;
         aor_measure_reading(engine, reading);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return reading;
     }
     if (dev->driver_state == 0) {

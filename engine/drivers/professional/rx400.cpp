@@ -499,7 +499,6 @@ BYTE rx400_meas_sample(device* dev, scan_engine* engine) {
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         const BYTE reading = dev->signal != 0 ? dev->signal : 1;
         aor_measure_reading(engine, reading);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return rx.signal_result;
     }
     if (dev->driver_state == 0 && dev->sample_counter < dev->ObsReqd && !rx.timer.query_pending)

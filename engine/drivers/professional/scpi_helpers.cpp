@@ -163,7 +163,6 @@ BYTE scpi_signal_sample(device* dev, scan_engine* engine) {
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         const BYTE reading = dev->signal != 0 ? dev->signal : 1;
         aor_measure_reading(engine, reading);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return reading;
     }
     if (dev->driver_state == 0) {

@@ -3,22 +3,12 @@
 #include "drivers/professional/simulated_internal.h"
 
 #include "core/engine_time.h"
+#include "drivers/aor_uniden/aor_common.h"
 #include "win/clock.h"
 
 namespace simulated_internal {
 
 // ---- Scan hooks -------------------------------------------------------------------------------
-
-void engine_statistics(scan_engine* engine, BYTE result, bool first_is_average) {
-    if (engine == nullptr) return;
-    BYTE average = engine->avg_signal;
-    average = first_is_average ? result : BYTE((3 * average + result) / 4);
-    engine->avg_signal = average;
-    engine->signal_sum = engine->signal_sum + result;
-    engine->signal_obs = engine->signal_obs + 1;
-    if (average < engine->signal_min) engine->signal_min = average;
-    if (average > engine->signal_max) engine->signal_max = average;
-}
 
 WORD count_up(WORD counter) {
     return counter < COUNTER_MAX ? WORD(counter + 1) : counter;
@@ -53,8 +43,7 @@ void take_signal_reply(device* dev, simulated_state& sim, scan_engine* engine, b
     if (dev->squelch_open != 0) result = dev->signal != 0 ? dev->signal : 1;
     sim.signal_result = result;
     if (engine == nullptr) return;
-    const bool first = engine->signal_obs == 0 && (!measuring || engine->meas_continue == 0);
-    engine_statistics(engine, result, first);
+    aor_smooth_reading(engine, result, engine->signal_obs == 0 && (!measuring || engine->meas_continue == 0));
 }
 
 // The common sampling step of every hook that listens.

@@ -666,7 +666,6 @@ BYTE tci817x_meas_sample(device* dev, scan_engine* engine) {
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
         if (tci.signal_result == 0) tci.signal_result = 1;
         aor_measure_reading(engine, tci.signal_result);
-        aor_widen(engine, engine->avg_signal);
         if (engine->signal_obs >= dev->ObsReqd) return tci.signal_result;
     }
     if (dev->driver_state == 0 && tci.awaiting_reply == 0) {

@@ -140,11 +140,7 @@ DWORD xsweeper_parse_tagged(device* dev, const char* line) {
 
 void add_reading(scan_engine* engine, BYTE reading, bool smoothing) {
     if (engine == nullptr) return;
-    const bool first = engine->signal_obs == 0 && !smoothing;
-    engine->avg_signal = first ? reading : BYTE((3 * engine->avg_signal + reading) / 4);
-    engine->signal_sum = engine->signal_sum + reading;
-    engine->signal_obs = engine->signal_obs + 1;
-    aor_widen(engine, engine->avg_signal);
+    aor_smooth_reading(engine, reading, engine->signal_obs == 0 && !smoothing);
 }
 
 void send_squelch_query(device* dev) {

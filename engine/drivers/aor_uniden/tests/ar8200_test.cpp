@@ -3,10 +3,12 @@
 #include "engine/device_fields.h"
 
 #include "testing/driver_ring_fixture.h"
+#include "testing/level_sequences.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -672,13 +674,32 @@ TEST_F(Ar8200Device, TheMeasurementHookSmoothsAndZeroesOnAClosedSquelch) {
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(value_of(engine_->avg_signal), 25) << "(3 x 1 + 100) / 4";
     EXPECT_EQ(value_of(engine_->signal_sum), 101u);
-    EXPECT_EQ(value_of(engine_->signal_max), 25);
+    EXPECT_EQ(value_of(engine_->signal_max), 100) << "the highest reading, not the average";
 
     Reply("LM%140\r");
     EXPECT_EQ(Hook(SCAN_MODE_HIT), 0);
     EXPECT_EQ(value_of(engine_->avg_signal), 0);
     EXPECT_EQ(value_of(engine_->signal_sum), 0u);
     EXPECT_EQ(value_of(engine_->signal_obs), 2u) << "ObsReqd";
+}
+
+TEST_F(Ar8200Device, AMeasuredSamplesExtremesAreThoseOfItsReadings) {
+    dev_.Type = AR8600_TYPE; // a reading of 140 is level 100
+    Open();
+    engine_->kind = ENGINE_KIND_MEAS;
+    for (const LevelSequence& sequence : RecordedLevelSequences()) {
+        SCOPED_TRACE(sequence.what);
+        StartLevelSequence(engine_.get(), sequence);
+        dev_.ObsReqd = WORD(sequence.levels.size());
+        for (BYTE level : sequence.levels) {
+            char reply[16];
+            std::snprintf(reply, sizeof reply, "LM %03u\r", unsigned(level) * 140 / 100);
+            Reply(reply);
+            Hook(SCAN_MODE_HIT);
+        }
+        ExpectStatisticsOfTheReadings(*engine_, sequence);
+        Sent();
+    }
 }
 
 // ---- Commands ------------------------------------------------------------------------------

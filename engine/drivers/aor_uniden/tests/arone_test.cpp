@@ -1,5 +1,7 @@
 #include "drivers/aor_uniden/tests/sr2200_fixture.h"
 
+#include "testing/level_sequences.h"
+
 #include <cstdint>
 
 namespace {
@@ -299,7 +301,30 @@ TEST_F(ArOneDevice, HooksAnswerTheLevelOfAnOpenChannel) {
     Reply("LB-070 LSQ1\n");
     EXPECT_EQ(Op(hit, nullptr, &engine), 120);
     EXPECT_EQ(value_of(engine.avg_signal), (3 * 1 + 120) / 4);
-    EXPECT_EQ(value_of(engine.signal_max), (3 * 1 + 120) / 4) << "the extremes follow the average";
+    EXPECT_EQ(value_of(engine.signal_max), 120) << "the highest reading, not the average";
+}
+
+TEST_F(ArOneDevice, AMeasuredSamplesExtremesAreThoseOfItsReadings) {
+    Open();
+    radio_ = nullptr;
+    static scan_engine engine;
+    std::memset(&engine, 0, sizeof engine);
+    engine.mode = SCAN_MODE_HIT;
+    engine.kind = ENGINE_KIND_MEAS;
+    for (const LevelSequence& sequence : RecordedLevelSequences()) {
+        SCOPED_TRACE(sequence.what);
+        StartLevelSequence(&engine, sequence);
+        dev_.ObsReqd = WORD(sequence.levels.size());
+        for (BYTE level : sequence.levels) {
+            char reply[24];
+            // Two engine steps a unit from -130.
+            std::snprintf(reply, sizeof reply, "LB-%03d LSQ1\n", (260 - level) / 2);
+            Reply(reply);
+            Op(DRV_SCAN_MODE_BASE + SCAN_MODE_HIT, nullptr, &engine);
+        }
+        ExpectStatisticsOfTheReadings(engine, sequence);
+        Sent();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/nmea.h"
 #include "testing/driver_ring_fixture.h"
+#include "testing/level_sequences.h"
 
 #include <gtest/gtest.h>
 
@@ -784,6 +785,31 @@ TEST_F(GssHooks, TheTrunkHookOfAMeasuringEngineAveragesUntilEnoughSamplesAreIn) 
     EXPECT_EQ(Hook(SCAN_MODE_HIT, &bare_), 0);
     EXPECT_EQ(Sent(), "") << "a reply is pending";
     EXPECT_EQ(uniden_gss_trunk_signal_hook(&Dev(), nullptr), 0) << "no engine: nothing";
+}
+
+TEST_F(GssHooks, TheExtremesOfAHitAndOfASampleAreThoseOfTheirReadings) {
+    scan_engine* pass_through = PassThroughEngine();
+    ASSERT_NE(pass_through, nullptr);
+    Dev().driver_state = GSS_STATE_POLL;
+    bare_.kind = ENGINE_KIND_MEAS;
+    bare_.mode = SCAN_MODE_HIT;
+    for (const LevelSequence& sequence : RecordedLevelSequences()) {
+        SCOPED_TRACE(sequence.what);
+        Dev().ObsReqd = WORD(sequence.levels.size());
+        StartLevelSequence(&bare_, sequence);
+        for (BYTE level : sequence.levels) {
+            Reception(true, level, false);
+            Hook(SCAN_MODE_HIT, &bare_);
+        }
+        ExpectStatisticsOfTheReadings(bare_, sequence);
+        if (sequence.carried_average != 0) continue; // a hit starts an average of its own
+        StartLevelSequence(pass_through, sequence);
+        for (BYTE level : sequence.levels) {
+            Reception(true, level, true);
+            Hook(SCAN_MODE_HIT, pass_through);
+        }
+        ExpectStatisticsOfTheReadings(*pass_through, sequence);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/scan_commands.h"
 #include "testing/driver_ring_fixture.h"
+#include "testing/level_sequences.h"
 
 #include <gtest/gtest.h>
 
@@ -752,6 +753,29 @@ TEST_F(UnidenTtDevice, AMeasurementEngineTakesItsSampleFromTheSquelchReply) {
     EXPECT_EQ(value_of(engine->signal_sum), 0u);
     EXPECT_EQ(value_of(engine->signal_max), 0);
     EXPECT_EQ(value_of(engine->signal_obs), DWORD(value_of(dev_->ObsReqd)));
+}
+
+TEST_F(UnidenTtDevice, AMeasuredSamplesExtremesAreThoseOfItsReadings) {
+    Open();
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof(scan_engine));
+    engine->kind = ENGINE_KIND_MEAS;
+    engine->mode = SCAN_MODE_HIT;
+    const int hit = DRV_SCAN_MODE_BASE + SCAN_MODE_HIT;
+    for (const LevelSequence& sequence : RecordedLevelSequences()) {
+        SCOPED_TRACE(sequence.what);
+        StartLevelSequence(engine.get(), sequence);
+        dev_->ObsReqd = WORD(sequence.levels.size());
+        dev_->sample_counter = 0;
+        for (BYTE level : sequence.levels) {
+            dev_->signal = level; // the squelch reply carries no level: the last one read
+            Reply("+\r");
+            Op(hit, nullptr, engine.get());
+            Run(300);
+        }
+        ExpectStatisticsOfTheReadings(*engine, sequence);
+        Sent();
+    }
 }
 
 // ---- Pass-through command routines on an engine record -------------------------------------

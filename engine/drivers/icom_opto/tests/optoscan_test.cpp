@@ -1,5 +1,7 @@
 #include "drivers/icom_opto/optoscan.h"
 
+#include "drivers/icom_opto/civ_frames.h"
+#include "testing/level_sequences.h"
 #include "testing/packed_value.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,25 @@ TEST(OptoscanHooks, AClosedSquelchAnswerCountsTwiceAndEndsTheHit) {
     optoscan_poll_step(dev.get(), nullptr, SCAN_MODE_HIT);
     EXPECT_EQ(value_of(dev->squelch_sample_counter), 1);
     EXPECT_EQ(optoscan(dev.get()).hit, 1);
+}
+
+TEST(OptoscanHooks, AMeasuredSamplesExtremesAreThoseOfItsReadings) {
+    auto dev = Board(OPTOSCAN535_TYPE);
+    dev->squelch_open = 255; // the board is on no bus here: the step takes readings, asks nothing
+    auto engine = std::make_unique<scan_engine>();
+    std::memset(engine.get(), 0, sizeof(scan_engine));
+    engine->kind = ENGINE_KIND_MEAS;
+    for (const LevelSequence& sequence : RecordedLevelSequences()) {
+        SCOPED_TRACE(sequence.what);
+        StartLevelSequence(engine.get(), sequence);
+        dev->ObsReqd = WORD(sequence.levels.size());
+        for (BYTE level : sequence.levels) {
+            dev->signal = level;
+            civ_set_reply_bits(dev.get(), OPTO_REPLY_LEVEL);
+            optoscan_measure_step(dev.get(), engine.get(), SCAN_MODE_DWELL);
+        }
+        ExpectStatisticsOfTheReadings(*engine, sequence);
+    }
 }
 
 } // namespace
