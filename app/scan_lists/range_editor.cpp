@@ -198,6 +198,8 @@ void AddRangeEditorResources() {
     CResourceModule& m = VeltrimResources();
     m.AddString(IDR_RANGE_EDITOR, "Range\nRange\nSearch Range\nSearch ranges (*.qwr)\n.qwr");
     m.AddIcon(IDR_RANGE_EDITOR, GlyphImage(Glyph::Spectrum, QColor(30, 90, 200), 32, 32));
+    // The main window's menu, and Save As: a range whose save failed can go elsewhere.
+    m.AddMenu(IDR_RANGE_EDITOR, DocumentMainMenu());
     m.AddString(ID_RANGE_FILL_FROM_BAND, "Fill the range from a band table\nBand Table");
     m.AddString(ID_RANGE_RADIO_TYPE, "Change the radio type of the range\nRadio Type");
     m.AddString(ID_RANGE_LOCK_OUT_MAP, "Edit the lock-out map of the range\nLock Out Map");

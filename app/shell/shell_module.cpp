@@ -20,6 +20,8 @@
 #include "dravik/scan_app.h"
 #include "shell/audio_rec.h"
 
+#include <algorithm>
+
 CResourceModule& VeltrimResources() {
     static CResourceModule* module = [] {
         auto* made = new CResourceModule("Veltrim");
@@ -99,4 +101,16 @@ MenuItemResource DocumentFilePopup() {
     file.items.insert(at, {menu::Separator(), menu::Item("&Save", ID_FILE_SAVE),
                            menu::Item("Save &As...", ID_FILE_SAVE_AS)});
     return file;
+}
+
+MenuResource DocumentMainMenu() {
+    MenuResource menu;
+    if (const MenuResource* main = AfxFindMenu(IDR_MAINFRAME)) menu = *main;
+    auto file = std::find_if(menu.items.begin(), menu.items.end(),
+                             [](const MenuItemResource& item) { return item.text == "&File"; });
+    if (file != menu.items.end())
+        *file = DocumentFilePopup();
+    else
+        menu.items.insert(menu.items.begin(), DocumentFilePopup());
+    return menu;
 }

@@ -4,6 +4,7 @@
 
 class CResourceModule;
 struct MenuItemResource;
+struct MenuResource;
 
 // The program's resources, searched before Engine's and the framework's; joins the resource
 // chain on first use.
@@ -16,6 +17,8 @@ MenuItemResource MainMenuPopup(const char* title);
 // The main menu's File popup with Save and Save As, for the windows that edit a document: a
 // save that failed can go elsewhere.
 MenuItemResource DocumentFilePopup();
+// The main menu with that File popup, for a document window that has no menu of its own.
+MenuResource DocumentMainMenu();
 // Adds the shell's resources, registers the Help window's template and names the shell's
 // classes that others create by name. Running it again changes nothing.
 void InstallShellWindows();

@@ -6,6 +6,7 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 
 #include "dravik/band_select.h"
 #include "dravik/group_objects.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -197,6 +199,43 @@ TEST_F(RangeEditorTest, ARangeOpenedFromARosterEntryIsTheEntrysAndStaysItsOwn) {
     ProcessPendingEvents();
     ASSERT_NE(slot->m_object, nullptr);
     EXPECT_EQ(slot->m_object->m_name, "Air"); // still the entry's, not freed
+}
+
+TEST_F(RangeEditorTest, SaveAsWritesTheRangeElsewhereAndLeavesTheFileItCameFrom) {
+    // The window's menu offers it: a save that failed can go to another folder.
+    std::function<bool(const std::vector<MenuItemResource>&)> offers = [&](const auto& items) {
+        for (const MenuItemResource& item : items)
+            if (item.id == ID_FILE_SAVE_AS || offers(item.items)) return true;
+        return false;
+    };
+    const MenuResource* menu = AfxFindMenu(IDR_RANGE_EDITOR);
+    ASSERT_NE(menu, nullptr) << "the range editor has a menu of its own";
+    EXPECT_TRUE(offers(menu->items));
+
+    ScriptedRangeView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    CRangeDoc* document = view->GetRangeDocument();
+    document->GetRange()->m_name = "Approach";
+    document->SetModifiedFlag();
+    const std::string copy = CScanApp::GetScanApp()->MakeDocPath("Approach.qwr");
+    WhenFileDialogShown([&](QFileDialog* chooser) {
+        TypeFileName(chooser, copy);
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    view->GetParentFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+
+    File saved(copy, FILE_MODE_READ);
+    ASSERT_EQ(saved.Status(), FILE_OK);
+    auto* range = dynamic_cast<Range*>(saved.GetObject());
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->m_name, "Approach");
+    File original(path, FILE_MODE_READ);
+    ASSERT_EQ(original.Status(), FILE_OK);
+    ASSERT_NE(dynamic_cast<Range*>(original.GetObject()), nullptr);
+    EXPECT_EQ(dynamic_cast<Range*>(original.GetObject())->m_name, "Air");
+    EXPECT_EQ(std::string(document->GetPathName()), copy);
+    EXPECT_FALSE(document->IsModified());
+    view->GetParentFrame()->DestroyWindow();
 }
 
 TEST_F(RangeEditorTest, AFreeRangesMapIsEditedHere) {
