@@ -8,6 +8,7 @@
 #include "shell/glyphs.h"
 #include "shell/rig.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -657,8 +658,7 @@ CMenu* CSuperTacticalGrid::BuildMenu(CMenu& loaded, int index) {
     menu->CheckMenuItem(ID_ST_COLOUR_FIRST + item.color, MF_CHECKED);
     if (Rig* rig = FindRig(item.radioName); rig && rig->radio) {
         const int type = rig->radio->type;
-        if (type == 94 || type == 101 || type == 107 || type == 129)
-            menu->RemoveMenu(ID_ST_OPTION2, MF_BYCOMMAND);
+        if (TypeHasTraits(type, MODEL_HANDHELD)) menu->RemoveMenu(ID_ST_OPTION2, MF_BYCOMMAND);
     }
     menu->RemoveMenu(ID_ST_HIDDEN, MF_BYCOMMAND);
     return menu;

@@ -13,6 +13,7 @@
 #include "shell/shell_module.h"
 
 #include "dravik/blob_layouts.h"
+#include "dravik/device_descriptor.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -104,10 +105,6 @@ constexpr const char* kViewerSection = "DRMViewer";
 constexpr const char* kSplitterPosition = "SplitterPosition";
 constexpr const char* kDockState = "DRMViewerDockState";
 constexpr DWORD kTabContainerStyle = 0x50008243;
-// The models that keep location alerts.
-bool AlertModel(int radioType) {
-    return radioType == 104 || radioType == 106 || radioType == 128 || radioType == 138;
-}
 
 // The settings views by sub-kind; the global settings view by radio type.
 const char* GlobalSettingsClass(int radioType) {
@@ -254,7 +251,8 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
         choice.viewClass = RUNTIME_CLASS(CDRMPlaceholderView);
         return choice;
     }
-    if (AlertModel(radioType))
+    // The scanners that are not hand-helds offer new location alerts.
+    if (FamilyOfType(radioType) == ModelFamily::TrunkTrackerIV && !TypeHasTraits(radioType, MODEL_HANDHELD))
         choice.buttons = {ID_DRM_NEW_POINT_OF_INTEREST, ID_DRM_NEW_DANGEROUS_ROAD,
                           ID_DRM_NEW_DANGEROUS_CROSSING};
     choice.buttons.push_back(ID_DRM_NEW_SYSTEM);

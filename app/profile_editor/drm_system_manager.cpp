@@ -7,6 +7,7 @@
 #include "shell/Veltrim.h"
 #include "shell/glyphs.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/object_file.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
@@ -70,10 +71,6 @@ constexpr ButtonRow kButtons[10] = {
 };
 constexpr DWORD kCopyButtonStyle = 0x1020;
 constexpr int kCopyButtonGap = 12;
-
-bool MemoryReportModel(int radioType) {
-    return radioType == 104 || radioType == 106 || radioType == 128 || radioType == 138;
-}
 
 bool SameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
@@ -243,7 +240,9 @@ void CDRMSystemManager::OnInitialUpdate() {
     CEnhancedFormView::OnInitialUpdate();
     Root* root = Profile();
     if (!root) return;
-    if (MemoryReportModel(root->m_radioType))
+    // The memory report of the scanners that are not hand-helds.
+    const int type = root->m_radioType;
+    if (FamilyOfType(type) == ModelFamily::TrunkTrackerIV && !TypeHasTraits(type, MODEL_HANDHELD))
         for (UINT id = IDC_SM_MEMORY_FIRST; id < IDC_SM_MEMORY_FIRST + 10; ++id)
             if (CWnd* control = GetDlgItem(int(id))) control->ShowWindow(SW_SHOW);
     for (int i = 0; i < 10; ++i) {

@@ -4,6 +4,7 @@
 #include "profile_editor/drm_system_manager.h"
 #include "profile_editor/new_object_dialogs.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/menu.h"
@@ -41,11 +42,6 @@ namespace {
 
 // has buttons, has lines, lines at root, show selection always
 constexpr DWORD kTreeStyles = 0x27;
-
-// The models that keep more than one site in a trunked system.
-bool MultiSiteModel(int radioType) {
-    return radioType == 104 || radioType == 106 || radioType == 128 || radioType == 129 || radioType == 138;
-}
 
 // A new site's type when its system has none to copy from.
 uint8_t SiteTypeForKind(uint8_t kind) {
@@ -190,7 +186,7 @@ int CDRMTreeView::ContextPopupPosition(Object* object) const {
         auto* system = static_cast<System*>(object);
         if (system->m_systemKind == 0) return 8;
         if (system->m_systemKind == 3) return system->GetFirstSite() ? 10 : 1;
-        return MultiSiteModel(RadioType()) ? 1 : 10;
+        return TypeHasTraits(RadioType(), MODEL_HOLDS_SITES) ? 1 : 10;
     }
     case OBJECT_TYPE_SITE: {
         const auto* system = dynamic_cast<const System*>(object->Owner());
@@ -301,7 +297,7 @@ void CDRMTreeView::OnNewSite() {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
-    if (system->m_systemKind != 0 && !MultiSiteModel(RadioType())) {
+    if (system->m_systemKind != 0 && !TypeHasTraits(RadioType(), MODEL_HOLDS_SITES)) {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }

@@ -4,6 +4,7 @@
 #include "scan_lists/ez_search_grid.h"
 #include "scan_lists/scan_list_roster_view.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -380,7 +381,7 @@ void CScanListDMAView::FillView(Root* profile, const std::string& path) {
     m_systemsTree.SetItemData(rootItem, DWORD_PTR(profile));
     m_items[profile] = rootItem;
     const BYTE type = m_pRadio ? m_pRadio->type : 0;
-    const bool recordLine = type == 104 || type == 106 || type == 128 || type == 129 || type == 138;
+    const bool recordLine = TypeHasTraits(type, MODEL_HOLDS_SITES);
 
     ChildWalk systems;
     for (Object* o = systems.First(profile, OBJECT_TYPE_SYSTEM); o; o = systems.Next()) {

@@ -7,6 +7,7 @@
 #include "shell/rig_select.h"
 
 #include "dravik/band_select.h"
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
 #include "dravik/radio.h"
@@ -42,29 +43,40 @@ bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
-bool MovesItself(int type) {
-    return type == 42 || type == 46 || type == 62 || type == 75;
+// A family's procedure run one way: the loader, the group, where the transfer stands, its dialog.
+using FamilyProcedure = void (*)(CMemoryLoader&, Group*, TransferPosition*, CTransfer*);
+template <void (CMemoryLoader::*procedure)(Group*, TransferPosition*, CTransfer*)>
+void Procedure(CMemoryLoader& loader, Group* group, TransferPosition* position, CTransfer* dialog) {
+    (loader.*procedure)(group, position, dialog);
+}
+template <void (CMemoryLoader::*procedure)(Group*, CTransfer*)>
+void Procedure(CMemoryLoader& loader, Group* group, TransferPosition*, CTransfer* dialog) {
+    (loader.*procedure)(group, dialog);
 }
 
-bool IsKeypadFamily(int type) {
-    static constexpr int kTypes[] = {17, 35, 43, 45, 51, 63, 64, 70, 71, 89, 90, 91, 92, 99};
-    for (int t : kTypes)
-        if (t == type) return true;
-    return false;
-}
-
-bool IsAor(int type) {
-    return type == 18 || type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
-}
-
-bool IsBC785DFamily(int type) {
-    static constexpr int kTypes[] = {63, 64, 70, 71, 89, 90, 91, 92};
-    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-}
-
-bool IsAR8200Family(int type) {
-    return type == 36 || type == 47 || type == 50 || type == 82 || type == 83 || type == 131;
-}
+// The model families with procedures of their own; every other radio takes the generic path
+// through the rig's memory calls.
+struct FamilyTransfer {
+    ModelFamily family;
+    FamilyProcedure upload;
+    FamilyProcedure download;
+};
+constexpr FamilyTransfer kFamilyTransfers[] = {
+    {ModelFamily::AR8000, Procedure<&CMemoryLoader::UploadAR8000>, Procedure<&CMemoryLoader::DownloadAR8000>},
+    {ModelFamily::AR8200, Procedure<&CMemoryLoader::UploadAR8200>, Procedure<&CMemoryLoader::DownloadAR8200>},
+    {ModelFamily::BC785D, Procedure<&CMemoryLoader::UploadBC785D>, Procedure<&CMemoryLoader::DownloadBC785D>},
+    {ModelFamily::BC895XLT, Procedure<&CMemoryLoader::UploadBC895XLT>,
+     Procedure<&CMemoryLoader::DownloadBC895XLT>},
+    {ModelFamily::BC245XLT, Procedure<&CMemoryLoader::UploadBC245XLT>,
+     Procedure<&CMemoryLoader::DownloadBC245XLT>},
+    {ModelFamily::BCT8, Procedure<&CMemoryLoader::UploadBCT8>, Procedure<&CMemoryLoader::DownloadBCT8>},
+    {ModelFamily::BC780XLT, Procedure<&CMemoryLoader::UploadUnidenTT>,
+     Procedure<&CMemoryLoader::DownloadUnidenTT>},
+    {ModelFamily::PRO2052, Procedure<&CMemoryLoader::UploadPRO2052>,
+     Procedure<&CMemoryLoader::DownloadPRO2052>},
+    {ModelFamily::R10, Procedure<&CMemoryLoader::UploadR10Image>,
+     Procedure<&CMemoryLoader::DownloadR10Image>},
+};
 
 std::string Cut(const std::string& text, std::size_t length) {
     return text.substr(0, std::min(text.size(), length));
@@ -151,7 +163,7 @@ void TransferRun::Run() {
     CWnd* parent = loader_.m_parent;
     auto* groupDocument = dynamic_cast<CGroupDoc*>(loader_.m_document);
     if (radio == nullptr || node_ == nullptr) return;
-    if (MovesItself(radio->type)) {
+    if (FamilyOfType(radio->type) == ModelFamily::SelfTransferring) {
         if (groupDocument != nullptr) {
             if (Upload())
                 radio->Upload(groupDocument, parent, 0xFFFFFFFF);
@@ -189,7 +201,8 @@ void TransferRun::Run() {
         ReleaseRig();
         return;
     }
-    if (type_ == 37) scan_message(HandleOf(parent), kMessageCloneMode);
+    const bool cloneImage = FamilyOfType(type_) == ModelFamily::R10;
+    if (cloneImage) scan_message(HandleOf(parent), kMessageCloneMode);
     if (type_ == 14) scan_message(HandleOf(parent), kMessageAR3000Banks);
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(parent);
@@ -229,7 +242,7 @@ void TransferRun::Run() {
     if (status != 0) {
         CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Post-Upload" : "Post-Download",
                                              kLoadSource, __LINE__, int(status), MB_ICONERROR);
-    } else if (type_ == 37 && !Upload()) {
+    } else if (cloneImage && !Upload()) {
         dialog_.SetItem(IDC_TRANSFER_STATUS, "Downloading radio memory - please wait.");
         loader_.WaitReply(kCloneTimeout, &dialog_);
     }
@@ -285,65 +298,21 @@ void TransferRun::ShowProgress() {
 bool TransferRun::Work() {
     // The pre-step started the radio's clone stream in both directions: a download patches
     // the image the radio sent, so it needs the whole image too.
-    if (type_ == 37) {
+    if (FamilyOfType(type_) == ModelFamily::R10) {
         dialog_.SetItem(IDC_TRANSFER_STATUS, "Uploading radio memory - please wait.");
         if (loader_.WaitReply(kCloneTimeout, &dialog_) != 0) return false;
     }
     if (Upload() && loader_.m_document != nullptr) loader_.m_document->SetModifiedFlag(TRUE);
     loader_.m_procedureRan = 255;
     auto* group = dynamic_cast<Group*>(node_);
-    if (type_ == 18) {
-        if (Upload())
-            loader_.UploadAR8000(group, &position_, &dialog_);
-        else
-            loader_.DownloadAR8000(group, &position_, &dialog_);
-    } else if (IsAR8200Family(type_)) {
-        if (Upload())
-            loader_.UploadAR8200(group, &position_, &dialog_);
-        else
-            loader_.DownloadAR8200(group, &position_, &dialog_);
-    } else if (IsBC785DFamily(type_)) {
-        if (Upload())
-            loader_.UploadBC785D(group, &dialog_);
-        else
-            loader_.DownloadBC785D(group, &dialog_);
-    } else if (type_ == 17) {
-        if (Upload())
-            loader_.UploadBC895XLT(group, &dialog_);
-        else
-            loader_.DownloadBC895XLT(group, &dialog_);
-    } else if (type_ == 35) {
-        if (Upload())
-            loader_.UploadBC245XLT(group, &dialog_);
-        else
-            loader_.DownloadBC245XLT(group, &dialog_);
-    } else if (type_ == 99) {
-        if (Upload())
-            loader_.UploadBCT8(group, &dialog_);
-        else
-            loader_.DownloadBCT8(group, &dialog_);
-    } else if (type_ == 45 || type_ == 51) {
-        if (Upload())
-            loader_.UploadUnidenTT(group, &dialog_);
-        else
-            loader_.DownloadUnidenTT(group, &dialog_);
-    } else if (type_ == 43) {
-        if (Upload())
-            loader_.UploadPRO2052(group, &dialog_);
-        else
-            loader_.DownloadPRO2052(group, &dialog_);
-    } else if (type_ == 37) {
-        if (Upload())
-            loader_.UploadR10Image(group, &position_, &dialog_);
-        else
-            loader_.DownloadR10Image(group, &position_, &dialog_);
-    } else if (Upload()) {
-        return GenericUpload();
-    } else {
-        return GenericDownload();
-    }
-    // The family procedures report their own failures through the command channel.
-    return true;
+    const ModelFamily family = FamilyOfType(type_);
+    for (const FamilyTransfer& row : kFamilyTransfers)
+        if (row.family == family) {
+            (Upload() ? row.upload : row.download)(loader_, group, &position_, &dialog_);
+            // The family procedures report their own failures through the command channel.
+            return true;
+        }
+    return Upload() ? GenericUpload() : GenericDownload();
 }
 
 void TransferRun::Progress(WORD bank, WORD channel, const std::string& text, DWORD frequency) {
@@ -538,7 +507,7 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
         }
     }
 
-    if (IsKeypadFamily(type)) {
+    if (TypeHasTraits(type, MODEL_KEYPAD_TRANSFER)) {
         if (!confirm()) return -1;
         m_bankSelect.m_pParentWnd = parent;
         m_bankSelect.m_bankCount = type == 99 ? 5 : type == 43 ? 20 : m_bankSelect.m_bankCount;
@@ -555,7 +524,7 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
             p.replaceMode = 255;
             p.insertMode = p.appendMode = 0;
         }
-        if (IsAor(type)) {
+        if (TypeHasTraits(type, MODEL_AOR_TRANSFER)) {
             CAORTransferOptions options(parent);
             options.m_channels = p.showMap != 0;
             options.m_searchBanks = p.familyOption1 != 0;

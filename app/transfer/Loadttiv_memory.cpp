@@ -108,7 +108,7 @@ int CMemoryLoader::ReadMemoryStatus(Root* profile, CTransfer* dialog) {
     const int type = RadioType();
     const int n = Query("MEM\r", "MEM", __LINE__, dialog);
     if (n < 0) return 1;
-    if (type == 94 || type == 101 || type == 107) {
+    if (!ttiv::HoldsSites(type)) {
         if (n != 2) return 1;
         profile->m_memoryStatus[0] = FieldValue(1);
         for (int i = 1; i < 5; ++i)

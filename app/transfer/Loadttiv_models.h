@@ -1,7 +1,8 @@
-// What the TrunkTracker IV transfer units share: the models told apart by radio type, and the
-// small value helpers of their command lines.
+// What the TrunkTracker IV transfer units share: the models told apart by their traits in the
+// core library's model table, and the small value helpers of their command lines.
 #pragma once
 
+#include "dravik/device_descriptor.h"
 #include "win/types.h"
 
 #include <cstdarg>
@@ -12,17 +13,14 @@
 namespace ttiv {
 
 inline bool IsTrunkTrackerIV(int type) {
-    return type == 94 || type == 101 || type == 104 || type == 106 || type == 107 || type == 128 ||
-           type == 129 || type == 138;
+    return FamilyOfType(type) == ModelFamily::TrunkTrackerIV;
 }
-// The XT models (128, 129 and 138).
 inline bool IsXt(int type) {
-    return type == 128 || type == 129 || type == 138;
+    return TypeHasTraits(type, MODEL_XT);
 }
-// The models whose trunked systems hold sites (104, 106 and the XT types); the others keep a
-// trunked system's single site as a group. They also keep location alerts and GPS settings.
+// The others keep a trunked system's single site as a group.
 inline bool HoldsSites(int type) {
-    return type == 104 || type == 106 || IsXt(type);
+    return TypeHasTraits(type, MODEL_HOLDS_SITES);
 }
 
 inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

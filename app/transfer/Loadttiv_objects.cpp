@@ -417,7 +417,7 @@ int CMemoryLoader::CreateObject(Object* object, Object* owner, int radioType, CT
         break;
     case OBJECT_TYPE_SITE: {
         const auto* site = static_cast<Site*>(object);
-        if (type == 94 || type == 101 || type == 107 || site->m_siteType == 0) {
+        if (!HoldsSites(type) || site->m_siteType == 0) {
             line = "AGC," + std::to_string(ownerIndex) + "\r";
             word = "AGC";
         } else {

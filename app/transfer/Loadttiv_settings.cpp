@@ -18,6 +18,7 @@ namespace {
 
 using ttiv::Flag;
 using ttiv::Format;
+using ttiv::HoldsSites;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
@@ -25,11 +26,6 @@ const char* const kModeWords[] = {"AUTO", "AM", "FM", "NFM", "WFM", "FMB"};
 const char* const kP25Words[] = {"AUTO", "MAN", "DFLT"};
 const char* const kBacklightWords[] = {"OFF", "LOW", "MIDL", "HIGH", "+POL", "-POL"};
 const char* const kBacklightEvents[] = {"IF", "10", "30", "KY", "SQ"};
-
-// The models with a serial number, dual display, GPS and keys (104, 106 and the XT types).
-bool HasGpsCommands(int type) {
-    return type == 104 || type == 106 || IsXt(type);
-}
 
 // A record reached through its layout's fields.
 class Record {
@@ -95,11 +91,11 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     const int type = RadioType();
     int n;
 
-    if (HasGpsCommands(type)) {
+    if (HoldsSites(type)) {
         if (Query("ESN\r", "ESN", __LINE__, dialog) < 2) return 1;
         r.SetText(g::kEsnText, FieldText(1));
     }
-    if (type == 104 || type == 106 || type == 128 || type == 138) {
+    if (!TypeHasTraits(type, MODEL_HANDHELD)) {
         if (Query("BKL\r", "BKL", __LINE__, dialog) != 3) return 1;
         BYTE level = 0;
         for (BYTE i = 1; i < std::size(kBacklightWords); ++i)
@@ -120,7 +116,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
             if (FieldText(1) == kBacklightEvents[i]) event = i;
         r.Set(g::kBltEvent, event);
     }
-    if (type == 94 || type == 101 || type == 107) {
+    if (!HoldsSites(type)) {
         if (Query("BSV\r", "BSV", __LINE__, dialog) != 2) return 1;
         r.Set(g::kBsvFlag, Flag(FieldValue(1)));
     }
@@ -140,7 +136,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
         if (Query("CNT\r", "CNT", __LINE__, dialog) != 2) return 1;
         r.Set(g::kCntLevel, BYTE(FieldValue(1)));
     }
-    if (HasGpsCommands(type)) {
+    if (HoldsSites(type)) {
         if (Query("DUD\r", "DUD", __LINE__, dialog) != 2) return 1;
         r.Set(g::kDudFlag, BYTE(FieldValue(1)));
         if (Query("SCN\r", "SCN", __LINE__, dialog) < 21) return 1;
@@ -158,7 +154,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     }
 
     n = Query("SCO\r", "SCO", __LINE__, dialog);
-    const bool full = (HasGpsCommands(type) && n >= 13) || (type == 101 && n == 12);
+    const bool full = (HoldsSites(type) && n >= 13) || (type == 101 && n == 12);
     if (!full && !(type == 107 && n == 12) && !(type == 94 && n == 10)) return 1;
     r.Set(g::kScoStep, FieldText(1) == "AUTO" ? 0 : FieldValue(1) * 10);
     r.Set(g::kScoMode, DecodeModulation(FieldText(2)));
@@ -178,7 +174,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
             r.Set(g::kScoP25Threshold, BYTE(FieldValue(10)));
         }
         r.Set(g::kScoField11, WORD(FieldValue(11)));
-        if (HasGpsCommands(type)) r.Set(g::kScoField12, Flag(FieldValue(12)));
+        if (HoldsSites(type)) r.Set(g::kScoField12, Flag(FieldValue(12)));
     }
 
     if (type != 94) {
@@ -239,8 +235,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     else
         line = Format("BLT,%s\r", event);
     if (SetLine(line, line.substr(0, 3).c_str(), __LINE__, dialog) != 0) return 1;
-    if ((type == 94 || type == 101 || type == 107) &&
-        SetLine(Format("BSV,%u\r", r.N(g::kBsvFlag) & 1), "BSV", __LINE__, dialog) != 0)
+    if (!HoldsSites(type) && SetLine(Format("BSV,%u\r", r.N(g::kBsvFlag) & 1), "BSV", __LINE__, dialog) != 0)
         return 1;
     if (SetLine(Format(xt ? "KBP,%u,,0\r" : "KBP,%u\r", r.N(g::kKbpLevel)), "KBP", __LINE__, dialog) != 0)
         return 1;
@@ -266,7 +261,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
         if (SetLine(line, "AGV", __LINE__, dialog) != 0) return 1;
         if (SetLine(Format("CNT,%u\r", r.N(g::kCntLevel) & 15), "CNT", __LINE__, dialog) != 0) return 1;
     }
-    if (HasGpsCommands(type)) {
+    if (HoldsSites(type)) {
         if (SetLine(Format("DUD,%u\r", OneOrZero(r.N(g::kDudFlag))), "DUD", __LINE__, dialog) != 0) return 1;
         line = Format(xt ? "SCN,%u,%u,,,,,,,,,,,,,,,,,,,\r" : "SCN,%u,%u,,,,,,,,,,,,,,,,,,\r",
                       r.N(g::kScnField1), r.N(g::kScnField2));

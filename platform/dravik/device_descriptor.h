@@ -90,6 +90,43 @@ const DeviceTypeInfo& NoDeviceDescription();
 // The highest radio type number.
 inline constexpr int kHighestRadioType = 139;
 
+// Model families: radio types the program handles alike beyond their device row (one memory
+// transfer procedure, one scanner generation's command set). A type belongs to one family at
+// most; its traits tell the family's models apart.
+enum class ModelFamily : BYTE {
+    None,
+    AR8000,
+    AR8200,   // AR8200, AR8600, AR8200 Mark II and QT-640: one command set
+    R10,      // its memory moves as one clone image
+    BC895XLT, // the Trunk Trackers programmed through the keypad commands, model by model
+    BC245XLT,
+    BC780XLT,
+    PRO2052,
+    BC785D, // BC785D, BC250D, BC796D and BC296D
+    BCT8,
+    SelfTransferring, // the core library's description moves the memory itself
+    TrunkTrackerIV,   // the scanners programmed through DMA profiles
+};
+
+// Model traits, one bit each.
+// The memory moves bank by bank through the keypad command set; the operator picks the banks.
+inline constexpr DWORD MODEL_KEYPAD_TRANSFER = 0x01;
+// The memory transfer offers the AOR parts: channels, search banks, settings.
+inline constexpr DWORD MODEL_AOR_TRANSFER = 0x02;
+// A TrunkTracker IV whose trunked systems hold sites; it also answers the ESN, GPS and
+// location-alert commands. The others keep a trunked system's single site as a group.
+inline constexpr DWORD MODEL_HOLDS_SITES = 0x04;
+// A TrunkTracker IV of the XT generation's command set.
+inline constexpr DWORD MODEL_XT = 0x08;
+// A hand-held TrunkTracker IV: no location-alert buttons, memory report or backlight colour,
+// and no second display option.
+inline constexpr DWORD MODEL_HANDHELD = 0x10;
+
+// The family of radio type `type` (ModelFamily::None for a type in none).
+ModelFamily FamilyOfType(int type);
+// Whether radio type `type` has every bit of `traits`.
+bool TypeHasTraits(int type, DWORD traits);
+
 class Device {
 public:
     explicit Device(int type);

@@ -371,7 +371,60 @@ constexpr bool ShortNamesFitTags() {
 }
 static_assert(ShortNamesFitTags(), "short names name the device sections");
 
+// The model families with their traits, by type.
+struct FamilyRow {
+    ModelFamily family;
+    DWORD traits;
+    std::array<BYTE, 8> types; // 0 ends the list
+};
+constexpr FamilyRow kFamilies[] = {
+    {ModelFamily::AR8000, MODEL_AOR_TRANSFER, {18}},
+    {ModelFamily::AR8200, MODEL_AOR_TRANSFER, {36, 47, 50, 82, 83, 131}},
+    {ModelFamily::R10, 0, {37}},
+    {ModelFamily::BC895XLT, MODEL_KEYPAD_TRANSFER, {17}},
+    {ModelFamily::BC245XLT, MODEL_KEYPAD_TRANSFER, {35}},
+    {ModelFamily::BC780XLT, MODEL_KEYPAD_TRANSFER, {45, 51}},
+    {ModelFamily::PRO2052, MODEL_KEYPAD_TRANSFER, {43}},
+    {ModelFamily::BC785D, MODEL_KEYPAD_TRANSFER, {63, 64, 70, 71, 89, 90, 91, 92}},
+    {ModelFamily::BCT8, MODEL_KEYPAD_TRANSFER, {99}},
+    {ModelFamily::SelfTransferring, 0, {42, 46, 62, 75}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD, {94, 101, 107}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES, {104, 106}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT, {128, 138}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT | MODEL_HANDHELD, {129}},
+};
+
+struct FamilyIndex {
+    std::array<const FamilyRow*, kHighestRadioType + 1> rows{};
+    constexpr FamilyIndex() {
+        for (const FamilyRow& row : kFamilies)
+            for (BYTE type : row.types)
+                if (type != 0) rows[type] = &row;
+    }
+};
+constexpr FamilyIndex kFamilyIndex;
+
+constexpr bool FamiliesNameDescribedTypesOnce() {
+    std::array<int, kHighestRadioType + 1> seen{};
+    for (const FamilyRow& row : kFamilies)
+        for (BYTE type : row.types)
+            if (type != 0 && (type > kHighestRadioType || kIndex.rows[type] == nullptr || ++seen[type] > 1))
+                return false;
+    return true;
+}
+static_assert(FamiliesNameDescribedTypesOnce(), "a described type belongs to one family at most");
+
 } // namespace
+
+ModelFamily FamilyOfType(int type) {
+    if (type < 1 || type > kHighestRadioType || kFamilyIndex.rows[type] == nullptr) return ModelFamily::None;
+    return kFamilyIndex.rows[type]->family;
+}
+
+bool TypeHasTraits(int type, DWORD traits) {
+    if (type < 1 || type > kHighestRadioType || kFamilyIndex.rows[type] == nullptr) return false;
+    return (kFamilyIndex.rows[type]->traits & traits) == traits;
+}
 
 const DeviceTypeInfo* FindDeviceType(int type) {
     if (type < 1 || type > kHighestRadioType) return nullptr;

@@ -3,6 +3,7 @@
 #include "scan_lists/group_editor/ege_frame.h"
 #include "scan_lists/group_editor/ege_settings_view.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
@@ -26,11 +27,6 @@ ON_COMMAND(ID_GROUP_RESET_STATISTICS, OnResetStatistics)
 END_MESSAGE_MAP()
 
 namespace {
-
-// The radio types whose trunked systems keep more than one site.
-bool MultiSiteModel(int radioType) {
-    return radioType == 104 || radioType == 106 || radioType == 128 || radioType == 129 || radioType == 138;
-}
 
 // Puts `child` into `owner`'s `list` before `before` (null: at the tail); `atHead` puts it first.
 void Link(Object* owner, int list, Object* child, Object* before, bool atHead) {
@@ -173,7 +169,7 @@ int CEGETreeView::ContextPopupPosition(Object* object) const {
         auto* system = static_cast<System*>(object);
         if (system->m_systemKind == 0) return 8;
         if (system->m_systemKind == 3) return system->GetFirstSite() ? 10 : 1;
-        return MultiSiteModel(m_group ? m_group->m_radioType : 0) ? 1 : 10;
+        return TypeHasTraits(m_group ? m_group->m_radioType : 0, MODEL_HOLDS_SITES) ? 1 : 10;
     }
     case OBJECT_TYPE_SITE: {
         const auto* system = dynamic_cast<const System*>(object->Owner());

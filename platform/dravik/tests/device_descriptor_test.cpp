@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -143,6 +144,42 @@ TEST(DeviceDescriptorTest, DeviceDefaultFillsANewRecordOrResetsTheTiming) {
     Device(22).DeviceDefault(&copy, 255);
     EXPECT_EQ(std::memcmp(&copy, &untouched, sizeof copy), 0);
     Device(5).DeviceDefault(nullptr, 255);
+}
+
+// The families and traits the transfers and the windows go by, each with the types it names.
+TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
+    const auto family = [](ModelFamily f) { return [f](int type) { return FamilyOfType(type) == f; }; };
+    const auto trait = [](DWORD bits) { return [bits](int type) { return TypeHasTraits(type, bits); }; };
+    struct Case {
+        const char* what;
+        std::function<bool(int)> has;
+        std::set<int> types;
+    };
+    const Case cases[] = {
+        {"memory moved through the keypad commands",
+         trait(MODEL_KEYPAD_TRANSFER),
+         {17, 35, 43, 45, 51, 63, 64, 70, 71, 89, 90, 91, 92, 99}},
+        {"the AOR transfer options", trait(MODEL_AOR_TRANSFER), {18, 36, 47, 50, 82, 83, 131}},
+        {"one AR8200 command set", family(ModelFamily::AR8200), {36, 47, 50, 82, 83, 131}},
+        {"one BC785D command set", family(ModelFamily::BC785D), {63, 64, 70, 71, 89, 90, 91, 92}},
+        {"the description moves the memory", family(ModelFamily::SelfTransferring), {42, 46, 62, 75}},
+        {"programmed through DMA profiles",
+         family(ModelFamily::TrunkTrackerIV),
+         {94, 101, 104, 106, 107, 128, 129, 138}},
+        {"trunked systems hold sites", trait(MODEL_HOLDS_SITES), {104, 106, 128, 129, 138}},
+        {"the XT command set", trait(MODEL_XT), {128, 129, 138}},
+        {"hand-held: no second display option", trait(MODEL_HANDHELD), {94, 101, 107, 129}},
+        {"location-alert buttons and the memory report",
+         [](int type) {
+             return FamilyOfType(type) == ModelFamily::TrunkTrackerIV && !TypeHasTraits(type, MODEL_HANDHELD);
+         },
+         {104, 106, 128, 138}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int type = -1; type <= kHighestRadioType + 2; ++type)
+            EXPECT_EQ(c.has(type), c.types.count(type) == 1) << "type " << type;
+    }
 }
 
 } // namespace
