@@ -2,11 +2,11 @@
 # standard and project headers, so the files are compiled in batches, each batch one translation
 # unit. A batch misses the compiler cache when any of its files changes, so an edit recompiles
 # its batch-mates as well: CI turns this on (a cold build is its cost), a developer may too.
-# Test files are batched their own way (veltrim_add_tests, cmake/VeltrimTesting.cmake). The
-# tests' support library stays one object per file: a test links only the emulators it uses,
-# and a batch would bring its neighbours' dependencies along. A file that cannot share a unit
-# with others (a macro it defines for its own use, a file-level using-declaration that would
-# change a neighbour's meaning, a file a static link must leave out unless it is referred to)
+# Test files are batched their own way (veltrim_add_tests, cmake/VeltrimTesting.cmake). In the
+# tests' support library a test links whole batches, so a file that needs a library its
+# batch-mates' users may not link stays on its own (testing/CMakeLists.txt). A file that cannot
+# share a unit with others (a macro it defines for its own use, a file-level using-declaration
+# that would change a neighbour's meaning, a file a static link must leave out unless it is referred to)
 # is marked SKIP_UNITY_BUILD_INCLUSION with its reason beside it.
 option(VELTRIM_UNITY_BUILD "Compile the libraries' files in batches (unity build)" OFF)
 # Larger batches compiled no faster from an empty cache (20 files: the address-sanitizer build's
