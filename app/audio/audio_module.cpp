@@ -66,8 +66,8 @@ void InstallForwards() {
     };
 }
 
-CWnd* CreateAudioRecorder(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
-                          CCreateContext* context, CAudioRec** recorder) {
+CRecorderPane* MakeAudioRecorder(CRadioFrame& frame, const std::string& section, const std::string& title,
+                                 UINT form, CCreateContext* context) {
     auto* view = new CAudioView(section, title, form);
     // The rig first: the recorder's settings follow the radio's capabilities when it starts.
     view->m_pRig = frame.m_pRig;
@@ -76,18 +76,7 @@ CWnd* CreateAudioRecorder(CRadioFrame& frame, const std::string& section, const 
         delete view;
         return nullptr;
     }
-    if (recorder) *recorder = view;
     return view;
-}
-
-void WireAudioIndex(CWnd* index, CAudioRec* recorder, CTabViewContainer* container) {
-    if (auto* view = dynamic_cast<CDALView*>(index)) view->Bind(recorder, container);
-}
-
-// 26015 (mute) and 26049 (mute peers) go to the frame's recorder view; 28730 does nothing there.
-void RecorderViewCommand(CRadioFrame& frame, UINT id) {
-    auto* view = frame.m_pRig ? dynamic_cast<CAudioView*>(frame.m_pRig->GetAudioLog()) : nullptr;
-    if (view && view->m_hWnd) view->SendMessage(WM_COMMAND, id, 0);
 }
 
 } // namespace
@@ -115,9 +104,7 @@ void InstallAudioWindows() {
         return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
                                      RUNTIME_CLASS(CAudioPlayerFrame), RUNTIME_CLASS(CAudioView));
     });
-    CRadioFrame::s_paneOperations.createAudioRecorder = &CreateAudioRecorder;
-    CRadioFrame::s_paneOperations.wireAudioIndex = &WireAudioIndex;
-    CRadioFrame::s_commandHooks.recorderView = &RecorderViewCommand;
+    TheRadioServices().makeRecorder = &MakeAudioRecorder;
     // Every recorder's and player's "File..." button.
     CAudioLog::s_chooseFile = [](CAudioLog&, const std::string& current) {
         return ChooseRecordingFile(current);

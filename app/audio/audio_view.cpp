@@ -187,6 +187,11 @@ BOOL CAudioView::CreateForm(CWnd* parent, UINT id, DWORD style, CCreateContext* 
     return TRUE;
 }
 
+// Mute (26015) and mute peers (26049) are the form's own commands; 28730 does nothing here.
+void CAudioView::OnRecorderCommand(UINT command) {
+    if (m_hWnd) SendMessage(WM_COMMAND, command, 0);
+}
+
 void CAudioView::Controls::SetLamp(UINT id, bool on) {
     if (!m_window || !m_window->m_hWnd) return;
     if (auto* button = static_cast<CButton*>(m_window->GetDlgItem(int(id))))

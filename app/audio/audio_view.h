@@ -8,6 +8,7 @@
 #include "audio/recorder_icons.h"
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
+#include "radio/radio_panes.h"
 #include "shell/audio_rec.h"
 #include "toolkit/button.h"
 
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CAudioView : public CEnhancedFormView, public CAudioRec {
+class CAudioView : public CEnhancedFormView, public CAudioRec, public CRecorderPane {
     DECLARE_DYNAMIC(CAudioView)
 public:
     enum { IDD = 28497 };
@@ -25,6 +26,12 @@ public:
 
     // Creates the form as a child of `parent` and makes it the recorder's owner window.
     virtual BOOL CreateForm(CWnd* parent, UINT id, DWORD style, CCreateContext* context);
+
+    // ---- The radio window's "Audio Recorder" tab ----
+    CWnd* PaneWindow() override { return this; }
+    CAudioRec* Recorder() override { return this; }
+    // The form's own command, while it has its window.
+    void OnRecorderCommand(UINT command) override;
     virtual void OnViewHook() {}
     // Called at the end of the initial set-up and before every role change.
     virtual void OnRoleUpdate() {}

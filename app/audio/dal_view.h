@@ -5,6 +5,7 @@
 #include "dravik/ui/audio_file_view.h"
 #include "grid/grid.h"
 #include "mfc/dialog.h"
+#include "radio/radio_panes.h"
 
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 };
 
-class CDALView : public CAudioFileView {
+class CDALView : public CAudioFileView, public CAudioIndexPane {
     DECLARE_DYNCREATE(CDALView)
 public:
     CDALView() = default;
@@ -79,7 +80,7 @@ public:
     BOOL IsSegmentSelected(int col, long row) override;
 
     // Binds the view to its recorder's file (the radio window does this once).
-    void Bind(CAudioLog* log, CTabViewContainer* container);
+    void Bind(CAudioLog* log, CTabViewContainer* container) override;
 
     CDALGrid m_grid;
     CAudioLog* m_pLog = nullptr;

@@ -756,10 +756,9 @@ int CSuperTacticalGrid::DmaItemOperation(CRadioFrame* frame, Object* object, BYT
                                          uint8_t* changed) {
     const uint8_t before = changed ? *changed : 0;
     int answer = 0;
-    const auto& operation = CRadioFrame::s_paneOperations.dmaItemOperation;
-    const bool shown =
-        m_dmaOperation ? m_dmaOperation(frame, object, op, value, &answer)
-                       : frame && operation && operation(frame->m_pScanListPane, object, op, value, &answer);
+    CScanListPane* scanList = frame ? frame->ScanListRole() : nullptr;
+    const bool shown = m_dmaOperation ? m_dmaOperation(frame, object, op, value, &answer)
+                                      : scanList && scanList->RemoteItemOperation(object, op, value, &answer);
     if (!shown) return 0;
     // The scanner's view sets the byte before the scanner answers: a change the scanner did not
     // take is undone, so the cell shows the scanner's state and a try after a busy answer

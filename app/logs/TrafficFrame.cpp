@@ -170,12 +170,11 @@ bool CTrafficFrame::CreateTabs(CCreateContext* context) {
     m_pCurrentList->m_listName = "TrafficCurrent";
     // The scan-list tab is another module's view, found by its name.
     m_pScanListView = add(ClassByName(pane_class::kScanListRoster), "Scan List");
-    if (m_pScanListView && m_pTabs->GetView(kScanListTab) == m_pScanListView) {
-        const RadioPaneOperations& panes = CRadioFrame::s_paneOperations;
-        auto* pane = dynamic_cast<CView*>(m_pScanListView);
-        if (panes.scanListLearnRig) panes.scanListLearnRig(pane, m_pRig, m_pRig->radio);
+    auto* scanList = dynamic_cast<CScanListPane*>(m_pScanListView);
+    if (scanList && m_pTabs->GetView(kScanListTab) == m_pScanListView) {
+        scanList->LearnRig(m_pRig, m_pRig->radio);
         // The analyzer measures channels: its list holds group files only.
-        if (panes.scanListGroupsOnly) panes.scanListGroupsOnly(pane);
+        scanList->OfferGroupsOnly();
     }
     return true;
 }

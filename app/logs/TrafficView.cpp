@@ -233,8 +233,8 @@ void CTrafficView::OnInitialUpdate() {
         // The scan-list tab showed the list before it existed: it shows the first entry now,
         // which the operator fills.
         CTrafficFrame* frame = Frame();
-        if (frame && frame->m_pScanListView && CRadioFrame::s_paneOperations.scanListRefresh)
-            CRadioFrame::s_paneOperations.scanListRefresh(dynamic_cast<CView*>(frame->m_pScanListView));
+        if (auto* scanList = frame ? dynamic_cast<CScanListPane*>(frame->m_pScanListView) : nullptr)
+            scanList->ShowListAgain();
     }
     if (doc->GetPathName().empty()) {
         // The rig's name names the file; a separator in it never reaches another folder.

@@ -623,9 +623,11 @@ void AddJournalResources(CResourceModule& m) {
     m.AddBitmap(IDB_JOURNAL_TASK_ICONS, strip);
 }
 
-void JournalLearnRig(CView* history, const std::string& name, const std::string& section) {
-    auto* view = dynamic_cast<CEnhancedLogView*>(history);
-    if (!view) return;
-    view->m_journalName = name;
-    view->m_profileSection = section;
+void CEnhancedLogView::LearnJournal(const std::string& name, const std::string& section) {
+    m_journalName = name;
+    m_profileSection = section;
+}
+
+void CEnhancedLogView::AddHit(Log* entry, Rig* rig) {
+    AddLog(entry, rig ? rig->radio : nullptr);
 }

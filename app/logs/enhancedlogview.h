@@ -7,6 +7,8 @@
 
 #include "shell/generic_report_view.h"
 
+#include "radio/radio_panes.h"
+
 #include "dravik/ui/window_bases.h"
 #include "engine/scan_records.h"
 #include "mfc/image_list.h"
@@ -70,7 +72,7 @@ public:
 // the profile section `section` when one is given.
 void SetUpJournalReport(CXTPReportControl& report, CImageList& images, const char* section);
 
-class CEnhancedLogView : public CGenericReportView {
+class CEnhancedLogView : public CGenericReportView, public CHistoryPane {
     DECLARE_DYNCREATE(CEnhancedLogView)
 public:
     static constexpr int kMaxRows = 1000;
@@ -94,6 +96,12 @@ public:
     virtual void AddLog(Log* entry, const Radio* radio);
     // Appends `entry` to the journal file of its day. False when nothing was written.
     virtual bool OpenJournal(const Log& entry, const Radio* radio);
+
+    // ---- The radio window's History tab ----
+    // The rig's name and the tab's profile section.
+    void LearnJournal(const std::string& name, const std::string& section) override;
+    void AddHit(Log* entry, Rig* rig) override;
+    void ClearHistory() override { ClearJournal(); }
     virtual void LoadJournal();
     // The line printed over the report: product, journal file and when printing began.
     std::string PrintHeader() const;
@@ -134,5 +142,3 @@ class CJournalFrame : public CMDIChildFrame {
 
 CMultiDocTemplate* CreateJournalTemplate();
 void AddJournalResources(CResourceModule& module);
-// The radio window's History tab: the rig's name and the tab's profile section.
-void JournalLearnRig(CView* history, const std::string& name, const std::string& section);

@@ -97,22 +97,15 @@ void InstallLogsWindows() {
                           RUNTIME_CLASS(CTrafficView), RUNTIME_CLASS(CTrafficChartView),
                           RUNTIME_CLASS(CTrafficSummaryView)});
 
-    CRadioFrame::s_paneOperations.historyLog = &HistoryLogStepOf;
-    CRadioView::s_panes.historyLogEntry = &LogHistoryEntry;
-    CRadioFrame::s_commandHooks.logSettings = &OpenLogSettings;
+    RadioServices& services = TheRadioServices();
+    services.scanLog = &HistoryLogStepOf;
+    services.logHit = &LogHistoryEntry;
+    services.logSettings = &OpenLogSettings;
 
     // The scanning journal: its own window, and the radio window's History tab.
     AddJournalResources(m);
     RegisterDocTemplateClass(IDR_JOURNAL_WINDOW, &CreateJournalTemplate);
     NameCreatableClasses({RUNTIME_CLASS(CEnhancedLogView), RUNTIME_CLASS(CJournalFrame)});
-    CRadioFrame::s_paneOperations.historyLearnRig = &JournalLearnRig;
-    CRadioView::s_panes.historyAddLog = [](CView* history, Log* log, Rig* rig) {
-        if (auto* view = dynamic_cast<CEnhancedLogView*>(history))
-            view->AddLog(log, rig ? rig->radio : nullptr);
-    };
-    CRadioFrame::s_commandHooks.clearHistory = [](CView* history) {
-        if (auto* view = dynamic_cast<CEnhancedLogView*>(history)) view->ClearJournal();
-    };
 
     // The main frame's super tactical pane.
     AddSuperTacticalResources(m);

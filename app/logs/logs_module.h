@@ -1,12 +1,12 @@
 // The logs module: the history log of every radio window, reached through the radio window's
-// hooks (started, ticked and stopped with the frame, fed by the view's history drain, its
+// services (started, ticked and stopped with the frame, fed by the view's history drain, its
 // settings on command 27021).
 #pragma once
 
 class CRadioFrame;
 class CHistLog;
 
-// Installs the radio window's history-log hooks. Calling it again changes nothing.
+// Installs the radio window's history-log services. Calling it again changes nothing.
 void InstallLogsWindows();
 // The history log of a radio window (null when the frame has none).
 CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame);

@@ -7,6 +7,7 @@
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
 #include "mfc/wnd_messages.h"
+#include "radio/decoder_bar.h"
 #include "radio/radioview.h"
 #include "radio/tool_view.h"
 #include "shell/Veltrim.h"
@@ -103,6 +104,11 @@ public:
 };
 
 } // namespace
+
+RadioServices& TheRadioServices() {
+    static RadioServices services;
+    return services;
+}
 
 CMultiDocTemplate* CreateRadioControlTemplate() {
     return new CRadioDocTemplate(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CRadioFrame),
@@ -202,19 +208,18 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     }
 
     if (CAudioRec* recorder = m_pRig->GetAudioLog()) recorder->DSPRole(m_pRig->AudioDSPRole);
-    if (!AudioOff() && s_paneOperations.createDecoderBar && m_pRig->toneReader) {
+    if (!AudioOff() && m_pRig->toneReader) {
         const BYTE type = m_pRig->toneReader->type;
         if (OneOf(kToneBarReaders, type))
-            m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
+            m_pDecoderBar = CreateDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
         else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog()) {
-            m_pDecoderBar = s_paneOperations.createDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle,
-                                                              m_pRig->GetAudioLog());
+            m_pDecoderBar = CreateDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle, m_pRig->GetAudioLog());
             // The recorder's sound now feeds the decoder.
             if (m_pDecoderBar) m_pRig->GetAudioLog()->DSPRole(2);
         }
     }
 
-    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Start);
+    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Start);
     SetTimer(kRadioFrameTimer, kRadioFrameTimerMs, nullptr);
 
     const int activeView = app->GetProfileIntA(m_pRig->profileSection.c_str(), "ActiveView", 0);
@@ -305,14 +310,12 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         scanListClass = pane_class::kEzSearch, scanListCaption = "EZ Search";
     m_pScanListPane = dynamic_cast<CView*>(CreateTab(scanListClass, scanListCaption, context, true, &failed));
     if (failed) return FALSE;
-    if (m_pScanListPane && s_paneOperations.scanListLearnRig)
-        s_paneOperations.scanListLearnRig(m_pScanListPane, m_pRig, radio);
+    if (CScanListPane* scanList = ScanListRole()) scanList->LearnRig(m_pRig, radio);
 
     m_pHistoryPane = dynamic_cast<CView*>(CreateTab(pane_class::kHistory, "History", context, true, &failed));
     if (failed) return FALSE;
-    if (m_pHistoryPane && s_paneOperations.historyLearnRig)
-        s_paneOperations.historyLearnRig(m_pHistoryPane, m_pRig->name,
-                                         m_pRig->profileSection + "_EnhancedLog");
+    if (CHistoryPane* history = HistoryRole())
+        history->LearnJournal(m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
 
     m_pLoggingPane = dynamic_cast<CView*>(CreateTab(pane_class::kLogging, "Logging", context, true, &failed));
     if (failed) return FALSE;
@@ -337,15 +340,13 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     }
 
     if (!AudioOff()) {
-        if (s_paneOperations.createAudioRecorder) {
+        if (const auto& makeRecorder = TheRadioServices().makeRecorder) {
             const std::string section = m_pRig->profileSection + "_" + "AudioRecorder";
             std::unique_ptr<std::string> title(m_pRig->GetTitle());
-            CAudioRec* recorder = nullptr;
-            if (CWnd* view = s_paneOperations.createAudioRecorder(*this, section, *title, kAudioRecorderForm,
-                                                                  context, &recorder)) {
-                m_pTabContainer->AddView(view, "Audio Recorder", -1);
+            if (CRecorderPane* pane = makeRecorder(*this, section, *title, kAudioRecorderForm, context)) {
+                m_pTabContainer->AddView(pane->PaneWindow(), "Audio Recorder", -1);
                 ++m_tabCounter;
-                if (recorder) m_pRig->BindAudioLog(this, recorder);
+                if (CAudioRec* recorder = pane->Recorder()) m_pRig->BindAudioLog(this, recorder);
             }
         } else {
             TraceStep(kTraceSource, __LINE__); // no audio recorder pane in this program
@@ -353,8 +354,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             CWnd* index = CreateTab(pane_class::kAudioIndex, "Audio Index", context, true, &failed);
             if (failed) return FALSE;
-            if (index && s_paneOperations.wireAudioIndex)
-                s_paneOperations.wireAudioIndex(index, recorder, m_pTabContainer);
+            if (auto* audioIndex = dynamic_cast<CAudioIndexPane*>(index))
+                audioIndex->Bind(recorder, m_pTabContainer);
         }
     }
     return TRUE;
@@ -434,7 +435,7 @@ void CRadioFrame::OnDestroy() {
     }
     while (m_pTabContainer->GetViewCount() > 0)
         m_pTabContainer->RemoveViewAt(m_pTabContainer->GetViewCount() - 1, TRUE);
-    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Stop);
+    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Stop);
     if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
     if (m_pMiniStatus) {
         m_pMiniStatus->DestroyWindow();

@@ -8,11 +8,11 @@
 #include "dravik/audio_log.h"
 #include "mfc/splitter.h"
 #include "radio/device_frame.h"
+#include "radio/radio_panes.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -100,41 +100,6 @@ inline constexpr const char* kRadioFramePaneClasses[] = {pane_class::kScanListRo
 // The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();
 
-enum class HistoryLogStep { Start, Tick, Stop };
-
-// What the frame asks of the panes and bars that other windows' code brings (scan lists,
-// history and logging, audio recorder and index, trunking analyzer, decoder bars). That code
-// installs its operations here; an operation that is not installed is skipped, as is a pane
-// whose class is not in the program.
-struct RadioPaneOperations {
-    std::function<void(CView* scanList, Rig* rig, Radio* radio)> scanListLearnRig;
-    // CScanListView::SelectFile (no preset path) or, with `newFile`, CScanListView::NewFile;
-    // non-zero when a file was chosen.
-    std::function<int(CView* scanList, bool newFile)> scanListChooseFile;
-    // The pane's refresh hook (the roster pane re-runs its initial update).
-    std::function<void(CView* scanList)> scanListRefresh;
-    // The pane's entries may only be group files (the traffic analyzer's tab).
-    std::function<void(CView* scanList)> scanListGroupsOnly;
-    std::function<void(CView* history, const std::string& name, const std::string& section)> historyLearnRig;
-    // CTDAView::SetChannelState (rig, channel block or null).
-    std::function<void(CWnd* analyzer, Rig* rig, const scan_vfo_record* channel)> trunkSetChannelState;
-    // Builds the "Audio Recorder" view as a child of the tab container (id 1); answers the
-    // view and its recorder.
-    std::function<CWnd*(CRadioFrame& frame, const std::string& section, const std::string& title, UINT form,
-                        CCreateContext* context, CAudioRec** recorder)>
-        createAudioRecorder;
-    std::function<void(CWnd* index, CAudioRec* recorder, CTabViewContainer* container)> wireAudioIndex;
-    // A tone bar (recorder null) or a wave tone bar on the recorder, created on the frame.
-    std::function<CWnd*(CRadioFrame& frame, UINT id, DWORD style, CAudioRec* recorder)> createDecoderBar;
-    // The history logger (a CHistLog): started with the rig's name and titled "%s Scan
-    // Logging", ticked by the frame timer, stopped on destroy.
-    std::function<void(CRadioFrame& frame, HistoryLogStep step)> historyLog;
-    // The DMA scan-list view's item operation (object, op, value) on the window's scan-list
-    // pane: false when that pane is no DMA scan-list view; otherwise `answer` is 0 done, 1 the
-    // scanner is busy, -1 refused or failed.
-    std::function<bool(CView* scanList, Object* object, BYTE op, BYTE value, int* answer)> dmaItemOperation;
-};
-
 class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {
     DECLARE_DYNCREATE(CRadioFrame)
 public:
@@ -183,8 +148,11 @@ public:
     // The radio view's scan list (null without a view, a document or a roster).
     CRosterDoc* RadioDocument() const;
     Roster* RadioRoster() const;
-
-    static inline RadioPaneOperations s_paneOperations;
+    // The tabs through their roles: null without the tab (or, a fault the class check
+    // reports, when its class lacks the role).
+    CScanListPane* ScanListRole() const;
+    CHistoryPane* HistoryRole() const;
+    CTrunkAnalyzerPane* TrunkAnalyzerRole() const;
 
     // ---- Radio frame commands (RadioFrame_commands.cpp) ----
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -211,21 +179,6 @@ public:
     // windows' "Lock Out Map"): the engine's maps go to the scan list first, and the edited
     // program goes back to the engine.
     void EditLockOutMap(class Range* range);
-    // Hooks of the panes other windows' code brings (scan list, history, recorder view, log
-    // settings); a hook not installed leaves its command doing nothing.
-    struct CommandHooks {
-        std::function<void(CView* scanList, UINT command)> scanListEdit; // insert rows, cut, copy, paste
-        std::function<void(CView* scanList, scan_vfo_record* vfo, const char* text, BYTE flag)>
-            scanListUpdateEntry;
-        std::function<void(CView* history)> clearHistory;
-        std::function<void(CRadioFrame& frame, UINT command)> recorderView; // 26015, 26049, 28730
-        std::function<void(CRadioFrame& frame)> logSettings;
-        // CMemoryLoader::UploadMemory (radio object, rig, document, frame) and the scan list
-        // pane's CScanListView::OpenFile.
-        std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
-        std::function<void(CView* scanList, const std::string& path)> scanListOpenFile;
-    };
-    static inline CommandHooks s_commandHooks;
 
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;

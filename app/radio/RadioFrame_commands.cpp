@@ -147,8 +147,8 @@ static bool EngineHere(const CRadioFrame& frame) {
 }
 
 void CRadioFrame::OnLogSettings() {
-    if (s_commandHooks.logSettings) {
-        s_commandHooks.logSettings(*this);
+    if (const auto& logSettings = TheRadioServices().logSettings) {
+        logSettings(*this);
         return;
     }
     // The history log's settings belong to the logging windows, which this version lacks.
@@ -298,17 +298,17 @@ void CRadioFrame::OnRecorderCommand(UINT id) {
     case 26015:
     case 26049:
     case 28730:
-        if (s_commandHooks.recorderView) s_commandHooks.recorderView(*this, id);
+        if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
         break;
     case 28442:
         if (!EngineHere(*this) || !recorder) break;
-        if (s_commandHooks.recorderView) s_commandHooks.recorderView(*this, id);
+        if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
         break;
     case 27212:
-        if (m_pHistoryPane && s_commandHooks.clearHistory) s_commandHooks.clearHistory(m_pHistoryPane);
+        if (CHistoryPane* history = HistoryRole()) history->ClearHistory();
         break;
     default: // insert rows, cut, copy and paste in the scan list
-        if (m_pScanListPane && s_commandHooks.scanListEdit) s_commandHooks.scanListEdit(m_pScanListPane, id);
+        if (CScanListPane* scanList = ScanListRole()) scanList->EditRows(id);
         break;
     }
 }
@@ -325,9 +325,8 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
         std::memcpy(reinterpret_cast<BYTE*>(&vfo) + 70, &word, sizeof word);
     }
     const BYTE flag = id == 27218 ? 255 : 0;
-    if (m_pScanListPane && s_commandHooks.scanListUpdateEntry)
-        s_commandHooks.scanListUpdateEntry(m_pScanListPane, &vfo,
-                                           m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
+    if (CScanListPane* scanList = ScanListRole())
+        scanList->StoreTunedChannel(&vfo, m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
     else
         TraceStep(kTraceSource, __LINE__);
     if (id == 27226) OnResumeScanning();
@@ -441,7 +440,8 @@ void CRadioFrame::OnTransferMemory() {
     if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object ||
         slot->m_object->Type() != OBJECT_TYPE_GROUP)
         return;
-    if (!s_commandHooks.uploadMemory) {
+    const auto& uploadMemory = TheRadioServices().uploadMemory;
+    if (!uploadMemory) {
         TraceStep(kTraceSource, __LINE__); // the memory transfer windows are not in this program
         return;
     }
@@ -458,11 +458,10 @@ void CRadioFrame::OnTransferMemory() {
     m_busy = 255;
     BeginWaitCursor();
     CRosterDoc* document = RadioDocument();
-    s_commandHooks.uploadMemory(slot->m_object, m_pRig, document, *this);
+    uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
     if (document) document->ShareUpdate(nullptr, nullptr, 0);
-    if (m_pScanListPane && s_commandHooks.scanListOpenFile)
-        s_commandHooks.scanListOpenFile(m_pScanListPane, slot->m_path);
+    if (CScanListPane* scanList = ScanListRole()) scanList->OpenListFile(slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
     if (!wasScanning || !m_pRig->IsEngineOpenFor(this)) return;

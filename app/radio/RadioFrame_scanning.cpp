@@ -57,6 +57,18 @@ Roster* CRadioFrame::RadioRoster() const {
     return doc ? doc->GetRoster() : nullptr;
 }
 
+CScanListPane* CRadioFrame::ScanListRole() const {
+    return dynamic_cast<CScanListPane*>(m_pScanListPane);
+}
+
+CHistoryPane* CRadioFrame::HistoryRole() const {
+    return dynamic_cast<CHistoryPane*>(m_pHistoryPane);
+}
+
+CTrunkAnalyzerPane* CRadioFrame::TrunkAnalyzerRole() const {
+    return dynamic_cast<CTrunkAnalyzerPane*>(m_pTrunkAnalyzer);
+}
+
 bool CRadioFrame::OpenForThisFrame() const {
     return m_pRig && m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(this));
 }
@@ -186,8 +198,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
             if (rig) rig->EngineCommand(ECMD_RESUME);
     }
     m_activityPending = 0;
-    if (m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
-        s_paneOperations.trunkSetChannelState(m_pTrunkAnalyzer, m_pRig, nullptr);
+    if (CTrunkAnalyzerPane* analyzer = TrunkAnalyzerRole()) analyzer->SetChannelState(m_pRig, nullptr);
 
     scan_engine status{};
     m_pRig->EngineStatus(&status);
@@ -211,8 +222,9 @@ void CRadioFrame::OnPauseScanning() {
     if (status.mode == kPausedMode) return;
     m_pRig->EngineCommand(ECMD_SET_MODE, kPausedMode);
     m_pRig->EngineStatus(&status);
-    if (m_pRadioView && !m_pRadioView->m_vfoMode && m_pTrunkAnalyzer && s_paneOperations.trunkSetChannelState)
-        s_paneOperations.trunkSetChannelState(m_pTrunkAnalyzer, m_pRig, &status.current);
+    CTrunkAnalyzerPane* analyzer = TrunkAnalyzerRole();
+    if (m_pRadioView && !m_pRadioView->m_vfoMode && analyzer)
+        analyzer->SetChannelState(m_pRig, &status.current);
 }
 
 // ---- Lock-outs of the current hit ----
@@ -251,9 +263,8 @@ void CRadioFrame::OnTempLockOut() {
 
 void CRadioFrame::ScanListCommand(bool newFile) {
     StopEngine();
-    const int chosen = m_pScanListPane && s_paneOperations.scanListChooseFile
-                           ? s_paneOperations.scanListChooseFile(m_pScanListPane, newFile)
-                           : 0;
+    CScanListPane* scanList = ScanListRole();
+    const int chosen = scanList ? scanList->ChooseListFile(newFile) : 0;
     if (chosen) {
         m_stallFlag = 255;
         if (m_pRadioView) m_pRadioView->RefreshTitles();
@@ -287,8 +298,7 @@ void CRadioFrame::OnClearScanList() {
         doc->SetModifiedFlag(TRUE);
         doc->ShareUpdate(nullptr, nullptr, 0);
     }
-    if (m_pScanListPane && s_paneOperations.scanListRefresh)
-        s_paneOperations.scanListRefresh(m_pScanListPane);
+    if (CScanListPane* scanList = ScanListRole()) scanList->ShowListAgain();
     m_busy = 0;
     m_stallTick = GetTickCount();
 }
@@ -373,7 +383,7 @@ void CRadioFrame::OnTimer(UINT_PTR id) {
         KillTimer(kCompactInputTimer);
         m_pTabContainer->SetActiveIndex(0);
     }
-    if (s_paneOperations.historyLog) s_paneOperations.historyLog(*this, HistoryLogStep::Tick);
+    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Tick);
     if (!m_busy && m_stallFlag == 255 && m_stallTick != 0 && GetTickCount() - m_stallTick >= kStallMs &&
         OpenForThisFrame()) {
         scan_engine status{};

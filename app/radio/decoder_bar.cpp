@@ -342,10 +342,3 @@ CWnd* CreateDecoderBar(CRadioFrame& frame, UINT id, DWORD style, CAudioLog* reco
     bar->ConfigureForDevice();
     return bar;
 }
-
-void InstallDecoderBars() {
-    CRadioFrame::s_paneOperations.createDecoderBar = [](CRadioFrame& frame, UINT id, DWORD style,
-                                                        CAudioRec* recorder) -> CWnd* {
-        return CreateDecoderBar(frame, id, style, recorder);
-    };
-}

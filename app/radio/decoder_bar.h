@@ -120,5 +120,3 @@ private:
 // Creates the decoder bar the frame asks for: a tone bar (no recorder) or a wave tone bar on
 // the recorder, configured for the rig's tone reader.
 CWnd* CreateDecoderBar(CRadioFrame& frame, UINT id, DWORD style, CAudioLog* recorder);
-// The frame makes its decoder bar, and the radio view feeds it, through the pane operations.
-void InstallDecoderBars();

@@ -2,6 +2,10 @@
 // operations and the classes it makes by name.
 #include "radio/radio_module.h"
 
+#include "engine/alarms.h"
+#include "engine/scan_api.h"
+#include "shell/MainFrm.h"
+
 #include "radio/RadioFrame.h"
 #include "radio/aor_views.h"
 #include "radio/decoder_bar.h"
@@ -205,51 +209,45 @@ void AddRadioFrameResources(CResourceModule& m) {
     m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
 }
 
-// A tab class the window makes by name must implement the role it is called through.
-template <class Role> ServiceSlot PaneRole(const char* className, const char* kind) {
-    return ServiceSlot{className, kind, [className] {
-                           const CRuntimeClass* made = CRuntimeClass::FromName(className);
-                           std::unique_ptr<CObject> pane(made ? made->CreateObject() : nullptr);
-                           return dynamic_cast<Role*>(pane.get()) != nullptr;
-                       }};
+// The program's own services of the window: the main frame's super tactical display, and the
+// engine's alarm and GPS fix.
+void InstallRadioServices() {
+    RadioServices& services = TheRadioServices();
+    services.superTactical = [](Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b) {
+        if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            main->UpdateSuperTactical(rig, mode, deviceStatus, a, b);
+    };
+    services.alarm = &scan_alarm;
+    services.gpsFix = &scan_gps_get_data;
 }
 
-// The hooks through which the radio window reaches the panes and services other folders bring,
-// and the roles of its panes: the class check wants each filled.
+// The roles of the tabs the radio window makes by name, and the services it reaches: the class
+// check wants each filled.
 void AddRadioSeams() {
-    RadioPaneOperations& panes = CRadioFrame::s_paneOperations;
-    CRadioFrame::CommandHooks& commands = CRadioFrame::s_commandHooks;
-    RadioViewPaneOperations& view = CRadioView::s_panes;
-    const auto seam = [](const char* name, const char* kind, const auto& hook) {
-        return ServiceSlot{name, kind, [&hook] { return bool(hook); }};
+    const RadioServices& services = TheRadioServices();
+    const auto service = [](const char* name, const char* kind, const auto& slot) {
+        return ServiceSlot{name, kind, [&slot] { return bool(slot); }};
     };
     AddServiceSlots({
-        PaneRole<CSearchSlavePane>(pane_class::kMultiRadio, "the Multi-Radio tab's role"),
-        PaneRole<CVfoPane>(pane_class::kVfo, "the VFO tab's role"),
-        seam("scanListLearnRig", "the scan-list tab learns its rig", panes.scanListLearnRig),
-        seam("scanListChooseFile", "Select and New Scan List", panes.scanListChooseFile),
-        seam("scanListRefresh", "the scan-list tab shows its list again", panes.scanListRefresh),
-        seam("scanListGroupsOnly", "the traffic analyzer's group-only list", panes.scanListGroupsOnly),
-        seam("historyLearnRig", "the History tab learns its rig", panes.historyLearnRig),
-        seam("trunkSetChannelState", "the trunking analyzer's channel", panes.trunkSetChannelState),
-        seam("createAudioRecorder", "the Audio Recorder tab", panes.createAudioRecorder),
-        seam("wireAudioIndex", "the Audio Index tab", panes.wireAudioIndex),
-        seam("createDecoderBar", "the decoder bar", panes.createDecoderBar),
-        seam("historyLog", "the scan logging", panes.historyLog),
-        seam("dmaItemOperation", "the DMA scan list's item operations", panes.dmaItemOperation),
-        seam("scanListEdit", "the scan list's edit commands", commands.scanListEdit),
-        seam("scanListUpdateEntry", "storing the tuned channel", commands.scanListUpdateEntry),
-        seam("clearHistory", "Clear History", commands.clearHistory),
-        seam("recorderView", "the recorder's mute commands", commands.recorderView),
-        seam("logSettings", "Log Settings", commands.logSettings),
-        seam("uploadMemory", "reading the radio's memory", commands.uploadMemory),
-        seam("scanListOpenFile", "opening a scan list in the tab", commands.scanListOpenFile),
-        seam("historyLogEntry", "logging a hit", view.historyLogEntry),
-        seam("historyAddLog", "a hit in the History tab", view.historyAddLog),
-        seam("ezSearchHit", "a hit in the EZ Search tab", view.ezSearchHit),
-        seam("trunkData", "the trunking analyzer's data", view.trunkData),
-        seam("CRadioView::s_showObjectInScanList", "the \"Channel\" button",
-             CRadioView::s_showObjectInScanList),
+        PaneRole<CSearchSlavePane>(pane_class::kMultiRadio, "CSearchSlavePane"),
+        PaneRole<CVfoPane>(pane_class::kVfo, "CVfoPane"),
+        PaneRole<CMiniStatusPane>(pane_class::kMiniStatus, "CMiniStatusPane"),
+        PaneRole<CScanListPane>(pane_class::kScanListRoster, "CScanListPane"),
+        PaneRole<CScanListPane>(pane_class::kScanListDma, "CScanListPane"),
+        PaneRole<CScanListPane>(pane_class::kScanListGroup, "CScanListPane"),
+        PaneRole<CScanListPane>(pane_class::kEzSearch, "CScanListPane"),
+        PaneRole<CEzSearchPane>(pane_class::kEzSearch, "CEzSearchPane"),
+        PaneRole<CHistoryPane>(pane_class::kHistory, "CHistoryPane"),
+        PaneRole<CTrunkAnalyzerPane>(pane_class::kTrunkAnalyzer, "CTrunkAnalyzerPane"),
+        PaneRole<CAudioIndexPane>(pane_class::kAudioIndex, "CAudioIndexPane"),
+        service("RadioServices::scanLog", "the scan logging", services.scanLog),
+        service("RadioServices::logHit", "logging a hit", services.logHit),
+        service("RadioServices::logSettings", "Log Settings", services.logSettings),
+        service("RadioServices::uploadMemory", "reading the radio's memory", services.uploadMemory),
+        service("RadioServices::makeRecorder", "the Audio Recorder tab", services.makeRecorder),
+        service("RadioServices::superTactical", "the super tactical display", services.superTactical),
+        service("RadioServices::alarm", "a channel's alarm", services.alarm),
+        service("RadioServices::gpsFix", "the GPS fix of a logged hit", services.gpsFix),
     });
 }
 
@@ -267,8 +265,8 @@ void InstallRadioWindows() {
     AddSidePaneResources(m);
 
     RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
-    InstallDecoderBars();
     RegisterPaneMenus();
+    InstallRadioServices();
     AddRadioSeams();
 
     // The tables that name classes: the chooser's model views and the frame's panes.

@@ -1,14 +1,99 @@
 // The roles of the panes and bars a radio window holds. The window finds a pane as it makes it
 // (by run-time class for the tabs) and calls it through its role with dynamic_cast; a pane class
 // the window names must implement its role, which the class check proves (radio_module.cpp).
+// What other folders bring that is no pane sits in the window's service registry at the end.
 #pragma once
 
 #include "win/types.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CAudioLog;
+class CAudioRec;
+class CRadioFrame;
+class CRosterDoc;
+class CTabViewContainer;
+class CWnd;
+class Log;
+class Object;
+class Radio;
 class Rig;
+struct CCreateContext;
 struct device;
+struct gps_fix;
 struct scan_dtmf_record;
 struct scan_engine;
+struct scan_event_record;
+struct scan_history_record;
+struct scan_vfo_record;
+
+// The "Scan List" tab (CScanListView and the views derived from it, the "EZ Search" tab's too).
+class CScanListPane {
+public:
+    virtual ~CScanListPane() = default;
+    virtual void LearnRig(Rig* rig, Radio* radio) = 0;
+    // Select Scan List or, with `newFile`, New Scan List: non-zero when a file was chosen.
+    virtual int ChooseListFile(bool newFile) = 0;
+    // Shows the window's list again (the roster tab re-runs its initial update).
+    virtual void ShowListAgain() = 0;
+    // Only group files may be the list's entries (the traffic analyzer's tab).
+    virtual void OfferGroupsOnly() = 0;
+    // Insert a row after (27137) or before (27138), cut, copy or paste the selection.
+    virtual void EditRows(UINT command) = 0;
+    // Stores the tuned channel in the selected entry or, with `storeAsNew`, as a new one.
+    virtual void StoreTunedChannel(const scan_vfo_record* vfo, const char* tag, BYTE storeAsNew) = 0;
+    virtual void OpenListFile(const std::string& path) = 0;
+    // The radio view's "Channel" button: the object's row is selected.
+    virtual void ShowObject(Object* object) = 0;
+    // A scanner-side setting of a DMA profile's item (object, op, value): false when the pane
+    // keeps no DMA profile; otherwise `answer` is 0 done, 1 the scanner is busy, -1 refused.
+    virtual bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) = 0;
+};
+
+// The "EZ Search" tab (CEZSearchView): a hit on one of its ranges.
+class CEzSearchPane {
+public:
+    virtual ~CEzSearchPane() = default;
+    virtual void OnHitLogged(Log* entry, Object* channel) = 0;
+};
+
+// The "History" tab (CEnhancedLogView).
+class CHistoryPane {
+public:
+    virtual ~CHistoryPane() = default;
+    // The rig's name titles the journal; its columns are kept under `section`.
+    virtual void LearnJournal(const std::string& name, const std::string& section) = 0;
+    virtual void AddHit(Log* entry, Rig* rig) = 0;
+    virtual void ClearHistory() = 0;
+};
+
+// The "Trunking Data Analyzer" tab (CTDAView).
+class CTrunkAnalyzerPane {
+public:
+    virtual ~CTrunkAnalyzerPane() = default;
+    // The channel the rig is on (null: none).
+    virtual void SetChannelState(Rig* rig, const scan_vfo_record* channel) = 0;
+    virtual void OnTrunkData(const scan_event_record& record) = 0;
+};
+
+// The "Audio Recorder" tab (CAudioView), made by the recorder service below.
+class CRecorderPane {
+public:
+    virtual ~CRecorderPane() = default;
+    virtual CWnd* PaneWindow() = 0;
+    virtual CAudioRec* Recorder() = 0;
+    // Mute (26015), mute peers (26049) and 28730, which the pane ignores.
+    virtual void OnRecorderCommand(UINT command) = 0;
+};
+
+// The "Audio Index" tab (CDALView): the recordings of the window's recorder.
+class CAudioIndexPane {
+public:
+    virtual ~CAudioIndexPane() = default;
+    virtual void Bind(CAudioLog* recorder, CTabViewContainer* container) = 0;
+};
 
 // The "Multi-Radio" tab (CSearchSlaveView).
 class CSearchSlavePane {
@@ -43,3 +128,36 @@ public:
     virtual void UpdateFromStatus(scan_engine* engine, device* dev) = 0;
     virtual void AddDecoderText(scan_dtmf_record* record) = 0;
 };
+
+enum class HistoryLogStep { Start, Tick, Stop };
+
+// The services other folders bring to the radio window, which are no panes. Each is filled as
+// its folder installs, and the class check fails while one is empty in the program; a test may
+// put its own in place and must put the installed one back.
+struct RadioServices {
+    // The scan logger (a CHistLog): started with the rig's name and titled "%s Scan Logging",
+    // ticked by the frame timer, stopped on destroy.
+    std::function<void(CRadioFrame& frame, HistoryLogStep step)> scanLog;
+    // One hit into the scan logger.
+    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig,
+                       const scan_history_record& record, const std::string& name)>
+        logHit;
+    // The scan logger's "Log Settings".
+    std::function<void(CRadioFrame& frame)> logSettings;
+    // Reads the radio's memory into the window's scan list (radio object, rig, document).
+    std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
+    // Makes the "Audio Recorder" tab's pane as child 1 of the frame's tab container; null when
+    // it could not be made.
+    std::function<CRecorderPane*(CRadioFrame& frame, const std::string& section, const std::string& title,
+                                 UINT form, CCreateContext* context)>
+        makeRecorder;
+    // The main frame's super tactical display, the alarm and the GPS fix: the radio folder
+    // installs the program's own.
+    std::function<void(Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b)> superTactical;
+    std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
+                           const char* line4)>
+        alarm;
+    std::function<uint32_t(gps_fix* fix)> gpsFix;
+};
+// The program's one registry.
+RadioServices& TheRadioServices();

@@ -593,13 +593,8 @@ void CRadioView::OnShowCurrentChannel() {
     if (!object) return;
     const uint32_t type = object->Type();
     if (type != OBJECT_TYPE_CHAN && type != OBJECT_TYPE_RANGE && type != OBJECT_TYPE_CHAN_ALT) return;
-    if (frame && frame->m_pScanListPane) ShowObjectInScanList(frame->m_pScanListPane, object);
-}
-
-// The scan-list pane's class comes with the scan-list windows; until then nothing selects.
-void CRadioView::ShowObjectInScanList(CView* pane, Object* object) {
-    if (s_showObjectInScanList)
-        s_showObjectInScanList(pane, object);
+    if (CScanListPane* scanList = frame ? frame->ScanListRole() : nullptr)
+        scanList->ShowObject(object);
     else
         CScanApp::GetScanApp()->Trace("radioview", __LINE__);
 }

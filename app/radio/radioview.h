@@ -143,26 +143,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// ---- radioview_engine, radioview_status, radioview_logging: panes of other windows ----
-// The panes and bars that other windows' code brings (history log and History pane, EZ search,
-// trunking analyzer, mini status, decoder bar, search-slave pane) are reached through these
-// operations, and only when the frame holds a window of the pane's runtime class. An operation
-// that is not installed is skipped. `alarm` and `gpsFix` default to Engine's own.
-class Log;
-struct RadioViewPaneOperations {
-    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig,
-                       const scan_history_record& record,
-                       const std::string& name)>
-        historyLogEntry;                                                   // CHistLog::LogEntry
-    std::function<void(CView* history, Log* log, Rig* rig)> historyAddLog; // CEnhancedLogView::AddLog
-    std::function<void(CView* ezSearch, Log* log, Object* channel)> ezSearchHit;
-    std::function<void(CWnd* analyzer, const scan_event_record& record)> trunkData;
-    std::function<void(Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b)> superTactical;
-    std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
-                           const char* line4)>
-        alarm;
-    std::function<uint32_t(gps_fix* fix)> gpsFix;
-};
 // True when `window` exists and its runtime class is (or derives from) the class named.
 bool IsPaneOfClass(const CObject* window, const char* className);
 // The bandwidth label's text (empty for 0) and the mini status line's frequency text.
@@ -277,9 +257,6 @@ public:
 
     // ---- Commands of this class ----
     void OnShowCurrentChannel();
-    // Selects the object in the frame's scan-list pane. The pane's class comes with the scan-list
-    // windows, which set the hook; without it nothing is selected (a trace line).
-    static inline std::function<void(CView* pane, Object* object)> s_showObjectInScanList;
 
     // The formatted tip of VFO `number` (1..5).
     CString VfoToolTipText(int number) const;
@@ -457,7 +434,6 @@ protected:
 
 public:
     // ---- radioview_engine, radioview_status, radioview_logging ----
-    static inline RadioViewPaneOperations s_panes;
     // The refresh of OnScanModeChanged once both statuses were read.
     void RefreshFromStatus(scan_engine& engineStatus, device& deviceStatus);
     // LogHit's body for any scan-list object: a channel, a search range (not a Chan) or none,
@@ -503,7 +479,6 @@ private:
     void ApplySnapSettings();
     void SaveVfos();
     const char* Section() const;
-    void ShowObjectInScanList(CView* pane, Object* object);
 
     CToolTipCtrl m_toolTip;
     std::vector<UINT> m_bound; // ids DoDataExchange bound

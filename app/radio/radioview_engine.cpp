@@ -366,10 +366,10 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
 
     // One alarm per channel and user, re-armed when a channel without an alarm comes up.
     if (alarmLevel && (found != m_alarmedObject || userObject != m_alarmedUserObject)) {
-        const auto alarm = s_panes.alarm ? s_panes.alarm : scan_alarm;
-        alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
-              userObject ? userObject->m_name.c_str() : nullptr,
-              userObject ? userObject->m_info.c_str() : nullptr);
+        if (const auto& alarm = TheRadioServices().alarm)
+            alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
+                  userObject ? userObject->m_name.c_str() : nullptr,
+                  userObject ? userObject->m_info.c_str() : nullptr);
         RememberAlarmed(found, userObject);
     } else if (!alarmLevel && found != m_alarmedObject) {
         RememberAlarmed(nullptr, nullptr);
@@ -390,10 +390,8 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
     if (AfxGetMainWnd()) {
         DWORD a = 0, b = 0;
         ProgramWords(engineStatus.program, a, b);
-        if (s_panes.superTactical)
-            s_panes.superTactical(rig, mode, &deviceStatus, a, b);
-        else if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-            main->UpdateSuperTactical(rig, mode, &deviceStatus, a, b);
+        if (const auto& superTactical = TheRadioServices().superTactical)
+            superTactical(rig, mode, &deviceStatus, a, b);
     }
     if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr)
         bar->UpdateFromStatus(&engineStatus, &deviceStatus);
@@ -423,15 +421,15 @@ void CRadioView::HandleHistoryRecord(Rig* source, scan_history_record& record) {
         found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
     if (record.flags & kFlagNotLogged) return;
     LogFound(&record, found, userObject);
-    if (!frame || !s_panes.historyLogEntry) return;
+    const auto& logHit = TheRadioServices().logHit;
+    if (!frame || !logHit) return;
     if (!found) {
-        s_panes.historyLogEntry(*frame, std::string(), source, record, "Manually Tuned");
+        logHit(*frame, std::string(), source, record, "Manually Tuned");
         return;
     }
     Slot* slot = roster->TagToSlot(uint32_t(record.tag));
     if (slot && slot->m_log == 0xFF)
-        s_panes.historyLogEntry(*frame, std::string(), source, record,
-                                userObject ? userObject->m_name : found->m_name);
+        logHit(*frame, std::string(), source, record, userObject ? userObject->m_name : found->m_name);
 }
 
 LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
@@ -452,12 +450,12 @@ LRESULT CRadioView::OnEngineTrunkData(WPARAM, LPARAM) {
     if (!rig) return 0;
     auto engineStatus = std::make_unique<scan_engine>();
     if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return 0;
-    CWnd* analyzer = frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, pane_class::kTrunkAnalyzer)
-                         ? frame->m_pTrunkAnalyzer
-                         : nullptr;
+    CTrunkAnalyzerPane* analyzer = frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, pane_class::kTrunkAnalyzer)
+                                       ? frame->TrunkAnalyzerRole()
+                                       : nullptr;
     scan_event_record record{};
     while (rig->TrunkData(&record) == SCAN_OK)
-        if (analyzer && s_panes.trunkData) s_panes.trunkData(analyzer, record);
+        if (analyzer) analyzer->OnTrunkData(record);
     return 0;
 }
 

@@ -78,8 +78,8 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
 
 void CRadioView::AttachGpsFix(Log& log) {
     gps_fix fix{};
-    const auto gps = s_panes.gpsFix ? s_panes.gpsFix : scan_gps_get_data;
-    if (gps(&fix) != SCAN_OK || !fix.valid) return;
+    const auto& gps = TheRadioServices().gpsFix;
+    if (!gps || gps(&fix) != SCAN_OK || !fix.valid) return;
     auto* position = new Gps;
     position->m_latitude = fix.latitude;
     position->m_longitude = fix.longitude;
@@ -147,10 +147,10 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     AttachGpsFix(*log);
     AttachPendingObjects(*log, *record);
 
-    CView* history =
-        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->m_pHistoryPane : nullptr;
+    CHistoryPane* history =
+        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->HistoryRole() : nullptr;
     const auto toHistory = [&](Log* entry) {
-        if (history && s_panes.historyAddLog) s_panes.historyAddLog(history, entry, rig);
+        if (history) history->AddHit(entry, rig);
     };
     const uint32_t type = channel ? channel->Type() : 0;
     if (!channel) {
@@ -172,8 +172,9 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
         record->id = scan_id_record{};
     }
 
-    if (frame && IsPaneOfClass(frame->m_pScanListPane, pane_class::kEzSearch) && s_panes.ezSearchHit)
-        s_panes.ezSearchHit(frame->m_pScanListPane, log.get(), channel);
+    if (frame && IsPaneOfClass(frame->m_pScanListPane, pane_class::kEzSearch))
+        if (auto* ezSearch = dynamic_cast<CEzSearchPane*>(frame->m_pScanListPane))
+            ezSearch->OnHitLogged(log.get(), channel);
 
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());
     Roster* roster = document ? document->GetRoster() : nullptr;

@@ -199,8 +199,8 @@ void CRadioView::PollActiveVfo() {
     // Already busy: the kept record stays as it was, so the next poll writes again.
     if (WriteVfoFast(&vfo) == SCAN_E_ALREADY) return;
     m_device.current_vfo = vfo;
-    if (frame && frame->m_pTrunkAnalyzer && CRadioFrame::s_paneOperations.trunkSetChannelState)
-        CRadioFrame::s_paneOperations.trunkSetChannelState(frame->m_pTrunkAnalyzer, rig, &vfo);
+    if (CTrunkAnalyzerPane* analyzer = frame ? frame->TrunkAnalyzerRole() : nullptr)
+        analyzer->SetChannelState(rig, &vfo);
 }
 
 int CRadioView::CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b) {

@@ -25,7 +25,7 @@ public:
     CWnd* m_pNotifyWnd = nullptr;
 };
 
-class CEZSearchView : public CScanListView {
+class CEZSearchView : public CScanListView, public CEzSearchPane {
     DECLARE_DYNCREATE(CEZSearchView)
 public:
     CEZSearchView();
@@ -42,7 +42,7 @@ public:
     virtual void SaveSettings();
     // A hit the radio view logs on `object` (in this view a range): with the lock-out mode on,
     // a transmission of the time limit or longer locks the range out.
-    virtual void OnHitLogged(Log* entry, Object* object);
+    void OnHitLogged(Log* entry, Object* object) override;
 
     // The roster file SelectFile opens ("" keeps the current one); the chooser's work.
     virtual CString ChooseRoster();

@@ -268,6 +268,12 @@ void CScanListDMAView::CycleRecordMode(System* system) {
 
 // ---- Settings from other windows and hits ----
 
+bool CScanListDMAView::RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) {
+    const int result = ApplyRemoteSetting(dynamic_cast<DRMBase*>(object), op, value);
+    if (answer) *answer = result;
+    return true;
+}
+
 int CScanListDMAView::ApplyRemoteSetting(DRMBase* object, BYTE op, BYTE argument) {
     const uint16_t kind = KindOf(object);
     const auto set = [argument](uint8_t& field, BYTE offArgument) {

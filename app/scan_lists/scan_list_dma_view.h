@@ -156,6 +156,8 @@ public:
     // Applies a setting chosen in another window and sends it: 0 sent and taken, 1 the scanner
     // is busy, -1 not handled here or refused.
     virtual int ApplyRemoteSetting(DRMBase* object, BYTE op, BYTE argument);
+    // The radio window's role: ApplyRemoteSetting on the object.
+    bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) override;
     virtual void ToggleAttenuator(DRMBase* object);
     virtual void ToggleLockout(DRMBase* object);
     virtual void ToggleIdSearch(System* system);

@@ -36,6 +36,8 @@ public:
     virtual CString ChooseRoster();
 
     CScanListGrid& Grid() { return m_grid; }
+    // The traffic analyzer's tab: its entries may only be group files.
+    void OfferGroupsOnly() override { m_grid.m_groupsOnly = this; }
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

@@ -33,6 +33,53 @@ void CScanListView::PasteSelection() {}
 void CScanListView::InsertRowBefore() {}
 void CScanListView::InsertRowAfter() {}
 
+void CScanListView::LearnRig(Rig* rig, Radio* radio) {
+    m_pRig = rig;
+    m_pRadio = radio;
+}
+
+int CScanListView::ChooseListFile(bool newFile) {
+    return newFile ? NewFile() : SelectFile(nullptr);
+}
+
+void CScanListView::ShowListAgain() {
+    ReloadView();
+}
+
+void CScanListView::EditRows(UINT command) {
+    switch (command) {
+    case ID_EDIT_CUT:
+        CutSelection();
+        break;
+    case ID_EDIT_COPY:
+        CopySelection();
+        break;
+    case ID_EDIT_PASTE:
+        PasteSelection();
+        break;
+    case 27138:
+        InsertRowBefore();
+        break;
+    case 27137:
+        InsertRowAfter();
+        break;
+    default:
+        break;
+    }
+}
+
+void CScanListView::StoreTunedChannel(const scan_vfo_record* vfo, const char* tag, BYTE storeAsNew) {
+    UpdateEntry(vfo, CString(tag ? tag : ""), storeAsNew);
+}
+
+void CScanListView::OpenListFile(const std::string& path) {
+    OpenFile(CString(path));
+}
+
+void CScanListView::ShowObject(Object* object) {
+    LocateObject(object);
+}
+
 CObjectDoc* CScanListView::GetObjectDocument() const {
     return dynamic_cast<CObjectDoc*>(GetDocument());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mfc/view.h"
+#include "radio/radio_panes.h"
 #include "win/types.h"
 
 #include "engine/scan_records.h"
@@ -17,7 +18,7 @@ class Object;
 class Radio;
 class Rig;
 
-class CScanListView : public CView {
+class CScanListView : public CView, public CScanListPane {
     DECLARE_DYNCREATE(CScanListView)
 public:
     CScanListView();
@@ -39,6 +40,19 @@ public:
     // channel id names it). The base only updates an existing channel or range: storeAsNew, an
     // unknown id or another kind of object answers FALSE and changes nothing.
     virtual BOOL UpdateEntry(const scan_vfo_record* record, CString tag, BYTE storeAsNew);
+
+    // ---- The radio window's scan-list tab, through the operations above ----
+    void LearnRig(Rig* rig, Radio* radio) override;
+    int ChooseListFile(bool newFile) override;
+    void ShowListAgain() override;
+    // Only the roster tab has entries to restrict; the others do nothing.
+    void OfferGroupsOnly() override {}
+    void EditRows(UINT command) override;
+    void StoreTunedChannel(const scan_vfo_record* vfo, const char* tag, BYTE storeAsNew) override;
+    void OpenListFile(const std::string& path) override;
+    void ShowObject(Object* object) override;
+    // Only the DMA profile tab answers.
+    bool RemoteItemOperation(Object*, BYTE, BYTE, int*) override { return false; }
 
     // The view's object document (null before one is attached).
     CObjectDoc* GetObjectDocument() const;

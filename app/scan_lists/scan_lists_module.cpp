@@ -21,64 +21,6 @@
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 
-namespace {
-
-CScanListView* ScanListOf(CView* pane) {
-    return dynamic_cast<CScanListView*>(pane);
-}
-
-void LearnRig(CView* pane, Rig* rig, Radio* radio) {
-    if (CScanListView* view = ScanListOf(pane)) {
-        view->m_pRig = rig;
-        view->m_pRadio = radio;
-    }
-}
-
-int ChooseFile(CView* pane, bool newFile) {
-    CScanListView* view = ScanListOf(pane);
-    if (!view) return 0;
-    return newFile ? view->NewFile() : view->SelectFile(nullptr);
-}
-
-void Refresh(CView* pane) {
-    if (CScanListView* view = ScanListOf(pane)) view->ReloadView();
-}
-
-void EditCommand(CView* pane, UINT command) {
-    CScanListView* view = ScanListOf(pane);
-    if (!view) return;
-    switch (command) {
-    case ID_EDIT_CUT:
-        view->CutSelection();
-        break;
-    case ID_EDIT_COPY:
-        view->CopySelection();
-        break;
-    case ID_EDIT_PASTE:
-        view->PasteSelection();
-        break;
-    case 27138:
-        view->InsertRowBefore();
-        break;
-    case 27137:
-        view->InsertRowAfter();
-        break;
-    default:
-        break;
-    }
-}
-
-void UpdateEntry(CView* pane, scan_vfo_record* record, const char* tag, BYTE storeAsNew) {
-    if (CScanListView* view = ScanListOf(pane))
-        view->UpdateEntry(record, CString(tag ? tag : ""), storeAsNew);
-}
-
-void OpenFile(CView* pane, const std::string& path) {
-    if (CScanListView* view = ScanListOf(pane)) view->OpenFile(CString(path));
-}
-
-} // namespace
-
 void InstallScanListsWindows() {
     static bool installed = false;
     if (!installed) {
@@ -115,29 +57,4 @@ void InstallScanListsWindows() {
     }
     // The set-up wizard's three callers.
     InstallWizardHooks();
-    // The radio window's hooks are set every time: a test may have cleared them.
-    CRadioFrame::s_paneOperations.scanListLearnRig = &LearnRig;
-    CRadioFrame::s_paneOperations.scanListChooseFile = &ChooseFile;
-    CRadioFrame::s_paneOperations.scanListRefresh = &Refresh;
-    CRadioFrame::s_paneOperations.scanListGroupsOnly = [](CView* pane) {
-        if (auto* view = dynamic_cast<CScanListRosterView*>(pane)) view->Grid().m_groupsOnly = view;
-    };
-    CRadioFrame::s_paneOperations.dmaItemOperation = [](CView* pane, Object* object, BYTE op, BYTE value,
-                                                        int* answer) {
-        auto* view = dynamic_cast<CScanListDMAView*>(pane);
-        if (!view) return false;
-        const int result = view->ApplyRemoteSetting(dynamic_cast<DRMBase*>(object), op, value);
-        if (answer) *answer = result;
-        return true;
-    };
-    CRadioFrame::s_commandHooks.scanListEdit = &EditCommand;
-    CRadioFrame::s_commandHooks.scanListUpdateEntry = &UpdateEntry;
-    CRadioFrame::s_commandHooks.scanListOpenFile = &OpenFile;
-    // The radio view's "Channel" button: the pane selects the channel's row.
-    CRadioView::s_showObjectInScanList = [](CView* pane, Object* object) {
-        if (CScanListView* view = ScanListOf(pane)) view->LocateObject(object);
-    };
-    CRadioView::s_panes.ezSearchHit = [](CView* pane, Log* log, Object* channel) {
-        if (auto* view = dynamic_cast<CEZSearchView*>(pane)) view->OnHitLogged(log, channel);
-    };
 }

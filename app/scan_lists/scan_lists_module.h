@@ -1,7 +1,7 @@
 // The scan lists module: the scan-list tabs of the radio window (the roster list and its entry
-// grid), reached through the radio window's pane operations and command hooks.
+// grid), which the radio window calls through their role (radio/radio_panes.h).
 #pragma once
 
-// Names the module's views for creation by class name and installs the radio window's
-// scan-list hooks. Calling it again only sets the hooks again.
+// Names the module's views for creation by class name and installs the set-up wizard's hooks.
+// Calling it again only sets the hooks again.
 void InstallScanListsWindows();

@@ -82,7 +82,7 @@ UINT DatabaseTemplateFor(const std::string& format);
 
 // One app folder: its name and its install step (Install<Folder>Windows in
 // <folder>/<folder>_module.cpp), which adds its resources, registers its document templates and
-// pane operations, and names the classes it lets others create by name.
+// pane contents and services, and names the classes it lets others create by name.
 struct AppModule {
     const char* name;
     void (*install)();

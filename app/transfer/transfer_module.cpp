@@ -28,8 +28,7 @@ void FillTransferResources(CResourceModule& module) {
 } // namespace
 
 void InstallTransferUploadHook() {
-    CRadioFrame::s_commandHooks.uploadMemory = [](Object* radio, Rig* rig, CRosterDoc* document,
-                                                  CRadioFrame& frame) {
+    TheRadioServices().uploadMemory = [](Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame) {
         CMemoryLoader loader;
         loader.UploadMemory(radio, rig, document, &frame);
         // The window opens the scan list's entry again from its file once the upload is over:

@@ -734,18 +734,6 @@ BOOL CTDAView::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     return TRUE;
 }
 
-// ---- Installation ----
-
-void InstallTrunkAnalyzerHooks() {
-    CRadioFrame::s_paneOperations.trunkSetChannelState = [](CWnd* pane, Rig* rig,
-                                                            const scan_vfo_record* record) {
-        if (auto* analyzer = dynamic_cast<CTDAView*>(pane)) analyzer->SetChannelState(rig, record);
-    };
-    CRadioView::s_panes.trunkData = [](CWnd* pane, const scan_event_record& record) {
-        if (auto* analyzer = dynamic_cast<CTDAView*>(pane)) analyzer->OnTrunkData(record);
-    };
-}
-
 // ---- The form ----
 
 namespace {

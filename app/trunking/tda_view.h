@@ -9,6 +9,7 @@
 #include "mfc/list_ctrl.h"
 #include "mfc/range_controls.h"
 #include "mfc/view.h"
+#include "radio/radio_panes.h"
 
 #include "dravik/group_objects.h"
 #include "engine/scan_records.h"
@@ -80,7 +81,7 @@ MotorolaWordClass ClassifyMotorolaCommand(unsigned cmd);
 // fleet map (low 4 bits of each block's size code).
 struct IdRecord;
 IdRecord MotorolaId(uint16_t address, bool group, BYTE systemType, const uint8_t fleetMap[8]);
-class CTDAView : public CFormView {
+class CTDAView : public CFormView, public CTrunkAnalyzerPane {
     DECLARE_DYNCREATE(CTDAView)
 public:
     CTDAView();
@@ -93,8 +94,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // ---- What the radio frame and view call ----
-    void SetChannelState(Rig* rig, const scan_vfo_record* record);
-    void OnTrunkData(const scan_event_record& record);
+    void SetChannelState(Rig* rig, const scan_vfo_record* record) override;
+    void OnTrunkData(const scan_event_record& record) override;
 
     // ---- Internal operations ----
     void StartAnalysis();
@@ -175,5 +176,3 @@ protected:
 };
 
 void AddTrunkAnalyzerForms(CResourceModule& module);
-// The two seams the radio frame and view call the pane through.
-void InstallTrunkAnalyzerHooks();

@@ -411,9 +411,9 @@ void CTrunkTrackerDMAView::LogHit(scan_history_record* record, Chan*, User*) {
         log->m_hits = keeper->m_hits;
         log->m_startTime = keeper->m_lastTime;
     }
-    CView* history =
-        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->m_pHistoryPane : nullptr;
-    if (history && s_panes.historyAddLog) s_panes.historyAddLog(history, log.get(), rig);
+    CHistoryPane* history =
+        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->HistoryRole() : nullptr;
+    if (history) history->AddHit(log.get(), rig);
     if (!keeper) return;
 
     // The newest first; at most 20 per object.

@@ -94,7 +94,8 @@ BENCHMARK(BM_ScanModeRefresh)->Unit(benchmark::kMicrosecond);
 
 void BM_LogHit(benchmark::State& state) {
     Panel panel;
-    CRadioView::s_panes.gpsFix = [](gps_fix* fix) {
+    const RadioServices kept = TheRadioServices();
+    TheRadioServices().gpsFix = [](gps_fix* fix) {
         *fix = gps_fix{};
         return 0u;
     };
@@ -110,7 +111,7 @@ void BM_LogHit(benchmark::State& state) {
         panel.view->LogHit(&record, panel.channel, nullptr);
     }
     state.counters["hits"] = panel.channel->m_hits;
-    CRadioView::s_panes = RadioViewPaneOperations{};
+    TheRadioServices() = kept;
 }
 BENCHMARK(BM_LogHit)->Unit(benchmark::kMicrosecond);
 

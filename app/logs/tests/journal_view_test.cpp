@@ -83,7 +83,7 @@ protected:
     }
     CEnhancedLogView* Open(const std::string& name = "SIMVHF-1") {
         auto* view = new CEnhancedLogView;
-        JournalLearnRig(view, name, "SIMVHF-1_EnhancedLog");
+        view->LearnJournal(name, "SIMVHF-1_EnhancedLog");
         if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &frame, 5000))
             return nullptr;
         view->OnInitialUpdate();

@@ -63,24 +63,25 @@ TEST_F(LogSettingsTest, TheRadioWindowsHooksStartFeedAndStopTheFramesLog) {
     app_->WriteProfileInt("SIM-1", "LogASCII", 1);
     CRadioFrame frame;
     frame.m_pRig = &rig_;
-    ASSERT_TRUE(CRadioFrame::s_paneOperations.historyLog);
-    ASSERT_TRUE(CRadioView::s_panes.historyLogEntry);
-    ASSERT_TRUE(CRadioFrame::s_commandHooks.logSettings);
+    const RadioServices& services = TheRadioServices();
+    ASSERT_TRUE(services.scanLog);
+    ASSERT_TRUE(services.logHit);
+    ASSERT_TRUE(services.logSettings);
 
-    CRadioFrame::s_paneOperations.historyLog(frame, HistoryLogStep::Start);
+    services.scanLog(frame, HistoryLogStep::Start);
     CHistLog* log = RadioFrameHistoryLog(frame);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->m_title, "SIM-1 Scan Logging");
     scan_history_record record{};
     record.frequency = 155000000;
-    CRadioView::s_panes.historyLogEntry(frame, std::string(), &rig_, record, "Manually Tuned");
+    services.logHit(frame, std::string(), &rig_, record, "Manually Tuned");
     EXPECT_EQ(record.flags, 0u) << "the view's record is left as it was";
-    CRadioFrame::s_paneOperations.historyLog(frame, HistoryLogStep::Tick);
+    services.scanLog(frame, HistoryLogStep::Tick);
     const std::string line = ReadFile(app_->MakeDocPath("SIM-1 Log.txt"));
     EXPECT_EQ(line.rfind("Veltrim ", 0), 0u) << "the application label begins the line: " << line;
     EXPECT_NE(line.find("Manually Tuned"), std::string::npos);
 
-    CRadioFrame::s_paneOperations.historyLog(frame, HistoryLogStep::Stop);
+    services.scanLog(frame, HistoryLogStep::Stop);
     EXPECT_EQ(RadioFrameHistoryLog(frame), nullptr);
     frame.m_pRig = nullptr;
 }

@@ -522,18 +522,16 @@ TEST(IdDisplay, StylesChooseMotorolaAndEdacsTexts) {
 
 class DecoderBarTest : public PanelFrameTest {
 protected:
-    // A frame whose rig has a tone reader of `type`, with the bar the frame's hook makes.
+    // A frame whose rig has a tone reader of `type`, with the bar the frame makes.
     CToneBar* OpenBar(BYTE type, CAudioLog* recorder = nullptr) {
         Rig* rig = MakeRig(RADIO_CAP_VHF_UHF, 0x2);
         rig->toneReader = Decoder::CreateDecoder(type); // the rig owns it
         if (!rig->toneReader) return nullptr;
         rig->toneReader->modelName = "Tone Reader";
         frame = OpenFrame(rig);
-        EXPECT_TRUE(CRadioFrame::s_paneOperations.createDecoderBar) << "the frame's hook is installed";
-        if (!frame || !CRadioFrame::s_paneOperations.createDecoderBar) return nullptr;
+        if (!frame) return nullptr;
         const UINT id = recorder ? IDD_WAVE_TONE_BAR : IDD_TONE_BAR;
-        bar.reset(dynamic_cast<CToneBar*>(CRadioFrame::s_paneOperations.createDecoderBar(
-            *frame, id, 0x50402830, static_cast<CAudioRec*>(recorder))));
+        bar.reset(dynamic_cast<CToneBar*>(CreateDecoderBar(*frame, id, 0x50402830, recorder)));
         return bar.get();
     }
     void TearDown() override {

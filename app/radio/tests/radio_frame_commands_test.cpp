@@ -8,6 +8,7 @@
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
 #include "radio/engine_view.h"
+#include "radio/tests/pane_stand_ins.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
 #include "win/clock.h"
@@ -282,11 +283,11 @@ TEST_F(RadioFrameCommandsTest, ToolBarLockFlipsAndIsStored) {
 TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagToTheScanList) {
     ASSERT_NE(Open(), nullptr);
     std::vector<std::pair<DWORD, BYTE>> entries;
-    CRadioFrame::s_commandHooks.scanListUpdateEntry = [&](CView*, scan_vfo_record* vfo, const char*,
-                                                          BYTE flag) {
+    ScanListPaneStandIn pane;
+    pane.storeTunedChannel = [&](const scan_vfo_record* vfo, BYTE flag) {
         entries.emplace_back(DWORD(vfo->frequency), flag);
     };
-    frame->m_pScanListPane = frame->GetRadioView(); // any view stands in for the pane here
+    frame->m_pScanListPane = &pane;
     CRadioView* view = frame->GetRadioView();
     view->m_vfoMode = 0;
     Command(27218);
@@ -299,7 +300,6 @@ TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagT
     Command(27219);
     EXPECT_EQ(entries, (std::vector<std::pair<DWORD, BYTE>>{{145500000, 255}, {145500000, 0}}));
     frame->m_pScanListPane = nullptr;
-    CRadioFrame::s_commandHooks.scanListUpdateEntry = nullptr;
 }
 
 TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) {
@@ -432,8 +432,8 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
 TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {
     ASSERT_NE(Open(), nullptr);
     int uploads = 0;
-    const auto installed = CRadioFrame::s_commandHooks.uploadMemory;
-    CRadioFrame::s_commandHooks.uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {
+    RadioServicesKept kept;
+    TheRadioServices().uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {
         EXPECT_EQ(radio->Type(), uint32_t(OBJECT_TYPE_GROUP));
         EXPECT_EQ(target.m_busy, 255) << "busy while the memory moves";
         ++uploads;
@@ -462,7 +462,6 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
     EXPECT_EQ(uploads, 2);
     EXPECT_EQ(frame->m_busy, 0);
     roster->RemoveObject(slot);
-    CRadioFrame::s_commandHooks.uploadMemory = installed;
 }
 
 } // namespace

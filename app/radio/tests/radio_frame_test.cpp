@@ -4,6 +4,7 @@
 #include "e2e/radio_window_fixture.h"
 #include "testing/by_value.h"
 
+#include "radio/tests/pane_stand_ins.h"
 #include "radio/tool_view.h"
 #include "testing/ui/modal_dialog.h"
 
@@ -165,11 +166,10 @@ TEST_F(RadioWindowTest, SelectingAScanListRestartsTheEngineOnIt) {
     ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
     CScanApp* scanApp = CScanApp::GetScanApp();
     scanApp->WriteProfileStringA(vhf->profileSection.c_str(), "ScanListFile", "");
-    CView pane;
+    ScanListPaneStandIn pane;
     frame->m_pScanListPane = &pane;
     int asked = 0;
-    CRadioFrame::s_paneOperations.scanListChooseFile = [&](CView* given, bool newFile) {
-        EXPECT_EQ(given, &pane);
+    pane.chooseFile = [&](bool newFile) {
         EXPECT_TRUE(newFile) << "the browsing view asks for a new group";
         ++asked;
         return 1;

@@ -38,8 +38,8 @@ class RadioViewEngine : public RadioViewFixture {
 protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
-        CRadioView::s_panes.alarm = [this](uint16_t level, const char* a, const char* b, const char* c,
-                                           const char*) {
+        TheRadioServices().alarm = [this](uint16_t level, const char* a, const char* b, const char* c,
+                                          const char*) {
             alarms.push_back(std::to_string(level) + " " + a + "/" + b + "/" + (c ? c : "-"));
             return level;
         };

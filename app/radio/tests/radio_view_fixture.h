@@ -7,6 +7,7 @@
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
+#include "radio/tests/pane_stand_ins.h"
 #include "shell/rig.h"
 
 #include "dravik/group_objects.h"
@@ -77,7 +78,6 @@ protected:
         dev->current_vfo.frequency = 145500000;
     }
     void TearDown() override {
-        CRadioView::s_panes = RadioViewPaneOperations{};
         if (view) {
             view->m_pDocument = nullptr;
             view->DestroyWindow();
@@ -139,6 +139,7 @@ protected:
     }
     void Refresh() { view->RefreshFromStatus(*engine, *dev); }
 
+    RadioServicesKept services; // a test puts its own services in place
     Host host;
     CRadioFrame frame;
     Rig* rig = nullptr;

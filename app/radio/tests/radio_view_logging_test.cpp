@@ -9,6 +9,7 @@
 #include "shell/app_classes.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ namespace {
 
 // A stand-in for the History pane. It keeps a name of its own and answers for the real class's
 // name only through the test registry, so the program's class registry never holds a double.
-class HistoryPaneDouble : public CView {
+class HistoryPaneDouble : public CView, public CHistoryPane {
     DECLARE_DYNCREATE(HistoryPaneDouble)
+public:
+    std::function<void(Log* entry, Rig* rig)> addHit;
+    void LearnJournal(const std::string&, const std::string&) override {}
+    void AddHit(Log* entry, Rig* rig) override {
+        if (addHit) addHit(entry, rig);
+    }
+    void ClearHistory() override {}
+
 protected:
     void OnDraw(CDC*) override {}
 };
@@ -49,13 +58,12 @@ protected:
         RadioViewFixture::SetUp();
         SetClassStandIn(pane_class::kHistory, RUNTIME_CLASS(HistoryPaneDouble));
         frame.m_pHistoryPane = &historyPane;
-        CRadioView::s_panes.historyAddLog = [this](CView* pane, Log* log, Rig* from) {
-            EXPECT_EQ(pane, &historyPane);
+        historyPane.addHit = [this](Log* log, Rig* from) {
             EXPECT_EQ(from, rig);
             historyRows.push_back(log->m_name);
             attachments.push_back(log->List().size());
         };
-        CRadioView::s_panes.gpsFix = [this](gps_fix* fix) {
+        TheRadioServices().gpsFix = [this](gps_fix* fix) {
             *fix = gps;
             return uint32_t(SCAN_OK);
         };
@@ -210,8 +218,8 @@ TEST_F(RadioViewLogging, DtmfGpsAndNotesAreAttachedToTheNextHitOnly) {
 
 TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog) {
     std::vector<std::string> entries;
-    CRadioView::s_panes.historyLogEntry = [&](CRadioFrame& where, const std::string&, Rig* from,
-                                              const scan_history_record& record, const std::string& name) {
+    TheRadioServices().logHit = [&](CRadioFrame& where, const std::string&, Rig* from,
+                                    const scan_history_record& record, const std::string& name) {
         EXPECT_EQ(&where, &frame);
         entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" +
                           std::to_string(record.start_time));

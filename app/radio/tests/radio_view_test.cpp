@@ -6,6 +6,7 @@
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
+#include "radio/tests/pane_stand_ins.h"
 #include "shell/rig.h"
 
 #include "dravik/frequency_format.h"
@@ -310,14 +311,11 @@ TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsCha
     document->GetRoster()->AddObject(slot, 1);
 
     CRadioFrame frame;
-    CView pane;
+    ScanListPaneStandIn pane;
     frame.m_pScanListPane = &pane;
     view->frame = &frame;
     std::vector<uint32_t> shown;
-    CRadioView::s_showObjectInScanList = [&](CView* where, Object* object) {
-        EXPECT_EQ(where, &pane);
-        shown.push_back(object->m_id);
-    };
+    pane.showObject = [&](Object* object) { shown.push_back(object->m_id); };
     struct Case {
         BYTE vfoMode;
         int32_t tag;
@@ -333,7 +331,7 @@ TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsCha
         EXPECT_EQ(shown, c.selects ? std::vector<uint32_t>{uint32_t(c.tag)} : std::vector<uint32_t>{})
             << c.tag;
     }
-    CRadioView::s_showObjectInScanList = nullptr;
+    frame.m_pScanListPane = nullptr;
     slot->m_object = nullptr; // the group is the test's
     view->frame = nullptr;
     view->m_pDocument = nullptr;

@@ -318,24 +318,27 @@ TEST_F(TdaViewTest, BothListsShowSeveralRowsAtAUsualWindowSize) {
 }
 
 TEST_F(TdaViewTest, TheFrameAndViewReachThePaneThroughTheirSeams) {
-    // The program's install step puts the pane behind the frame's and the view's operations.
-    ASSERT_TRUE(CRadioFrame::s_paneOperations.trunkSetChannelState);
-    ASSERT_TRUE(CRadioView::s_panes.trunkData);
+    // The frame and the view find the pane by its class and call it through its role.
+    CRadioFrame frame;
+    frame.m_pTrunkAnalyzer = view;
+    CTrunkAnalyzerPane* pane = frame.TrunkAnalyzerRole();
+    frame.m_pTrunkAnalyzer = nullptr;
+    ASSERT_NE(pane, nullptr);
     PowerOn();
     const scan_vfo_record control = Channel(851012500, 2);
-    CRadioFrame::s_paneOperations.trunkSetChannelState(view, nullptr, &control);
+    pane->SetChannelState(nullptr, &control);
     EXPECT_EQ(view->channel.frequency, 851012500u);
     EXPECT_EQ(view->state, TDA_WAITING);
     view->state = TDA_ANALYSING;
-    CRadioView::s_panes.trunkData(view, Record(0x1234, 5, 3));
-    CRadioView::s_panes.trunkData(view, Record(0x4A2F, 811, 1));
+    pane->OnTrunkData(Record(0x1234, 5, 3));
+    pane->OnTrunkData(Record(0x4A2F, 811, 1));
     EXPECT_EQ(view->messages_interval, 2u);
     EXPECT_EQ(view->counter_sum, 4u);
     EXPECT_EQ(Column(view->m_messages, 0),
               (std::vector<std::string>{"Channel", "Talk Group", "Scan Marker"}));
     EXPECT_EQ(view->m_systemId.GetValue(), 0x4A2F);
     // Resume scanning: no channel, the analyzer stops.
-    CRadioFrame::s_paneOperations.trunkSetChannelState(view, nullptr, nullptr);
+    pane->SetChannelState(nullptr, nullptr);
     EXPECT_EQ(view->state, TDA_OFF);
 }
 

@@ -9,6 +9,7 @@
 #include "audio/dal_view.h"
 #include "dravik/audio_device.h"
 #include "dravik/mixer.h"
+#include "radio/radio_module.h"
 #include "shell/MainFrm.h"
 #include "shell/class_check.h"
 #include "shell/resource.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -32,7 +34,7 @@ class AudioRecorderTabTest : public RadioWindowTest {
 protected:
     void SetUp() override {
         RadioWindowTest::SetUp();
-        InstallAudioWindows(); // the fixture clears the frame's hooks after each test
+        InstallAudioWindows(); // a test may have emptied what the module fills
     }
     static int TabIndex(CTabViewContainer& tabs, const char* caption) {
         for (int i = 0; i < tabs.GetViewCount(); ++i)
@@ -164,20 +166,42 @@ TEST_F(AudioRecorderTabTest, TheFileButtonsChooseTheRecordingFile) {
     view->m_autoFile = BYTE(originalAuto);
 }
 
-// A program whose audio module leaves the recorders' file chooser empty fails the class check;
-// the module's install fills it.
-TEST_F(AudioRecorderTabTest, TheClassCheckWantsTheRecordingFileChooser) {
-    const auto reported = [] {
-        const std::vector<std::string> faults = ClassCheckFaults();
-        return std::any_of(faults.begin(), faults.end(), [](const std::string& fault) {
-            return fault.find("CAudioLog::s_chooseFile") != std::string::npos;
-        });
+// A program whose audio module leaves the recorders' file chooser or the radio window's recorder
+// service empty fails the class check; the module's install fills them.
+TEST_F(AudioRecorderTabTest, TheClassCheckWantsWhatTheAudioModuleFills) {
+    struct Case {
+        const char* seam;
+        std::function<void()> empty;
     };
-    EXPECT_FALSE(reported());
-    CAudioLog::s_chooseFile = nullptr;
-    EXPECT_TRUE(reported());
-    InstallAudioWindows();
-    EXPECT_FALSE(reported());
+    const Case cases[] = {
+        {"CAudioLog::s_chooseFile", [] { CAudioLog::s_chooseFile = nullptr; }},
+        {"RadioServices::makeRecorder", [] { TheRadioServices().makeRecorder = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        const auto reported = [&] {
+            const std::vector<std::string> faults = ClassCheckFaults();
+            return std::any_of(faults.begin(), faults.end(), [&](const std::string& fault) {
+                return fault.find(c.seam) != std::string::npos;
+            });
+        };
+        EXPECT_FALSE(reported()) << c.seam;
+        c.empty();
+        EXPECT_TRUE(reported()) << c.seam;
+        InstallAudioWindows();
+        EXPECT_FALSE(reported()) << c.seam;
+    }
+}
+
+// The check wants each tab class the radio window names to implement the role the window calls
+// it through: the Audio Index tab's class does; another view of the module does not.
+TEST_F(AudioRecorderTabTest, TheClassCheckWantsTheAudioIndexTabsRole) {
+    const std::vector<std::string> faults = ClassCheckFaults();
+    EXPECT_FALSE(std::any_of(faults.begin(), faults.end(), [](const std::string& fault) {
+        return fault.find("CAudioIndexPane") != std::string::npos;
+    }));
+    EXPECT_TRUE(PaneRole<CAudioIndexPane>(pane_class::kAudioIndex, "CAudioIndexPane").filled());
+    EXPECT_FALSE(PaneRole<CAudioIndexPane>("CMixerView", "CAudioIndexPane").filled())
+        << "a view without the role";
 }
 
 // The "Folder" button with no recording file open opens the recordings folder (not the folder

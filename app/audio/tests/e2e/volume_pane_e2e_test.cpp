@@ -27,7 +27,7 @@ class VolumePaneTest : public RadioWindowTest {
 protected:
     void SetUp() override {
         RadioWindowTest::SetUp();
-        InstallAudioWindows(); // the fixture clears the frame's hooks after each test
+        InstallAudioWindows();
         main = dynamic_cast<CMainFrame*>(app.GetMainWnd());
         ASSERT_NE(main, nullptr);
     }

@@ -3,6 +3,7 @@
 // the history log's files.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
+#include "logs/enhancedlogview.h"
 #include "logs/hist_log.h"
 #include "logs/log_tools_view.h"
 #include "logs/logs_module.h"
@@ -182,12 +183,9 @@ TEST_F(LogToolsTest, LogNowPressedInThePaneLogsTheRadiosFrequencyOnce) {
     CLogToolsView* pane = OpenPane();
     ASSERT_NE(pane, nullptr);
     Mode(0);
-    int logged = 0;
-    const auto installed = CRadioView::s_panes.historyAddLog;
-    CRadioView::s_panes.historyAddLog = [&](CView* history, Log* log, Rig* rig) {
-        ++logged;
-        if (installed) installed(history, log, rig);
-    };
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+    ASSERT_NE(history, nullptr);
+    const int rowsBefore = history->GetReportCtrl().GetRecords()->GetCount();
     // The operator's click makes the pane its frame's active view, the first the frame offers
     // a command to: the button's command, sent on to the frame, came back to the pane without
     // end and the stack overflowed.
@@ -196,8 +194,7 @@ TEST_F(LogToolsTest, LogNowPressedInThePaneLogsTheRadiosFrequencyOnce) {
     CWnd* button = pane->GetDlgItem(IDC_LT_LOG_NOW);
     ASSERT_TRUE(button && button->GetWidget());
     ClickAt(button->GetWidget(), button->GetWidget()->rect().center());
-    CRadioView::s_panes.historyAddLog = installed;
-    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(history->GetReportCtrl().GetRecords()->GetCount(), rowsBefore + 1) << "one row in History";
     EXPECT_EQ(frame->GetActiveView(), pane);
 }
 

@@ -4,6 +4,7 @@
 #include "radio_window_fixture.h"
 
 #include "radio/icom_views.h"
+#include "radio/tests/pane_stand_ins.h"
 #include "testing/by_value.h"
 
 #include "dravik/group_objects.h"
@@ -15,19 +16,13 @@
 
 namespace {
 
-// The view's pane operations, put back when the test ends however it ends.
-struct PaneOperationsReset {
-    ~PaneOperationsReset() { CRadioView::s_panes = RadioViewPaneOperations{}; }
-};
-
 TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
-    PaneOperationsReset reset;
+    RadioServicesKept kept;
     std::vector<Rig*> historySources;
-    CRadioView::s_panes.historyLogEntry = [&](CRadioFrame&, const std::string&, Rig* from,
-                                              const scan_history_record&,
-                                              const std::string&) { historySources.push_back(from); };
+    TheRadioServices().logHit = [&](CRadioFrame&, const std::string&, Rig* from, const scan_history_record&,
+                                    const std::string&) { historySources.push_back(from); };
     std::vector<DWORD> tactical; // the program words the super tactical display gets
-    CRadioView::s_panes.superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
+    TheRadioServices().superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
         EXPECT_EQ(from, vhf);
         tactical = {a, b};
     };

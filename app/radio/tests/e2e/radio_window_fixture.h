@@ -68,7 +68,6 @@ protected:
         ASSERT_NE(hf, nullptr);
     }
     void TearDown() override {
-        CRadioFrame::s_paneOperations = {};
         // By its own life token: a window opened after another closed may take its address.
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (*lives[i] && frames[i]->GetSafeHwnd()) frames[i]->DestroyWindow();

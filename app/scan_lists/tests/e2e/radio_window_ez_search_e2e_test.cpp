@@ -295,7 +295,7 @@ TEST_F(EzSearchTest, TheApplyStepReachesTheEngineAndALongTransmissionIsLockedOut
         view->GetDocument()->SetModifiedFlag(FALSE);
         Log log;
         log.m_duration = c.airMs;
-        CRadioView::s_panes.ezSearchHit(view, &log, range);
+        static_cast<CEzSearchPane*>(view)->OnHitLogged(&log, range);
         EXPECT_EQ((log.m_flags & 2) != 0, c.locked);
         EXPECT_EQ(range->parm.lockout_counter, c.locked ? 255 : 0);
         EXPECT_EQ(view->GetDocument()->IsModified() != FALSE, c.locked);
