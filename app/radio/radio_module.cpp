@@ -231,7 +231,6 @@ void AddRadioSeams() {
     AddServiceSlots({
         PaneRole<CSearchSlavePane>(pane_class::kMultiRadio, "CSearchSlavePane"),
         PaneRole<CVfoPane>(pane_class::kVfo, "CVfoPane"),
-        PaneRole<CMiniStatusPane>(pane_class::kMiniStatus, "CMiniStatusPane"),
         PaneRole<CScanListPane>(pane_class::kScanListRoster, "CScanListPane"),
         PaneRole<CScanListPane>(pane_class::kScanListDma, "CScanListPane"),
         PaneRole<CScanListPane>(pane_class::kScanListGroup, "CScanListPane"),
