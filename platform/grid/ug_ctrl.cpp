@@ -711,8 +711,10 @@ int CUGCtrl::RedrawRow(long row) {
 int CUGCtrl::RedrawCell(int col, long row) {
     if (col < -1 || col >= GetNumberCols() || row < -2 || row >= GetNumberRows()) return UG_ERROR;
     if (!d->model) return UG_SUCCESS;
-    if (col < 0 || row < 0)
-        d->model->HeadingsChanged();
+    if (col < 0 && row >= 0)
+        d->model->SideHeadingChanged(row);
+    else if (row < 0)
+        d->model->TopHeadingsChanged();
     else
         d->model->CellChanged(col, row);
     return UG_SUCCESS;

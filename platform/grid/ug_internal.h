@@ -53,6 +53,10 @@ public:
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
         emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     }
+    // One row's side heading, or the top headings: the header looks at those sections only (the
+    // whole side, once a row or column, made filling a long grid quadratic).
+    void SideHeadingChanged(long row) { emit headerDataChanged(Qt::Vertical, int(row), int(row)); }
+    void TopHeadingsChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
 private:
     CUGCtrl* ctrl_;

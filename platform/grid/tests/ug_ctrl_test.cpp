@@ -189,6 +189,39 @@ TEST_F(GridTest, CellsAndHeadingsAnswerInsideAndErrorsOutside) {
     EXPECT_EQ(view->model()->rowCount(), 6);
 }
 
+TEST_F(GridTest, AHeadingCellAnnouncesOnlyItsOwnHeaderSections) {
+    // A long grid fills a side heading a row: announcing the whole side each time made it
+    // quadratic (a minute for a group of 80,000 channels).
+    struct Announced {
+        Qt::Orientation orientation;
+        int first, last;
+        bool operator==(const Announced&) const = default;
+    };
+    std::vector<Announced> announced;
+    QObject::connect(view->model(), &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation orientation, int first, int last) {
+                         announced.push_back({orientation, first, last});
+                     });
+    struct Case {
+        int col;
+        long row;
+        Announced expected;
+    } cases[] = {
+        {-1, 3, {Qt::Vertical, 3, 3}},
+        {-1, 0, {Qt::Vertical, 0, 0}},
+        {2, -1, {Qt::Horizontal, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        announced.clear();
+        ASSERT_EQ(grid.QuickSetText(c.col, c.row, "new"), UG_SUCCESS);
+        EXPECT_EQ(announced, std::vector<Announced>{c.expected});
+        EXPECT_EQ(
+            view->model()->headerData(c.col < 0 ? int(c.row) : c.col, c.expected.orientation).toString(),
+            "new");
+    }
+}
+
 TEST_F(GridTest, EditAcceptedStoresTheHooksTextAndRefusalKeepsTheEditor) {
     ASSERT_EQ(grid.GotoCell(1, 2), UG_SUCCESS);
     ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
