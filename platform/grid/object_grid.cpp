@@ -7,18 +7,66 @@
 #include "dravik/radio.h"
 #include "dravik/trimmed_text.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/frame.h"
+#include "mfc/win_app.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
 #include <QMimeData>
+#include <QStatusBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CObjectGrid, CGrid)
 
 namespace {
+
+// Filling a grid of tens of thousands of rows takes seconds: past a tenth of a second the
+// operator sees the wait cursor and how far the rows came in the main window's status bar.
+// The bar is painted at once rather than through the event loop, which would deliver the
+// messages of windows still being made.
+class GridFillProgress {
+public:
+    GridFillProgress(CCmdTarget* target, std::size_t total) : target_(target), total_(total) {}
+    ~GridFillProgress() {
+        if (!shown_) return;
+        target_->EndWaitCursor();
+        if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText("");
+    }
+    GridFillProgress(const GridFillProgress&) = delete;
+    GridFillProgress& operator=(const GridFillProgress&) = delete;
+
+    void RowsDone(std::size_t done) {
+        if ((done & 0xFF) == 0) Turn(done); // the clock is read every 256 rows
+    }
+    void Turn(std::size_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        if (!shown_) {
+            shown_ = true;
+            target_->BeginWaitCursor();
+        }
+        auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        if (!frame) return;
+        const std::string text =
+            "Reading the rows: " + std::to_string(done) + " of " + std::to_string(total_) + "...";
+        frame->SetMessageText(text.c_str());
+        QWidget* window = frame->GetWidget();
+        if (auto* bar =
+                window ? window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
+            bar->repaint();
+    }
+
+private:
+    CCmdTarget* target_;
+    std::size_t total_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 bool IsContainer(uint32_t type) {
     switch (type) {
@@ -308,6 +356,10 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         DeleteTab(GetCurrentTab());
     SetNumberSheets(int(kinds.size()));
     m_sheetTypes.clear();
+    std::size_t total = 0, done = 0;
+    for (const auto& kind : kinds)
+        total += kind.second.size();
+    GridFillProgress progress(this, total);
     for (size_t sheet = 0; sheet < kinds.size(); ++sheet) {
         const auto& [type, items] = kinds[sheet];
         m_sheetTypes.push_back(type);
@@ -315,6 +367,7 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         const std::vector<DWORD> fields = FieldsFor(type);
         SetNumberRows(0);
         SetNumberCols(int(fields.size()));
+        progress.Turn(done);
         SetNumberRows(long(items.size()));
         for (size_t col = 0; col < fields.size(); ++col) {
             CUGCell heading;
@@ -324,8 +377,10 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
             SetCell(int(col), -1, &heading);
             RestoreColWidth(int(col), fields[col] == FIELD_INFO ? 160 : 90);
         }
-        for (size_t row = 0; row < items.size(); ++row)
+        for (size_t row = 0; row < items.size(); ++row) {
             FillRow(int(sheet), long(row), items[row]);
+            progress.RowsDone(++done);
+        }
         if (kinds.size() > 1) AddTab(ObjectTypeDescription(type).c_str(), long(sheet));
     }
     SetSheetNumber(0);
