@@ -199,8 +199,11 @@ scan_program* CTrafficFrame::BuildProgram() {
         return nullptr;
     }
     if (!program || program->channel_count == 0) {
+        // The box waits for the operator, who may close the window meanwhile.
+        const HWND self = m_hWnd;
+        const auto alive = LifeToken();
         TellEmptyScanList(CWnd::GetActiveWindow());
-        m_pRig->DetachWindow(this, 255);
+        if (*alive && ::IsWindow(self)) m_pRig->DetachWindow(this, 255);
         if (program) Roster::FreeProgram(program);
         return nullptr;
     }
@@ -221,19 +224,32 @@ void CTrafficFrame::ReportEngineError(uint32_t status) {
 void CTrafficFrame::OnResumeScanning() {
     Rig* rig = m_pRig;
     if (!rig || rig->AttachWindow(int(IDR_TRAFFIC_ANALYZER), this) != 0) return;
+    // Letting go of the radio another window had open, and opening the engine, wait on the radio
+    // while serving the program's messages, and a box waits for the operator: the window may be
+    // closed meanwhile, and then nothing of it is touched.
+    const HWND self = m_hWnd;
+    const auto alive = LifeToken();
+    const auto gone = [&] { return !*alive || !::IsWindow(self); };
     if (!rig->IsEngineOpen() && rig->device) rig->CloseDevice();
     if (rig->IsOpen()) {
         auto status = std::make_unique<::device>();
         if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) rig->DeviceBreak();
     }
+    if (gone()) return;
     scan_program* program = nullptr;
     if (!rig->IsEngineOpen()) {
         program = BuildProgram();
         if (!program) return;
         const uint32_t status = rig->CreateEngine(program, m_pTrafficView);
+        if (gone()) {
+            // Opened for a window that is gone: nobody would ever close it.
+            if (!IsError(status)) rig->DestroyEngine();
+            Roster::FreeProgram(program);
+            return;
+        }
         if (IsError(status)) {
             ReportEngineError(status);
-            rig->DetachWindow(this, 255);
+            if (!gone()) rig->DetachWindow(this, 255);
             Roster::FreeProgram(program);
             return;
         }

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -265,6 +266,33 @@ TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine)
     EXPECT_EQ(frame->TrafficDocument()->GetPathName(), app.MakeDocPath("SIMHF-2.qwm"));
     EXPECT_EQ(frame->TrafficDocument()->GetCaptionTitle(),
               std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
+}
+
+// The analyzer's start first lets go of the radio another window has open (a scope), and that
+// wait serves the program's messages: the operator's close may come meanwhile. The start ends
+// there: no engine runs for the window that is gone, and the radio goes back to the other window.
+TEST_F(TrafficAnalyzerTest, AnAnalyzerClosedWhileItsStartLetsGoOfTheRadioStartsNoEngine) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    const auto alive = frame->LifeToken();
+    frame->KillTimer(1); // its own start comes from the test
+    // The main window stands in for a scope window (of the RF analyzer's kind) holding the radio.
+    constexpr int kScopeKind = 27299;
+    CWnd* scope = app.GetMainWnd();
+    ASSERT_EQ(vhf->AttachWindow(kScopeKind, scope), 0);
+    ASSERT_EQ(vhf->OpenDevice(scope) & 0x8000, 0u);
+    frame->PostMessage(WM_CLOSE);
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
+    const bool closed = RunUntil([&] { return !*alive; }, 10000);
+    if (closed) analyzers.erase(std::find(analyzers.begin(), analyzers.end(), frame));
+    ASSERT_TRUE(closed) << "the analyzer was not closed";
+    ProcessPendingEvents();
+    EXPECT_FALSE(vhf->IsEngineOpen()) << "an engine runs for a window that is gone";
+    EXPECT_EQ(vhf->activeWindow, scope) << "the radio did not go back to the window holding it";
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().caption;
+    vhf->DetachWindow(scope, 255);
+    EXPECT_FALSE(vhf->IsOpen());
 }
 
 TEST_F(TrafficAnalyzerTest, ARadioWithoutMeasurementIsRefused) {
