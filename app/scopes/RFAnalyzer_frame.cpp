@@ -77,6 +77,8 @@ void CRFAnalyzerFrame::OnPauseScanning() {
 
 void CRFAnalyzerFrame::OnResumeScanning() {
     if (!m_resume) return;
-    if (CView* view = GetActiveView()) view->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    // Cleared first: the view's resume may open the radio, and that wait serves the program's
+    // messages, a close of this frame among them.
     m_resume = 0;
+    if (CView* view = GetActiveView()) view->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
 }
