@@ -143,6 +143,29 @@ WORD open_driver(device* dev, driver_entry_proc entry) {
     return entry(DRV_OPEN, dev, nullptr, nullptr);
 }
 
+// Line set-ups applied so far (under engine_mutex): port_connect compares it across DRV_OPEN
+// to tell whether the driver set up the line itself.
+unsigned serial_line_setups = 0;
+
+struct serial_line {
+    WORD baud;
+    BYTE parity, data_bits_code, stop_bits_code;
+    bool operator==(const serial_line&) const = default;
+};
+
+serial_line serial_line_of(const device* dev) {
+    return {dev->Baud, dev->Parity, dev->Dbits, dev->Sbits};
+}
+
+// What the device's section names (non-zero) stands; the rest comes from the driver's open,
+// which fills its model's defaults into the fields left 0.
+serial_line serial_line_after_open(const serial_line& named, const device* dev) {
+    const serial_line filled = serial_line_of(dev);
+    return {named.baud ? named.baud : filled.baud, named.parity ? named.parity : filled.parity,
+            named.data_bits_code ? named.data_bits_code : filled.data_bits_code,
+            named.stop_bits_code ? named.stop_bits_code : filled.stop_bits_code};
+}
+
 speed_t speed_of_baud(DWORD baud) {
     struct rate {
         DWORD baud;
@@ -325,6 +348,7 @@ int device_shared_port_users(const device* dev) {
 WORD port_connect(port_slot* slot, device* dev) {
     if (!slot || !slot->in_use) return ENGINE_ERROR(SCAN_E_SLOT_NOT_IN_USE);
     const BYTE kind = slot->connection_kind;
+    const serial_line named_line = serial_line_of(dev);
     WORD status = SCAN_OK;
     switch (kind) {
     case CONNECT_LOCAL:
@@ -336,10 +360,13 @@ WORD port_connect(port_slot* slot, device* dev) {
         }
         status = serial_open(slot, dev);
         if (status != SCAN_OK) return ENGINE_ERROR(status);
-        status = port_configure_serial(slot, dev, dev->Baud, dev->Parity, dev->Dbits, dev->Sbits);
-        if (status != SCAN_OK) {
-            port_close_handle(slot, dev);
-            return status;
+        // A section without a baud rate leaves the line to the driver's defaults, after its open.
+        if (named_line.baud != 0) {
+            status = port_configure_serial(slot, dev, dev->Baud, dev->Parity, dev->Dbits, dev->Sbits);
+            if (status != SCAN_OK) {
+                port_close_handle(slot, dev);
+                return status;
+            }
         }
         break;
     case CONNECT_NETWORK:
@@ -374,6 +401,7 @@ WORD port_connect(port_slot* slot, device* dev) {
     if (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) slot->modem_port = 0xFF;
     if (dev->ObsReqd == 0) dev->ObsReqd = 1;
 
+    const unsigned setups_before_open = serial_line_setups;
     if (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) {
         dev->Flags |= DEVICE_FLAG_MODEM_LINK;
         driver_entry_proc wrapper = modem_link.load();
@@ -381,6 +409,15 @@ WORD port_connect(port_slot* slot, device* dev) {
     } else {
         dev->Flags &= ~DWORD(DEVICE_FLAG_MODEM_LINK);
         status = open_driver(dev, port_driver_entry(dev));
+    }
+    // The open filled its model's defaults into what the section left 0 (two stop bits for
+    // most families); the line takes them unless the driver set the line up itself.
+    if (status == SCAN_OK && slot->handle >= 0 && is_serial_kind(kind) &&
+        serial_line_setups == setups_before_open) {
+        const serial_line line = serial_line_after_open(named_line, dev);
+        if (named_line.baud == 0 || !(line == named_line))
+            status = port_configure_serial(slot, dev, line.baud, line.parity, line.data_bits_code,
+                                           line.stop_bits_code);
     }
     if (status != SCAN_OK) {
         // The device is closed again by its caller; leave nothing open behind it.
@@ -407,6 +444,7 @@ WORD port_configure_serial(port_slot* slot, device* dev, WORD baud, BYTE parity,
     if (!slot || !slot->in_use || slot->handle < 0 || !is_serial_kind(slot->connection_kind) ||
         dev->Port == PORT_NUMBER_NONE)
         return SCAN_OK;
+    ++serial_line_setups;
 
     termios settings{};
     if (!serial_get_settings(slot, &settings)) return engine_set_error(DWORD(errno), SCAN_E_SERIAL_GET_STATE);

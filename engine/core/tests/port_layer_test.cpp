@@ -217,6 +217,57 @@ TEST_F(PortLayerTest, SerialSettingsReachTheLine) {
     }
 }
 
+// The driver's open fills its model's defaults into what the section leaves 0; the line runs
+// with them, and with what the section names where it names it.
+TEST_F(PortLayerTest, TheLineTakesTheDriversDefaultsWhereTheSectionNamesNone) {
+    static constexpr driver_model_defaults two_stop_bits = {9600, 3, 1, 1, 1, 0, 5, 1, 100, 1, 10000000};
+    struct Case {
+        const char* what;
+        WORD baud;
+        BYTE data_bits;
+        BYTE stop_bits;
+        WORD own_baud; // the driver sets the line up at open itself
+        speed_t speed;
+        tcflag_t size;
+        bool two_stop;
+    };
+    const Case cases[] = {
+        {"names the baud only", 4800, 0, 0, 0, B4800, CS8, true},
+        {"names nothing", 0, 0, 0, 0, B9600, CS8, true},
+        {"names one stop bit", 0, 0, 2, 0, B9600, CS8, false},
+        {"names 7 data bits", 19200, 2, 0, 0, B19200, CS7, true},
+        {"driver's own set-up", 4800, 0, 0, 38400, B38400, CS8, true},
+    };
+    driver_.defaults = &two_stop_bits;
+    for (const Case& c : cases) {
+        fake_port fake("defaults");
+        MapCom("COM3", fake.DevicePath());
+        driver_.own_baud = c.own_baud;
+        device* dev = NewSerialDevice("COM3");
+        dev->Baud = c.baud;
+        dev->Dbits = c.data_bits;
+        dev->Sbits = c.stop_bits;
+        ASSERT_EQ(Open(dev), SCAN_OK) << c.what;
+        const termios line = fake.Settings();
+        EXPECT_EQ(cfgetospeed(&line), c.speed) << c.what;
+        EXPECT_EQ(line.c_cflag & CSIZE, c.size) << c.what;
+        EXPECT_EQ((line.c_cflag & CSTOPB) != 0, c.two_stop) << c.what;
+        Close(dev);
+    }
+
+    // Two stop bits reach a real terminal line too.
+    PseudoTerminalPair pty;
+    MapCom("COM4", pty.SlavePath());
+    driver_.own_baud = 0;
+    device* dev = NewSerialDevice("COM4");
+    dev->Baud = 0;
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    termios line{};
+    ASSERT_EQ(tcgetattr(pty.SlaveFd(), &line), 0);
+    EXPECT_TRUE(line.c_cflag & CSTOPB);
+    EXPECT_EQ(cfgetospeed(&line), speed_t(B9600));
+}
+
 TEST_F(PortLayerTest, XonXoffAndLaterBaudChangesReachTheLine) {
     PseudoTerminalPair pty;
     MapCom("COM7", pty.SlavePath());

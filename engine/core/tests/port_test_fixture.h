@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/device_queues.h"
+#include "core/driver_step.h"
 #include "core/engine_mutex.h"
 #include "core/engine_time.h"
 #include "core/fake_port.h"
@@ -41,6 +42,10 @@ struct TestDriver {
     int byte_calls = 0;
     int block_calls = 0;
     WORD open_status = SCAN_OK;
+    // What the open does with the line, as the model drivers do: fill their defaults into the
+    // settings left 0, or set the line up themselves (a baud rate of their own).
+    const driver_model_defaults* defaults = nullptr;
+    WORD own_baud = 0;
 
     void Note(const std::function<void()>& change) {
         {
@@ -98,13 +103,21 @@ struct TestDriver {
         if (op == DRV_OPEN) {
             WORD status;
             bool with_block;
+            const driver_model_defaults* defaults;
+            WORD own_baud;
             {
                 std::lock_guard hold(driver->mutex);
                 ++driver->opens;
                 status = driver->open_status;
                 with_block = driver->block_consumes != 0;
+                defaults = driver->defaults;
+                own_baud = driver->own_baud;
             }
             driver->changed.notify_all();
+            if (defaults) driver_fill_defaults(dev, *defaults);
+            if (own_baud)
+                port_configure_serial(device_port_slot(dev), dev, own_baud, dev->Parity, dev->Dbits,
+                                      dev->Sbits);
             port_set_receive_callbacks(device_port_slot(dev), ByteCallback,
                                        with_block ? BlockCallback : nullptr, driver);
             return status;
