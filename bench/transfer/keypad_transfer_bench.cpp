@@ -77,7 +77,7 @@ void BM_KeypadBankDownloadAt9600Baud(benchmark::State& state) {
         channel->m_name = "CHANNEL " + std::to_string(c);
     }
     rig.OpenDevice(&parent); // the scanner's own start is not the transfer's
-    TransferLimit limit(9600, kOneStopBitFrame, kTrunkTrackerRawCommandWaitMs);
+    TransferLimit limit(9600, kTwoStopBitFrame, kTrunkTrackerRawCommandWaitMs);
     for (auto _ : state) {
         WhenShown<CBankSelect>([&limit](CBankSelect& select) {
             for (int i = 0; i < 20; ++i)

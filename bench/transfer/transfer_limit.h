@@ -82,8 +82,9 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// A byte to the radio on a port of 8 data bits: a start bit, the data bits and one stop bit
-// (the stop bits code 0, where the radio's section names none), or two (the code 1).
+// A byte to the radio on a port of 8 data bits: a start bit, the data bits and one stop bit,
+// or two (the stop bits code 1, which the AOR and trunk-tracker drivers fill in where the
+// radio's section names none).
 inline constexpr unsigned kOneStopBitFrame = 10;
 inline constexpr unsigned kTwoStopBitFrame = 11;
 
