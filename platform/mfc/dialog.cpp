@@ -23,6 +23,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The template style that asks for a Help button in the title bar (Windows' DS_CONTEXTHELP).
+constexpr DWORD kContextHelpStyle = 0x2000;
+
 // The dialog's window: Escape and Enter become Cancel and OK as in Windows dialogs, through
 // the dialog's message map.
 class DialogWidget : public QDialog {
@@ -93,7 +96,12 @@ QWidget* CDialog::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     auto* dialog = new DialogWidget(nullptr);
     dialog->setSizeGripEnabled(false);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
-    if (!(DWORD(cs.style) & WS_SYSMENU)) dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    // A dialog's frame has a title, Close with the system menu and Help where the template asks:
+    // never minimise or maximise (a window manager left to itself offers both).
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (DWORD(cs.style) & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (DWORD(cs.style) & kContextHelpStyle) flags |= Qt::WindowContextHelpButtonHint;
+    dialog->setWindowFlags(flags);
     return dialog;
 }
 

@@ -316,6 +316,33 @@ TEST_F(DialogTest, ABoxOwnedByAControlIsCentredOverItsWindow) {
     window.DestroyWindow();
 }
 
+TEST_F(DialogTest, ADialogsFrameOffersCloseAndHelpWhereAskedButNeverMinimiseOrMaximise) {
+    constexpr DWORD kContextHelp = 0x2000; // the style that asks for a Help button
+    const struct {
+        DWORD style;
+        bool close;
+        bool help;
+    } cases[] = {
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, true, false},
+        {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | kContextHelp, true, true},
+        {WS_POPUP | WS_CAPTION | DS_MODALFRAME, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        DialogTemplate shown{"Frame", 0, 0, 120, 40, c.style};
+        shown.Add(dlg::DefPushButton("OK", IDOK, 35, 20, 50, 14));
+        CDialog dialog(&shown);
+        ASSERT_TRUE(dialog.CreateIndirect(&shown, nullptr));
+        const Qt::WindowFlags flags = dialog.GetWidget()->windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the frame's buttons are the ones asked for";
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(bool(flags & Qt::WindowContextHelpButtonHint), c.help);
+        dialog.DestroyWindow();
+    }
+}
+
 TEST_F(DialogTest, AMissingTemplateMakesNoDialog) {
     CDialog dialog(65000u);
     testing::internal::CaptureStderr();
