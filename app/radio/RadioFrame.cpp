@@ -3,6 +3,7 @@
 #include "radio/RadioFrame.h"
 #include "shell/app_classes.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
@@ -57,9 +58,8 @@ constexpr BYTE kWaveToneBarReaders[] = {72, 73};
 constexpr UINT kToneBarId = 27386;
 constexpr UINT kWaveToneBarId = 27252;
 constexpr DWORD kDecoderBarStyle = 0x50402830;
-// Radio types with a band scope of their own, and those whose band scope is the main receiver's.
+// Radio types with a band scope of their own (a dual receiver's is its main receiver's).
 constexpr BYTE kBandScopeTypes[] = {38, 102, 105};
-constexpr BYTE kMainReceiverScopeTypes[] = {108, 130};
 constexpr BYTE kTrunkAnalyzerType = 41;
 constexpr UINT kAudioRecorderForm = 28497;
 // Room around the control panel in a new window: frame and scroll bar across; title, tool bar
@@ -326,7 +326,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     }
 
     if (OneOf(kBandScopeTypes, radio->type) ||
-        (OneOf(kMainReceiverScopeTypes, radio->type) && !(m_pRig->Option3 & 1)))
+        (TypeHasTraits(radio->type, MODEL_DUAL_RECEIVER) && !(m_pRig->Option3 & 1)))
         m_pBandScope =
             dynamic_cast<CView*>(CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed));
     if (m_pRig2)

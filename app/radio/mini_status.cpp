@@ -1,6 +1,7 @@
 #include "radio/mini_status.h"
 
 #include "dravik/audio_log.h"
+#include "dravik/device_descriptor.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
@@ -228,7 +229,7 @@ void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev,
         if (m_sMeter.m_hWnd && radio) m_sMeter.SetValue(radio->signalMinimum);
         // A closed squelch forgets the last decoded ID, except on the radios that report it
         // themselves.
-        if (dev->Type != 38 && dev->Type != 105)
+        if (!TypeHasTraits(dev->Type, MODEL_REPORTS_DECODED_ID))
             std::memset(&dev->current_vfo.id, 0, sizeof dev->current_vfo.id);
     }
     if (CAudioRec* recorder =

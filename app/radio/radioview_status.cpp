@@ -8,6 +8,7 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
 #include "dravik/scan_app.h"
@@ -155,7 +156,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
             m_signalMeter.SetLabel("----");
         }
         if (m_signalDisplay.m_hWnd) m_signalDisplay.SetValue(minimum);
-        if (deviceStatus->Type != 38 && deviceStatus->Type != 105) current.id = scan_id_record{};
+        if (!TypeHasTraits(deviceStatus->Type, MODEL_REPORTS_DECODED_ID)) current.id = scan_id_record{};
     }
 
     // 4. A decoded ID that no longer belongs to what is heard.

@@ -1,5 +1,6 @@
 #include "shell/rig.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/log.h"
@@ -156,14 +157,14 @@ Rig::Rig(const char* section, int position, Radio* radioDescription) : index(sta
 // The USB computer receivers bring their own sound device: its input line serves the radio.
 void Rig::LocateUsbAudio() {
     const BYTE type = radio ? radio->type : 0;
-    if ((type != 102 && type != 108 && type != 130) || !Option2) return;
+    if (!TypeHasTraits(type, MODEL_USB_RECEIVER) || !Option2) return;
     PCRLIST receivers{};
     if (!scan_enumerate_pcr_devices(&receivers)) return;
     receivers.audio_name[sizeof receivers.audio_name - 1] = '\0';
     AudioInput = CMixer::LocateLine(0, MIXER_SOURCE_MICROPHONE, receivers.audio_name);
     if (AudioInput == -1) AudioInput = CMixer::LocateLine(0, MIXER_SOURCE_MICROPHONE, "USB Audio Filter");
     // The dual receivers' second audio line serves their sub receiver.
-    if ((type == 108 || type == 130) && AudioInput != -1) AudioInput |= Option3 & 1;
+    if (TypeHasTraits(type, MODEL_DUAL_RECEIVER) && AudioInput != -1) AudioInput |= Option3 & 1;
     AudioOutput = -1;
 }
 
@@ -419,7 +420,7 @@ uint32_t Rig::GetHistory(scan_history_record* buffer) {
 void Rig::JoinEngine(Rig* other) {
     // The PCR-2500's engine always leads the pair.
     const BYTE otherType = other->radio ? other->radio->type : 0;
-    if (otherType == 108 || otherType == 130)
+    if (TypeHasTraits(otherType, MODEL_DUAL_RECEIVER))
         scan_engine_join(other->engine, engine);
     else
         scan_engine_join(engine, other->engine);

@@ -121,6 +121,14 @@ inline constexpr DWORD MODEL_XT = 0x08;
 // A hand-held TrunkTracker IV: no location-alert buttons, memory report or backlight colour,
 // and no second display option.
 inline constexpr DWORD MODEL_HANDHELD = 0x10;
+// A USB computer receiver: its sound device comes with it, and its record may name the first
+// receiver present instead of a port.
+inline constexpr DWORD MODEL_USB_RECEIVER = 0x20;
+// Two receivers, main and sub, configured as two records: the main one's engine leads the pair
+// and its band scope serves both.
+inline constexpr DWORD MODEL_DUAL_RECEIVER = 0x40;
+// The radio reports the decoded ID itself: a closed squelch does not clear it.
+inline constexpr DWORD MODEL_REPORTS_DECODED_ID = 0x80;
 
 // The family of radio type `type` (ModelFamily::None for a type in none).
 ModelFamily FamilyOfType(int type);

@@ -371,7 +371,7 @@ constexpr bool ShortNamesFitTags() {
 }
 static_assert(ShortNamesFitTags(), "short names name the device sections");
 
-// The model families with their traits, by type.
+// The model families and traits, by type.
 struct FamilyRow {
     ModelFamily family;
     DWORD traits;
@@ -392,6 +392,10 @@ constexpr FamilyRow kFamilies[] = {
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES, {104, 106}},
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT, {128, 138}},
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT | MODEL_HANDHELD, {129}},
+    // Traits of radios in no family.
+    {ModelFamily::None, MODEL_REPORTS_DECODED_ID, {38, 105}},
+    {ModelFamily::None, MODEL_USB_RECEIVER, {102}},
+    {ModelFamily::None, MODEL_USB_RECEIVER | MODEL_DUAL_RECEIVER, {108, 130}},
 };
 
 struct FamilyIndex {

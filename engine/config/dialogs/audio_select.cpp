@@ -77,7 +77,7 @@ BOOL CAudioSelect::OnInitDialog() {
         if (m_descriptor && (m_descriptor->Capabilities() & DEVICE_CAP_DIGITAL_AUDIO))
             AddEntry(m_inputList, CMixer::FixedLineName(AUDIO_LINE_DIRECT_DIGITAL),
                      AUDIO_LINE_DIRECT_DIGITAL);
-        if (m_descriptor && (m_descriptor->Type() == 108 || m_descriptor->Type() == 130))
+        if (m_descriptor && TypeHasTraits(m_descriptor->Type(), MODEL_DUAL_RECEIVER))
             AddEntry(m_inputList, CMixer::FixedLineName(AUDIO_LINE_AUTOMATIC), AUDIO_LINE_AUTOMATIC);
         SelectData(m_inputList, m_audioInput);
     }

@@ -46,7 +46,7 @@ constexpr int kMaxCards = 256;
 constexpr size_t kTagChars = 19;
 constexpr size_t kSectionChars = 19;
 
-enum : BYTE { kGpsType = 24, kCompassType = 110, kAttitudeType = 122, kDualType = 108, kDualType2 = 130 };
+enum : BYTE { kGpsType = 24, kCompassType = 110, kAttitudeType = 122 };
 
 // Working fields of a stored copy: bytes of the run-time area that a closed device never uses.
 constexpr size_t kListNumberOffset = 200;
@@ -67,10 +67,6 @@ constexpr SingleDevice kSingles[] = {
     {"AHR", kAttitudeType, &CGlobalRadioConfig::m_attitude},
     {"AudioSwitcher", 0, &CGlobalRadioConfig::m_audioSwitcher},
 };
-
-bool IsDual(BYTE type) {
-    return type == kDualType || type == kDualType2;
-}
 
 // Connection kinds reached through the network (the "@" tags and the first numbers):
 // Network, Remote Agent, Net Dial-Up and Net via Remote Agent.
@@ -301,7 +297,7 @@ void CGlobalRadioConfig::TagRadio(device& record, int number, bool network) {
     CString tag;
     CString location = LocationPart(record);
     if (!location.empty()) {
-        if (IsDual(record.Type)) {
+        if (TypeHasTraits(record.Type, MODEL_DUAL_RECEIVER)) {
             EraseAll(location, "_MAIN");
             EraseAll(location, "_SUB");
             tag = network ? Printf("@%-.10s_%s-%d", location.c_str(), half, number)
@@ -314,7 +310,7 @@ void CGlobalRadioConfig::TagRadio(device& record, int number, bool network) {
         }
     } else if (!descriptor) {
         tag = Printf("%sRadio-%d", at, number);
-    } else if (IsDual(record.Type)) {
+    } else if (TypeHasTraits(record.Type, MODEL_DUAL_RECEIVER)) {
         tag = Printf("%s%s_%s-%d", at, descriptor->ShortName(), half, number);
     } else {
         tag = Printf("%s%s-%d", at, descriptor->ShortName(), number);
@@ -328,7 +324,7 @@ void CGlobalRadioConfig::ReTag() {
 
     int pairs = 0;
     for (int i = 0; i < m_radioCount; ++i)
-        if (IsDual(m_radios[i].Type)) m_radios[i].Option3 = BYTE(pairs++);
+        if (TypeHasTraits(m_radios[i].Type, MODEL_DUAL_RECEIVER)) m_radios[i].Option3 = BYTE(pairs++);
 
     // Network-connected radios first; every other kind (a kind this program does not know
     // included) counts as local, so that each radio gets a number.
@@ -512,7 +508,7 @@ void CGlobalRadioConfig::OnNewRadio() {
     const BYTE type = select.m_type;
     Device* descriptor = DescriptorOf(type);
     // The dual receiver takes two records.
-    if (!descriptor || (IsDual(type) && m_radioCount + 2 > m_radioMax)) {
+    if (!descriptor || (TypeHasTraits(type, MODEL_DUAL_RECEIVER) && m_radioCount + 2 > m_radioMax)) {
         MessageBeep(MB_ICONINFORMATION);
         return;
     }
@@ -522,7 +518,7 @@ void CGlobalRadioConfig::OnNewRadio() {
     descriptor->DeviceDefault(&settings.m_device, 255);
     if (settings.DoModal() != IDOK) return;
 
-    if (!IsDual(type)) {
+    if (!TypeHasTraits(type, MODEL_DUAL_RECEIVER)) {
         m_radios[m_radioCount++] = settings.m_device;
         ReTag();
         return;
@@ -714,7 +710,7 @@ void CGlobalRadioConfig::OnDelete() {
         RemoveRadio(index);
         // The other receiver of a dual receiver goes with it: the sub after its main, the
         // main before its sub (ReTag numbered the pair's records one after the other).
-        if (IsDual(removed.Type)) {
+        if (TypeHasTraits(removed.Type, MODEL_DUAL_RECEIVER)) {
             const bool main = !(removed.Option3 & 1);
             const int partner = main ? index : index - 1;
             if (partner >= 0 && partner < m_radioCount && m_radios[partner].Type == removed.Type &&

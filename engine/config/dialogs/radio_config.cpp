@@ -49,11 +49,6 @@ std::string RadioConfigColumnKey(int column) {
     return NumberedKey("RadioSummaryColumn", column);
 }
 
-// The two receivers of one dual receiver are two records, main then sub.
-bool IsDualReceiver(BYTE type) {
-    return type == 108 || type == 130;
-}
-
 std::string RadioConfigTag(const device& record) {
     return config::FieldText(record.radio_name, sizeof record.radio_name);
 }
@@ -213,13 +208,13 @@ void CRadioConfig::ConfigLoad() {
 void CRadioConfig::ReTag() {
     int dual = 0;
     for (int n = 0; n < m_radioCount; ++n)
-        if (IsDualReceiver(m_radios[n].Type)) m_radios[n].Option3 = BYTE(dual++);
+        if (TypeHasTraits(m_radios[n].Type, MODEL_DUAL_RECEIVER)) m_radios[n].Option3 = BYTE(dual++);
     for (int n = 1; n <= m_radioCount; ++n) {
         device& radio = m_radios[n - 1];
         Device* descriptor = DescriptorOf(*this, radio.Type);
         if (!descriptor)
             RadioConfigSetTag(radio, NumberedKey("Radio-", n));
-        else if (IsDualReceiver(radio.Type))
+        else if (TypeHasTraits(radio.Type, MODEL_DUAL_RECEIVER))
             RadioConfigSetTag(radio, RadioConfigFormat("%s_%s-%d", descriptor->ShortName(),
                                                        radio.Option3 % 2 ? "SUB" : "MAIN", n));
         else
@@ -451,7 +446,7 @@ void CRadioConfig::OnNewRadio() {
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 0, type, record)) return;
-    const bool dual = IsDualReceiver(type);
+    const bool dual = TypeHasTraits(type, MODEL_DUAL_RECEIVER);
     if (dual && m_radioMax - m_radioCount < 2) return InformationBeep();
     Device* descriptor = DescriptorOf(*this, type);
     if (!EditDevice(*this, *descriptor, record)) return;
@@ -529,7 +524,8 @@ void CRadioConfig::OnDelete() {
         const BYTE type = record->Type;
         RemoveRadio(*this, row.index);
         // The sub receiver goes with its main receiver.
-        if (IsDualReceiver(type) && row.index < m_radioCount && m_radios[row.index].Type == type)
+        if (TypeHasTraits(type, MODEL_DUAL_RECEIVER) && row.index < m_radioCount &&
+            m_radios[row.index].Type == type)
             RemoveRadio(*this, row.index);
         break;
     }

@@ -174,6 +174,9 @@ TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
              return FamilyOfType(type) == ModelFamily::TrunkTrackerIV && !TypeHasTraits(type, MODEL_HANDHELD);
          },
          {104, 106, 128, 138}},
+        {"USB computer receivers", trait(MODEL_USB_RECEIVER), {102, 108, 130}},
+        {"dual receivers, main and sub", trait(MODEL_DUAL_RECEIVER), {108, 130}},
+        {"a closed squelch keeps the decoded ID", trait(MODEL_REPORTS_DECODED_ID), {38, 105}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
