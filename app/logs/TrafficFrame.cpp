@@ -46,7 +46,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kFrameTraceSource = "TrafficFrame";
 constexpr UINT_PTR kStartTimer = 1;
 constexpr UINT kStartDelayMs = 1000;
 constexpr UINT kTabControl = 27193;
@@ -218,7 +217,7 @@ void CTrafficFrame::ReportEngineError(uint32_t status) {
         return;
     }
     CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderStatus ? "Decoder" : "Radio", "Engine Open",
-                                         kFrameTraceSource, __LINE__, int(status), MB_ICONERROR);
+                                         kTraceSource, __LINE__, int(status), MB_ICONERROR);
 }
 
 void CTrafficFrame::OnResumeScanning() {

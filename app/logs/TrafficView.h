@@ -112,6 +112,9 @@ public:
 class CTrafficFrame : public CDeviceFrame {
     DECLARE_DYNCREATE(CTrafficFrame)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "TrafficFrame";
+
     CTrafficFrame();
 
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;

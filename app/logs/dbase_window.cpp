@@ -23,7 +23,7 @@ BOOL CDbaseDoc::OnNewDocument() {
 BOOL CDbaseDoc::OnOpenDocument(LPCSTR path) {
     DeleteContents();
     if (table_.Open(path ? path : "", true)) return TRUE;
-    CScanApp::GetScanApp()->ErrorMessage("dBASE File", table_.LastError().c_str(), "DbaseDoc", __LINE__, 0,
+    CScanApp::GetScanApp()->ErrorMessage("dBASE File", table_.LastError().c_str(), kTraceSource, __LINE__, 0,
                                          MB_ICONERROR);
     return FALSE;
 }

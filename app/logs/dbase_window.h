@@ -19,6 +19,9 @@ inline constexpr UINT ID_DBASE_RELOAD = 1642;
 class CDbaseDoc : public CDocument {
     DECLARE_DYNCREATE(CDbaseDoc)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "DbaseDoc";
+
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCSTR path) override;
     void DeleteContents() override;

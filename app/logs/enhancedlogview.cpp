@@ -36,7 +36,6 @@ IMPLEMENT_DYNCREATE(CJournalFrame, CMDIChildFrame)
 namespace {
 
 constexpr UINT kReportId = 100;
-constexpr const char* kEnhancedlogviewSource = "enhancedlogview";
 constexpr const char* kDefaultSection = "JournalViewer";
 constexpr const char* kTrayFilter = "Journal(*.QWJ)\n*.qwj\n";
 
@@ -451,7 +450,7 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
         if (error != 0) text += std::string(": ") + std::strerror(error);
         text += ".\n\nThe journal goes on with the next entry that can be written.";
-        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kEnhancedlogviewSource, __LINE__, 0,
+        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kTraceSource, __LINE__, 0,
                                              MB_ICONERROR);
         return false;
     }

@@ -75,6 +75,8 @@ void SetUpJournalReport(CXTPReportControl& report, CImageList& images, const cha
 class CEnhancedLogView : public CGenericReportView, public CHistoryPane {
     DECLARE_DYNCREATE(CEnhancedLogView)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "enhancedlogview";
     static constexpr int kMaxRows = 1000;
     static constexpr int kTaskPanelWidth = 140;
     static constexpr UINT kTaskPanelId = 101;

@@ -322,5 +322,5 @@ void CHistLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& r
         {"IDCODE", HistLogIdText(record).substr(0, 12)},
         {"AIRTIME", LogFormat("%8u.%03u", record.air_ms / 1000, record.air_ms % 1000)},
     };
-    if (!StoreDatabaseRecord(rig, record, name, own, kHistoryFieldsWithGps)) DatabaseError("logging", 645);
+    if (!StoreDatabaseRecord(rig, record, name, own, kHistoryFieldsWithGps)) DatabaseError(kTraceSource, 645);
 }

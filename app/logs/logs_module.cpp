@@ -1,7 +1,6 @@
 #include "logs/logs_module.h"
 
 #include "logs/GPSBar.h"
-#include "logs/SuperTactical.h"
 #include "logs/TrafficView.h"
 #include "logs/dbase_window.h"
 #include "logs/enhancedlogview.h"
@@ -9,6 +8,7 @@
 #include "logs/hist_view.h"
 #include "logs/kml_convert.h"
 #include "logs/log_tools_view.h"
+#include "logs/super_tactical.h"
 #include "logs/traffic_chart_view.h"
 
 #include "radio/RadioFrame.h"

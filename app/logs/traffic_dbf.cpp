@@ -36,8 +36,6 @@ const od_fld TrafficSummaryDbf[kTrafficSummaryFields] = {
 
 namespace {
 
-constexpr const char* kDbfTraceSource = "TrafficView";
-
 struct TableShape {
     const od_fld* fields;
     int count;
@@ -130,7 +128,7 @@ void TrafficDbfFile::Close() {
 
 void TrafficDbfFile::Fail(std::string& path, int line) {
     const std::string text = table_ ? table_->LastError() : std::string("The table could not be opened.");
-    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kDbfTraceSource, line, 0, MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
     Close();
     path.clear();
 }

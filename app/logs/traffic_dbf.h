@@ -30,6 +30,9 @@ bool IsTrafficTable(const std::string& path, TrafficTableKind kind);
 
 class TrafficDbfFile {
 public:
+    // Its error reports carry the traffic view's name: the view records through it.
+    static constexpr const char* kTraceSource = "TrafficView";
+
     explicit TrafficDbfFile(TrafficTableKind kind);
     ~TrafficDbfFile();
 

@@ -596,7 +596,7 @@ void CRadioView::OnShowCurrentChannel() {
     if (CScanListPane* scanList = frame ? frame->ScanListRole() : nullptr)
         scanList->ShowObject(object);
     else
-        CScanApp::GetScanApp()->Trace("radioview", __LINE__);
+        CScanApp::GetScanApp()->Trace(kTraceSource, __LINE__);
 }
 
 LRESULT CRadioView::OnEngineRedial(WPARAM, LPARAM) {
@@ -616,5 +616,5 @@ void CRadioView::SaveVfos() {
         app->WriteProfileBinary(Section(), key.c_str(), &m_vfo[i], sizeof(scan_vfo_record));
         app->WriteProfileStringA(Section(), (key + "Info").c_str(), m_vfoText[i].c_str());
     }
-    app->Trace("radioview", __LINE__);
+    app->Trace(kTraceSource, __LINE__);
 }

@@ -154,6 +154,8 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
 class CRadioView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CRadioView)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "radioview";
     static constexpr int kVfoCount = 6;
 
     CRadioView();

@@ -92,6 +92,6 @@ const CRuntimeClass* SelectRadioViewClass(const Rig* rig) {
     const CRuntimeClass* chosen = ClassByName(RadioViewClassName(rig));
     if (chosen && chosen->IsDerivedFrom(RUNTIME_CLASS(CRadioView))) return chosen;
     // The model's view is not in the program yet.
-    CScanApp::GetScanApp()->Trace("radioview", __LINE__);
+    CScanApp::GetScanApp()->Trace(CRadioView::kTraceSource, __LINE__);
     return RUNTIME_CLASS(CRadioView);
 }

@@ -48,6 +48,9 @@ inline constexpr const char* kOccupancyScopeFileKey = "BandOccupancyScopeFile";
 class CAirTimeFrame : public CPlotFrame {
     DECLARE_DYNCREATE(CAirTimeFrame)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "AirTimeFrame";
+
     CAirTimeFrame();
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
 
@@ -55,7 +58,7 @@ public:
     CAirTimeView* m_pView = nullptr;
 
 protected:
-    const char* SourceName() const override { return "AirTimeFrame"; }
+    const char* SourceName() const override { return kTraceSource; }
     int DeviceOpenLine() const override { return 142; }
     const char* DocumentKey() const override { return kOccupancyScopeFileKey; }
 };

@@ -29,6 +29,9 @@ inline constexpr const char* kCorrelatorFileKey = "InterferenceCorrelatorFile";
 class CIntCorFrame : public CPlotFrame {
     DECLARE_DYNCREATE(CIntCorFrame)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "IntCorFrame";
+
     CIntCorFrame();
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
 
@@ -36,7 +39,7 @@ public:
     CIntCorView* m_pView = nullptr;
 
 protected:
-    const char* SourceName() const override { return "IntCorFrame"; }
+    const char* SourceName() const override { return kTraceSource; }
     int DeviceOpenLine() const override { return 143; }
     const char* DocumentKey() const override { return kCorrelatorFileKey; }
 };

@@ -45,7 +45,7 @@ constexpr RFScopeKind kAnalyzerKind{
     .sectionSuffix = "_RFSpectrumAnalyzer",
     .documentKey = "SpectrumAnalyzerFile",
     .titlePrefix = "RF Spectrum Analyzer - ",
-    .sourceName = "RFAnalyzer",
+    .sourceName = CRFAnalyzerView::kTraceSource,
     .deviceOpenLine = 1154,
     .templateId = IDR_SPECTRUM_ANALYZER,
     .aroundCommand = ID_SPECTRUM_AROUND,

@@ -117,6 +117,9 @@ protected:
 class CRFAnalyzerView : public CRFScopeView {
     DECLARE_DYNCREATE(CRFAnalyzerView)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "RFAnalyzer";
+
     CRFAnalyzerView();
     ~CRFAnalyzerView() override;
 

@@ -66,7 +66,7 @@ constexpr RFScopeKind kBandScopeKind{
     .sectionSuffix = "_RFBandScope",
     .documentKey = "BandScopeFile",
     .titlePrefix = "RF Band Scope - ",
-    .sourceName = "RFBandScope",
+    .sourceName = CRFBandScopeView::kTraceSource,
     .deviceOpenLine = 1069,
     .templateId = IDR_BAND_SCOPE,
     .aroundCommand = ID_BAND_SCOPE_AROUND,

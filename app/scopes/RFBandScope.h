@@ -64,6 +64,9 @@ inline constexpr int kBandScopeChannelOf[5] = {kTraceCurrent, kTraceMinimum, kTr
 class CRFBandScopeView : public CRFScopeView {
     DECLARE_DYNCREATE(CRFBandScopeView)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "RFBandScope";
+
     CRFBandScopeView();
     ~CRFBandScopeView() override;
 

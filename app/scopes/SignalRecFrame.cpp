@@ -37,7 +37,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSource = "SignalRecFrame";
 constexpr int kEngineOpenLine = 413;
 constexpr UINT_PTR kTriggerTimer = 1;
 constexpr UINT kTriggerPeriodMs = 1000;
@@ -198,7 +197,7 @@ void CSignalRecFrame::OnStart() {
     run.tag = int(IDR_SIGNAL_DATA_RECORDER);
     run.roster = roster;
     run.notifyWindow = m_pPanel;
-    run.source = kSource;
+    run.source = kTraceSource;
     run.line = kEngineOpenLine;
     m_starting = true;
     const MeasStartResult started = StartMeasEngine(run, m_reload != 0);

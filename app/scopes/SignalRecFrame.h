@@ -96,6 +96,9 @@ std::string SignalRecLoggingTip(const CLog& log);
 class CSignalRecFrame : public CDeviceFrame {
     DECLARE_DYNCREATE(CSignalRecFrame)
 public:
+    // The name its trace points and error reports carry.
+    static constexpr const char* kTraceSource = "SignalRecFrame";
+
     CSignalRecFrame();
     ~CSignalRecFrame() override;
 

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kCalibrateSource = "calibrate";
 constexpr int16_t kLevelCeiling = 0;
 constexpr int kReferenceTop = -10;
 constexpr UINT kLiveTimer = 1;
@@ -146,7 +145,7 @@ void Rig::LoadCalibration() {
         char text[80];
         std::snprintf(text, sizeof text, "Calibration data invalid or out of sequence on line %d.",
                       lines + 1);
-        CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text, kCalibrateSource, __LINE__,
+        CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text, CCalibrate::kTraceSource, __LINE__,
                                              kInvalidFileStatus, MB_ICONERROR);
         return;
     }
@@ -171,7 +170,7 @@ BOOL Rig::SaveCalibration() {
     // Skipping it silently would leave the radio uncalibrated at the next start.
     const std::string message =
         std::string("The calibration could not be saved: ") + std::strerror(errno) + ".";
-    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), message.c_str(), kCalibrateSource, __LINE__, 0,
+    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), message.c_str(), CCalibrate::kTraceSource, __LINE__, 0,
                                          MB_ICONERROR);
     return FALSE;
 }
@@ -280,7 +279,7 @@ void CCalibrate::OpenDevice() {
     opening_ = false;
     EndWaitCursor();
     if (status & kCalibrationErrorBit) {
-        CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kCalibrateSource, __LINE__,
+        CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kTraceSource, __LINE__,
                                              int(status), MB_ICONERROR);
         m_device = 0;
         EndDialog(IDCANCEL);

@@ -32,6 +32,9 @@ int StepReferenceLevel(int level, int delta);
 
 class CCalibrate : public CDialog {
 public:
+    // The name the calibration's error reports carry (the rig's calibration file too).
+    static constexpr const char* kTraceSource = "calibrate";
+
     explicit CCalibrate(CWnd* parent = nullptr);
     ~CCalibrate() override;
 

@@ -103,8 +103,8 @@ std::string CMemoryLoader::RigName() const {
 
 void CMemoryLoader::ReportRefused(const char* operation, int line, WORD status) {
     m_failureReported = 255;
-    CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), operation, kLoadSource, line, status,
-                                         MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), operation, CMemoryLoader::kTraceSource, line,
+                                         status, MB_ICONERROR);
 }
 
 DWORD CMemoryLoader::SetReplyTimeout(DWORD milliseconds) {
@@ -155,7 +155,7 @@ int CMemoryLoader::SendPendingReported(int line, CTransfer* dialog, bool report)
     if (Cancelled(dialog)) return 1;
     if (status != 0) {
         if (status == TRANSFER_WAIT_ABANDONED) return 1; // the program is closing
-        if (report) ReportTransferError(kLoadSource, line);
+        if (report) ReportTransferError(CMemoryLoader::kTraceSource, line);
         return -1;
     }
     status = m_link.deviceStatus(&m_device);
@@ -164,7 +164,7 @@ int CMemoryLoader::SendPendingReported(int line, CTransfer* dialog, bool report)
         return -1;
     }
     if (reinterpret_cast<const BYTE*>(&m_device)[DEVICE_FIELD_REPLY_RECEIVED] != 0) return 0;
-    if (report) ReportTransferError(kLoadSource, line);
+    if (report) ReportTransferError(CMemoryLoader::kTraceSource, line);
     Pause(kMissingReplyPauseMs);
     return -1;
 }
@@ -256,7 +256,7 @@ bool CMemoryLoader::QuietTries::Again(int line) {
     if (Cancelled(dialog_)) return false;
     if (tried_ >= limit_) {
         if (!failed_) return false;
-        if (loader_.AskRetryAfterError(kLoadSource, line) == 0) return false; // Ignore
+        if (loader_.AskRetryAfterError(CMemoryLoader::kTraceSource, line) == 0) return false; // Ignore
         tried_ = 0;
         failed_ = false;
     }
@@ -284,7 +284,7 @@ int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dia
             if (result == 0) break;
             notice.Show();
             if (attempts++ > kFailuresBeforeAsking) {
-                if (AskRetryAfterError(kLoadSource, line) == 0) return 0; // Ignore
+                if (AskRetryAfterError(CMemoryLoader::kTraceSource, line) == 0) return 0; // Ignore
                 attempts = 0;
                 work = text;
                 break;

@@ -106,6 +106,10 @@ class CMemoryLoader {
     class RetryNotice;
 
 public:
+    // The names its error reports carry: the trunk tracker's transfers their own.
+    static constexpr const char* kTraceSource = "Load";
+    static constexpr const char* kTrunkTrackerTraceSource = "Loadttiv";
+
     CMemoryLoader();
     ~CMemoryLoader();
     CMemoryLoader(const CMemoryLoader&) = delete;
@@ -461,7 +465,3 @@ private:
     char m_idText[32] = {};
     friend class TransferRun;
 };
-
-// The source name of this unit in error reports.
-inline constexpr const char* kLoadSource = "Load";
-inline constexpr const char* kLoadttivSource = "Loadttiv";

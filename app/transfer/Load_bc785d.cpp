@@ -54,7 +54,7 @@ int CMemoryLoader::WaitMenuTitle(const char* title, int line, CTransfer* dialog)
         }
         if (i > 25) Pause(50);
         if (i > 50) {
-            ReportTransferError(kLoadSource, line);
+            ReportTransferError(CMemoryLoader::kTraceSource, line);
             return 1;
         }
         // The title row is the highlighted one; the scanner draws it on row 4, 2 or 3.

@@ -215,8 +215,8 @@ int CMemoryLoader::WriteChannelBC895XLT(Chan* channel, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_FREQUENCY, channel->m_name);
     const WORD status = m_rig != nullptr ? WORD(m_rig->MemWrite(&channel->parm)) : WORD(0x8000);
     if (status != 0) {
-        CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Write Channel", kLoadSource, __LINE__,
-                                             int(status), MB_ICONERROR);
+        CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Write Channel", CMemoryLoader::kTraceSource,
+                                             __LINE__, int(status), MB_ICONERROR);
         return 0;
     }
     WaitReply(10000, dialog);
@@ -502,8 +502,9 @@ int CMemoryLoader::WriteChannelBC245XLT(Chan* channel, CTransfer* dialog) {
             WaitReply(10000, dialog);
             written = true;
         } else {
-            CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Write Channel", kLoadSource, __LINE__,
-                                                 int(status), MB_ICONERROR);
+            CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Write Channel",
+                                                 CMemoryLoader::kTraceSource, __LINE__, int(status),
+                                                 MB_ICONERROR);
         }
     }
     if (!written) return 1;

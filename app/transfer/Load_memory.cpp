@@ -207,8 +207,8 @@ void TransferRun::Run() {
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(parent);
         if (IsError(status)) {
-            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Device Open", kLoadSource, __LINE__,
-                                                 int(status), MB_ICONERROR);
+            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Device Open", CMemoryLoader::kTraceSource,
+                                                 __LINE__, int(status), MB_ICONERROR);
             ReleaseRig();
             return;
         }
@@ -223,7 +223,8 @@ void TransferRun::Run() {
     bool finished = false;
     if (status != 0) {
         CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Pre-Upload" : "Pre-Download",
-                                             kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                                             CMemoryLoader::kTraceSource, __LINE__, int(status),
+                                             MB_ICONERROR);
     } else {
         // A transfer-abort or anything else thrown by the work must not skip the closing
         // steps, nor reach the event loop.
@@ -241,7 +242,8 @@ void TransferRun::Run() {
         finished && status == 0 && loader_.m_failureReported == 0 && dialog_.m_cancel == 0 ? 255 : 0;
     if (status != 0) {
         CScanApp::GetScanApp()->ErrorMessage(name.c_str(), Upload() ? "Post-Upload" : "Post-Download",
-                                             kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                                             CMemoryLoader::kTraceSource, __LINE__, int(status),
+                                             MB_ICONERROR);
     } else if (cloneImage && !Upload()) {
         dialog_.SetItem(IDC_TRANSFER_STATUS, "Downloading radio memory - please wait.");
         loader_.WaitReply(kCloneTimeout, &dialog_);
@@ -342,8 +344,8 @@ bool TransferRun::GenericUpload() {
                 record.channel_number = address;
                 const uint32_t status = rig.GetBankName(&record);
                 if (status != 0) {
-                    app.ErrorMessage(p.rigName, "Read Bank Name", kLoadSource, __LINE__, int(status),
-                                     MB_ICONERROR);
+                    app.ErrorMessage(p.rigName, "Read Bank Name", CMemoryLoader::kTraceSource, __LINE__,
+                                     int(status), MB_ICONERROR);
                     return false;
                 }
                 bank->m_name = InfoText(record);
@@ -357,13 +359,15 @@ bool TransferRun::GenericUpload() {
             if (loader_.m_skipping != 0 && address < loader_.m_skipTo) break; // stored empty, unread
             uint32_t status = rig.MemRead(&record);
             if (status != 0) {
-                app.ErrorMessage(p.rigName, "Read Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                app.ErrorMessage(p.rigName, "Read Channel", CMemoryLoader::kTraceSource, __LINE__,
+                                 int(status), MB_ICONERROR);
                 return false;
             }
             if (loader_.WaitReply(5000, &dialog_) != 0) return false;
             status = rig.DeviceStatus(&loader_.m_device);
             if (status != 0) {
-                app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+                app.ErrorMessage(p.rigName, "Read Status", CMemoryLoader::kTraceSource, __LINE__, int(status),
+                                 MB_ICONERROR);
                 return false;
             }
             const WORD reported = loader_.m_device.current_vfo.channel_number;
@@ -377,7 +381,8 @@ bool TransferRun::GenericUpload() {
             }
             if (record.frequency == 0 && record.modulation == kNothingRead) {
                 if (attempt < kReadAttempts) continue;
-                app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, 0x9800, MB_ICONERROR);
+                app.ErrorMessage(p.rigName, "Read Status", CMemoryLoader::kTraceSource, __LINE__, 0x9800,
+                                 MB_ICONERROR);
                 return false;
             }
             if (dialog_.m_cancel != 0) return false;
@@ -412,8 +417,8 @@ bool TransferRun::GenericDownload() {
                 SetInfoText(record, Cut(bank->m_name, 16));
                 const uint32_t status = rig.SetBankName(&record);
                 if (status != 0) {
-                    app.ErrorMessage(p.rigName, "Write Bank Name", kLoadSource, __LINE__, int(status),
-                                     MB_ICONERROR);
+                    app.ErrorMessage(p.rigName, "Write Bank Name", CMemoryLoader::kTraceSource, __LINE__,
+                                     int(status), MB_ICONERROR);
                     return false;
                 }
             }
@@ -429,13 +434,15 @@ bool TransferRun::GenericDownload() {
         Progress(p.bank, p.channel, channel->m_name, record.frequency);
         uint32_t status = rig.MemWrite(&record);
         if (status != 0) {
-            app.ErrorMessage(p.rigName, "Write Channel", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+            app.ErrorMessage(p.rigName, "Write Channel", CMemoryLoader::kTraceSource, __LINE__, int(status),
+                             MB_ICONERROR);
             return false;
         }
         if (loader_.WaitReply(kGenericWriteTimeout, &dialog_) != 0) return false;
         status = rig.DeviceStatus(&loader_.m_device);
         if (status != 0) {
-            app.ErrorMessage(p.rigName, "Read Status", kLoadSource, __LINE__, int(status), MB_ICONERROR);
+            app.ErrorMessage(p.rigName, "Read Status", CMemoryLoader::kTraceSource, __LINE__, int(status),
+                             MB_ICONERROR);
             return false;
         }
         if (loader_.AdvancePosition(&p) == 255) return true;

@@ -105,7 +105,8 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
             if (attempt + 1 < kOpenAttempts) Pause(kOpenRetryPauseMs);
         }
         if ((status & 0x8000) != 0) {
-            CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Device Open", kLoadttivSource, __LINE__,
+            CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Device Open",
+                                                 CMemoryLoader::kTrunkTrackerTraceSource, __LINE__,
                                                  int(status), MB_ICONERROR);
             if (m_rigGiven == 0) rig->DetachWindow(parent, 255);
             UseRig(m_rigGiven != 0 ? rig : nullptr);

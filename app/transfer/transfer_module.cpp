@@ -51,8 +51,8 @@ void InstallTransferUploadHook() {
         if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
             std::string name;
             if (rig != nullptr) rig->GetName(name);
-            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", "Load", __LINE__, status,
-                                                 MB_ICONERROR);
+            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", CMemoryLoader::kTraceSource,
+                                                 __LINE__, status, MB_ICONERROR);
         }
     };
 }

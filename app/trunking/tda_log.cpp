@@ -193,7 +193,7 @@ void CTDALog::WriteRow(const std::string& radio, const std::string& tag, uint64_
         {"IDENT", ident},
     };
     if (!StoreDatabaseRecord(nullptr, record, tag, own, kTdaFieldsWithGps))
-        DatabaseError("logging", __LINE__);
+        DatabaseError(kTraceSource, __LINE__);
 }
 
 void CTDALog::WriteDatabaseRecord(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,

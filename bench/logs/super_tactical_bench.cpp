@@ -2,8 +2,8 @@
 // items against the present ones (the work of every 3 s tick), one layout search over them, and
 // appending one entry to a journal day file that holds 10,000 entries against appending to an
 // empty one (the two should cost about the same: only the tray is read before an append).
-#include "logs/SuperTactical_model.h"
 #include "logs/enhancedlogview.h"
+#include "logs/super_tactical_model.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"

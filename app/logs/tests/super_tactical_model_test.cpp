@@ -1,7 +1,7 @@
 // The super tactical display's model: which reports mark which cells, the queue's limit, item
 // comparison and in-place refresh, the index keys, the layout search, and the items built from
 // radio memories, scan lists and DMA profiles.
-#include "logs/SuperTactical_model.h"
+#include "logs/super_tactical_model.h"
 #include "logs/tests/dma_profile_sample.h"
 
 #include "dravik/group_objects.h"

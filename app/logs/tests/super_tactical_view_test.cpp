@@ -1,9 +1,9 @@
 // The super tactical pane's grid: cells placed column by column with their parameter bits and
 // palette rows, clicks that scan, lock out, release or solo, the engine's answers to a lock,
 // the bank cascade, the context menu's marks and removals, tooltips, and the blinking cell.
-#include "logs/SuperTactical.h"
 #include "logs/logs_module.h"
 #include "logs/recent_intercepts.h"
+#include "logs/super_tactical.h"
 #include "logs/tests/dma_profile_sample.h"
 
 #include "mfc/tests/ui_environment.h"

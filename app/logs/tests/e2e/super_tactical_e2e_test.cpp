@@ -3,8 +3,8 @@
 // reports the radio view hands the main frame.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
-#include "logs/SuperTactical.h"
 #include "logs/logs_module.h"
+#include "logs/super_tactical.h"
 
 #include "shell/resource.h"
 

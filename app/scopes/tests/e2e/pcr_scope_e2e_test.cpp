@@ -8,7 +8,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
-#include "scopes/PCRScope.h"
+#include "scopes/pcr_scope.h"
 #include "scopes/pcr_scope_math.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"

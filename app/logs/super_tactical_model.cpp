@@ -1,4 +1,4 @@
-#include "logs/SuperTactical_model.h"
+#include "logs/super_tactical_model.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"

@@ -1,4 +1,4 @@
-#include "logs/SuperTactical.h"
+#include "logs/super_tactical.h"
 
 #include "dravik/trimmed_text.h"
 #include "logs/recent_intercepts.h"

@@ -1,4 +1,4 @@
-#include "scopes/PCRScope.h"
+#include "scopes/pcr_scope.h"
 
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"

@@ -4,7 +4,7 @@
 // opens the object's menu.
 #pragma once
 
-#include "logs/SuperTactical_model.h"
+#include "logs/super_tactical_model.h"
 
 #include "shell/MainFrm.h"
 
