@@ -8,6 +8,7 @@
 #include "profile_editor/global_settings.h"
 
 #include "shell/Veltrim.h"
+#include "shell/app_classes.h"
 #include "shell/glyphs.h"
 #include "shell/resource.h"
 #include "shell/shell_module.h"
@@ -23,6 +24,8 @@
 #include "mfc/resources.h"
 #include "toolkit/tool_bar.h"
 #include "transfer/Load.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CDRMPlaceholderView, CView)
 IMPLEMENT_DYNCREATE(CDRMFrame, CObjectEditorFrame)
@@ -107,24 +110,21 @@ constexpr const char* kDockState = "DRMViewerDockState";
 constexpr DWORD kTabContainerStyle = 0x50008243;
 
 // The settings views by sub-kind; the global settings view by radio type.
+// The global settings view of each scanner model; the first is every other model's.
+struct GlobalSettingsView {
+    int radioType;
+    const char* viewClass;
+};
+constexpr GlobalSettingsView kGlobalSettingsViews[] = {
+    {0, "CGlobalSettings996"},     {94, "CGlobalSettings246"},    {101, "CGlobalSettings396"},
+    {106, "CGlobalSettings15"},    {107, "CGlobalSettings330"},   {128, "CGlobalSettings996XT"},
+    {138, "CGlobalSettings996XT"}, {129, "CGlobalSettings396XT"},
+};
+
 const char* GlobalSettingsClass(int radioType) {
-    switch (radioType) {
-    case 94:
-        return "CGlobalSettings246";
-    case 101:
-        return "CGlobalSettings396";
-    case 106:
-        return "CGlobalSettings15";
-    case 107:
-        return "CGlobalSettings330";
-    case 128:
-    case 138:
-        return "CGlobalSettings996XT";
-    case 129:
-        return "CGlobalSettings396XT";
-    default:
-        return "CGlobalSettings996";
-    }
+    for (const GlobalSettingsView& view : kGlobalSettingsViews)
+        if (view.radioType == radioType) return view.viewClass;
+    return kGlobalSettingsViews[0].viewClass;
 }
 
 struct SettingsRow {
@@ -157,7 +157,7 @@ constexpr ViewlessNode kViewlessNodes[] = {
 
 // A view class by name; the placeholder while that class is not in the program.
 const CRuntimeClass* ViewClassNamed(const char* name) {
-    const CRuntimeClass* found = CRuntimeClass::FromName(name);
+    const CRuntimeClass* found = ClassByName(name);
     return found ? found : RUNTIME_CLASS(CDRMPlaceholderView);
 }
 
@@ -206,9 +206,7 @@ BOOL CDRMFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
                        UINT(m_splitter.IdFromRowCol(0, 1)), context))
         return FALSE;
 
-    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    const CRuntimeClass* builder =
-        app ? app->GetSystemBuilderClass() : CRuntimeClass::FromName("CSystemBuilder");
+    const CRuntimeClass* builder = CVeltrimApp::GetSystemBuilderClass();
     const std::pair<const CRuntimeClass*, const char*> fixedTabs[] = {
         {RUNTIME_CLASS(CDRMSystemManager), "Systems"},
         {builder, "RR Database"},
@@ -811,4 +809,16 @@ void AddDRMFrameResources(CResourceModule& m) {
               true),
     };
     m.AddMenu(IDR_DRM_TREE_MENU, std::move(treeMenu));
+}
+
+std::vector<std::string> DRMSettingsViewClassNames() {
+    std::vector<std::string> names;
+    const auto add = [&names](const char* name) {
+        if (name && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    };
+    for (const GlobalSettingsView& view : kGlobalSettingsViews)
+        add(view.viewClass);
+    for (const SettingsRow& row : kSettingsRows)
+        add(row.viewClass);
+    return names;
 }

@@ -15,6 +15,7 @@
 #include "mfc/view.h"
 
 #include <string>
+#include <vector>
 
 class Bank;
 class CDRMDoc;
@@ -159,6 +160,8 @@ private:
     void RefreshProfileLists();
 };
 
+// The settings views the window's object tab finds by name, for the class check.
+std::vector<std::string> DRMSettingsViewClassNames();
 // Template 28993: the profile document, CDRMFrame, CDRMTreeView.
 CMultiDocTemplate* CreateDRMTemplate();
 // The window's menu, tool bar, strings and icon, and the tree's context menu.

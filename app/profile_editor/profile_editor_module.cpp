@@ -85,5 +85,6 @@ void InstallProfileEditorWindows() {
          RUNTIME_CLASS(CGlobalSettings330), RUNTIME_CLASS(CGlobalSettings396XT),
          RUNTIME_CLASS(CGlobalSettings996XT), RUNTIME_CLASS(CWeatherSettings), RUNTIME_CLASS(CServiceView),
          RUNTIME_CLASS(CSearchView), RUNTIME_CLASS(CToneOutView)});
+    AddClassNameTable("kSettingsRows", DRMSettingsViewClassNames());
     RegisterDocTemplateClass(IDR_DMA_PROFILE, &CreateDRMTemplate);
 }

@@ -1,5 +1,7 @@
 #include "shell/Veltrim.h"
 
+#include "shell/app_classes.h"
+
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
 #include "dravik/radio.h"
@@ -304,8 +306,8 @@ void CVeltrimApp::RegisterDocTemplates() {
     }
 }
 
-const CRuntimeClass* CVeltrimApp::GetSystemBuilderClass() const {
-    return CRuntimeClass::FromName("CSystemBuilder");
+const CRuntimeClass* CVeltrimApp::GetSystemBuilderClass() {
+    return ClassByName(kSystemBuilderClass);
 }
 
 CMultiDocTemplate* CVeltrimApp::DocTemplate(UINT id) const {

@@ -157,8 +157,9 @@ public:
     // The registered template of that id, or null.
     CMultiDocTemplate* DocTemplate(UINT id) const;
     // The System Builder's view class, for windows that show it in a tab; null when the
-    // program was built without it.
-    const CRuntimeClass* GetSystemBuilderClass() const;
+    // program was built without it. The shell names it to the class check.
+    static constexpr const char* kSystemBuilderClass = "CSystemBuilder";
+    static const CRuntimeClass* GetSystemBuilderClass();
 
     // ---- Services for the windows that the core library offers to a Windows program ----
     // A font made from the core library's description of it.

@@ -79,6 +79,8 @@ void InstallShellWindows() {
     });
     // The shell's views and documents that the later folders' windows make by name.
     AddClassNameTable("shell window bases", {"CChartView", "CGenericReportView", "CPolyGroupDoc"});
+    // The profile and group editors show the System Builder in a tab, found by name.
+    AddClassNameTable("CVeltrimApp::GetSystemBuilderClass", {CVeltrimApp::kSystemBuilderClass});
     NameCreatableClasses({RUNTIME_CLASS(CHelpView), RUNTIME_CLASS(CTabViewContainer),
                           RUNTIME_CLASS(CDockingFrameWnd), RUNTIME_CLASS(CChartView),
                           RUNTIME_CLASS(CGenericReportView), RUNTIME_CLASS(CPolyGroupDoc)});

@@ -8,9 +8,12 @@
 #include "profile_editor/weather_settings.h"
 
 #include "dravik/blob_layouts.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -259,6 +262,22 @@ TEST_F(SettingsViewTest, EachFamilyHasItsFormPicturedAndLinted) {
         TearDown();
         SetUp();
     }
+}
+
+// The object tab finds each settings view by its name: the class check must know every one, so
+// that a view left out of the program is caught there rather than showing as a blank tab.
+TEST(SettingsViewNames, TheClassCheckSeesEveryViewTheObjectTabLooksUp) {
+    const auto checked = [](const std::string& name) {
+        for (const ClassNameTable& table : ClassNameTables())
+            if (std::find(table.names.begin(), table.names.end(), name) != table.names.end()) return true;
+        return false;
+    };
+    for (const char* name :
+         {"CGlobalSettings996", "CGlobalSettings396", "CGlobalSettings15", "CGlobalSettings246",
+          "CGlobalSettings330", "CGlobalSettings396XT", "CGlobalSettings996XT", "CWeatherSettings",
+          "CServiceView", "CSearchView", "CToneOutView"})
+        EXPECT_TRUE(checked(name)) << name;
+    EXPECT_TRUE(checked(CVeltrimApp::kSystemBuilderClass)) << "the RR Database tab";
 }
 
 TEST_F(SettingsViewTest, SameGroupsAreCheckedWholeBeforeAnythingIsStored) {

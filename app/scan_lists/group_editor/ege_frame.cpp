@@ -171,9 +171,7 @@ BOOL CEGEFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
     if (!m_tabs.Create(nullptr, "", kTabContainerStyle, CRect(0, 0, 0, 0), &m_outerSplitter,
                        UINT(m_outerSplitter.IdFromRowCol(0, 1)), context))
         return FALSE;
-    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    const CRuntimeClass* builder =
-        app ? app->GetSystemBuilderClass() : CRuntimeClass::FromName("CSystemBuilder");
+    const CRuntimeClass* builder = CVeltrimApp::GetSystemBuilderClass();
     if (!builder || !m_tabs.CreateView(builder, context, "RR Database", -1)) return FALSE;
     m_databaseView = dynamic_cast<CView*>(m_tabs.GetView(0));
     if (!m_databaseView) return FALSE;

@@ -24,6 +24,8 @@ TEST(ClassCheck, ATablesNameMustBeInTheProgramUnlessNotBuiltYet) {
     EXPECT_FALSE(Mentions(faults, "template 1645")) << "the scanner manager is not built yet";
     EXPECT_FALSE(Mentions(faults, "CHelpView")) << "the shell has it";
     EXPECT_FALSE(Mentions(faults, "template 27040")) << "the Help window's template is the shell's";
+    // The editors find the System Builder's view by name; only its folder brings it.
+    EXPECT_TRUE(Mentions(faults, "CSystemBuilder is not in the program"));
 }
 
 TEST(ClassCheck, ATestsStandInDoesNotPutAClassInTheProgram) {
