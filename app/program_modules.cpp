@@ -1,6 +1,7 @@
 #include "program_modules.h"
 
 #include "audio/audio_module.h"
+#include "group_editor/group_editor_module.h"
 #include "logs/logs_module.h"
 #include "profile_editor/profile_editor_module.h"
 #include "radio/radio_module.h"
@@ -10,6 +11,7 @@
 #include "transfer/transfer_module.h"
 #include "trunking/trunking_module.h"
 #include "web_database/web_database_module.h"
+#include "wizard/wizard_module.h"
 
 std::vector<AppModule> ProgramModules() {
     return {
@@ -18,10 +20,12 @@ std::vector<AppModule> ProgramModules() {
         {"transfer", &InstallTransferWindows},
         {"logs", &InstallLogsWindows},
         {"scan_lists", &InstallScanListsWindows},
+        {"wizard", &InstallWizardWindows},
         {"trunking", &InstallTrunkingWindows},
         {"audio", &InstallAudioWindows},
         {"scopes", &InstallScopesWindows},
         {"profile_editor", &InstallProfileEditorWindows},
         {"web_database", &InstallWebDatabaseWindows},
+        {"group_editor", &InstallGroupEditorWindows},
     };
 }

@@ -1,3 +1,5 @@
+// The audio folder's install step: the recorder's, player's and Volume pane's resources and
+// classes, the recorder's forwards and the radio window's recorder operations.
 #include "audio/audio_module.h"
 
 #include "audio/audio_manifest.h"

@@ -1,3 +1,5 @@
+// The logs folder's install step: the history logs, journal, dBASE window, traffic analyzer, KML
+// export, super tactical and GPS panes, and the radio window's logging operations.
 #include "logs/logs_module.h"
 
 #include "logs/GPSBar.h"

@@ -2,6 +2,5 @@
 // grid), which the radio window calls through their role (radio/radio_panes.h).
 #pragma once
 
-// Names the module's views for creation by class name and installs the set-up wizard's hooks.
-// Calling it again only sets the hooks again.
+// Names the module's views for creation by class name and adds their resources.
 void InstallScanListsWindows();

@@ -8,10 +8,13 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/control_bar.h"
 #include "mfc/ddx.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -138,4 +141,26 @@ void CAirTimeBar::OnStatusTimer() {
         if (m_hours.m_hWnd) m_hours.SetValue(long(m_pView->m_hours));
     }
     if (m_sweeps.m_hWnd) m_sweeps.SetValue(long(m_pView->m_sweepCount));
+}
+
+// The occupancy scope's menu: the program's File, Tools, Window and Help around its Action and
+// Settings, which name radio-window commands.
+void AddOccupancyScopeMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource scope;
+    scope.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action", {Item("&Clear Scan List", 27185), Item("Clear &History List", 27212)}),
+        Popup("&Settings", {Item("&Logging", 27021)}),
+        MainMenuPopup("&Tools"),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_OCCUPANCY_SCOPE, std::move(scope));
+}
+
+CMultiDocTemplate* CreateOccupancyScopeTemplate() {
+    return new CMultiDocTemplate(IDR_OCCUPANCY_SCOPE, RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CAirTimeFrame),
+                                 RUNTIME_CLASS(CAirTimeView));
 }

@@ -167,3 +167,9 @@ protected:
 struct DialogTemplate;
 DialogTemplate AirTimeBarTemplate();
 DialogTemplate AirTimeExportTemplate();
+
+// The occupancy scope's menu, and its window kind.
+class CResourceModule;
+class CMultiDocTemplate;
+void AddOccupancyScopeMenu(CResourceModule& m);
+CMultiDocTemplate* CreateOccupancyScopeTemplate();

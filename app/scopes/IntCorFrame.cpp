@@ -9,11 +9,14 @@
 #include "mfc/dc.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/doc_template.h"
 #include "mfc/gdi.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 
 #include <algorithm>
 #include <memory>
@@ -248,4 +251,28 @@ DialogTemplate IntCorBarTemplate() {
         .Add(dlg::LText("Frequency", IDC_STATIC, 282, 4, 64, 8))
         .Add(instrument("TiSevenSegmentAnalog", IDC_IC_FREQUENCY, 282, 13, 64, 16));
     return form;
+}
+
+// The correlator's menu: its Action popup names the bar's commands and the radio window's
+// Clear Scan List.
+void AddCorrelatorMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource correlator;
+    correlator.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Item("&Erase Display", ID_ANALYZER_ERASE), Item("Select &Band", ID_SELECT_BAND),
+               Item("&Clear Scan List", 27185)}),
+        MainMenuPopup("&Tools"),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_INTERFERENCE_CORRELATOR, std::move(correlator));
+}
+
+CMultiDocTemplate* CreateCorrelatorTemplate() {
+    return new CMultiDocTemplate(IDR_INTERFERENCE_CORRELATOR, RUNTIME_CLASS(CSweepDoc),
+                                 RUNTIME_CLASS(CIntCorFrame), RUNTIME_CLASS(CIntCorView));
 }

@@ -105,3 +105,9 @@ protected:
 
 struct DialogTemplate;
 DialogTemplate IntCorBarTemplate();
+
+// The correlator's menu, and its window kind.
+class CResourceModule;
+class CMultiDocTemplate;
+void AddCorrelatorMenu(CResourceModule& m);
+CMultiDocTemplate* CreateCorrelatorTemplate();

@@ -184,3 +184,9 @@ private:
 
 struct DialogTemplate;
 DialogTemplate RFAnalyzerFormTemplate();
+
+// The analyzer's menu, and its window kind (template 27299).
+class CResourceModule;
+class CMultiDocTemplate;
+void AddSpectrumAnalyzerMenu(CResourceModule& m);
+CMultiDocTemplate* CreateSpectrumAnalyzerTemplate();

@@ -1,9 +1,13 @@
 #include "scopes/RFAnalyzer.h"
 
 #include "audio/audio_rack.h"
+#include "dravik/ui/object_doc.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "shell/shell_module.h"
 
 IMPLEMENT_DYNCREATE(CRFAnalyzerFrame, CMDIChildFrame)
 
@@ -81,4 +85,33 @@ void CRFAnalyzerFrame::OnResumeScanning() {
     // messages, a close of this frame among them.
     m_resume = 0;
     if (CView* view = GetActiveView()) view->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+}
+
+// While the analyzer is active its menu replaces the main one: the program's File, Window and
+// Help stay, Analyzer and View are the window's own.
+void AddSpectrumAnalyzerMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    MenuResource analyzer;
+    analyzer.items = {
+        MainMenuPopup("&File"),
+        Popup("&Analyzer",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Separator(), Item("&Erase Display", ID_ERASE_DISPLAY), Item("Select &Band", ID_SELECT_BAND),
+               Item("Sweep Between &Markers", ID_SWEEP_BETWEEN_MARKERS),
+               Item("Snap &to Band", ID_SNAP_TO_BAND)}),
+        Popup("&View",
+              {Item("Zoom &Normal", ID_ZOOM_NORMAL), Item("&Zoom to Fit", ID_ZOOM_TO_FIT), Separator(),
+               Item("Reset &Average Trace", ID_RESET_AVERAGE), Item("Reset Ma&ximum Trace", ID_RESET_MAXIMUM),
+               Item("Reset M&inimum Trace", ID_RESET_MINIMUM)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_SPECTRUM_ANALYZER, std::move(analyzer));
+}
+
+CMultiDocTemplate* CreateSpectrumAnalyzerTemplate() {
+    return new CMultiDocTemplate(IDR_SPECTRUM_ANALYZER, RUNTIME_CLASS(CSweepDoc),
+                                 RUNTIME_CLASS(CRFAnalyzerFrame), RUNTIME_CLASS(CRFAnalyzerView));
 }

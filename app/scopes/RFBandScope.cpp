@@ -8,11 +8,13 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/scope_icons.h"
 #include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
 
@@ -435,4 +437,33 @@ void CRFBandScopeView::OnTimer(UINT_PTR id) {
 void CRFBandScopeView::OnDestroy() {
     KillTimer(kAlertTimer);
     CRFScopeView::OnDestroy();
+}
+
+// The band scope's menu: the program's File, Window and Help around its own Band Scope and
+// View.
+void AddBandScopeMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    using menu::Separator;
+    MenuResource scope;
+    scope.items = {
+        MainMenuPopup("&File"),
+        Popup("&Band Scope",
+              {Item("&Start Analyzer", ID_ANALYZER_START), Item("&Pause Analyzer", ID_ANALYZER_PAUSE),
+               Separator(), Item("&Erase Display", ID_ERASE_DISPLAY), Item("Select &Band", ID_SELECT_BAND),
+               Separator(), Item("Lock &Out Frequency", ID_BAND_SCOPE_LOCK_OUT),
+               Item("&Clear Lock-Outs", ID_BAND_SCOPE_CLEAR_LOCK_OUTS),
+               Item("&Log Settings", ID_BAND_SCOPE_LOG_SETTINGS)}),
+        Popup("&View", {Item("Zoom &Normal", ID_ZOOM_NORMAL), Separator(),
+                        Item("Reset Ma&ximum Trace", ID_RESET_MAXIMUM),
+                        Item("Reset M&inimum Trace", ID_RESET_MINIMUM)}),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_BAND_SCOPE, std::move(scope));
+}
+
+CMultiDocTemplate* CreateBandScopeTemplate() {
+    return new CMultiDocTemplate(IDR_BAND_SCOPE, RUNTIME_CLASS(CSweepDoc), RUNTIME_CLASS(CRFAnalyzerFrame),
+                                 RUNTIME_CLASS(CRFBandScopeView));
 }

@@ -163,3 +163,9 @@ private:
 
 struct DialogTemplate;
 DialogTemplate RFBandScopeFormTemplate();
+
+// The band scope's menu, and its window kind (template 27301).
+class CResourceModule;
+class CMultiDocTemplate;
+void AddBandScopeMenu(CResourceModule& m);
+CMultiDocTemplate* CreateBandScopeTemplate();

@@ -8,6 +8,8 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "logs/hist_view.h"
+#include "mfc/doc_template.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "radio/engine_view.h"
 #include "radio/meas_engine.h"
@@ -15,6 +17,7 @@
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "shell/shell_module.h"
 #include "shell/tab_view_container.h"
 #include "win/dialogs.h"
 
@@ -308,4 +311,26 @@ void CSignalRecFrame::OnDestroy() {
     if (m_pTabs) app->WriteProfileInt(kSignalRecSection, "ActiveView", m_pTabs->GetActiveIndex());
     m_log.Stop();
     DetachRigs();
+}
+
+// The recorder's menu: its Action popup names the radio window's list commands.
+void AddSignalRecorderMenu(CResourceModule& m) {
+    using menu::Item;
+    using menu::Popup;
+    MenuResource recorder;
+    recorder.items = {
+        MainMenuPopup("&File"),
+        Popup("&Action", {Item("&Clear Scan List", 27185), Item("Clear &History List", 27212)}),
+        MainMenuPopup("&Tools"),
+        MainMenuPopup("&Window"),
+        MainMenuPopup("&Help"),
+    };
+    m.AddMenu(IDR_SIGNAL_DATA_RECORDER, std::move(recorder));
+    m.AddAccelerators(IDR_SIGNAL_DATA_RECORDER,
+                      {{FVIRTKEY | FCONTROL | FSHIFT, 'D', WORD(ID_SIGNAL_REC_DIAGNOSTICS)}});
+}
+
+CMultiDocTemplate* CreateSignalRecorderTemplate() {
+    return new CMultiDocTemplate(IDR_SIGNAL_DATA_RECORDER, RUNTIME_CLASS(CRosterDoc),
+                                 RUNTIME_CLASS(CSignalRecFrame), RUNTIME_CLASS(CSignalRecView));
 }

@@ -223,3 +223,9 @@ protected:
 
 struct DialogTemplate;
 DialogTemplate SignalRecViewTemplate();
+
+// The recorder's menu and accelerator, and its window kind.
+class CResourceModule;
+class CMultiDocTemplate;
+void AddSignalRecorderMenu(CResourceModule& m);
+CMultiDocTemplate* CreateSignalRecorderTemplate();

@@ -1,3 +1,4 @@
+// The memory transfer's install step: its dialogs and texts, and the radio window's upload hook.
 #include "transfer/transfer_module.h"
 
 #include "transfer/Load.h"
@@ -11,11 +12,12 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/resources.h"
 #include "shell/rig.h"
+#include "shell/shell_module.h"
 #include "win/dialogs.h"
 
 namespace {
 
-void FillTransferResources(CResourceModule& module) {
+void AddTransferResources(CResourceModule& module) {
     module.AddDialog(IDD_TRANSFER, TransferTemplate());
     module.AddDialog(IDD_TRANSFER_MAP_UPLOAD, TransferMapTemplate(true));
     module.AddDialog(IDD_TRANSFER_MAP_DOWNLOAD, TransferMapTemplate(false));
@@ -58,12 +60,6 @@ void InstallTransferUploadHook() {
 }
 
 void InstallTransferWindows() {
-    static CResourceModule module("Transfer");
-    static bool filled = false;
-    if (!filled) {
-        FillTransferResources(module);
-        filled = true;
-    }
-    AfxAddResourceModule(&module);
+    AddTransferResources(VeltrimResources());
     InstallTransferUploadHook();
 }

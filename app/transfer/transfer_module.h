@@ -2,8 +2,7 @@
 // upload command.
 #pragma once
 
-// Joins the module's resources to the chain and installs the radio window's upload hook.
-// Calling it again changes nothing.
+// Adds the module's resources to the program's and installs the radio window's upload hook.
 void InstallTransferWindows();
 // The radio window's upload hook as the module installs it (a test that replaced it puts it back).
 void InstallTransferUploadHook();

@@ -12,6 +12,7 @@
 #include "profile_editor/profile_editor_module.h"
 #include "scan_lists/scan_list_dma_view.h"
 #include "scan_lists/tests/dma_scan_list_files.h"
+#include "transfer/transfer_module.h"
 #include "trunking/trunk_tracker_dma_view.h"
 #include "web_database/web_database_module.h"
 
@@ -45,7 +46,9 @@ class DmaScannerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
         scanner = std::make_unique<UnidenGssEmulator>(kType);
-        // The profile window, from which the operator programs the scanner.
+        // The profile window, from which the operator programs the scanner, and the transfer
+        // that programs it.
+        InstallTransferWindows();
         InstallProfileEditorWindows();
         InstallWebDatabaseWindows();
         started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}}); // 115200

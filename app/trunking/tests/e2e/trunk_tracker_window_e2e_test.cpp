@@ -6,6 +6,7 @@
 #include "../../../shell/tests/ui_environment.h"
 
 #include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_module.h"
 #include "trunking/trunk_tracker_view.h"
 
 #include "dravik/group_objects.h"
@@ -58,6 +59,8 @@ const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView", "KEY
 class TrunkTrackerProgram : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The radio windows' uploads.
+        InstallTransferWindows();
         std::vector<AddedRadio> radios;
         int port = 7;
         for (const Model& model : kModels) {

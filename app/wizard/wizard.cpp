@@ -1,5 +1,5 @@
 // The wizard sheet, its pages and their templates, and the three places that start it.
-#include "scan_lists/wizard/wizard.h"
+#include "wizard/wizard.h"
 
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"

@@ -1,7 +1,7 @@
-#include "scan_lists/group_editor/ege_object_view.h"
+#include "group_editor/ege_object_view.h"
 
-#include "scan_lists/group_editor/ege_frame.h"
-#include "scan_lists/group_editor/ege_tree_view.h"
+#include "group_editor/ege_frame.h"
+#include "group_editor/ege_tree_view.h"
 
 #include "dravik/ui/object_doc.h"
 

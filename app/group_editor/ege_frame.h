@@ -113,5 +113,6 @@ private:
 
 // Template 30136: CPolyGroupDoc, CEGEFrame, CEGETreeView.
 CMultiDocTemplate* CreateGroupEditorTemplate();
-// The editor's menu, tool bar, strings, icon and settings form; its template and classes.
-void InstallGroupEditor();
+// The editor's menu, tool bar, strings, icon and settings form.
+class CResourceModule;
+void AddGroupEditorResources(CResourceModule& m);

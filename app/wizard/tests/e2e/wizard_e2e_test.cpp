@@ -4,9 +4,9 @@
 // into a new group.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
-#include "scan_lists/scan_lists_module.h"
-#include "scan_lists/wizard/wizard.h"
 #include "transfer/transfer_dialogs.h"
+#include "wizard/wizard.h"
+#include "wizard/wizard_module.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         RadioWindowTest::SetUp();
         // The application's hook needs the application: set it again now that it runs.
-        InstallScanListsWindows();
+        InstallWizardWindows();
     }
     static void Pick(CWizard& wizard, int choice) {
         for (int i = 0; i < kWizardChoices; ++i)

@@ -6,11 +6,11 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 
+#include "group_editor/ege_frame.h"
+#include "group_editor/ege_object_view.h"
+#include "group_editor/ege_settings_view.h"
+#include "group_editor/ege_tree_view.h"
 #include "profile_editor/file_tree_view.h"
-#include "scan_lists/group_editor/ege_frame.h"
-#include "scan_lists/group_editor/ege_object_view.h"
-#include "scan_lists/group_editor/ege_settings_view.h"
-#include "scan_lists/group_editor/ege_tree_view.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"

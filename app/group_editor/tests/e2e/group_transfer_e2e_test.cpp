@@ -2,8 +2,8 @@
 // written to the simulated receiver comes back into another group, in its places.
 #include "radio/tests/e2e/radio_window_fixture.h"
 
-#include "scan_lists/group_editor/ege_frame.h"
-#include "scan_lists/group_editor/ege_tree_view.h"
+#include "group_editor/ege_frame.h"
+#include "group_editor/ege_tree_view.h"
 
 #include "dravik/object_file.h"
 #include "testing/ui/modal_dialog.h"

@@ -1,7 +1,7 @@
-#include "scan_lists/group_editor/ege_settings_view.h"
+#include "group_editor/ege_settings_view.h"
 
-#include "scan_lists/group_editor/ege_frame.h"
-#include "scan_lists/group_editor/ege_tree_view.h"
+#include "group_editor/ege_frame.h"
+#include "group_editor/ege_tree_view.h"
 
 #include "instruments/instrument_ctrl.h"
 #include "mfc/ddx.h"

@@ -2,9 +2,9 @@
 // where Next and Back lead on both tracks, the file-name and scan-list checks, the browse and band
 // buttons, the range page, the DMA reading on an emulated scanner, the resume point, the template
 // lint and pictures of the pages.
-#include "../../../shell/tests/main_frame_fixture.h"
+#include "../../shell/tests/main_frame_fixture.h"
 
-#include "scan_lists/wizard/wizard.h"
+#include "wizard/wizard.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"

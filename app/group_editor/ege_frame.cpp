@@ -1,8 +1,8 @@
-#include "scan_lists/group_editor/ege_frame.h"
+#include "group_editor/ege_frame.h"
 
-#include "scan_lists/group_editor/ege_object_view.h"
-#include "scan_lists/group_editor/ege_settings_view.h"
-#include "scan_lists/group_editor/ege_tree_view.h"
+#include "group_editor/ege_object_view.h"
+#include "group_editor/ege_settings_view.h"
+#include "group_editor/ege_tree_view.h"
 
 #include "profile_editor/file_tree_view.h"
 #include "shell/Veltrim.h"
@@ -440,8 +440,6 @@ CMultiDocTemplate* CreateGroupEditorTemplate() {
                                  RUNTIME_CLASS(CEGETreeView));
 }
 
-namespace {
-
 void AddGroupEditorResources(CResourceModule& m) {
     using menu::Item;
     using menu::Popup;
@@ -494,16 +492,4 @@ void AddGroupEditorResources(CResourceModule& m) {
                                          {FVIRTKEY | FCONTROL, 'X', 57635},
                                          {FVIRTKEY | FCONTROL, 'V', 57637}});
     AddGroupSettingsForm(m);
-}
-
-} // namespace
-
-void InstallGroupEditor() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    AddGroupEditorResources(VeltrimResources());
-    RegisterDocTemplateClass(IDR_GROUP_EDITOR, &CreateGroupEditorTemplate);
-    NameCreatableClasses({RUNTIME_CLASS(CEGEFrame), RUNTIME_CLASS(CEGETreeView),
-                          RUNTIME_CLASS(CEGEObjectView), RUNTIME_CLASS(CEGESettingsView)});
 }

@@ -1,0 +1,42 @@
+// The program's modules as Tovrin installs them: the install steps run at every start of the
+// application object (each test program starts it many times), so a second run must leave the
+// program as the first left it.
+#include "program_modules.h"
+
+#include "mfc/resources.h"
+#include "shell/Veltrim.h"
+#include "shell/app_classes.h"
+#include "shell/class_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Installed {
+    std::size_t classes, tables, seams, resourceModules;
+    std::vector<std::string> faults;
+};
+
+Installed InstallAll(CVeltrimApp& app) {
+    app.InstallModules();
+    return {NamedCreatableClasses().size(), ClassNameTables().size(), ServiceSlots().size(),
+            AfxResourceSearchOrder().size(), ClassCheckFaults()};
+}
+
+TEST(ProgramModules, EachInstallStepLeavesTheProgramAsItWasWhenRunAgain) {
+    CVeltrimApp app;
+    app.SetModules(ProgramModules());
+    const Installed first = InstallAll(app);
+    EXPECT_TRUE(first.faults.empty()) << ::testing::PrintToString(first.faults);
+    const Installed again = InstallAll(app);
+    EXPECT_EQ(again.classes, first.classes);
+    EXPECT_EQ(again.tables, first.tables);
+    EXPECT_EQ(again.seams, first.seams);
+    EXPECT_EQ(again.resourceModules, first.resourceModules) << "every folder adds to the shared resources";
+    EXPECT_TRUE(again.faults.empty()) << ::testing::PrintToString(again.faults);
+}
+
+} // namespace
