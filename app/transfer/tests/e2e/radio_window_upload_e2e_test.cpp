@@ -15,11 +15,73 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <thread>
 
 namespace {
 
-class RadioWindowUploadTest : public RadioWindowTest {};
+class RadioWindowUploadTest : public RadioWindowTest {
+protected:
+    // The simulated receiver's memories, written before its window opens; 0 leaves a channel empty.
+    void WriteMemories(std::span<const DWORD> frequencies) {
+        ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
+        WORD channel = 0;
+        for (const DWORD frequency : frequencies) {
+            scan_vfo_record record{};
+            record.channel_number = channel++;
+            record.frequency = frequency;
+            record.step = 12500;
+            record.modulation = MOD_FM;
+            ASSERT_EQ(vhf->MemWrite(&record), 0u);
+            vhf->DeviceWait();
+        }
+        vhf->CloseDevice();
+    }
+
+    // A PRO-2052 behind a pseudo-terminal (the rig `pro2052`) and a scan list whose only entry is
+    // the group file <stem>.qwg (`groupPath`) written from `sample`; returns the list's path,
+    // empty when a file could not be written.
+    std::string WritePro2052List(UnidenTtEmulator& scanner, const std::string& stem, const Group& sample) {
+        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+        WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
+                                         {"PortName", "COM7"},
+                                         {"Baud", "9600"},
+                                         {"SetupWizard", "0"}})
+            WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
+        pro2052 = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
+        groupPath = CScanApp::GetScanApp()->MakeDocPath(stem + ".qwg");
+        if (WriteObjectFile(groupPath, sample) != FILE_OK) return {};
+        Roster list;
+        auto* entry = new Slot;
+        entry->m_typeCode = OBJECT_TYPE_GROUP;
+        entry->m_path = groupPath;
+        entry->m_enabled = 255;
+        list.AddObject(entry, 0);
+        const std::string listPath = CScanApp::GetScanApp()->MakeDocPath(stem + ".qws");
+        return WriteObjectFile(listPath, list) == FILE_OK ? listPath : std::string();
+    }
+    void ClosePro2052(CRadioFrame* frame) {
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+        pro2052->CloseDevice();
+        pro2052.reset();
+    }
+    // The banks dialog the upload asks first: ticks the first `banks`; `settings` also sets the
+    // settings box, which otherwise keeps its state.
+    static void AnswerBankSelect(int banks, std::optional<bool> settings = std::nullopt) {
+        WhenShown<CBankSelect>([banks, settings](CBankSelect& select) {
+            for (int i = 0; i < 20; ++i)
+                select.CheckDlgButton(int(IDC_BANK_FIRST) + i, i < banks ? BST_CHECKED : BST_UNCHECKED);
+            if (settings) select.CheckDlgButton(IDC_BANK_SETTINGS, *settings ? BST_CHECKED : BST_UNCHECKED);
+            select.OnOK();
+        });
+    }
+
+    std::unique_ptr<Rig> pro2052;
+    std::string groupPath;
+};
 
 // An upload asks before it replaces a group that holds channels and ends with the line of
 // what came; nothing else is shown.
@@ -39,19 +101,9 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromTheRadio) {
-    // What the simulated receiver holds: two memories, written before its window opens.
-    ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
+    // What the simulated receiver holds: two memories.
     const DWORD frequencies[] = {146520000, 0, 156800000};
-    for (WORD channel = 0; channel < 3; ++channel) {
-        scan_vfo_record record{};
-        record.channel_number = channel;
-        record.frequency = frequencies[channel];
-        record.step = 12500;
-        record.modulation = MOD_FM;
-        ASSERT_EQ(vhf->MemWrite(&record), 0u);
-        vhf->DeviceWait();
-    }
-    vhf->CloseDevice();
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(frequencies));
 
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
@@ -88,15 +140,8 @@ TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromThe
 // The window opens the entry again from its file after the upload: the file holds what was
 // read, and so does the entry the window shows.
 TEST_F(RadioWindowUploadTest, TheGroupReadFromTheRadioIsWhatTheReopenedEntryShows) {
-    ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
-    scan_vfo_record record{};
-    record.channel_number = 0;
-    record.frequency = 162550000;
-    record.step = 12500;
-    record.modulation = MOD_FM;
-    ASSERT_EQ(vhf->MemWrite(&record), 0u);
-    vhf->DeviceWait();
-    vhf->CloseDevice();
+    const DWORD memory[] = {162550000};
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
 
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
@@ -147,39 +192,16 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
     UnidenTtEmulator::Memory fire;
     fire.frequency = 154430000;
     scanner.SetMemory(2, fire);
-    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
-    for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
-                                     {"PortName", "COM7"},
-                                     {"Baud", "9600"},
-                                     {"SetupWizard", "0"}})
-        WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
-    auto rig = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
-
     std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
     std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
     sample->m_radioType = 43;
     dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(1))->parm.frequency =
         146000000;
-    const std::string groupPath = CScanApp::GetScanApp()->MakeDocPath("Pro2052.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
-    Roster list;
-    auto* entry = new Slot;
-    entry->m_typeCode = OBJECT_TYPE_GROUP;
-    entry->m_path = groupPath;
-    entry->m_enabled = 255;
-    list.AddObject(entry, 0);
-    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Pro2052.qws");
-    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
-
-    CRadioFrame* frame = Open(rig.get(), nullptr, listPath);
+    const std::string listPath = WritePro2052List(scanner, "Pro2052", *sample);
+    ASSERT_FALSE(listPath.empty());
+    CRadioFrame* frame = Open(pro2052.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
-    WhenShown<CBankSelect>([](CBankSelect& select) {
-        for (int i = 0; i < 20; ++i)
-            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, i == 0 ? BST_CHECKED : BST_UNCHECKED);
-        select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
-        select.OnOK();
-    });
+    AnswerBankSelect(1, false);
     frame->SendMessage(WM_COMMAND, 28550, 0);
 
     File saved(groupPath, FILE_MODE_READ);
@@ -199,50 +221,26 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
         dynamic_cast<Chan*>(dynamic_cast<Bank*>(reopened->Banks().at(0))->Channels().at(1))->parm.frequency,
         154430000u);
     ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
-    frame->DestroyWindow();
-    ProcessPendingEvents();
-    rig->CloseDevice();
+    ClosePro2052(frame);
 }
 
 // The cable is pulled while the radio's banks are being read: the group file the entry names
 // keeps every byte it had, and the operator reads that nothing was saved.
 TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
     UnidenTtEmulator scanner("PRO-2052", 3);
-    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-    WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
-    for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
-                                     {"PortName", "COM7"},
-                                     {"Baud", "9600"},
-                                     {"SetupWizard", "0"}})
-        WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
-    auto rig = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
-
     std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
     std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
     sample->m_radioType = 43;
     for (Object* bank : sample->Banks())
         for (Object* channel : dynamic_cast<Bank*>(bank)->Channels())
             dynamic_cast<Chan*>(channel)->parm.frequency = 146000000;
-    const std::string groupPath = CScanApp::GetScanApp()->MakeDocPath("Pulled.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
+    const std::string listPath = WritePro2052List(scanner, "Pulled", *sample);
+    ASSERT_FALSE(listPath.empty());
     const std::string before = ReadWholeFile(groupPath);
     ASSERT_FALSE(before.empty());
-    Roster list;
-    auto* entry = new Slot;
-    entry->m_typeCode = OBJECT_TYPE_GROUP;
-    entry->m_path = groupPath;
-    entry->m_enabled = 255;
-    list.AddObject(entry, 0);
-    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Pulled.qws");
-    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
-
-    CRadioFrame* frame = Open(rig.get(), nullptr, listPath);
+    CRadioFrame* frame = Open(pro2052.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
-    WhenShown<CBankSelect>([](CBankSelect& select) {
-        for (int i = 0; i < 20; ++i)
-            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_CHECKED);
-        select.OnOK();
-    });
+    AnswerBankSelect(20);
     // The cable goes once the reading is under way.
     const std::size_t sent = scanner.Commands().size();
     std::thread pull([&scanner, sent] {
@@ -258,9 +256,7 @@ TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
                (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos &&
                 box.text.find("Pulled.qwg") != std::string::npos);
     EXPECT_TRUE(told) << "the operator reads that nothing was saved";
-    frame->DestroyWindow();
-    ProcessPendingEvents();
-    rig->CloseDevice();
+    ClosePro2052(frame);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "testing/ui/modal_dialog.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -39,15 +40,30 @@ protected:
         });
     }
     CMDIFrameWnd* Main() const { return dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd()); }
+    std::string ExampleList() const { return CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws"); }
+    // Radio Control on the first radio, which wants its set-up again and has no scan list yet:
+    // `walk` drives the wizard; returns the radio window Finish opened, or null.
+    CRadioFrame* RadioControlThroughTheWizard(std::function<void(CWizard&)> walk) {
+        std::filesystem::remove(ExampleList());
+        vhf->SetupWizard = 1;
+        ChooseFirstRadio();
+        WhenShown<CWizard>(std::move(walk));
+        app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+        auto* frame = dynamic_cast<CRadioFrame*>(Main()->MDIGetActive());
+        if (!frame) return nullptr;
+        frames.push_back(frame);
+        lives.push_back(frame->LifeToken());
+        return frame;
+    }
+    void ExpectNoBoxes() {
+        for (const auto& box : dialogs.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+    }
 };
 
 TEST_F(WizardProgramTest, RadioControlSetsUpTheExampleScanListAndScans) {
-    const std::string list = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws");
-    std::filesystem::remove(list);
-    vhf->SetupWizard = 1;
     std::vector<std::pair<int, int>> walked;
-    ChooseFirstRadio();
-    WhenShown<CWizard>([&walked](CWizard& wizard) {
+    CRadioFrame* frame = RadioControlThroughTheWizard([&walked](CWizard& wizard) {
         walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
         wizard.PressButton(PSBTN_NEXT);
         walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
@@ -61,29 +77,19 @@ TEST_F(WizardProgramTest, RadioControlSetsUpTheExampleScanListAndScans) {
         walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
         wizard.PressButton(PSBTN_FINISH);
     });
-    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
     const std::vector<std::pair<int, int>> expected = {{0, 8}, {1, 8}, {2, 1}, {3, 1}, {1300, 8}, {1301, 9}};
     EXPECT_EQ(walked, expected);
-
-    auto* frame = dynamic_cast<CRadioFrame*>(Main()->MDIGetActive());
     ASSERT_NE(frame, nullptr) << "Finish opens the radio window";
-    frames.push_back(frame);
-    lives.push_back(frame->LifeToken());
     EXPECT_TRUE(RunUntil([&] { return vhf->IsEngineOpenFor(frame) != FALSE; }, 10000)) << "it scans";
     EXPECT_EQ(vhf->SetupWizard, 0u);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "SetupWizard", -1), 0);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "ViewType", -1), 0);
-    EXPECT_TRUE(std::filesystem::exists(list));
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_TRUE(std::filesystem::exists(ExampleList()));
+    ExpectNoBoxes();
 }
 
 TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
-    const std::string list = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws");
-    std::filesystem::remove(list);
-    vhf->SetupWizard = 1;
-    ChooseFirstRadio();
-    WhenShown<CWizard>([](CWizard& wizard) {
+    CRadioFrame* frame = RadioControlThroughTheWizard([](CWizard& wizard) {
         wizard.PressButton(PSBTN_NEXT);
         wizard.PressButton(PSBTN_NEXT);
         Pick(wizard, 1); // the browsing view, whose window opens paused
@@ -91,11 +97,7 @@ TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
         wizard.PressButton(PSBTN_NEXT);
         wizard.PressButton(PSBTN_FINISH);
     });
-    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
-    auto* frame = dynamic_cast<CRadioFrame*>(Main()->MDIGetActive());
     ASSERT_NE(frame, nullptr) << "Finish opens the radio window";
-    frames.push_back(frame);
-    lives.push_back(frame->LifeToken());
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "ViewType", -1), 1);
     ASSERT_TRUE(RunUntil([&] { return vhf->IsEngineOpenFor(frame) != FALSE; }, 10000));
     // It scans, as the finish page said: neither held nor paused, and the radio tuned.
@@ -105,8 +107,7 @@ TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
             return status.hold == 0 && status.mode != SCAN_MODE_FOLLOW && status.current.frequency != 0;
         },
         10000));
-    for (const auto& box : dialogs.Boxes())
-        ADD_FAILURE() << box.caption << ": " << box.text;
+    ExpectNoBoxes();
     vhf->ViewType = 0;
     CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "ViewType", 0);
 }
