@@ -583,7 +583,14 @@ long trunk_watch_states(device* dev, DWORD d) {
         return civ_next(dev, 127, d + 200);
     case 127:
         RETRY_TO(126, d);
-        optoscan_stream_start(dev);
+        if (dev->stop_request != 0) {
+            dev->stop_request = 0;
+            return optoscan_done(dev);
+        }
+        // The stream takes the port from the bus only once no frame is on its way (a repeat
+        // still awaiting its answer, a stop queued behind it); until then nothing would read
+        // the stream, so the watch waits here rather than in 128 with the board unheard.
+        if (optoscan_stream_start(dev) != 0) return civ_next(dev, 127, 10);
         return civ_next(dev, 128, d + 200);
     case 128:
         if (dev->stop_request != 0) {

@@ -539,3 +539,57 @@ TEST(OptoscanTrunkIds, TheHandOverSplitsTypeOneIdsByTheFleetMap) {
 }
 
 } // namespace
+
+#include "core/civ_bus.h"
+#include "core/port_layer.h"
+#include "core/port_slot.h"
+#include "core/timer_queue.h"
+
+namespace {
+
+// A watch whose last set-up answer came while another frame still held the bus (a repeat sent
+// when an answer was slow): the stream may only start once that frame is done, and a watch
+// that went on regardless read nothing while the board streamed.
+TEST(OptoscanTrunkWatch, TheStreamStartsOnlyOnceTheBusIsFreeAndABreakStillEndsTheWait) {
+    constexpr int kSlotIndex = 8;
+    engine_timer_pool_init();
+    port_slot* slot = port_slot_at(kSlotIndex);
+    port_reset_rings(slot);
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken off while waiting" : "the bus frees");
+        auto dev = Board(OPTOCOM_TYPE);
+        dev->port_slot = kSlotIndex + 1;
+        dev->CmdDelay = 60;
+        ASSERT_EQ(civ_bus_attach(dev.get(), optoscan_frame_handler), SCAN_OK);
+        // A repeated trunk-kind frame on its way, awaiting its answer; the first one's answer
+        // has come.
+        const BYTE repeat[] = {CIV_PREAMBLE, CIV_PREAMBLE, 0x80, 0xE0, 0x7F, 0x1C, 0x01, CIV_END};
+        std::memcpy(civ_transmit_area(dev.get()), repeat, sizeof repeat);
+        ASSERT_EQ(civ_bus_queue(dev.get(), nullptr, 0x7F), 0);
+        ASSERT_EQ(civ_bus_state(dev.get()), 1);
+        dev->awaited_reply = 0;
+        dev->driver_state = 127;
+
+        optoscan_step(nullptr, dev.get());
+        EXPECT_EQ(value_of(dev->driver_state), 127) << "the watch waits for the bus";
+        EXPECT_EQ(dev->link_control_2 & DWORD(OPTO_STREAM_RUNNING), 0u);
+
+        if (broken) {
+            dev->stop_request = 0xFF;
+            optoscan_step(nullptr, dev.get());
+            EXPECT_EQ(value_of(dev->driver_state), 0) << "a break ends the waiting watch";
+        } else {
+            ASSERT_EQ(civ_bus_abandon_wait(dev.get()), 0);
+            optoscan_step(nullptr, dev.get());
+            EXPECT_EQ(value_of(dev->driver_state), 128);
+            EXPECT_NE(dev->link_control_2 & DWORD(OPTO_STREAM_RUNNING), 0u) << "the stream is read";
+            optoscan_stream_stop(dev.get(), nullptr);
+        }
+        device_step_stop(dev.get());
+        civ_bus_detach(dev.get());
+        port_reset_rings(slot);
+    }
+    engine_timer_pool_init();
+}
+
+} // namespace
