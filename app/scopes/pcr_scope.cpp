@@ -151,12 +151,14 @@ void CPCRScope::ClearDisplay() {
 }
 
 void CPCRScope::OnPower() {
-    const bool on = m_power.m_hWnd && m_power.GetActive();
-    App()->WriteProfileInt(kSection, "Power", on ? 1 : 0);
+    App()->WriteProfileInt(kSection, "Power", m_power.m_hWnd && m_power.GetActive() ? 1 : 0);
     scan_engine engine{};
     device status{};
-    Rig* rig = ReadStatus(engine, status);
-    if (!rig) return;
+    if (Rig* rig = ReadStatus(engine, status)) SwitchScope(*rig, status);
+}
+
+void CPCRScope::SwitchScope(Rig& rig, const device& status) {
+    const bool on = m_power.m_hWnd && m_power.GetActive();
     if (on) {
         const int width = m_width.m_hWnd ? int(m_width.GetPosition()) : kDefaultWidth;
         const int resolution = m_resolution.m_hWnd ? int(m_resolution.GetPosition()) : kDefaultResolution;
@@ -170,7 +172,7 @@ void CPCRScope::OnPower() {
             if (readout->m_hWnd) readout->SetValue(0);
     }
     // A receiver that refuses the scope leaves it off.
-    if (rig->ScopeControl(&scopeRecord) & 0x8000)
+    if (rig.ScopeControl(&scopeRecord) & 0x8000)
         if (m_power.m_hWnd) m_power.SetActiveNoEvent(FALSE);
     ClearDisplay();
 }
@@ -207,7 +209,11 @@ void CPCRScope::OnScopeTimer() {
     if (!m_power.m_hWnd || !m_power.GetActive()) return;
     scan_engine engine{};
     device status{};
-    if (!ReadStatus(engine, status)) return;
+    Rig* rig = ReadStatus(engine, status);
+    if (!rig) return;
+    // Switched on before the receiver had a frequency (or could be read), the scope was not
+    // asked for: the receiver takes a record without a frequency for "off".
+    if (scopeRecord.frequency == 0 && status.current_vfo.frequency != 0) SwitchScope(*rig, status);
     if (std::find(std::begin(kDrawingModes), std::end(kDrawingModes), engine.mode) ==
         std::end(kDrawingModes)) {
         ClearDisplay();

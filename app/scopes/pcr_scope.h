@@ -82,6 +82,8 @@ protected:
 private:
     // The frame's first rig with fresh engine and device status; null when either read fails.
     Rig* ReadStatus(scan_engine& engine, device& status);
+    // Sends the scope record for the Power switch's state, from the device's current VFO.
+    void SwitchScope(Rig& rig, const device& status);
     void ClearDisplay();
 
     // How far OnSize has widened and heightened the display beyond the form.

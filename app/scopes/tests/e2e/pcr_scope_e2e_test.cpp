@@ -33,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,8 +122,8 @@ class PCRScopeTest : public ::testing::Test {
 protected:
     void SetUp() override { OpenRadioWindow(true); }
     // The radio window as the program opens it; `resized` makes it the tests' usual size
-    // rather than the one it chooses for itself.
-    void OpenRadioWindow(bool resized) {
+    // rather than the one it chooses for itself; `tuned` has the window tune the radio.
+    void OpenRadioWindow(bool resized, bool tuned = true) {
         ASSERT_TRUE(PcrProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
@@ -140,11 +141,12 @@ protected:
         scope = dynamic_cast<CPCRScope*>(frame->m_pBandScope);
         ASSERT_NE(scope, nullptr) << "the radio window has no PCR band scope";
         // The window tunes the radio, as the operator would, and the radio follows.
-        frame->SendMessage(WM_RADIO_TUNE, WPARAM(kTuned), 0);
+        if (tuned) frame->SendMessage(WM_RADIO_TUNE, WPARAM(kTuned), 0);
         device probe{};
         ASSERT_TRUE(PumpUntil([&] {
             device status{};
-            return (rig->DeviceStatus(&status) & 0xFFFF) == 0 && status.current_vfo.frequency == kTuned;
+            return (rig->DeviceStatus(&status) & 0xFFFF) == 0 &&
+                   (!tuned || status.current_vfo.frequency == kTuned);
         })) << "the receiver never came up: status "
             << std::hex << rig->DeviceStatus(&probe) << std::dec << " at " << probe.current_vfo.frequency
             << "; " << ::testing::PrintToString(radio().Commands());
@@ -155,10 +157,11 @@ protected:
         app.chosenRigs.fill(nullptr);
     }
 
-    bool Received(const std::string& prefix) {
-        for (const std::string& command : radio().Commands())
-            if (command.compare(0, prefix.size(), prefix) == 0) return true;
-        return false;
+    // Whether the radio heard a command starting with `prefix`, from its command number `from` on.
+    bool Received(const std::string& prefix, std::size_t from = 0) {
+        const std::vector<std::string> commands = radio().Commands();
+        return std::any_of(commands.begin() + std::ptrdiff_t(std::min(from, commands.size())), commands.end(),
+                           [&prefix](const std::string& command) { return command.rfind(prefix, 0) == 0; });
     }
     void ClickPower(bool on) {
         scope->m_power.SetActiveNoEvent(on);
@@ -206,7 +209,8 @@ TEST_F(PCRScopeTest, PowerSendsTheScopeRecordAndTheTimerDrawsTheLevels) {
     EXPECT_EQ(pcr_scope::StepsOf(scope->scopeRecord), 32u);
     EXPECT_EQ(scope->m_display.GetBarCount(), 33);
     EXPECT_DOUBLE_EQ(scope->m_step.GetValue(), 12.5);
-    EXPECT_TRUE(PumpUntil([&] { return Received("ME00001"); }))
+    // The scope-on command for 32 steps (hex 20) of kind 5; the off command starts "ME00001" too.
+    EXPECT_TRUE(PumpUntil([&] { return Received("ME000012005"); }))
         << ::testing::PrintToString(radio().Commands());
 
     // The emulator's scope byte i carries level i: bars 0..32 show buffer bytes 112..144, the
@@ -241,6 +245,35 @@ TEST_F(PCRScopeTest, PowerSendsTheScopeRecordAndTheTimerDrawsTheLevels) {
     EXPECT_EQ(scope->pointerBar, CPCRScope::kNoBar);
     EXPECT_EQ(scope->m_pointerFrequency.GetValue(), 0);
     EXPECT_EQ(scope->drawn, 0);
+}
+
+class PCRScopeUntunedTest : public PCRScopeTest {
+protected:
+    void SetUp() override { OpenRadioWindow(true, false); }
+};
+
+// Switched on in a window that has not tuned the receiver yet, the scope's record carries no
+// frequency, which the receiver takes for "off": once the window tunes it, the scope is asked for
+// again and the levels come, without the operator switching Power off and on.
+TEST_F(PCRScopeUntunedTest, AScopeSwitchedOnBeforeTheRadioIsTunedDrawsOnceItIs) {
+    ASSERT_EQ(Frequency(), 0u) << "the receiver opens untuned";
+    MoveSlider(IDC_PCR_SCOPE_WIDTH, 2);
+    MoveSlider(IDC_PCR_SCOPE_RESOLUTION, 2);
+    const std::size_t before = radio().Commands().size();
+    ClickPower(true);
+    EXPECT_TRUE(scope->m_power.GetActive());
+    EXPECT_EQ(scope->m_display.GetBarCount(), 33);
+
+    frame->SendMessage(WM_RADIO_TUNE, WPARAM(kTuned), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Frequency() == kTuned; }));
+    EXPECT_TRUE(PumpUntil([&] { return Received("ME000012005", before); }))
+        << "the scope is switched on once the radio has a frequency; "
+        << ::testing::PrintToString(radio().Commands());
+    EXPECT_EQ(scope->scopeRecord.frequency, kTuned);
+    ASSERT_TRUE(PumpUntil([&] { return scope->drawn == 255 && scope->m_display.GetBar(0) == 112; }))
+        << "no levels drawn; bar 0 is " << scope->m_display.GetBar(0);
+    EXPECT_NEAR(scope->m_centre.GetValue(), kTuned / 1e6, 1e-6);
+    ClickPower(false);
 }
 
 TEST_F(PCRScopeTest, AClickTunesTheRadioWindowToTheBar) {
