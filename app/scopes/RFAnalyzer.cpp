@@ -165,7 +165,7 @@ void CRFAnalyzerView::PrepareSweep() {
     // 1-5. The radio's coverage, the filter entry and the sweep's fields.
     m_refused = 0;
     if (!SetUpRecord(0, true)) {
-        RefuseSweep();
+        RefuseSweep(false);
         return;
     }
     scan_vfo_record& record = Record();
@@ -183,7 +183,7 @@ void CRFAnalyzerView::PrepareSweep() {
     // 7-8. A step of 0, or more points than the traces hold, is refused like a refused
     // range: nothing divides by it and nothing is allocated for it.
     if (step == 0 || (stop - start) / step >= sweep_math::kMaxPoints) {
-        RefuseSweep();
+        RefuseSweep(true);
         return;
     }
     m_traces.Reset(sweep_math::PointCount(start, stop, step));
@@ -215,14 +215,14 @@ void CRFAnalyzerView::ClearPlot() {
     plot->EndUpdate();
 }
 
-void CRFAnalyzerView::RefuseSweep() {
+void CRFAnalyzerView::RefuseSweep(bool tooManyPoints) {
     // The record keeps what the operator typed; the traces and the plot are emptied so that
     // no point of the old range is taken for one of the new.
     m_refused = 255;
     m_traces.Reset(0);
     m_count = 0;
     ClearPlot();
-    MessageBeep(MB_ICONINFORMATION);
+    ShowSetUpRefusal(tooManyPoints);
     PauseSweep();
 }
 

@@ -177,7 +177,7 @@ protected:
 
 private:
     void ClearPlot();
-    void RefuseSweep();
+    void RefuseSweep(bool tooManyPoints);
     void TraceSwitchClicked(CiSwitchLedX& control, int channel, const char* key);
     void SetReadoutDecimals(int decimals);
 };

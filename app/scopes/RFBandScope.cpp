@@ -191,7 +191,7 @@ void CRFBandScopeView::PrepareSweep() {
     m_refused = 0;
     if (!SetUpRecord(255, false)) {
         m_refused = 255;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowSetUpRefusal(false);
         PauseSweep();
         return;
     }
@@ -215,7 +215,7 @@ void CRFBandScopeView::PrepareSweep() {
     const uint32_t count = sweep_math::PointCount(start, stop, step);
     if (!m_bins.Reset(count)) {
         m_refused = 255;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowSetUpRefusal(true);
         PauseSweep();
         return;
     }

@@ -8,6 +8,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/scope_rig.h"
@@ -333,6 +334,21 @@ bool CRFScopeView::SetUpRecord(BYTE sweepKind, bool keepNormalized) {
     sweep_field::Write<uint16_t>(record, sweep_field::kLockUp, radio->sweepLockUp);
     sweep_field::Write<uint16_t>(record, sweep_field::kHang, radio->sweepHang);
     return true;
+}
+
+void CRFScopeView::ShowSetUpRefusal(bool tooManyPoints) {
+    const auto text = [](uint32_t hz) {
+        const std::string shown = format_frequency(hz);
+        return shown.substr(std::min(shown.size(), shown.find_first_not_of(' ')));
+    };
+    const scan_vfo_record& record = Record();
+    const std::string range =
+        text(Get32(record, sweep_field::kStart)) + " to " + text(Get32(record, sweep_field::kStop));
+    if (tooManyPoints)
+        ShowRefusal(range + " holds more points than the scope can show: choose a narrower range or a "
+                            "coarser step");
+    else
+        ShowRefusal((m_pRig ? m_pRig->name : std::string("The radio")) + " cannot tune " + range);
 }
 
 bool CRFScopeView::SendSweep() {

@@ -117,6 +117,10 @@ protected:
     // changed but, with `keepNormalized`, the ends the radio adjusted), ends in order, the
     // filter entry, and the fields every sweep sets.
     bool SetUpRecord(BYTE sweepKind, bool keepNormalized);
+    // A refused set-up is heard and also read in the status bar (a beep alone tells nothing
+    // on a machine without sound): the radio does not tune the record's range, or, with
+    // `tooManyPoints`, the range at this step holds more points than the scope keeps.
+    void ShowSetUpRefusal(bool tooManyPoints);
     void FillLists();
     // The first steps of a start: the frame takes the rig under the analyzer's tag, the device
     // opens, and the record goes to the engine with the volume at 0. False: not started.

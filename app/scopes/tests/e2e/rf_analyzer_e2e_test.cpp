@@ -13,6 +13,7 @@
 #include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include <cmath>
@@ -186,21 +187,25 @@ TEST_F(RFAnalyzerTest, PanAndZoomMoveTheRangeAndStopAtZeroHertz) {
     }
 }
 
-TEST_F(RFAnalyzerTest, RefusedSetUpsBeepPauseAndNeverDivideByZero) {
+// A refusal is also read in the status bar: a beep alone tells nothing without sound.
+TEST_F(RFAnalyzerTest, RefusedSetUpsBeepSayWhyPauseAndNeverDivideByZero) {
     CRFAnalyzerView* view = OpenOn(hf);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->IsSweeping());
+    const std::string tooMany = "1.0000 MHz to 29.0000 MHz holds more points than the scope can show: "
+                                "choose a narrower range or a coarser step";
     struct Case {
         uint32_t start, stop, bandwidth;
         int detail;
         uint32_t count;
         bool sweeping;
+        std::string reason;
     } cases[] = {
-        {1000000, 1100000, 12000, 1, 17, true}, // 6 kHz steps
-        {1100000, 1000000, 12000, 0, 9, true},  // swapped
-        {50000, 1000000, 12000, 1, 0, false},   // below the coverage
-        {1000000, 1000000, 12000, 1, 0, true},  // nothing to sweep: every point is dropped
-        {1000000, 29000000, 500, 3, 0, false},  // 62 Hz over 28 MHz: more points than the traces hold
+        {1000000, 1100000, 12000, 1, 17, true, ""}, // 6 kHz steps
+        {1100000, 1000000, 12000, 0, 9, true, ""},  // swapped
+        {50000, 1000000, 12000, 1, 0, false, "SIMHF-2 cannot tune 50.000 kHz to 1.0000 MHz"},
+        {1000000, 1000000, 12000, 1, 0, true, ""},      // nothing to sweep: every point is dropped
+        {1000000, 29000000, 500, 3, 0, false, tooMany}, // 62 Hz over 28 MHz: more points than the traces hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << ".." << c.stop << " bandwidth " << c.bandwidth);
@@ -216,6 +221,7 @@ TEST_F(RFAnalyzerTest, RefusedSetUpsBeepPauseAndNeverDivideByZero) {
         EXPECT_EQ(view->m_count, c.count);
         EXPECT_EQ(view->IsSweeping(), c.sweeping);
         EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
+        if (!c.sweeping) EXPECT_EQ(MainStatusMessage(), c.reason);
     }
     view->m_detailList.SetCurSel(1);
 }

@@ -14,6 +14,7 @@
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/ini.h"
 
@@ -157,12 +158,16 @@ TEST_F(RFBandScopeTest, RangesAreCheckedBeforeTheBinsAreMade) {
     struct Case {
         uint32_t start, stop, step, count;
         bool sweeping;
+        std::string reason; // read in the status bar
     } cases[] = {
-        {1000000, 1100000, 30000, 4, true},  // a partial last bin
-        {1100000, 1000000, 10000, 10, true}, // swapped
-        {1000000, 1100000, 0, 20, true},     // a zero step becomes 5 kHz before any division
-        {50000, 1000000, 10000, 0, false},   // below the coverage: refused
-        {1000000, 29000000, 100, 0, false},  // more bins than the traces hold
+        {1000000, 1100000, 30000, 4, true, ""},  // a partial last bin
+        {1100000, 1000000, 10000, 10, true, ""}, // swapped
+        {1000000, 1100000, 0, 20, true, ""},     // a zero step becomes 5 kHz before any division
+        {50000, 1000000, 10000, 0, false,
+         "SIMHF-2 cannot tune 50.000 kHz to 1.0000 MHz"}, // below the coverage
+        {1000000, 29000000, 100, 0, false,
+         "1.0000 MHz to 29.0000 MHz holds more points than the scope can show: choose a narrower range or a "
+         "coarser step"}, // more bins than the traces hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.start << ".." << c.stop << " step " << c.step);
@@ -177,6 +182,7 @@ TEST_F(RFBandScopeTest, RangesAreCheckedBeforeTheBinsAreMade) {
         EXPECT_EQ(view->m_bins.Count(), c.count);
         EXPECT_EQ(view->IsSweeping(), c.sweeping);
         EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
+        if (!c.sweeping) EXPECT_EQ(MainStatusMessage(), c.reason);
     }
 }
 
