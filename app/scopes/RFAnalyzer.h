@@ -119,6 +119,9 @@ class CRFAnalyzerView : public CRFScopeView {
 public:
     // The name its trace points and error reports carry.
     static constexpr const char* kTraceSource = "RFAnalyzer";
+    // What the status bar says where the analyzer refuses a command.
+    static constexpr const char* kModeRefused = "Pause the analyzer to change its mode";
+    static constexpr const char* kMarkersRefused = "Switch the markers on to sweep between them";
 
     CRFAnalyzerView();
     ~CRFAnalyzerView() override;

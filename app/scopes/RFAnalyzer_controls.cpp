@@ -6,6 +6,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -93,7 +94,9 @@ int CRFAnalyzerView::ModulationFromText(const std::string& text) const {
 
 void CRFAnalyzerView::OnModeChanged() {
     if (!m_stopped) {
-        MessageBeep(MB_ICONINFORMATION);
+        // The running sweep keeps its mode, and the list shows that mode again.
+        SelectModeItem(Record().modulation);
+        ShowRefusal(kModeRefused);
         return;
     }
     const int item = m_modeList.m_hWnd ? m_modeList.GetCurSel() : -1;
@@ -184,7 +187,7 @@ void CRFAnalyzerView::OnSelectBand() {
 
 void CRFAnalyzerView::OnSweepBetweenMarkers() {
     if (!m_markersSwitch.m_hWnd || !m_markersSwitch.GetActive()) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(kMarkersRefused);
         return;
     }
     PauseSweep();

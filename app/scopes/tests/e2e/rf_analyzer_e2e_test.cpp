@@ -226,6 +226,34 @@ TEST_F(RFAnalyzerTest, RefusedSetUpsBeepSayWhyPauseAndNeverDivideByZero) {
     view->m_detailList.SetCurSel(1);
 }
 
+// What the running analyzer refuses, the operator also reads; the mode list shows the mode the
+// sweep keeps rather than the one refused.
+TEST_F(RFAnalyzerTest, AModeWhileSweepingAndMarkersSwitchedOffAreRefusedVisibly) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsSweeping());
+    const BYTE mode = view->Record().modulation;
+    const int shown = view->m_modeList.GetCurSel();
+    ASSERT_GE(shown, 0);
+    ASSERT_GT(view->m_modeList.GetCount(), 1);
+    dialogs.Clear();
+    view->m_modeList.SetCurSel(shown == 0 ? 1 : 0);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RFA_MODE, CBN_SELCHANGE),
+                      LPARAM(view->m_modeList.GetSafeHwnd()));
+    EXPECT_EQ(view->m_modeList.GetCurSel(), shown);
+    EXPECT_EQ(view->Record().modulation, mode);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_EQ(MainStatusMessage(), CRFAnalyzerView::kModeRefused);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
+
+    view->m_markersSwitch.SetActiveNoEvent(FALSE);
+    dialogs.Clear();
+    view->SendMessage(WM_COMMAND, ID_SWEEP_BETWEEN_MARKERS, 0);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_EQ(MainStatusMessage(), CRFAnalyzerView::kMarkersRefused);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
+}
+
 TEST_F(RFAnalyzerTest, ControlsKeepTheirRules) {
     CRFAnalyzerView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
