@@ -1,6 +1,7 @@
-// The audio module: the radio's recorder as the radio window shows it. Installing it lets the
-// recorder's display callbacks reach the radio window's current view and frame.
+// The audio module: the radio's recorder as the radio window shows it, the Audio Player window,
+// the Audio Index tab and the main frame's Volume pane.
 #pragma once
 
-// Installs the recorder's forwards to the radio window. Calling it again changes nothing.
+// Installs the folder's resources, window kinds and pane, and the recorder's place in the radio
+// window. Calling it again changes nothing.
 void InstallAudioWindows();

@@ -6,13 +6,16 @@
 #include "dravik/mixer.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
 #include "mfc/control_bar.h"
 #include "mfc/date_time_ctrl.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/win_app.h"
 #include "shell/MainFrm.h"
+#include "shell/resource.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/dock_state.h"
 
@@ -375,4 +378,9 @@ void CAudioPlayerFrame::OnDestroy() {
     if (m_pTabs) CScanApp::GetScanApp()->WriteProfileInt(kSection, "ActiveView", m_pTabs->GetActiveIndex());
     SaveDockState(*this, kDockState);
     CGenericFrame::OnDestroy();
+}
+
+CMultiDocTemplate* CreateAudioPlayerTemplate() {
+    return new CMultiDocTemplate(ID_AUDIO_PLAYER, RUNTIME_CLASS(CGenericDoc),
+                                 RUNTIME_CLASS(CAudioPlayerFrame), RUNTIME_CLASS(CAudioView));
 }

@@ -77,3 +77,6 @@ protected:
 
 // The player's form, declared in code.
 DialogTemplate AudioPlayerFormTemplate();
+// The Audio Player window kind: the generic document in the player's frame.
+class CMultiDocTemplate;
+CMultiDocTemplate* CreateAudioPlayerTemplate();

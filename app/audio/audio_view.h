@@ -125,3 +125,8 @@ DialogTemplate AudioViewFormTemplate();
 // chosen path, empty when cancelled. The recorders' "File..." button and the catalog's
 // one-file scope use it.
 std::string ChooseRecordingFile(const std::string& current);
+
+// The recorder's place in the radio window: its displays forward to the window's radio view, the
+// window makes its "Audio Recorder" tab through the radio services, and every recorder's and
+// player's "File..." button asks with the chooser above. Running it again changes nothing.
+void InstallRecorderServices();

@@ -1,5 +1,7 @@
 #include "logs/hist_log.h"
 
+#include "radio/RadioFrame.h"
+#include "radio/radio_panes.h"
 #include "shell/rig.h"
 
 #include "dravik/frequency_format.h"
@@ -15,6 +17,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 const od_fld HistoryLogDbf[kHistoryFieldsWithGps] = {
     DbfField("RADIO", 'C', 40, 6),    DbfField("FREQUENCY", 'N', 12, 6), DbfField("IDCODE", 'C', 12, 0),
@@ -323,4 +327,61 @@ void CHistLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& r
         {"AIRTIME", LogFormat("%8u.%03u", record.air_ms / 1000, record.air_ms % 1000)},
     };
     if (!StoreDatabaseRecord(rig, record, name, own, kHistoryFieldsWithGps)) DatabaseError(kTraceSource, 645);
+}
+
+// ---- The radio windows' scan logging ----
+
+namespace {
+
+// One history log per radio window, made when the frame starts and freed when it stops.
+std::map<const CRadioFrame*, std::unique_ptr<CHistLog>>& FrameLogs() {
+    static std::map<const CRadioFrame*, std::unique_ptr<CHistLog>> logs;
+    return logs;
+}
+
+void HistoryLogStepOf(CRadioFrame& frame, HistoryLogStep step) {
+    auto& logs = FrameLogs();
+    switch (step) {
+    case HistoryLogStep::Start: {
+        auto log = std::make_unique<CHistLog>(IDD_LOG_SETTINGS, nullptr);
+        const std::string name = RigNameOf(frame.m_pRig);
+        log->Start(name.c_str());
+        log->m_title = name + " Scan Logging";
+        logs[&frame] = std::move(log);
+        break;
+    }
+    case HistoryLogStep::Tick:
+        if (CHistLog* log = RadioFrameHistoryLog(frame)) log->OnTimer();
+        break;
+    case HistoryLogStep::Stop:
+        logs.erase(&frame);
+        break;
+    }
+}
+
+void LogHistoryEntry(CRadioFrame& frame, const std::string& text, Rig* rig, const scan_history_record& record,
+                     const std::string& name) {
+    CHistLog* log = RadioFrameHistoryLog(frame);
+    if (!log) return;
+    // The binary writer marks its copy; the view's record stays as it was.
+    scan_history_record entry = record;
+    log->LogEntry(text.empty() ? CScanApp::GetScanApp()->ApplicationLabel() : text, rig, entry, name);
+}
+
+void OpenLogSettings(CRadioFrame& frame) {
+    if (CHistLog* log = RadioFrameHistoryLog(frame)) log->Settings();
+}
+
+} // namespace
+
+void InstallHistoryLogServices() {
+    RadioServices& services = TheRadioServices();
+    services.scanLog = &HistoryLogStepOf;
+    services.logHit = &LogHistoryEntry;
+    services.logSettings = &OpenLogSettings;
+}
+
+CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
+    const auto found = FrameLogs().find(&frame);
+    return found == FrameLogs().end() ? nullptr : found->second.get();
 }

@@ -82,3 +82,11 @@ protected:
     bool StoreDatabaseRecord(Rig* rig, const scan_history_record& record, const std::string& name,
                              const FieldValues& own, int tableFieldsWithGps);
 };
+
+// The radio windows' scan logging: one history log per radio window, started with its frame,
+// ticked by its timer and stopped with it, fed its hits and asked for its settings through the
+// radio services. Running it again changes nothing.
+void InstallHistoryLogServices();
+// The history log of a radio window (null when the frame has none).
+class CRadioFrame;
+CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame);

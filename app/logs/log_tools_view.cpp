@@ -1,7 +1,6 @@
 #include "logs/log_tools_view.h"
 
 #include "logs/hist_log.h"
-#include "logs/logs_module.h"
 
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"

@@ -1,12 +1,7 @@
-// The logs module: the history log of every radio window, reached through the radio window's
-// services (started, ticked and stopped with the frame, fed by the view's history drain, its
-// settings on command 27021).
+// The logs module: the history logs and the radio windows' scan logging, the journal, the dBASE
+// window, the traffic analyzer, the KML export and the main frame's super tactical and GPS panes.
 #pragma once
 
-class CRadioFrame;
-class CHistLog;
-
-// Installs the radio window's history-log services. Calling it again changes nothing.
+// Installs the folder's resources, window kinds, panes and the radio windows' scan logging.
+// Calling it again changes nothing.
 void InstallLogsWindows();
-// The history log of a radio window (null when the frame has none).
-CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame);

@@ -757,9 +757,8 @@ int CSuperTacticalGrid::DmaItemOperation(CRadioFrame* frame, Object* object, BYT
     const uint8_t before = changed ? *changed : 0;
     int answer = 0;
     CScanListPane* scanList = frame ? frame->ScanListRole() : nullptr;
-    const bool shown = m_dmaOperation ? m_dmaOperation(frame, object, op, value, &answer)
-                                      : scanList && scanList->RemoteItemOperation(object, op, value, &answer);
-    if (!shown) return 0;
+    // A scan-list tab that keeps no DMA profile changes nothing.
+    if (!scanList || !scanList->RemoteItemOperation(object, op, value, &answer)) return 0;
     // The scanner's view sets the byte before the scanner answers: a change the scanner did not
     // take is undone, so the cell shows the scanner's state and a try after a busy answer
     // sends the command again instead of finding the byte already set.

@@ -134,9 +134,6 @@ public:
     static inline UINT s_retryMs = 1635;
     // How a lock command reaches the radio's engine (tests answer for it).
     std::function<uint32_t(Rig* rig, engine_command_block* command)> m_engineCommand;
-    // How a DMA object's state reaches the radio window's DMA scan-list view: false when the
-    // window shows none (tests answer for it).
-    std::function<bool(CRadioFrame* frame, Object* object, BYTE op, BYTE value, int* answer)> m_dmaOperation;
     // The modal boxes of the properties and recent intercepts commands (tests answer for them).
     std::function<void(Object* object, const Radio* radio, CObjectDoc* document)> m_editObject;
     std::function<void(Object* object, const Radio* radio)> m_showIntercepts;

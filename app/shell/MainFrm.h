@@ -84,6 +84,14 @@ struct PaneContentClass {
     // pane may be sized freely.
     std::function<CSize(CWnd* content)> paneSize;
 };
+// The content class of a pane made as a `View` that knows its docked size (GetPaneSize).
+template <class View> PaneContentClass PaneContentOf() {
+    return {[]() -> CWnd* { return new View; },
+            [](CWnd* content) {
+                auto* view = dynamic_cast<View*>(content);
+                return view ? view->GetPaneSize() : CSize(300, 120);
+            }};
+}
 // Registers (or, with an empty `create`, removes) the content class of pane `paneId`.
 void RegisterPaneContent(UINT paneId, PaneContentClass content);
 const PaneContentClass* FindPaneContent(UINT paneId);

@@ -465,3 +465,7 @@ private:
     char m_idText[32] = {};
     friend class TransferRun;
 };
+
+// The radio window's "Upload Memory": the radio's memory is read into the window's scan list and,
+// once the upload finished, saved to the list's file. Running it again changes nothing.
+void InstallUploadMemoryService();

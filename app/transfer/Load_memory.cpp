@@ -3,6 +3,8 @@
 // generic path through the rig's memory calls.
 #include "transfer/Load.h"
 
+#include "radio/RadioFrame.h"
+#include "radio/radio_panes.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 
@@ -10,6 +12,8 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
+#include "dravik/log_objects.h"
+#include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
@@ -581,4 +585,34 @@ const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
     const unsigned subfleet = shape.subfleets != 0 ? id->subfleet % shape.subfleets : 0;
     std::snprintf(m_idText, sizeof m_idText, s == 1 ? "%u%03u-%u" : "%u%02u-%02u", block, fleet, subfleet);
     return m_idText;
+}
+
+void InstallUploadMemoryService() {
+    TheRadioServices().uploadMemory = [](Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame) {
+        CMemoryLoader loader;
+        loader.UploadMemory(radio, rig, document, &frame);
+        // The window opens the scan list's entry again from its file once the upload is over:
+        // what was read goes into that file first, or the window would show the file as it was.
+        Roster* roster = frame.RadioRoster();
+        auto* entry =
+            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        if (loader.m_procedureRan == 0 || entry == nullptr || entry->m_object != radio ||
+            entry->m_path.empty())
+            return;
+        // Part of a memory, or what a radio that stopped answering was taken to say, must not
+        // replace the group the operator keeps: the file stays as it was, and the operator is told.
+        if (loader.m_completed == 0) {
+            const std::string text = "The upload did not finish. Nothing was saved: " +
+                                     CScanApp::GetScanApp()->RemoveDocPath(entry->m_path) +
+                                     " is as it was before the upload.";
+            MessageBoxA(frame.GetSafeHwnd(), text.c_str(), "Upload Memory", MB_OK | MB_ICONWARNING);
+            return;
+        }
+        if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
+            std::string name;
+            if (rig != nullptr) rig->GetName(name);
+            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", CMemoryLoader::kTraceSource,
+                                                 __LINE__, status, MB_ICONERROR);
+        }
+    };
 }

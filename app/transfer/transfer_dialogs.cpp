@@ -7,6 +7,7 @@
 #include "engine/scan_api.h"
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
+#include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 
 #include <cstdio>
@@ -407,4 +408,14 @@ DialogTemplate TTIVDownloadOptionsTemplate() {
                        }),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });
+}
+
+void AddTransferResources(CResourceModule& module) {
+    module.AddDialog(IDD_TRANSFER, TransferTemplate());
+    module.AddDialog(IDD_TRANSFER_MAP_UPLOAD, TransferMapTemplate(true));
+    module.AddDialog(IDD_TRANSFER_MAP_DOWNLOAD, TransferMapTemplate(false));
+    module.AddDialog(IDD_AOR_TRANSFER_OPTIONS, AORTransferOptionsTemplate());
+    module.AddDialog(IDD_BANK_SELECT, BankSelectTemplate());
+    module.AddDialog(IDD_TTIV_DOWNLOAD_OPTIONS, TTIVDownloadOptionsTemplate());
+    module.AddString(kTransferErrorString, "The radio did not answer a command as expected.");
 }

@@ -162,7 +162,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The templates, as the transfer module registers them.
+// The templates, and the transfer's dialogs and texts added to the program's resources.
+class CResourceModule;
+void AddTransferResources(CResourceModule& module);
 DialogTemplate TransferTemplate();
 DialogTemplate TransferMapTemplate(bool upload);
 DialogTemplate AORTransferOptionsTemplate();

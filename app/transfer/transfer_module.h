@@ -2,7 +2,6 @@
 // upload command.
 #pragma once
 
-// Adds the module's resources to the program's and installs the radio window's upload hook.
+// Adds the module's resources to the program's and installs the radio window's upload.
+// Calling it again changes nothing.
 void InstallTransferWindows();
-// The radio window's upload hook as the module installs it (a test that replaced it puts it back).
-void InstallTransferUploadHook();

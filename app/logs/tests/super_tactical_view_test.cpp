@@ -5,6 +5,8 @@
 #include "logs/recent_intercepts.h"
 #include "logs/super_tactical.h"
 #include "logs/tests/dma_profile_sample.h"
+#include "radio/RadioFrame.h"
+#include "radio/tests/pane_stand_ins.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
@@ -18,6 +20,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "mfc/mdi.h"
 #include "mfc/menu.h"
 #include "shell/rig.h"
 
@@ -346,7 +349,15 @@ protected:
         auto* slot = new Slot;
         slot->m_object = &profile;
         list.AddObject(slot);
-        view->m_grid.m_dmaOperation = [this](CRadioFrame*, Object* object, BYTE op, BYTE value, int* answer) {
+        // The scanner's radio window, with a scan-list tab standing in for its DMA view.
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
+        radioFrame = new ScanListOnlyFrame;
+        ASSERT_TRUE(radioFrame->Create(nullptr, "DMA-1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                       CFrameWnd::rectDefault, main));
+        radioFrame->m_pScanListPane = &dmaPane;
+        dmaRig.windows[0] = radioFrame;
+        dmaPane.remoteItemOperation = [this](Object* object, BYTE op, BYTE value, int* answer) {
             operations.push_back({object, op, value});
             if (!dmaView) return false;
             // As the scanner's view does: the byte first, then the scanner's answer.
@@ -361,7 +372,21 @@ protected:
     void TearDown() override {
         for (Object* entry : list.List())
             static_cast<Slot*>(entry)->m_object = nullptr;
+        dmaRig.windows[0] = nullptr;
+        if (radioFrame) {
+            radioFrame->m_pScanListPane = nullptr;
+            radioFrame->DestroyWindow();
+        }
+        if (main) main->DestroyWindow();
         SuperTacticalViewTest::TearDown();
+    }
+    // Closes the scanner's radio window.
+    void CloseRadioWindow() {
+        dmaRig.windows[0] = nullptr;
+        radioFrame->m_pScanListPane = nullptr;
+        radioFrame->DestroyWindow();
+        radioFrame = nullptr;
+        ProcessPendingEvents();
     }
     void Build() { BuildFrom({{"SIMVHF-1", &memory, "Sim VHF"}, {"DMA-1", &list, "DMA"}}); }
     void Select(const std::string& label) {
@@ -381,6 +406,15 @@ protected:
     Site* site = nullptr;
     Freq* frequency = nullptr;
     Talk* talk = nullptr;
+    // A radio window that makes none of its panes: the grid reaches the scanner's view through
+    // the window's scan-list tab alone.
+    class ScanListOnlyFrame : public CRadioFrame {
+    protected:
+        BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override { return TRUE; }
+    };
+    CMDIFrameWnd* main = nullptr;
+    ScanListOnlyFrame* radioFrame = nullptr;
+    ScanListPaneStandIn dmaPane;
     std::vector<Operation> operations;
     bool dmaView = true;
     int dmaAnswer = 0;
@@ -475,7 +509,14 @@ TEST_F(SuperTacticalDmaTest, RecentInterceptsNeedTheRadioWindowAndAKindThatKeeps
     view->m_grid.m_showIntercepts = [&](Object*, const Radio*) { ++shown; };
     Select("Ops");
     Command(ID_ST_RECENT);
-    EXPECT_EQ(shown, 0) << "no radio window is open";
+    EXPECT_EQ(shown, 1);
+    Select("County");
+    Command(ID_ST_RECENT);
+    EXPECT_EQ(shown, 1) << "a site keeps no hits";
+    CloseRadioWindow();
+    Select("Ops");
+    Command(ID_ST_RECENT);
+    EXPECT_EQ(shown, 1) << "no radio window is open";
     EXPECT_EQ(view->m_grid.m_selectedIndex, -1);
     EXPECT_FALSE(view->m_busy);
     EXPECT_TRUE(CRecentIntercepts::KeepsHits(frequency));

@@ -27,6 +27,7 @@ public:
     std::function<int(bool newFile)> chooseFile;
     std::function<void(const scan_vfo_record* vfo, BYTE storeAsNew)> storeTunedChannel;
     std::function<void(Object* object)> showObject;
+    std::function<bool(Object* object, BYTE op, BYTE value, int* answer)> remoteItemOperation;
 
     void LearnRig(Rig*, Radio*) override {}
     int ChooseListFile(bool newFile) override { return chooseFile ? chooseFile(newFile) : 0; }
@@ -40,7 +41,9 @@ public:
     void ShowObject(Object* object) override {
         if (showObject) showObject(object);
     }
-    bool RemoteItemOperation(Object*, BYTE, BYTE, int*) override { return false; }
+    bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) override {
+        return remoteItemOperation && remoteItemOperation(object, op, value, answer);
+    }
 
 protected:
     void OnDraw(CDC*) override {}
