@@ -3,6 +3,9 @@
 // program as the first left it.
 #include "program_modules.h"
 
+#include "audio/audio_module.h"
+#include "radio/radio_panes.h"
+
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,31 @@ TEST(ProgramModules, EachInstallStepLeavesTheProgramAsItWasWhenRunAgain) {
     EXPECT_EQ(again.seams, first.seams);
     EXPECT_EQ(again.resourceModules, first.resourceModules) << "every folder adds to the shared resources";
     EXPECT_TRUE(again.faults.empty()) << ::testing::PrintToString(again.faults);
+}
+
+// The audio folder with its recorder tab's maker forgotten.
+void InstallAudioWithoutTheRecorderTab() {
+    InstallAudioWindows();
+    TheRadioServices().makeRecorder = nullptr;
+}
+
+TEST(ProgramModules, TheClassCheckFailsWhileAModuleLeavesASeamEmpty) {
+    CVeltrimApp app;
+    std::vector<AppModule> modules = ProgramModules();
+    for (AppModule& module : modules)
+        if (std::string(module.name) == "audio") module.install = &InstallAudioWithoutTheRecorderTab;
+    app.SetModules(modules);
+    char name[] = "tovrin";
+    char* argv[] = {name, nullptr};
+    std::ostringstream out;
+    EXPECT_EQ(RunClassCheck(app, 1, argv, out), 1);
+    EXPECT_NE(out.str().find("seam RadioServices::makeRecorder (the Audio Recorder tab): no module fills it"),
+              std::string::npos)
+        << out.str();
+
+    app.SetModules(ProgramModules());
+    out.str("");
+    EXPECT_EQ(RunClassCheck(app, 1, argv, out), 0) << out.str();
 }
 
 } // namespace
