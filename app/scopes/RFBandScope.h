@@ -66,6 +66,8 @@ class CRFBandScopeView : public CRFScopeView {
 public:
     // The name its trace points and error reports carry.
     static constexpr const char* kTraceSource = "RFBandScope";
+    // What the status bar says when Lock Out Frequency comes while the scope sweeps.
+    static constexpr const char* kLockOutRefused = "Pause the band scope on a frequency to lock it out";
 
     CRFBandScopeView();
     ~CRFBandScopeView() override;

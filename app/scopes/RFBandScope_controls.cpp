@@ -6,6 +6,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -259,7 +260,9 @@ void CRFBandScopeView::OnThresholdChanged() {
 }
 
 void CRFBandScopeView::OnLockOut() {
-    if (!m_stopped || !m_pRig) return;
+    if (!m_pRig) return;
+    // The frequency locked out is the one the radio rests on, which a sweep has not.
+    if (!m_stopped) return ShowRefusal(kLockOutRefused);
     auto status = std::make_unique<::device>();
     m_pRig->DeviceStatus(status.get());
     const scan_vfo_record& record = Record();

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,6 +248,15 @@ TEST_F(RFBandScopeTest, TheThresholdAlertsInsideTheRangeOutsideLockedOutBins) {
     EXPECT_EQ(view->m_bins.lockout[5], 255);
     EXPECT_TRUE(view->IsSweeping());
     EXPECT_FALSE(view->IsThresholdHit(25050000, -20));
+    // While it sweeps there is no frequency of the radio's own to lock out: the operator reads
+    // why nothing happened.
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_CLEAR_LOCK_OUTS, 0);
+    dialogs.Clear();
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_LOCK_OUT, 0);
+    EXPECT_EQ(std::count(view->m_bins.lockout.begin(), view->m_bins.lockout.end(), 255), 0);
+    EXPECT_TRUE(view->IsSweeping());
+    EXPECT_EQ(MainStatusMessage(), CRFBandScopeView::kLockOutRefused);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
 }
 
 TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromTheSettings) {
