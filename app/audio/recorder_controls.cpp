@@ -3,6 +3,7 @@
 #include "dravik/id_format.h"
 #include "dravik/position_time_format.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "mfc/win_app.h"
 #include "shell/audio_rec.h"
 #include "win/dialogs.h"
@@ -222,8 +223,13 @@ void RecorderControls::OnModeSwitched(CAudioRec& recorder) {
     const recorder_panel::ModeChange change =
         recorder_panel::ChangeMode(recorder, int(m_modeSwitch.GetPosition()));
     if (change.refused) {
-        MessageBeep(MB_ICONINFORMATION);
         m_modeSwitch.SetPositionNoEvent(recorder.m_mode);
+        // The panel's own message line where it has one, else the main window's status bar.
+        CWnd* message = m_window && m_window->m_hWnd ? m_window->GetDlgItem(recorder_ids::Message) : nullptr;
+        if (message)
+            ShowRefusal(*message, change.reason);
+        else
+            ShowRefusal(change.reason);
     }
     if (change.noInputLine) {
         MessageBeep(MB_ICONINFORMATION);

@@ -144,7 +144,12 @@ std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool 
 
 ModeChange ChangeMode(CAudioRec& recorder, int position) {
     const bool refused = recorder.SetMode(position) == -1;
-    return {refused, recorder.m_mode == AUDIO_MODE_RECORD && recorder.m_audioInput == -1};
+    const char* reason = nullptr;
+    if (refused)
+        reason = !recorder.HasSoundCard()                                    ? kNoSoundCard
+                 : position == AUDIO_MODE_PLAY && !recorder.File()->IsOpen() ? kNothingToPlay
+                                                                             : kModeRefused;
+    return {refused, recorder.m_mode == AUDIO_MODE_RECORD && recorder.m_audioInput == -1, reason};
 }
 
 void Seek(CAudioRec& recorder, double percent) {

@@ -51,11 +51,16 @@ IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle);
 std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool noDiskSpace);
 
 // The mode switch moved to `position`. `refused`: the recorder kept its mode (beep and put the
-// switch back); `noInputLine`: recording without an audio input line (tell the operator).
+// switch back), and `reason` says why for the operator to read; `noInputLine`: recording
+// without an audio input line (tell the operator).
 struct ModeChange {
     bool refused;
     bool noInputLine;
+    const char* reason = nullptr;
 };
+inline constexpr const char* kNoSoundCard = "No sound card was detected: the recorder cannot record or play.";
+inline constexpr const char* kNothingToPlay = "Choose a recording file to play first.";
+inline constexpr const char* kModeRefused = "The recorder cannot take that mode.";
 ModeChange ChangeMode(CAudioRec& recorder, int position);
 
 // The position slider moved to `percent` (0-100): steps the recording file segment by segment

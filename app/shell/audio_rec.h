@@ -54,6 +54,8 @@ public:
     void SetupRecordSettings() override;
     void ChangeMonitorOutputLine(int line) override;
 
+    // Whether the recorder found a sound card when it was made: without one it takes no mode.
+    bool HasSoundCard() const { return m_created != FALSE; }
     // The last request sent to the recorder: 1 while no segment is open.
     virtual BYTE LastRequest() { return m_lastRequest; }
     // The windows destroy themselves here.

@@ -37,6 +37,7 @@ TEST_F(RecorderPanelBehaviourTest, ModeChanges) {
     rec.refuse = true;
     change = ChangeMode(rec, 1);
     EXPECT_TRUE(change.refused) << "the switch goes back";
+    EXPECT_STREQ(change.reason, kNoSoundCard) << "a recorder never made has no sound card";
     EXPECT_EQ(rec.m_mode, AUDIO_MODE_PLAY);
     rec.refuse = false;
     rec.m_audioInput = -1;
