@@ -159,7 +159,7 @@ BOOL CAudioRack::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (id == 27473) return TRUE;
-    if (RunRecorderCommand(*this, id)) return TRUE;
+    if (RunRecorderCommand(*this, m_panel, id)) return TRUE;
     return CRack::OnCommand(wParam, lParam);
 }
 

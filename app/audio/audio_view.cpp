@@ -289,7 +289,7 @@ void CAudioView::SetLabel(CiLabelX& label, const std::string& text) {
 
 BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
-    if (RunRecorderCommand(*this, id)) return TRUE;
+    if (RunRecorderCommand(*this, m_panel, id)) return TRUE;
     switch (id) {
     case kMute: {
         auto* button = static_cast<CButton*>(GetDlgItem(kMute));

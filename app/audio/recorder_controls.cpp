@@ -13,17 +13,19 @@
 
 namespace {
 
+constexpr UINT kPlayCommand = 26007;
+
 struct RecorderCommand {
     UINT id;
     void (CAudioLog::*run)();
 };
 const RecorderCommand kCommands[] = {
-    {26018, &CAudioLog::OnRewindButton},   {26001, &CAudioLog::OnForwardButton},
-    {26003, &CAudioLog::OnBackButton},     {26002, &CAudioLog::OnEndButton},
-    {26006, &CAudioLog::OnStopButton},     {26005, &CAudioLog::OnPauseButton},
-    {26007, &CAudioLog::OnPlayButton},     {26009, &CAudioLog::OnFileButton},
-    {26010, &CAudioLog::OnAutoFileButton}, {26032, &CAudioLog::OnFileErase},
-    {26033, &CAudioLog::OnFileZeroize},    {26046, &CAudioLog::Settings},
+    {26018, &CAudioLog::OnRewindButton},      {26001, &CAudioLog::OnForwardButton},
+    {26003, &CAudioLog::OnBackButton},        {26002, &CAudioLog::OnEndButton},
+    {26006, &CAudioLog::OnStopButton},        {26005, &CAudioLog::OnPauseButton},
+    {kPlayCommand, &CAudioLog::OnPlayButton}, {26009, &CAudioLog::OnFileButton},
+    {26010, &CAudioLog::OnAutoFileButton},    {26032, &CAudioLog::OnFileErase},
+    {26033, &CAudioLog::OnFileZeroize},       {26046, &CAudioLog::Settings},
 };
 
 constexpr double kHighestInvertHz = 6000;
@@ -34,7 +36,12 @@ bool HeldForPositioning(const CAudioRec& recorder) {
 
 } // namespace
 
-BOOL RunRecorderCommand(CAudioRec& recorder, UINT id) {
+BOOL RunRecorderCommand(CAudioRec& recorder, RecorderControls& panel, UINT id) {
+    if (id == kPlayCommand)
+        if (const char* reason = recorder_panel::PlayRefusal(recorder)) {
+            panel.ShowRefusalReason(reason);
+            return TRUE;
+        }
     for (const RecorderCommand& command : kCommands)
         if (command.id == id) {
             (recorder.*command.run)();
@@ -219,17 +226,20 @@ void RecorderControls::MovePositionSlider(CAudioRec& recorder, double percent) {
     recorder.m_programMove = 0;
 }
 
+void RecorderControls::ShowRefusalReason(const char* reason) {
+    CWnd* message = m_window && m_window->m_hWnd ? m_window->GetDlgItem(recorder_ids::Message) : nullptr;
+    if (message)
+        ShowRefusal(*message, reason);
+    else
+        ShowRefusal(reason);
+}
+
 void RecorderControls::OnModeSwitched(CAudioRec& recorder) {
     const recorder_panel::ModeChange change =
         recorder_panel::ChangeMode(recorder, int(m_modeSwitch.GetPosition()));
     if (change.refused) {
         m_modeSwitch.SetPositionNoEvent(recorder.m_mode);
-        // The panel's own message line where it has one, else the main window's status bar.
-        CWnd* message = m_window && m_window->m_hWnd ? m_window->GetDlgItem(recorder_ids::Message) : nullptr;
-        if (message)
-            ShowRefusal(*message, change.reason);
-        else
-            ShowRefusal(change.reason);
+        ShowRefusalReason(change.reason);
     }
     if (change.noInputLine) {
         MessageBeep(MB_ICONINFORMATION);

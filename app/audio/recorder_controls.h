@@ -37,6 +37,9 @@ public:
     // The mode switch moved: the recorder takes the mode, or the switch goes back (with a
     // beep); recording without an input line is explained in a message box.
     void OnModeSwitched(CAudioRec& recorder);
+    // A refused command heard and read: on the panel's message line where it has one, else in
+    // the main window's status bar.
+    void ShowRefusalReason(const char* reason);
     // The position slider (0-100) set by the program: no seek follows.
     void MovePositionSlider(CAudioRec& recorder, double percent);
 
@@ -62,8 +65,8 @@ public:
 };
 
 // The recorder commands both windows route (transport, files, settings, 26008 to the main
-// window); FALSE for any other command.
-BOOL RunRecorderCommand(CAudioRec& recorder, UINT id);
+// window); FALSE for any other command. A Play that cannot play says why on `panel`.
+BOOL RunRecorderCommand(CAudioRec& recorder, RecorderControls& panel, UINT id);
 
 // Panel control numbers.
 namespace recorder_ids {

@@ -152,6 +152,13 @@ ModeChange ChangeMode(CAudioRec& recorder, int position) {
     return {refused, recorder.m_mode == AUDIO_MODE_RECORD && recorder.m_audioInput == -1, reason};
 }
 
+const char* PlayRefusal(CAudioRec& recorder) {
+    if (!recorder.HasSoundCard()) return kNoSoundCard;
+    if (!recorder.File()->IsOpen()) return kNothingToPlay;
+    if (recorder.m_mode != AUDIO_MODE_PLAY) return kNotInPlayMode;
+    return nullptr;
+}
+
 void Seek(CAudioRec& recorder, double percent) {
     if (recorder.m_mode != AUDIO_MODE_PLAY || recorder.m_programMove) return;
     CAudioFile& file = *recorder.File();

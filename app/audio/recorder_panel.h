@@ -61,6 +61,9 @@ struct ModeChange {
 inline constexpr const char* kNoSoundCard = "No sound card was detected: the recorder cannot record or play.";
 inline constexpr const char* kNothingToPlay = "Choose a recording file to play first.";
 inline constexpr const char* kModeRefused = "The recorder cannot take that mode.";
+inline constexpr const char* kNotInPlayMode = "Switch the recorder to Play first.";
+// Why Play would do nothing now (no sound card, no file, not in Play mode); null when it can play.
+const char* PlayRefusal(CAudioRec& recorder);
 ModeChange ChangeMode(CAudioRec& recorder, int position);
 
 // The position slider moved to `percent` (0-100): steps the recording file segment by segment

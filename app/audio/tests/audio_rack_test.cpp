@@ -46,9 +46,10 @@ TEST_F(AudioRackTest, MadeFromItsTemplateWithTheSharedControls) {
                   "No sound card was detected.\r\nAudio logging is disabled.");
 }
 
-// A mode the recorder refuses puts the switch back and says why on the panel's message line:
-// without a sound card nothing plays or records, and with one there is no file to play yet.
-TEST_F(AudioRackTest, ARefusedModeSaysWhyOnThePanel) {
+// A mode the recorder refuses puts the switch back, and a Play that cannot play does nothing:
+// both say why on the panel's message line (without a sound card nothing plays or records; with
+// one there is no file to play yet).
+TEST_F(AudioRackTest, ARefusedModeOrPlaySaysWhyOnThePanel) {
     ASSERT_TRUE(rack.m_panel.m_modeSwitch.m_hWnd);
     ASSERT_FALSE(rack.File()->IsOpen());
     rack.m_panel.m_modeSwitch.SetPositionNoEvent(AUDIO_MODE_PLAY);
@@ -56,6 +57,12 @@ TEST_F(AudioRackTest, ARefusedModeSaysWhyOnThePanel) {
     rack.OnControlEvent(recorder_ids::ModeSwitch, switch_slider::kEventPositionChangeUser, moved);
     EXPECT_EQ(rack.m_mode, AUDIO_MODE_OFF);
     EXPECT_EQ(rack.m_panel.m_modeSwitch.GetPosition(), AUDIO_MODE_OFF) << "the switch goes back";
+    EXPECT_EQ(std::string(rack.m_panel.MessageText()),
+              ok ? recorder_panel::kNothingToPlay : recorder_panel::kNoSoundCard);
+
+    // Play with nothing to play says the same rather than beep alone.
+    rack.m_panel.SetMessageText("");
+    rack.SendMessage(WM_COMMAND, 26007, 0);
     EXPECT_EQ(std::string(rack.m_panel.MessageText()),
               ok ? recorder_panel::kNothingToPlay : recorder_panel::kNoSoundCard);
 }
