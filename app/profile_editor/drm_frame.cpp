@@ -47,7 +47,14 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     // Only the scanners programmed through a profile have one.
     const std::unique_ptr<Radio> radio(Radio::CreateRadio(type));
     if (!radio || !(radio->flags & RADIO_FLAG_DMA_PROFILES)) {
+        // A beep alone is lost on a machine without sound: the box says why no window opened.
         MessageBeep(MB_ICONINFORMATION);
+        const std::string model = radio ? radio->modelName : "Radio type " + std::to_string(type);
+        const std::string text =
+            "The " + model +
+            " is not programmed through a scanner profile: please choose a DMA scanner type.";
+        MessageBoxA(HandleOf(AfxGetMainWnd()), text.c_str(), "Can't Make a Profile for this Radio",
+                    MB_OK | MB_ICONERROR);
         return FALSE;
     }
     Root* root = NewDRM(type);

@@ -533,6 +533,19 @@ TEST(ProfileWindowForms, PassTheTemplateLint) {
     }
 }
 
+// A radio that keeps no profile opens no window, and the operator reads why: a beep alone is
+// lost on a machine without sound.
+TEST_F(ProfileWindowTest, ANewProfileForARadioWithoutOneSaysWhyNoWindowOpens) {
+    DialogRecorder recorder;
+    app.pendingGroupRadioType = decltype(app.pendingGroupRadioType)(18);
+    EXPECT_EQ(editor->OpenDocumentFile(nullptr), nullptr);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Can't Make a Profile for this Radio");
+    EXPECT_NE(boxes[0].text.find("AOR AR8000"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(app.pendingGroupRadioType, 0);
+}
+
 TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
     for (const auto& [type, nodes] : {std::pair{104, 5u}, std::pair{94, 4u}}) {
         SCOPED_TRACE(type);
