@@ -6,6 +6,7 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/profile_objects.h"
+#include "dravik/ui/long_work.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/menu.h"
 #include "win/dialogs.h"
@@ -119,6 +120,8 @@ void CEGETreeView::OnInitialUpdate() {
 
 void CEGETreeView::RebuildTree() {
     if (!m_group) return;
+    // Tens of thousands of items: the wait cursor, and the program painting meanwhile.
+    CLongWork work;
     BeginWaitCursor();
     if (m_frame && m_frame->IsFixedArchitecture() && m_radio) m_radio->NormalizeGroup(m_group);
     GetTreeCtrl().DeleteAllItems();

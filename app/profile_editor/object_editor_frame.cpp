@@ -71,7 +71,8 @@ CWnd* CObjectEditorFrame::OpenObjectTab(const CRuntimeClass* viewClass, CDocumen
     m_objectTabIndex = m_tabs.GetViewCount() - 1;
     CWnd* view = m_tabs.GetView(m_objectTabIndex);
     if (!view) return nullptr;
-    if (dynamic_cast<CView*>(view)) view->SendMessage(WM_INITIALUPDATE, 0, 0);
+    // A container that had its own initial update gave the view its one already.
+    if (dynamic_cast<CView*>(view) && !m_tabs.initialUpdate) view->SendMessage(WM_INITIALUPDATE, 0, 0);
     SetButtons(m_buttonIds, m_buttonCount);
     m_tabs.SetActiveView(view);
     return view;

@@ -9,6 +9,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/trimmed_text.h"
+#include "dravik/ui/long_work.h"
 #include "profile_editor/object_text.h"
 
 #include <iterator>
@@ -122,6 +123,7 @@ BOOL CObjectTreeView::IsChannelUnused(Object* channel) {
 
 void CObjectTreeView::UpdateItem(Object* object, int shallow) {
     if (!ShowsObject(object)) return;
+    CLongWork::StepCurrent();
     switch (object->Type()) {
     case OBJECT_TYPE_GROUP:
         LabelGroup(object, shallow);

@@ -4,6 +4,7 @@
 #include "shell/app_classes.h"
 
 #include "dravik/device_descriptor.h"
+#include "dravik/profile_batch.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
@@ -94,6 +95,9 @@ class CRadioDocTemplate : public CMultiDocTemplate {
 public:
     using CMultiDocTemplate::CMultiDocTemplate;
     CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE) override {
+        // The window's panes and bars read and keep their settings as they are made: written
+        // together once it is open.
+        ProfileWriteBatch settings;
         const std::string previous = openingPath;
         openingPath = path ? path : "";
         CDocument* doc = CMultiDocTemplate::OpenDocumentFile(path, makeVisible);
@@ -410,12 +414,15 @@ bool CRadioFrame::SimpleMode() {
 // ---- Close and destroy ----
 
 void CRadioFrame::OnClose() {
+    // The window's panes, bars and rig each keep their settings as they go: written together.
+    ProfileWriteBatch settings;
     if (!m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->name.c_str());
     CDeviceFrame::OnClose();
 }
 
 void CRadioFrame::OnDestroy() {
     m_closing = 255;
+    ProfileWriteBatch settings;
     BeginWaitCursor();
     KillTimer(kRadioFrameTimer);
     CScanApp* app = CScanApp::GetScanApp();

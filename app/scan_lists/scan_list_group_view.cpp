@@ -26,6 +26,11 @@
 
 IMPLEMENT_DYNCREATE(CScanListGroupView, CScanListView)
 
+namespace {
+// The view's own message: the fill its initial update left to the queue.
+constexpr UINT kGroupViewFillMessage = WM_APP + 0x0C1;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CScanListGroupView, CScanListView)
 ON_WM_CREATE()
 ON_WM_SIZE()
@@ -33,6 +38,7 @@ ON_WM_CLOSE()
 ON_COMMAND(ID_EDIT_CUT, CutSelection)
 ON_COMMAND(ID_EDIT_COPY, CopySelection)
 ON_COMMAND(ID_EDIT_PASTE, PasteSelection)
+ON_MESSAGE(kGroupViewFillMessage, OnPendingFill)
 END_MESSAGE_MAP()
 
 namespace {
@@ -138,8 +144,24 @@ void CScanListGroupView::OnInitialUpdate() {
         m_pRadio->NormalizeGroup(group);
         document->SetModifiedFlag(TRUE);
     }
-    FillView(path);
+    // Tens of thousands of rows take a while: the window shows, and its radio starts
+    // connecting, first.
+    m_pendingFill = path;
+    PostMessage(kGroupViewFillMessage, 0, 0);
     document->m_groupView = 255;
+}
+
+LRESULT CScanListGroupView::OnPendingFill(WPARAM, LPARAM) {
+    GroupGrid();
+    return 0;
+}
+
+CObjectGrid* CScanListGroupView::GroupGrid() {
+    if (m_pendingFill) {
+        const std::string path = *m_pendingFill; // FillView forgets the pending one
+        FillView(path);
+    }
+    return m_pGroupGrid.get();
 }
 
 void CScanListGroupView::OnClose() {
@@ -176,6 +198,7 @@ void CScanListGroupView::SetSheetHeading(const std::string& path) {
 }
 
 void CScanListGroupView::FillView(const std::string& path) {
+    m_pendingFill.reset();
     m_pGroupGrid.reset();
     Slot* first = FirstEntry();
     m_pGroupGrid = CObjectGrid::CreateChannelGrid(m_pRadio);
@@ -204,15 +227,15 @@ void CScanListGroupView::FillView(const std::string& path) {
 }
 
 void CScanListGroupView::OnDraw(CDC* dc) {
-    if (m_bPrinting && m_pGroupGrid) m_pGroupGrid->PrintPage(dc, m_printPage);
+    if (m_bPrinting && GroupGrid()) m_pGroupGrid->PrintPage(dc, m_printPage);
 }
 
 void CScanListGroupView::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
-    if (m_pGroupGrid) BeginGridPrinting(*m_pGroupGrid, dc, info);
+    if (GroupGrid()) BeginGridPrinting(*m_pGroupGrid, dc, info);
 }
 
 void CScanListGroupView::LocateObject(Object* object) {
-    if (m_pGroupGrid) m_pGroupGrid->SelectObject(0, object);
+    if (GroupGrid()) m_pGroupGrid->SelectObject(0, object);
 }
 
 void CScanListGroupView::RefreshObject(Object* object) {
@@ -220,15 +243,15 @@ void CScanListGroupView::RefreshObject(Object* object) {
 }
 
 void CScanListGroupView::CutSelection() {
-    if (m_pGroupGrid) m_pGroupGrid->OnEditCopy(1);
+    if (GroupGrid()) m_pGroupGrid->OnEditCopy(1);
 }
 
 void CScanListGroupView::CopySelection() {
-    if (m_pGroupGrid) m_pGroupGrid->OnEditCopy(0);
+    if (GroupGrid()) m_pGroupGrid->OnEditCopy(0);
 }
 
 void CScanListGroupView::PasteSelection() {
-    if (m_pGroupGrid) m_pGroupGrid->OnEditPaste();
+    if (GroupGrid()) m_pGroupGrid->OnEditPaste();
 }
 
 void CScanListGroupView::OpenFile(CString path) {
@@ -326,7 +349,7 @@ BOOL CScanListGroupView::NewFile() {
 }
 
 void CScanListGroupView::ShowOnSheets(Object* object, std::initializer_list<uint32_t> types) {
-    if (!m_pGroupGrid || !object) return;
+    if (!GroupGrid() || !object) return;
     for (int sheet = 0; sheet < m_pGroupGrid->GetNumberSheets(); ++sheet) {
         const uint32_t type = m_pGroupGrid->SheetObjectType(sheet);
         if (std::find(types.begin(), types.end(), type) == types.end()) continue;

@@ -6,6 +6,7 @@
 #include "scan_lists/scan_list_view.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CObjectGrid;
@@ -37,7 +38,8 @@ public:
     BOOL UpdateEntry(const scan_vfo_record* record, CString tag, BYTE storeAsNew) override;
     virtual void FillView(const std::string& path);
 
-    CObjectGrid* GroupGrid() const { return m_pGroupGrid.get(); }
+    // The grid; a fill still waiting in the message queue is done first.
+    CObjectGrid* GroupGrid();
     // The file dialog of SelectFile and NewFile: the chosen path, "" when cancelled.
     virtual std::string ChooseGroupFile(bool newFile);
     // The conversion question for a group of another radio type: IDOK converts.
@@ -47,6 +49,7 @@ protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
     void OnClose();
+    LRESULT OnPendingFill(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     Slot* FirstEntry() const;
@@ -59,4 +62,7 @@ protected:
     BOOL ChooseFile(const char* path, bool newFile);
 
     std::unique_ptr<CObjectGrid> m_pGroupGrid;
+    // The path of the fill the initial update left to the message queue: a radio window opens
+    // its rows while its radio connects (the connection's wait dispatches the queue).
+    std::optional<std::string> m_pendingFill;
 };

@@ -1,6 +1,7 @@
 #include "dravik/scan_app.h"
 
 #include "dravik/object.h"
+#include "dravik/profile_batch.h"
 
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <syslog.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -112,6 +114,49 @@ void KeepStorePrivate(const QSettings& store) {
     }
 }
 
+// The stores a profile write batch keeps until its end, on the thread that opened it. Reads go
+// to them too: a store opened meanwhile would write the kept changes out as it loads.
+struct ProfileBatches {
+    std::mutex mutex;
+    std::thread::id thread;
+    int depth = 0;
+    std::map<std::string, std::unique_ptr<QSettings>> stores; // by company and product
+};
+
+ProfileBatches& Batches() {
+    static ProfileBatches* batches = new ProfileBatches;
+    return *batches;
+}
+
+// A store to read or write: the open batch's own for the pair on the batch's thread, else one
+// opened for the call.
+class StoreRef {
+public:
+    StoreRef(const std::string& company, const std::string& product) {
+        ProfileBatches& batches = Batches();
+        std::lock_guard<std::mutex> lock(batches.mutex);
+        if (batches.depth > 0 && batches.thread == std::this_thread::get_id()) {
+            std::unique_ptr<QSettings>& kept = batches.stores[company + "\n" + product];
+            if (!kept) {
+                kept = OpenStore(company, product);
+                KeepStorePrivate(*kept);
+            }
+            store_ = kept.get();
+            return;
+        }
+        own_ = OpenStore(company, product);
+        store_ = own_.get();
+    }
+    QSettings* operator->() const { return store_; }
+    QSettings& operator*() const { return *store_; }
+    // Whether the batch writes it at its end.
+    bool Batched() const { return !own_; }
+
+private:
+    std::unique_ptr<QSettings> own_;
+    QSettings* store_ = nullptr;
+};
+
 // QSettings would read a slash inside a name as a group separator.
 bool UsableName(const char* name) {
     return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\');
@@ -120,7 +165,7 @@ bool UsableName(const char* name) {
 int ReadInt(const std::string& company, const std::string& product, const char* section, const char* key,
             int defaultValue) {
     if (!UsableName(section) || !UsableName(key)) return defaultValue;
-    auto store = OpenStore(company, product);
+    StoreRef store(company, product);
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return defaultValue;
     bool ok = false;
@@ -132,7 +177,7 @@ std::string ReadString(const std::string& company, const std::string& product, c
                        const char* key, const char* defaultValue) {
     std::string fallback = defaultValue ? defaultValue : "";
     if (!UsableName(section) || !UsableName(key)) return fallback;
-    auto store = OpenStore(company, product);
+    StoreRef store(company, product);
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return fallback;
     return value.toString().toStdString();
@@ -141,7 +186,7 @@ std::string ReadString(const std::string& company, const std::string& product, c
 BOOL ReadBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                 std::vector<BYTE>* data) {
     if (!data || !UsableName(section) || !UsableName(key)) return FALSE;
-    auto store = OpenStore(company, product);
+    StoreRef store(company, product);
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return FALSE;
     const QByteArray bytes = value.toByteArray();
@@ -161,10 +206,11 @@ UINT ReadBinaryInto(const std::string& company, const std::string& product, cons
 BOOL WriteBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                  const void* data, UINT size) {
     if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
-    auto store = OpenStore(company, product);
-    KeepStorePrivate(*store);
+    StoreRef store(company, product);
+    if (!store.Batched()) KeepStorePrivate(*store);
     store->setValue(Q(std::string(section) + "/" + key),
                     QByteArray(static_cast<const char*>(data), int(size)));
+    if (store.Batched()) return TRUE;
     store->sync();
     KeepStorePrivate(*store);
     return store->status() == QSettings::NoError ? TRUE : FALSE;
@@ -174,20 +220,44 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
                  const char* value) {
     if (!UsableName(section)) return FALSE;
     if (key && !UsableName(key)) return FALSE;
-    auto store = OpenStore(company, product);
-    KeepStorePrivate(*store);
+    StoreRef store(company, product);
+    if (!store.Batched()) KeepStorePrivate(*store);
     if (!key)
         store->remove(Q(section));
     else if (!value)
         store->remove(Q(std::string(section) + "/" + key));
     else
         store->setValue(Q(std::string(section) + "/" + key), Q(value));
+    if (store.Batched()) return TRUE;
     store->sync();
     KeepStorePrivate(*store);
     return store->status() == QSettings::NoError ? TRUE : FALSE;
 }
 
 } // namespace
+
+ProfileWriteBatch::ProfileWriteBatch() {
+    ProfileBatches& batches = Batches();
+    std::lock_guard<std::mutex> lock(batches.mutex);
+    // Another thread's writes while one thread batches go to the file at once, as always.
+    if (batches.depth > 0 && batches.thread != std::this_thread::get_id()) return;
+    batches.thread = std::this_thread::get_id();
+    ++batches.depth;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    ProfileBatches& batches = Batches();
+    std::map<std::string, std::unique_ptr<QSettings>> stores;
+    {
+        std::lock_guard<std::mutex> lock(batches.mutex);
+        if (batches.depth == 0 || batches.thread != std::this_thread::get_id() || --batches.depth > 0) return;
+        stores.swap(batches.stores);
+    }
+    for (auto& [pair, store] : stores) {
+        store->sync();
+        KeepStorePrivate(*store);
+    }
+}
 
 void RegisterComponentVersion(const char* component, uint64_t version) {
     if (!component) return;

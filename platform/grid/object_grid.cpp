@@ -6,6 +6,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/trimmed_text.h"
+#include "dravik/ui/long_work.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/frame.h"
 #include "mfc/win_app.h"
@@ -14,58 +15,58 @@
 #include <QClipboard>
 #include <QDataStream>
 #include <QMimeData>
-#include <QStatusBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CObjectGrid, CGrid)
 
 namespace {
 
-// Filling a grid of tens of thousands of rows takes seconds: past a tenth of a second the
-// operator sees the wait cursor and how far the rows came in the main window's status bar.
-// The bar is painted at once rather than through the event loop, which would deliver the
-// messages of windows still being made.
+// Filling a grid of tens of thousands of rows takes a while: past a tenth of a second the
+// operator sees the wait cursor and how far the rows came in the main window's status bar, and
+// the program goes on painting meanwhile.
 class GridFillProgress {
 public:
-    GridFillProgress(CCmdTarget* target, std::size_t total) : target_(target), total_(total) {}
+    explicit GridFillProgress(std::size_t total)
+        : total_(total), work_([this](std::size_t done) { Show(done); }) {}
     ~GridFillProgress() {
-        if (!shown_) return;
-        target_->EndWaitCursor();
+        if (!work_.Shown()) return;
         if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText("");
     }
     GridFillProgress(const GridFillProgress&) = delete;
     GridFillProgress& operator=(const GridFillProgress&) = delete;
 
-    void RowsDone(std::size_t done) {
-        if ((done & 0xFF) == 0) Turn(done); // the clock is read every 256 rows
-    }
-    void Turn(std::size_t done) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        if (!shown_) {
-            shown_ = true;
-            target_->BeginWaitCursor();
-        }
+    void RowDone() { work_.Step(); }
+
+private:
+    void Show(std::size_t done) {
         auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
         if (!frame) return;
         const std::string text =
             "Reading the rows: " + std::to_string(done) + " of " + std::to_string(total_) + "...";
         frame->SetMessageText(text.c_str());
-        QWidget* window = frame->GetWidget();
-        if (auto* bar =
-                window ? window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
-            bar->repaint();
     }
 
-private:
-    CCmdTarget* target_;
     std::size_t total_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    CLongWork work_;
+};
+
+// The grid's cells, shown once when the fill ends (however it ends).
+class BulkUpdate {
+public:
+    explicit BulkUpdate(CUGCtrl& grid) : grid_(grid), alive_(grid.LifeToken()) { grid_.BeginBulkUpdate(); }
+    ~BulkUpdate() {
+        if (*alive_) grid_.EndBulkUpdate();
+    }
+    BulkUpdate(const BulkUpdate&) = delete;
+    BulkUpdate& operator=(const BulkUpdate&) = delete;
+    // Whether the grid is still there (waiting work ran during the fill).
+    bool GridAlive() const { return *alive_; }
+
+private:
+    CUGCtrl& grid_;
+    std::shared_ptr<const bool> alive_;
 };
 
 bool IsContainer(uint32_t type) {
@@ -161,19 +162,33 @@ bool Editable(DWORD field) {
 // and writes it); the others the program's modulation code.
 constexpr const char* kScannerModes[] = {"Auto", "AM", "FM", "NFM", "WFM", "FMB"};
 
-std::vector<std::string> ModeNames(const Object* object) {
-    if (dynamic_cast<const Freq*>(object)) return {std::begin(kScannerModes), std::end(kScannerModes)};
+// The two lists and their drop-list choices, made once: a grid asks for them in every row.
+struct ModeLists {
     std::vector<std::string> names;
-    for (int code = 0; code < 16; ++code)
-        names.emplace_back(ModulationName(code));
-    return names;
+    std::string choices; // one name a line
+    explicit ModeLists(std::vector<std::string> from) : names(std::move(from)) {
+        for (const std::string& name : names)
+            choices += name + "\n";
+    }
+};
+
+const ModeLists& ModesOf(const Object* object) {
+    static const ModeLists scanner({std::begin(kScannerModes), std::end(kScannerModes)});
+    static const ModeLists program([] {
+        std::vector<std::string> names;
+        for (int code = 0; code < 16; ++code)
+            names.emplace_back(ModulationName(code));
+        return names;
+    }());
+    return dynamic_cast<const Freq*>(object) ? scanner : program;
 }
 
-std::string ModulationChoices(const Object* object) {
-    std::string choices;
-    for (const std::string& name : ModeNames(object))
-        choices += name + "\n";
-    return choices;
+const std::vector<std::string>& ModeNames(const Object* object) {
+    return ModesOf(object).names;
+}
+
+const std::string& ModulationChoices(const Object* object) {
+    return ModesOf(object).choices;
 }
 
 // Copies what an edit may change from one object of a kind to another, leaving the place,
@@ -265,7 +280,7 @@ CString CObjectGrid::FieldText(const Object* object, DWORD field) const {
         return parm ? FrequencyText(parm->high_limit, false) : "";
     case FIELD_MODULATION:
         if (const uint8_t* mode = ModulationOf(mutableObject)) {
-            const std::vector<std::string> names = ModeNames(object);
+            const std::vector<std::string>& names = ModeNames(object);
             return names[*mode % names.size()];
         }
         return "";
@@ -356,10 +371,15 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         DeleteTab(GetCurrentTab());
     SetNumberSheets(int(kinds.size()));
     m_sheetTypes.clear();
-    std::size_t total = 0, done = 0;
+    std::size_t total = 0;
     for (const auto& kind : kinds)
         total += kind.second.size();
-    GridFillProgress progress(this, total);
+    // The progress lets waiting work run: should it close the window or load another object,
+    // this fill stops.
+    const unsigned generation = ++m_loadGeneration;
+    BulkUpdate bulk(*this);
+    GridFillProgress progress(total);
+    auto overtaken = [&] { return !bulk.GridAlive() || m_loadGeneration != generation; };
     for (size_t sheet = 0; sheet < kinds.size(); ++sheet) {
         const auto& [type, items] = kinds[sheet];
         m_sheetTypes.push_back(type);
@@ -367,7 +387,6 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
         const std::vector<DWORD> fields = FieldsFor(type);
         SetNumberRows(0);
         SetNumberCols(int(fields.size()));
-        progress.Turn(done);
         SetNumberRows(long(items.size()));
         for (size_t col = 0; col < fields.size(); ++col) {
             CUGCell heading;
@@ -378,8 +397,9 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
             RestoreColWidth(int(col), fields[col] == FIELD_INFO ? 160 : 90);
         }
         for (size_t row = 0; row < items.size(); ++row) {
-            FillRow(int(sheet), long(row), items[row]);
-            progress.RowsDone(++done);
+            FillRow(int(sheet), long(row), items[row], fields);
+            progress.RowDone();
+            if (overtaken()) return UG_ERROR;
         }
         if (kinds.size() > 1) AddTab(ObjectTypeDescription(type).c_str(), long(sheet));
     }
@@ -389,13 +409,20 @@ int CObjectGrid::LoadObject(Object* object, const Radio* radio, CObjectDoc* docu
 }
 
 void CObjectGrid::FillRow(int sheet, long row, Object* object) {
+    std::vector<DWORD> fields;
+    CUGCell heading;
+    for (int col = 0; GetCell(sheet, col, -1, &heading) == UG_SUCCESS; ++col)
+        fields.push_back(heading.GetField());
+    FillRow(sheet, row, object, fields);
+}
+
+void CObjectGrid::FillRow(int sheet, long row, Object* object, const std::vector<DWORD>& fields) {
     CUGCell side;
     side.SetText(std::to_string(row + 1).c_str());
     side.SetObject(object);
     SetCell(sheet, -1, row, &side);
-    CUGCell heading;
-    for (int col = 0; GetCell(sheet, col, -1, &heading) == UG_SUCCESS; ++col) {
-        const DWORD field = heading.GetField();
+    for (int col = 0; col < int(fields.size()); ++col) {
+        const DWORD field = fields[size_t(col)];
         CUGCell cell;
         cell.SetObject(object);
         cell.SetObjectType(object->Type());
@@ -403,7 +430,8 @@ void CObjectGrid::FillRow(int sheet, long row, Object* object) {
         cell.SetField(field);
         cell.SetFieldType(FieldType(field));
         const bool ownText = field == FIELD_NAME || field == FIELD_INFO || field == FIELD_LOCKOUT;
-        cell.SetReadOnly(!Editable(field) || (!ownText && FieldText(object, field).empty()));
+        const CString text = FieldText(object, field);
+        cell.SetReadOnly(!Editable(field) || (!ownText && text.empty()));
         if (field == FIELD_LOCKOUT) {
             cell.SetCellType(GRID_CELL_CHECKBOX);
             cell.SetNumber(LockedOut(object) ? 1 : 0);
@@ -412,7 +440,7 @@ void CObjectGrid::FillRow(int sheet, long row, Object* object) {
                 cell.SetCellType(GRID_CELL_DROPLIST);
                 cell.SetLabelText(ModulationChoices(object).c_str());
             }
-            cell.SetText(FieldText(object, field).c_str());
+            cell.SetText(text.c_str());
         }
         if (field == FIELD_FREQUENCY || field == FIELD_FREQUENCY_HF) cell.SetAlignment(GRID_ALIGN_RIGHT);
         SetBackgroundCellColor(row, &cell);
@@ -505,7 +533,7 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
     }
     case FIELD_MODULATION: {
         uint8_t* mode = ModulationOf(object);
-        const std::vector<std::string> names = ModeNames(object);
+        const std::vector<std::string>& names = ModeNames(object);
         const int code = int(std::find(names.begin(), names.end(), std::string(text)) - names.begin());
         const bool scannerMode = dynamic_cast<Freq*>(object) != nullptr;
         if (!mode || code == int(names.size()) ||

@@ -67,6 +67,8 @@ protected:
     // The fields shown for objects of `type`.
     std::vector<DWORD> FieldsFor(uint32_t type) const;
     void FillRow(int sheet, long row, Object* object);
+    // The same with the sheet's fields, column by column (a sheet's rows share them).
+    void FillRow(int sheet, long row, Object* object, const std::vector<DWORD>& fields);
     // Marks the document modified and tells its views, with `hint` (an edited field's type, or
     // 0 for a whole object), that `object` changed.
     void Changed(Object* object, LPARAM hint = 0);
@@ -80,4 +82,5 @@ protected:
 
 private:
     bool itself_ = false;
+    unsigned m_loadGeneration = 0; // counts LoadObject calls: a newer one ends an older fill
 };

@@ -702,15 +702,24 @@ int CUGCtrl::RedrawAll() {
     return UG_SUCCESS;
 }
 
+void CUGCtrl::BeginBulkUpdate() {
+    ++d->bulkUpdates;
+}
+
+void CUGCtrl::EndBulkUpdate() {
+    if (d->bulkUpdates == 0 || --d->bulkUpdates > 0) return;
+    RedrawAll();
+}
+
 int CUGCtrl::RedrawRow(long row) {
     if (row < 0 || row >= GetNumberRows()) return UG_ERROR;
-    if (d->model) d->model->RowChanged(row);
+    if (d->model && d->bulkUpdates == 0) d->model->RowChanged(row);
     return UG_SUCCESS;
 }
 
 int CUGCtrl::RedrawCell(int col, long row) {
     if (col < -1 || col >= GetNumberCols() || row < -2 || row >= GetNumberRows()) return UG_ERROR;
-    if (!d->model) return UG_SUCCESS;
+    if (!d->model || d->bulkUpdates > 0) return UG_SUCCESS;
     if (col < 0 && row >= 0)
         d->model->SideHeadingChanged(row);
     else if (row < 0)

@@ -106,6 +106,10 @@ public:
     int RedrawAll();
     int RedrawRow(long row);
     int RedrawCell(int col, long row);
+    // Cells set between the two calls are shown once at the end (RedrawAll) rather than each as
+    // it is set, which made filling tens of thousands of rows slow. The calls nest.
+    void BeginBulkUpdate();
+    void EndBulkUpdate();
 
     // ---- Selection ----
     int SelectRange(int startCol, long startRow, int endCol, long endRow);

@@ -99,6 +99,7 @@ struct CUGCtrl::Private {
     int editCol = -1;
     long editRow = -1;
     bool closing = false;
+    int bulkUpdates = 0; // nesting of BeginBulkUpdate
     bool uniformRows = true;
     int rowHeight = 20;
     bool overlap = true;

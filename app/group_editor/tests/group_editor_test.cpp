@@ -68,6 +68,22 @@ void ChooseRadioTypeWhenAsked(int type) {
     });
 }
 
+// A page that counts its initial updates, opened in the object tab as the frame opens its own.
+class CountingPage : public CView {
+    DECLARE_DYNCREATE(CountingPage)
+public:
+    void OnInitialUpdate() override { ++initialUpdates; }
+    int initialUpdates = 0;
+
+protected:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CountingPage, CView)
+
+struct ObjectTabOpener : CEGEFrame {
+    using CObjectEditorFrame::OpenObjectTab;
+};
+
 } // namespace
 
 TEST_F(GroupEditorTest, OpensWithTheGroupsTabBesideTheDatabaseAndFiles) {
@@ -144,6 +160,17 @@ TEST_F(GroupEditorTest, TheObjectTabAndButtonsFollowTheKindShown) {
     Close();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(VisibleButtons(), opened);
+}
+
+// Each showing fills the object's grid once: a large group's rows are many.
+TEST_F(GroupEditorTest, AnObjectTabsPageHasOneInitialUpdate) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    auto open = &ObjectTabOpener::OpenObjectTab;
+    auto* page =
+        dynamic_cast<CountingPage*>((frame->*open)(RUNTIME_CLASS(CountingPage), frame->m_document, "Count"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->initialUpdates, 1);
 }
 
 TEST_F(GroupEditorTest, TheSplitterKeepsItsPlaceButNeverNarrowerThanTheForm) {

@@ -1,10 +1,13 @@
 #include "dravik/scan_app.h"
 
+#include "dravik/profile_batch.h"
+
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -34,6 +37,41 @@ TEST_F(ScanAppTest, ProfileValuesReadBackAndLiveUnderTheTemporaryHome) {
 
     EXPECT_TRUE(FileExists(home_.Root() + "/config/Brakken/Veltrim.conf"));
     EXPECT_TRUE(FileExists(home_.Root() + "/config/Brakken/Suite.conf"));
+}
+
+TEST_F(ScanAppTest, WritesInABatchReadBackAtOnceAndReachTheFileTogetherAtItsEnd) {
+    const std::string profile = app_->ProfileFileName();
+    ASSERT_TRUE(app_->WriteProfileInt("Settings", "Count", 1));
+    auto fileText = [&] {
+        std::ifstream in(profile);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = fileText();
+    {
+        ProfileWriteBatch outer;
+        {
+            ProfileWriteBatch inner; // nested: only the outer end writes
+            EXPECT_TRUE(app_->WriteProfileInt("Settings", "Count", 3));
+            EXPECT_TRUE(app_->WriteProfileStringA("Window", "Tab", "History"));
+            EXPECT_TRUE(app_->WriteProfileBinary("Window", "Bars", "\x01\x02", 2));
+            EXPECT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 12));
+        }
+        EXPECT_TRUE(app_->WriteProfileStringA("Window", "Gone", "soon"));
+        EXPECT_TRUE(app_->WriteProfileStringA("Window", "Gone", nullptr));
+        EXPECT_EQ(app_->GetProfileIntA("Settings", "Count", 0), 3);
+        EXPECT_EQ(app_->GetProfileStringA("Window", "Tab", ""), "History");
+        EXPECT_EQ(app_->GetProfileStringA("Window", "Gone", "none"), "none");
+        EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 12);
+        EXPECT_EQ(fileText(), before);
+    }
+    const std::string after = fileText();
+    EXPECT_NE(after.find("Count=3"), std::string::npos) << after;
+    EXPECT_NE(after.find("Tab=History"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Gone"), std::string::npos) << after;
+    std::vector<BYTE> bars;
+    ASSERT_TRUE(app_->GetProfileBinary("Window", "Bars", &bars));
+    EXPECT_EQ(bars, (std::vector<BYTE>{1, 2}));
+    EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 12);
 }
 
 TEST_F(ScanAppTest, TheProfileIsTheUsersAloneInAFolderOfTheUsersAlone) {

@@ -222,6 +222,34 @@ TEST_F(GridTest, AHeadingCellAnnouncesOnlyItsOwnHeaderSections) {
     }
 }
 
+TEST_F(GridTest, CellsSetInABulkUpdateAreAnnouncedOnceAtItsEnd) {
+    // A signal a cell made filling 50,000 rows a matter of seconds.
+    int cellSignals = 0, sideSignals = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged, [&] { ++cellSignals; });
+    QObject::connect(view->model(), &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation orientation) { sideSignals += orientation == Qt::Vertical; });
+    grid.BeginBulkUpdate();
+    grid.BeginBulkUpdate(); // nested: only the outer end shows the cells
+    for (long row = 0; row < grid.GetNumberRows(); ++row) {
+        grid.QuickSetText(-1, row, std::to_string(row * 10).c_str());
+        for (int col = 0; col < grid.GetNumberCols(); ++col)
+            grid.QuickSetText(col, row, ("r" + std::to_string(row)).c_str());
+    }
+    grid.RedrawRow(2);
+    grid.EndBulkUpdate();
+    EXPECT_EQ(cellSignals + sideSignals, 0);
+    grid.EndBulkUpdate();
+    EXPECT_EQ(cellSignals, 1);
+    EXPECT_EQ(sideSignals, 1);
+    EXPECT_EQ(view->model()->index(4, 3).data().toString(), "r4");
+    EXPECT_EQ(view->model()->headerData(4, Qt::Vertical).toString(), "40");
+    // Outside a bulk update every cell is announced again, and an unmatched end does nothing.
+    grid.EndBulkUpdate();
+    cellSignals = 0;
+    grid.QuickSetText(1, 1, "single");
+    EXPECT_EQ(cellSignals, 1);
+}
+
 TEST_F(GridTest, EditAcceptedStoresTheHooksTextAndRefusalKeepsTheEditor) {
     ASSERT_EQ(grid.GotoCell(1, 2), UG_SUCCESS);
     ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
