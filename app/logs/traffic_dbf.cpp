@@ -4,6 +4,7 @@
 #include "dravik/scan_app.h"
 #include "win/dialogs.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,11 +142,18 @@ void TrafficDbfFile::Open(std::string& path) {
     if (IsOpen()) return;
     const TableShape shape = ShapeOf(kind_);
     std::error_code error;
-    if (!std::filesystem::exists(path, error) &&
-        CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), shape.fields, shape.count, shape.count - 1) !=
-            0) {
-        path.clear();
-        return;
+    if (!std::filesystem::exists(path, error)) {
+        errno = 0;
+        if (CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), shape.fields, shape.count,
+                                                    shape.count - 1) != 0) {
+            // Recording stops here; without the box the operator would not learn it did.
+            const std::string text =
+                std::string("The table cannot be created: ") + std::strerror(errno ? errno : EIO);
+            CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kTraceSource, __LINE__, 0,
+                                                 MB_ICONERROR);
+            path.clear();
+            return;
+        }
     }
     table_ = std::make_unique<CDBaseTable>();
     if (!table_->Open(path)) {

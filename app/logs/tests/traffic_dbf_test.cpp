@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -226,6 +228,29 @@ TEST_F(TrafficDbfTest, ADamagedFileIsReportedAndRecordingTurnedOff) {
     EXPECT_FALSE(detail.IsOpen());
     ASSERT_EQ(dialogs_.Boxes().size(), 1u);
     EXPECT_NE(dialogs_.Boxes()[0].text.find("TrafficView"), std::string::npos);
+}
+
+// A table that cannot be made (its folder removed) stops that recording with one box that
+// says why, not silently.
+TEST_F(TrafficDbfTest, ATableThatCannotBeMadeIsReportedOnceAndRecordingTurnedOff) {
+    for (TrafficTableKind kind : {TrafficTableKind::Detail, TrafficTableKind::Summary}) {
+        dialogs_.Clear();
+        const std::string wanted = Doc("GONE/TRAFFIC.DBF");
+        std::string path = wanted;
+        TrafficDbfFile file(kind);
+        for (int write = 0; write < 2; ++write) {
+            if (kind == TrafficTableKind::Detail)
+                file.WriteDetail(path, "SIM-1", "A", Hit(kHour, 1000, 1000), kRaw);
+            else
+                file.WriteSummary(path, "SIM-1", "A", 1, TrafficChannelStats{}, kRaw);
+        }
+        EXPECT_TRUE(path.empty());
+        EXPECT_FALSE(file.IsOpen());
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        EXPECT_NE(dialogs_.Boxes()[0].text.find(std::strerror(ENOENT)), std::string::npos)
+            << dialogs_.Boxes()[0].text;
+        EXPECT_NE(dialogs_.Boxes()[0].caption.find(wanted), std::string::npos) << dialogs_.Boxes()[0].caption;
+    }
 }
 
 TEST_F(TrafficDbfTest, FileNamesKeepToEightDotThree) {
