@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -370,6 +371,30 @@ TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {
     const std::string text = ReadFile(Doc("ERASE Log.txt"));
     EXPECT_EQ(text.find("Before"), std::string::npos);
     EXPECT_NE(text.find("After"), std::string::npos);
+}
+
+// A form's file that cannot go (here a folder in its place) is named with its reason, once;
+// the others go and the log goes on.
+TEST_F(LogTest, EraseSaysWhichFileItCouldNotDelete) {
+    Enable("KEEP", {"Comma"});
+    const std::string blocked = Doc("KEEP Log.txt");
+    std::filesystem::create_directories(blocked + "/inside");
+    CHistLog log;
+    log.Start("KEEP");
+    scan_history_record record = Record();
+    log.LogEntry("Veltrim", &rig_, record, "Before");
+    DialogRecorder boxes;
+    log.Erase();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const std::string text = boxes.Boxes()[0].text;
+    EXPECT_NE(text.find(blocked + ": " + std::strerror(ENOTEMPTY)), std::string::npos) << text;
+    EXPECT_EQ(text.find("KEEP Log.csv"), std::string::npos) << text;
+    EXPECT_TRUE(log.m_started);
+    log.LogEntry("Veltrim", &rig_, record, "After");
+    log.Stop();
+    const std::string csv = ReadFile(Doc("KEEP Log.csv"));
+    EXPECT_EQ(csv.find("Before"), std::string::npos);
+    EXPECT_NE(csv.find("After"), std::string::npos);
 }
 
 TEST_F(LogTest, AFullDiskCutsEachFormBackToWholeEntriesAndSaysSoOncePerForm) {

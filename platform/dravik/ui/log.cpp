@@ -204,13 +204,24 @@ void CLog::Stop() {
 void CLog::Erase() {
     const bool wasStarted = m_started != 0;
     Stop();
+    // A file that stays is named with its reason: the operator asked for it to go.
+    std::string kept;
+    const auto remove = [&kept](const std::string& path) {
+        std::error_code error;
+        if (!std::filesystem::remove(path, error) && error)
+            kept += "\n" + path + ": " + std::strerror(error.value());
+    };
     for (int form = 0; form < kLogFormCount; ++form) {
-        std::error_code ignored;
-        std::filesystem::remove(OutputPath(form), ignored);
+        const std::string current = OutputPath(form);
+        remove(current);
         const BYTE daily = m_outputs[size_t(form)].daily;
         m_outputs[size_t(form)].daily = 0;
-        std::filesystem::remove(OutputPath(form), ignored);
+        if (OutputPath(form) != current) remove(OutputPath(form));
         m_outputs[size_t(form)].daily = daily;
+    }
+    if (!kept.empty()) {
+        const std::string text = "These log files cannot be deleted:" + kept;
+        CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", __LINE__, 0, MB_ICONERROR);
     }
     if (wasStarted) Start(m_name.c_str());
 }
