@@ -207,6 +207,8 @@ void CGPSBar::UpdateDisplay() {
     const gps_fix& last = m_fix.previous;
     const bool valid = fix.valid == 255;
     const bool cleared = !valid && m_fix.stale;
+    const bool redraw = valid && m_redrawFix;
+    if (valid) m_redrawFix = false;
     const auto angle = [&](int32_t value, bool longitude, UINT hemisphere, CiSevenSegmentIntegerX& degrees,
                            CiSevenSegmentIntegerX& minutes, CiSevenSegmentAnalogX& seconds) {
         const GpsAngleParts parts = GpsAngle(value, longitude);
@@ -215,27 +217,27 @@ void CGPSBar::UpdateDisplay() {
         if (minutes.m_hWnd) minutes.SetValue(parts.minutes);
         if (seconds.m_hWnd) seconds.SetValue(parts.seconds);
     };
-    if ((valid && fix.latitude != last.latitude) || cleared)
+    if ((valid && (redraw || fix.latitude != last.latitude)) || cleared)
         angle(valid ? fix.latitude : 0, false, IDC_GPS_LAT_HEMISPHERE, m_latDegrees, m_latMinutes,
               m_latSeconds);
-    if ((valid && fix.longitude != last.longitude) || cleared)
+    if ((valid && (redraw || fix.longitude != last.longitude)) || cleared)
         angle(valid ? fix.longitude : 0, true, IDC_GPS_LON_HEMISPHERE, m_lonDegrees, m_lonMinutes,
               m_lonSeconds);
-    if (((valid && fix.altitude != last.altitude) || cleared) && m_altitude.m_hWnd)
+    if (((valid && (redraw || fix.altitude != last.altitude)) || cleared) && m_altitude.m_hWnd)
         m_altitude.SetValue(valid ? fix.altitude / 10.0 : 0);
     if (valid) {
-        if (fix.speed != last.speed && m_speed.m_hWnd) m_speed.SetValue(fix.speed / 10.0);
+        if ((redraw || fix.speed != last.speed) && m_speed.m_hWnd) m_speed.SetValue(fix.speed / 10.0);
         if (m_slidingCompass.m_hWnd) m_slidingCompass.SetHeading(m_fix.heading);
         if (m_compass.m_hWnd) m_compass.SetHeading(m_fix.heading);
         if (fix.speed >= CGpsFixState::kCourseSpeed && m_headingSource.m_hWnd) {
             m_headingSource.SetLedCaption("GPS");
             m_headingSource.SetCaptionColor(RGB(0, 0, 255));
         }
-        if (fix.time_of_day != last.time_of_day) {
+        if (redraw || fix.time_of_day != last.time_of_day) {
             if (m_utcClock.m_hWnd) m_utcClock.SetSeconds(fix.time_of_day / 1000.0);
             SetDlgItemText(IDC_GPS_UTC_LABEL, "UTC");
         }
-        if (fix.hdop != last.hdop || fix.satellites != last.satellites) {
+        if (redraw || fix.hdop != last.hdop || fix.satellites != last.satellites) {
             if (m_hdop.m_hWnd) m_hdop.SetValue(fix.hdop / 10.0);
             if (m_satellites.m_hWnd) m_satellites.SetValue(fix.satellites);
         }
@@ -289,6 +291,7 @@ void CGPSBar::ShowNoDevice() {
     for (UINT id : {IDC_GPS_SPEED_UNIT, IDC_GPS_ALTITUDE_UNIT, IDC_GPS_UTC_LABEL, IDC_GPS_LON_HEMISPHERE,
                     IDC_GPS_LAT_HEMISPHERE, IDC_GPS_ZONE})
         SetDlgItemText(int(id), "");
+    m_redrawFix = true;
     BlankDisplays(true);
     if (m_sentences.m_hWnd) m_sentences.SetActive(FALSE);
 }

@@ -77,6 +77,9 @@ public:
     uint16_t m_gpsHandle = 0;
     bool m_initialised = false;
     double m_offsetShown = 0;
+    // The hemisphere and unit labels were cleared (no receiver): the next valid fix shows every
+    // value again, not only what changed since the fix before.
+    bool m_redrawFix = false;
     // The device open and status calls (tests answer for the engine).
     std::function<uint32_t(const char* section)> m_openDevice;
     std::function<uint32_t(uint16_t handle, device* record)> m_deviceStatus;

@@ -252,6 +252,25 @@ TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
     ExpectScreenshot(bar->GetWidget(), "gps_bar");
 }
 
+// The configuration dialog restarts the pane, which clears the hemispheres; a receiver that
+// has not moved (or moves along a parallel) must still get them back with its next fix.
+TEST_F(GpsBarTest, AfterARestartTheNextFixShowsTheHemispheresOfAPositionThatDidNotMove) {
+    Configure(24);
+    gps_fix fix = ValidFix((3 * 3600 + 4 * 60 + 5) * 1000);
+    fix.longitude = -11930464 * 77;
+    Receive(fix, 0x80000000u | 0x2);
+    bar->OnTimer(CGPSBar::kPollTimer);
+    ASSERT_EQ(Text(IDC_GPS_LAT_HEMISPHERE), "\xC2\xB0N");
+    bar->Restart();
+    ASSERT_EQ(Text(IDC_GPS_LAT_HEMISPHERE), "");
+    fix.time_of_day += 1000;
+    Receive(fix, 0x80000000u | 0x2);
+    bar->OnTimer(CGPSBar::kPollTimer);
+    EXPECT_EQ(Text(IDC_GPS_LAT_HEMISPHERE), "\xC2\xB0N");
+    EXPECT_EQ(Text(IDC_GPS_LON_HEMISPHERE), "\xC2\xB0W");
+    EXPECT_EQ(Text(IDC_GPS_UTC_LABEL), "UTC");
+}
+
 TEST_F(GpsBarTest, TheFormFitsItsControls) {
     const DialogTemplate* form = AfxFindDialogTemplate(IDD_GPS_BAR);
     ASSERT_NE(form, nullptr);
