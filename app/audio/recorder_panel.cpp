@@ -1,6 +1,7 @@
 #include "audio/recorder_panel.h"
 
 #include "dravik/audio_device.h"
+#include "dravik/id_record.h"
 #include "shell/audio_rec.h"
 
 #include <cstdio>
@@ -17,11 +18,6 @@ constexpr Colour kRed{255, 0, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0}, kYello
 constexpr std::size_t kFrequency = 4, kIdValue = 16, kBlock = 22, kFleet = 23, kSubfleet = 24, kSizeCode = 25,
                       kIdType = 26, kRadio = 33, kTexts[] = {53, 103, 153};
 constexpr std::size_t kTextSize = 50, kRadioSize = 20;
-
-// Motorola Type I size codes: fleet and subfleet moduli and the block mask.
-constexpr int kFleets[16] = {0, 128, 16, 8, 1, 64, 32, 32, 16, 8, 4, 2, 1, 1, 1, 0};
-constexpr int kSubfleets[16] = {0, 4, 8, 8, 16, 4, 8, 4, 4, 4, 8, 16, 16, 16, 16, 0};
-constexpr int kBlockMasks[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6, 4, 0, 0};
 
 std::string Field(const dal& record, std::size_t offset, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(record.bytes + offset);
@@ -88,40 +84,37 @@ FileStatus FileStatusFor(int value, const std::string& path) {
 IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle) {
     const DWORD id = Dword(record, kIdValue);
     switch (record.bytes[kIdType]) {
-    case 1: {
+    case ID_KIND_MOTOROLA_TYPE_I: {
         const int size = record.bytes[kSizeCode];
         // A size code past the table is no Type I ID the program knows.
         if (size > 15) return {"ID Code", "", 0, 0};
-        if (size == 0 || size == 15) return TypeTwo(id, motorolaStyle);
-        const unsigned block = record.bytes[kBlock] & kBlockMasks[size];
-        const unsigned fleet = record.bytes[kFleet] % kFleets[size];
-        const unsigned subfleet = record.bytes[kSubfleet] % kSubfleets[size];
-        const std::string text = size == 1 ? Printf("%u%03u.%u", block, fleet, subfleet)
-                                           : Printf("%u%02u.%02u", block, fleet, subfleet);
+        const std::string text =
+            format_type1_id(record.bytes[kBlock], record.bytes[kFleet], record.bytes[kSubfleet], size, '.');
+        if (text.empty()) return TypeTwo(id, motorolaStyle);
         return {"Type I", text, std::atof(text.c_str()), size == 1 ? 1 : 2};
     }
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_II:
         return TypeTwo(id, motorolaStyle);
-    case 3: {
+    case ID_KIND_LTR: {
         const std::string text = Printf("%u%02lu%03lu", (id >> 13) & 1u, (unsigned long)((id >> 8) & 0x1F),
                                         (unsigned long)(id & 0xFF));
         return {"LTR", text, std::atof(text.c_str()), 0};
     }
-    case 4:
+    case ID_KIND_CTCSS:
         return {"PL", Printf("%.1f", id / 10.0), id / 10.0, 1};
-    case 5: {
+    case ID_KIND_DCS: {
         const std::string text = Printf("%03o", id & 0x1FFu);
         return {"DPL", text, std::atof(text.c_str()), 0};
     }
-    case 6:
-    case 8:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         if (edacsStyle == 2) {
             const std::string text =
                 Printf("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
             return {"EDACS", text, std::atof(text.c_str()), 3};
         }
         return {"EDACS", Printf("%u", id), double(id), 0};
-    case 11: {
+    case ID_KIND_PPT: {
         const std::string text = Printf("%u-%05lu", (id >> 16) & 3u, (unsigned long)id);
         return {"PPT", text, double((id >> 16) & 3u), 0};
     }

@@ -4,6 +4,7 @@
 #include "dravik/audio_log.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
+#include "dravik/id_record.h"
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
@@ -26,22 +27,6 @@
 IMPLEMENT_DYNCREATE(CIDDisplay, CiLCDMatrixX)
 
 namespace {
-
-// Motorola Type I size codes: how block, fleet and subfleet are cut (index = size code).
-constexpr std::array<unsigned, 16> kBlockMask = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6, 4, 0, 0};
-constexpr std::array<unsigned, 16> kFleetModulus = {0, 128, 16, 8, 1, 64, 32, 32, 16, 8, 4, 2, 1, 1, 1, 0};
-constexpr std::array<unsigned, 16> kSubfleetModulus = {0, 4, 8, 8, 16, 4, 8, 4, 4, 4, 8, 16, 16, 16, 16, 0};
-
-enum IdKind : BYTE {
-    kMotorolaTypeI = 1,
-    kMotorolaTypeII = 2,
-    kLtr = 3,
-    kCtcss = 4,
-    kDcs = 5,
-    kEdacs = 6,
-    kEdacsAlt = 8,
-    kPpt = 11,
-};
 
 constexpr uint32_t kFailSoft = 8191;
 // The style calls answer the current style without changing it for these arguments.
@@ -74,28 +59,24 @@ std::string CIDDisplay::IdText(const scan_id_record* id, long columns) {
     const BYTE kind = id->system;
     const BYTE extra = id->reserved;
     switch (kind) {
-    case kMotorolaTypeI: {
-        const unsigned size = id->parts_valid;
-        if (size == 0 || size >= 15) return MotorolaText(v);
-        const unsigned block = id->part1 & kBlockMask[size];
-        const unsigned fleet = id->part2 % kFleetModulus[size];
-        const unsigned subfleet = id->part3 % kSubfleetModulus[size];
-        return Format(size == 1 ? "     %u%03u-%u" : "     %u%02u-%02u", block, fleet, subfleet);
+    case ID_KIND_MOTOROLA_TYPE_I: {
+        const std::string parts = format_type1_id(id->part1, id->part2, id->part3, id->parts_valid);
+        return parts.empty() ? MotorolaText(v) : "     " + parts;
     }
-    case kMotorolaTypeII:
+    case ID_KIND_MOTOROLA_TYPE_II:
         return MotorolaText(v);
-    case kLtr: {
+    case ID_KIND_LTR: {
         std::string text = Format("%2u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
                                   (unsigned long)(v & 0xFF));
         if (columns >= 14) text += extra ? Format(" [%02u]", unsigned(extra)) : std::string(" [--]");
         return text;
     }
-    case kCtcss:
+    case ID_KIND_CTCSS:
         return Format("%11.1f", double(v) / 10.0);
-    case kDcs:
+    case ID_KIND_DCS:
         return Format("      D-%03o", v & 0x1FF);
-    case kEdacs:
-    case kEdacsAlt:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         switch (format_edacs_style(kAskEdacsStyle)) {
         case 1:
             return Format("%03lX", (unsigned long)v);
@@ -104,7 +85,7 @@ std::string CIDDisplay::IdText(const scan_id_record* id, long columns) {
         default:
             return Format("%11u", v);
         }
-    case kPpt:
+    case ID_KIND_PPT:
         return Format("%u-%05lu [%x]", (v >> 16) & 3u, (unsigned long)(v & 0xFFFF), unsigned(extra));
     default:
         return ""; // none, 7, 9, 10, 12..19 and what is not an ID (20 and above)

@@ -6,6 +6,7 @@
 #include "shell/rig.h"
 
 #include "dravik/id_format.h"
+#include "dravik/id_record.h"
 #include "dravik/scan_app.h"
 #include "mfc/gdi.h"
 #include "mfc/resources.h"
@@ -52,16 +53,6 @@ double NumberOf(const char* text) {
 }
 
 // Motorola Type I fleet maps by size code; codes 0 and 15 are Type II.
-struct FleetMap {
-    BYTE blockMask;
-    BYTE fleetModulus;
-    BYTE subfleetModulus;
-};
-constexpr FleetMap kFleetMaps[16] = {
-    {7, 0, 0},  {7, 128, 4}, {7, 16, 8}, {7, 8, 8},  {7, 1, 16}, {7, 64, 4}, {7, 32, 8}, {7, 32, 4},
-    {7, 16, 4}, {7, 8, 4},   {7, 4, 8},  {7, 2, 16}, {6, 1, 16}, {4, 1, 16}, {0, 1, 16}, {0, 0, 0},
-};
-
 constexpr BYTE kOptoComModes[] = {MOD_FM, MOD_FM_W, MOD_AM};
 constexpr BYTE kPcrModes[] = {MOD_FM, MOD_FM_W, MOD_AM, MOD_CW, MOD_USB, MOD_LSB};
 
@@ -106,35 +97,30 @@ DecoderReadout ReadDecodedId(const scan_id_record& id, int motorolaStyle, int ed
     char text[32];
     const uint32_t value = id.value;
     BYTE kind = id.system;
-    // A fleet-map size code beyond the table (or 0 and 15) is a Type II ID.
-    if (kind == 1 && (id.parts_valid == 0 || id.parts_valid >= 15)) kind = 2;
+    // A fleet-map size code without fleets (0, 15 or beyond the table) is a Type II ID.
+    const std::string typeI = format_type1_id(id.part1, id.part2, id.part3, id.parts_valid, '.');
+    if (kind == ID_KIND_MOTOROLA_TYPE_I && typeI.empty()) kind = ID_KIND_MOTOROLA_TYPE_II;
     switch (kind) {
-    case 1: {
-        const FleetMap& map = kFleetMaps[id.parts_valid];
-        const unsigned parts[3] = {unsigned(id.part1 & map.blockMask), unsigned(id.part2 % map.fleetModulus),
-                                   unsigned(id.part3 % map.subfleetModulus)};
-        const bool small = id.parts_valid == 1;
-        std::snprintf(text, sizeof text, small ? "%u%03u.%u" : "%u%02u.%02u", parts[0], parts[1], parts[2]);
-        out = {NumberOf(text), small ? 1L : 2L, DecoderReadout::TypeI, 3};
+    case ID_KIND_MOTOROLA_TYPE_I:
+        out = {NumberOf(typeI.c_str()), id.parts_valid == 1 ? 1L : 2L, DecoderReadout::TypeI, 3};
         break;
-    }
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_II:
         out = {double(motorolaStyle == 2 ? value / 16 + 800000 : value), 0, DecoderReadout::TypeII, 4};
         break;
-    case 3:
+    case ID_KIND_LTR:
         std::snprintf(text, sizeof text, "%u%02lu%03lu", (value >> 13) & 1,
                       (unsigned long)((value >> 8) & 0x1F), (unsigned long)(value & 0xFF));
         out = {NumberOf(text), 0, DecoderReadout::Ltr, 1};
         break;
-    case 4:
+    case ID_KIND_CTCSS:
         out = {value / 10.0, 1, DecoderReadout::Ctcss, 0};
         break;
-    case 5:
+    case ID_KIND_DCS:
         std::snprintf(text, sizeof text, "%03o", value & 0x1FF);
         out = {NumberOf(text), 0, DecoderReadout::Dcs, 0};
         break;
-    case 6:
-    case 8:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         if (edacsStyle == 2) {
             std::snprintf(text, sizeof text, "%d.%02d%d", int((value >> 7) & 0xF), int((value >> 3) & 0xF),
                           int(value & 7));

@@ -574,16 +574,13 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
 
 const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
     id->size_code &= 0x0F;
-    const int s = id->size_code;
-    if ((bank != nullptr && bank->m_trunkType == 2) || s == 0 || s > 14) {
+    const bool typeII = bank != nullptr && bank->m_trunkType == ID_KIND_MOTOROLA_TYPE_II;
+    const std::string parts =
+        typeII ? std::string() : format_type1_id(id->block, id->fleet, id->subfleet, id->size_code);
+    if (parts.empty())
         std::snprintf(m_idText, sizeof m_idText, "%06lu", static_cast<unsigned long>(id->value));
-        return m_idText;
-    }
-    const SizeCodeShape& shape = TypeISizeCode(s);
-    const unsigned block = id->block & shape.blockMask;
-    const unsigned fleet = shape.fleets != 0 ? id->fleet % shape.fleets : 0;
-    const unsigned subfleet = shape.subfleets != 0 ? id->subfleet % shape.subfleets : 0;
-    std::snprintf(m_idText, sizeof m_idText, s == 1 ? "%u%03u-%u" : "%u%02u-%02u", block, fleet, subfleet);
+    else
+        std::snprintf(m_idText, sizeof m_idText, "%s", parts.c_str());
     return m_idText;
 }
 

@@ -402,19 +402,15 @@ std::string TrunkTrackerIdText(const IdRecord& id, int systemType) {
         return value == 0 ? std::string("0") : Printf("%06lu", (unsigned long)value);
     };
     switch (systemType) {
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_II:
         return plain();
-    case 1: {
+    case ID_KIND_MOTOROLA_TYPE_I: {
         if (id.flags & ID_FLAG_INDIVIDUAL) return Printf("i%05lu", (unsigned long)value);
-        const int code = id.size_code & 0x0F;
-        // Size codes 0 and 15 have no fleet map: the ID is a plain number.
-        if (code == 0 || code == 15) return plain();
-        const SizeCodeShape& shape = TypeISizeCode(code);
-        return Printf(code == 1 ? "%u%03u-%u" : "%u%02u-%02u", unsigned(id.block & shape.blockMask),
-                      unsigned(id.fleet % shape.fleets), unsigned(id.subfleet % shape.subfleets));
+        const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code & 0x0F);
+        return parts.empty() ? plain() : parts;
     }
-    case 6:
-    case 8:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         if (value == 0) return "0";
         return (id.flags & ID_FLAG_INDIVIDUAL) ? Printf("i%05lu", (unsigned long)value) : plain();
     default:

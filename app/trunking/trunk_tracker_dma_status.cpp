@@ -48,11 +48,6 @@ std::string Caption(const CiLabelX& label) {
     return label.m_hWnd ? std::string(label.GetCaption().c_str()) : std::string();
 }
 
-// Motorola Type I shapes by size code: block mask, fleet and subfleet divisors.
-constexpr uint8_t kBlockMask[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6, 4, 0, 0};
-constexpr uint8_t kFleetDiv[16] = {0, 128, 16, 8, 1, 64, 32, 32, 16, 8, 4, 2, 1, 1, 1, 0};
-constexpr uint8_t kSubDiv[16] = {0, 4, 8, 8, 16, 4, 8, 4, 4, 4, 8, 16, 16, 16, 16, 0};
-
 constexpr const char* kDigitalModes[16] = {nullptr, "M82S",  "M82P",  "M92",  "MV2", "MU2",
                                            "MP25",  "M81S",  "M81P",  "EDN",  "EDW", "LTR",
                                            nullptr, nullptr, nullptr, nullptr};
@@ -70,37 +65,35 @@ DmaIdText FormatDmaTalkgroupId(const scan_id_record& id) {
     const int size = id.parts_valid & 0xF;
     int format = 0;
     switch (id.system) {
-    case 1:
-        if (size >= 1 && size <= 14) {
-            std::snprintf(text, sizeof text, size == 1 ? "%u%03u-%u" : "%u%02u-%02u",
-                          unsigned(id.part1 & kBlockMask[size]), unsigned(id.part2 % kFleetDiv[size]),
-                          unsigned(id.part3 % kSubDiv[size]));
+    case ID_KIND_MOTOROLA_TYPE_I:
+        if (const std::string parts = format_type1_id(id.part1, id.part2, id.part3, size); !parts.empty()) {
+            std::snprintf(text, sizeof text, "%s", parts.c_str());
             format = 1;
             break;
         }
         [[fallthrough]];
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_II:
         if (format_motorola_style(255) == 2)
             std::snprintf(text, sizeof text, "%u", v / 16 + 800000);
         else
             std::snprintf(text, sizeof text, "%u", v);
         format = 2;
         break;
-    case 3:
+    case ID_KIND_LTR:
         std::snprintf(text, sizeof text, "%u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
                       (unsigned long)(v & 0xFF));
         format = 3;
         break;
-    case 4:
+    case ID_KIND_CTCSS:
         std::snprintf(text, sizeof text, "%.1f", v / 10.0);
         format = 4;
         break;
-    case 5:
+    case ID_KIND_DCS:
         std::snprintf(text, sizeof text, "%03o", v & 0x1FF);
         format = 5;
         break;
-    case 6:
-    case 8:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         if (format_edacs_style(255) == 2)
             std::snprintf(text, sizeof text, "%d-%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
                           int(v & 7));

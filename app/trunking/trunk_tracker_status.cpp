@@ -98,15 +98,12 @@ void CTrunkTrackerView::FormatTalkgroupId(const scan_id_record& id) {
     const uint32_t v = id.value;
     char text[64];
     switch (id.system) {
-    case 1:
-    case 2: {
+    case ID_KIND_MOTOROLA_TYPE_I:
+    case ID_KIND_MOTOROLA_TYPE_II: {
         const int code = id.parts_valid;
-        if (id.system == 1 && code >= 1 && code <= 14) {
-            const SizeCodeShape& shape = TypeISizeCode(code);
-            std::snprintf(text, sizeof text, code == 1 ? "%u%03u.%u" : "%u%02u.%02u",
-                          unsigned(id.part1 & shape.blockMask), unsigned(id.part2 % shape.fleets),
-                          unsigned(id.part3 % shape.subfleets));
-            value = std::strtod(text, nullptr);
+        const std::string parts = format_type1_id(id.part1, id.part2, id.part3, code, '.');
+        if (id.system == ID_KIND_MOTOROLA_TYPE_I && !parts.empty()) {
+            value = std::strtod(parts.c_str(), nullptr);
             decimals = code == 1 ? 1 : 2;
             lit = &m_motorolaType1Led;
         } else {
@@ -115,24 +112,24 @@ void CTrunkTrackerView::FormatTalkgroupId(const scan_id_record& id) {
         }
         break;
     }
-    case 3:
+    case ID_KIND_LTR:
         std::snprintf(text, sizeof text, "%u%02lu%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
                       (unsigned long)(v & 0xFF));
         value = std::strtod(text, nullptr);
         lit = &m_ltrLed;
         break;
-    case 4:
+    case ID_KIND_CTCSS:
         value = v / 10.0;
         decimals = 1;
         lit = &m_ctcssLed;
         break;
-    case 5:
+    case ID_KIND_DCS:
         std::snprintf(text, sizeof text, "%03o", v & 0x1FF);
         value = std::strtod(text, nullptr);
         lit = &m_dcsLed;
         break;
-    case 6:
-    case 8:
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
         if (format_edacs_style(255) == 2) {
             std::snprintf(text, sizeof text, "%d.%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
                           int(v & 7));

@@ -158,11 +158,9 @@ std::string format_user(const IdRecord& id) {
     switch (kind) {
     case ID_KIND_MOTOROLA_TYPE_I:
     case ID_KIND_MOTOROLA_TYPE_II: {
-        const int code = id.size_code & 0x0F;
-        if (kind == ID_KIND_MOTOROLA_TYPE_I && code >= 1 && code <= 14) {
-            const SizeCodeShape& s = kSizeCodes[code];
-            return Printf(code == 1 ? "     %u%03u-%u" : "     %u%02u-%02u", unsigned(id.block & s.blockMask),
-                          unsigned(id.fleet % s.fleets), unsigned(id.subfleet % s.subfleets));
+        if (kind == ID_KIND_MOTOROLA_TYPE_I) {
+            const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code & 0x0F);
+            if (!parts.empty()) return "     " + parts;
         }
         if (v == kFailSoft) return " FAIL-SOFT ";
         switch (format_motorola_style(255)) {
@@ -199,6 +197,13 @@ std::string format_user(const IdRecord& id) {
     default:
         return "";
     }
+}
+
+std::string format_type1_id(unsigned block, unsigned fleet, unsigned subfleet, int sizeCode, char separator) {
+    if (sizeCode < 1 || sizeCode > 14) return "";
+    const SizeCodeShape& s = kSizeCodes[sizeCode];
+    return Printf(sizeCode == 1 ? "%u%03u%c%u" : "%u%02u%c%02u", block & s.blockMask, fleet % s.fleets,
+                  separator, subfleet % s.subfleets);
 }
 
 std::string format_user_id(const IdRecord& id, int) {

@@ -69,6 +69,11 @@ std::string format_user(const IdRecord& id);
 // The ID as labels show it: no leading or trailing blanks, "i" before an individual ID.
 // `flags` is reserved (0).
 std::string format_user_id(const IdRecord& id, int flags);
+// A Type I ID by its block, fleet and subfleet, each cut to what `sizeCode` holds: "BFFF-S"
+// under size code 1, "BFF-SS" under codes 2..14, `separator` between fleet and subfleet.
+// Empty under any other code (0 and 15 have no fleets): such an ID reads as its plain number.
+std::string format_type1_id(unsigned block, unsigned fleet, unsigned subfleet, int sizeCode,
+                            char separator = '-');
 // Orders two IDs as the windows match them: by system kind, number, the individual flag and
 // the extra byte (LTR home channel, "PPT" suffix); 0 when they name the same ID. The block,
 // fleet, subfleet and size code only say how the number shows, and do not count.

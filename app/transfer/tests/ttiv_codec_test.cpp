@@ -167,6 +167,7 @@ TEST(TtivTalkGroupIds, TextByTheSystemsKind) {
     } cases[] = {
         {1, 0, 0, 9, 130, 5, 0x11, "1002-1"}, // the size code's high bits are dropped
         {1, 300, 0, 0, 0, 0, 0, "300"},       {1, 42, ID_FLAG_INDIVIDUAL, 0, 0, 0, 4, "i00042"},
+        {1, 300, 0, 9, 130, 5, 15, "300"}, // size code 15 has no fleets either: the plain number
         {3, 0x2305, 0, 0, 0, 0, 0, "103005"}, {3, 0, 0, 0, 0, 0, 0, "0"},
         {2, 4112, 0, 0, 0, 0, 0, "4112"},     {12, 123456, 0, 0, 0, 0, 0, "123456"},
         {6, 0, 0, 0, 0, 0, 0, "0"},           {8, 77, ID_FLAG_INDIVIDUAL, 0, 0, 0, 0, "i00077"},

@@ -147,6 +147,31 @@ TEST_F(IdRecordTest, FormatUserByKindAndStyle) {
     EXPECT_EQ(format_user_id(Id(0, 0), 0), "");
 }
 
+// Every window, log and scanner text that writes a Type I ID by its parts reads it here.
+TEST(TypeIFleetId, PartsCutToTheSizeCode) {
+    struct Case {
+        unsigned block, fleet, subfleet;
+        int sizeCode;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {9, 200, 6, 1, '-', "1072-2"}, // block AND 7, fleet mod 128, subfleet mod 4
+        {3, 17, 9, 2, '-', "301-01"},  // fleet mod 16, subfleet mod 8
+        {7, 5, 20, 12, '-', "600-04"}, // block mask 6, one fleet
+        {7, 0, 17, 14, '.', "000.01"}, // block mask 0; the trunk tracker's number form
+        {9, 200, 6, 1, '.', "1072.2"},
+        // No fleets: the caller writes the plain number.
+        {5, 5, 5, 0, '-', ""},
+        {5, 5, 5, 15, '-', ""},
+        {5, 5, 5, 16, '-', ""},
+        {5, 5, 5, -1, '-', ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizeCode);
+        EXPECT_EQ(format_type1_id(c.block, c.fleet, c.subfleet, c.sizeCode, c.separator), c.text);
+    }
+}
+
 TEST_F(IdRecordTest, ConvertedIdsFormatBackToTheirText) {
     uint8_t map[8] = {1, 4, 2, 0, 0, 0, 0, 0};
     struct Case {
