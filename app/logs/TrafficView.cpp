@@ -15,6 +15,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
 #include "radio/RadioFrame.h"
@@ -686,14 +687,5 @@ std::string CTrafficView::ToolTipText(UINT id) const {
 }
 
 BOOL CTrafficView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA) return FALSE;
-    const UINT control =
-        (info->uFlags & TTF_IDISHWND) ? UINT(::GetDlgCtrlID(HWND(header->idFrom))) : UINT(header->idFrom);
-    static std::string tip;
-    tip = ToolTipText(control);
-    info->lpszText = tip.data();
-    info->szText[0] = '\0';
-    if (result) *result = 0;
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [this](UINT control) { return ToolTipText(control); });
 }

@@ -2,6 +2,7 @@
 #include "radio/device_frame.h"
 
 #include "dravik/scan_app.h"
+#include "mfc/common_controls.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
 #include "shell/audio_rec.h"
@@ -131,19 +132,12 @@ void CRack::OnDestroyBar() {
 }
 
 BOOL CRack::OnNeedText(NMHDR* header, LRESULT* result) {
-    if (result) *result = 0;
-    if (!header || header->code != TTN_NEEDTEXTA) return TRUE;
-    auto* request = reinterpret_cast<NMTTDISPINFOA*>(header);
-    request->szText[0] = '\0';
-    if (!(request->uFlags & TTF_IDISHWND)) return TRUE;
-    const UINT id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-    if (id == 0) return TRUE;
-    CString text;
-    if (!AfxLoadString(id, text)) return TRUE;
-    std::string tip(static_cast<const char*>(text));
-    tip = tip.substr(0, tip.find('\n')).substr(0, kTipChars);
-    std::memcpy(request->szText, tip.c_str(), tip.size() + 1);
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [](UINT id) {
+        CString text;
+        if (!AfxLoadString(id, text)) return std::string();
+        const std::string tip(static_cast<const char*>(text));
+        return tip.substr(0, tip.find('\n')).substr(0, kTipChars);
+    });
 }
 
 BOOL CRack::OnBarCommand(UINT id) {

@@ -14,6 +14,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/scan_colors.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/document.h"
 #include "mfc/resources.h"
@@ -553,22 +554,14 @@ CString CRadioView::VfoToolTipText(int number) const {
 }
 
 BOOL CRadioView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
-    if (result) *result = 0;
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA || !(info->uFlags & TTF_IDISHWND)) return TRUE;
-    info->szText[0] = '\0';
-    info->lpszText = nullptr;
-    const UINT id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-    if (id == 0) return TRUE;
-    CString text;
-    if (id >= IDC_RV_VFO1 && id <= IDC_RV_VFO5)
-        text = VfoToolTipText(int(id - IDC_RV_VFO1) + 1);
-    else if (id >= IDC_RV_VFO_PANE_FIRST && id < IDC_RV_VFO_PANE_FIRST + 5)
-        text = VfoToolTipText(int(id - IDC_RV_VFO_PANE_FIRST) + 1);
-    else
-        text = AfxLoadString(id);
-    std::snprintf(info->szText, sizeof info->szText, "%s", text.c_str());
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [this](UINT id) { return ControlTipText(id); });
+}
+
+CString CRadioView::ControlTipText(UINT id) const {
+    if (id >= IDC_RV_VFO1 && id <= IDC_RV_VFO5) return VfoToolTipText(int(id - IDC_RV_VFO1) + 1);
+    if (id >= IDC_RV_VFO_PANE_FIRST && id < IDC_RV_VFO_PANE_FIRST + 5)
+        return VfoToolTipText(int(id - IDC_RV_VFO_PANE_FIRST) + 1);
+    return AfxLoadString(id);
 }
 
 // ---- Titles, the current channel, the engine's link ----

@@ -262,6 +262,9 @@ public:
 
     // The formatted tip of VFO `number` (1..5).
     CString VfoToolTipText(int number) const;
+    // The tip of one of the view's controls: a VFO button's formatted tip, else the string of the
+    // control's id.
+    CString ControlTipText(UINT id) const;
     // The view's tool-tip control (the VFO buttons and the tipped controls are its tools).
     CToolTipCtrl& ToolTips() { return m_toolTip; }
 

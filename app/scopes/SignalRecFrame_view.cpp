@@ -9,6 +9,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "logs/hist_view.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/resources.h"
 #include "scan_lists/scan_list_roster_view.h"
@@ -393,19 +394,9 @@ void CSignalRecView::ShowEngineState(bool fromTimer) {
 }
 
 BOOL CSignalRecView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
-    if (result) *result = 0;
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA || !(info->uFlags & TTF_IDISHWND)) return TRUE;
-    info->szText[0] = '\0';
-    info->lpszText = nullptr;
-    const UINT id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-    if (id == 0) return TRUE;
-    std::string text;
-    if (id == IDC_SR_LOGGING) {
-        if (CSignalRecFrame* frame = Frame()) text = SignalRecLoggingTip(frame->m_log);
-    } else {
-        text = AfxLoadString(id).c_str();
-    }
-    std::snprintf(info->szText, sizeof info->szText, "%s", text.c_str());
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [this](UINT id) {
+        if (id != IDC_SR_LOGGING) return std::string(AfxLoadString(id).c_str());
+        CSignalRecFrame* frame = Frame();
+        return frame ? SignalRecLoggingTip(frame->m_log) : std::string();
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -312,15 +313,7 @@ void CPCRScope::OnResetPeak() {
 
 // A control's tip is the string of its own number.
 BOOL CPCRScope::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
-    if (result) *result = 0;
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA || !(info->uFlags & TTF_IDISHWND)) return TRUE;
-    info->szText[0] = '\0';
-    info->lpszText = nullptr;
-    const UINT id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-    if (id == 0) return TRUE;
-    std::snprintf(info->szText, sizeof info->szText, "%s", AfxLoadString(id).c_str());
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [](UINT id) { return AfxLoadString(id); });
 }
 
 // The display on the left, taking the height of a radio window's tab; the switches, sliders and

@@ -6,6 +6,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/sub_string.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/common_controls.h"
 #include "mfc/controls.h"
 #include "mfc/dc.h"
 #include "mfc/doc_template.h"
@@ -160,15 +161,7 @@ void CPlotView::AddChildTools() {
 }
 
 BOOL CPlotView::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    if (result) *result = 0;
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA || !(info->uFlags & TTF_IDISHWND)) return FALSE;
-    info->szText[0] = '\0';
-    info->lpszText = nullptr;
-    const int id = ::GetDlgCtrlID(HWND(header->idFrom));
-    if (id <= 0) return TRUE;
-    std::snprintf(info->szText, sizeof info->szText, "%s", AfxLoadString(UINT(id)).c_str());
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [](UINT id) { return AfxLoadString(id); });
 }
 
 BOOL CPlotView::PreTranslateMessage(MSG* msg) {

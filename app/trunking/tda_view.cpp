@@ -11,6 +11,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
 #include "mfc/resources.h"
@@ -723,15 +724,7 @@ std::string CTDAView::ToolTipText(UINT id) const {
 }
 
 BOOL CTDAView::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (!header || header->code != TTN_NEEDTEXTA) return FALSE;
-    UINT id = UINT(header->idFrom);
-    if (info->uFlags & TTF_IDISHWND) id = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-    static std::string tip;
-    tip = ToolTipText(id);
-    info->lpszText = tip.data();
-    if (result) *result = 0;
-    return TRUE;
+    return AnswerToolTipRequest(header, result, [this](UINT id) { return ToolTipText(id); });
 }
 
 // ---- The form ----

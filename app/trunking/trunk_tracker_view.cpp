@@ -14,6 +14,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "dravik/ui/scan_colors.h"
+#include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/resources.h"
 
@@ -386,21 +387,11 @@ std::string CTrunkTrackerView::BankToolTipText(UINT controlId) const {
     return text;
 }
 
-BOOL CTrunkTrackerView::OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) {
-    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
-    if (header && header->code == TTN_NEEDTEXTA && (info->uFlags & TTF_IDISHWND)) {
-        const UINT control = UINT(::GetDlgCtrlID(HWND(header->idFrom)));
-        if (control >= IDC_TT_BANK1 && control <= IDC_TT_BANK20) {
-            if (result) *result = 0;
-            // The tip may take all 80 characters: it is handed over by pointer.
-            static std::string tip;
-            tip = BankToolTipText(control);
-            info->lpszText = tip.data();
-            info->szText[0] = '\0';
-            return TRUE;
-        }
-    }
-    return CRadioView::OnToolTipNotify(id, header, result);
+BOOL CTrunkTrackerView::OnToolTipNotify(UINT, NMHDR* header, LRESULT* result) {
+    return AnswerToolTipRequest(header, result, [this](UINT control) {
+        if (control >= IDC_TT_BANK1 && control <= IDC_TT_BANK20) return BankToolTipText(control);
+        return std::string(ControlTipText(control).c_str());
+    });
 }
 
 // ---- Frequency, recorder and channel flags ----

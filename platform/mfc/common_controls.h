@@ -48,3 +48,23 @@ private:
     bool active_ = true;
     int maxWidth_ = -1;
 };
+
+// Answering a tool-tip text request (WM_NOTIFY TTN_NEEDTEXTA) by the id of the control it asks
+// about. A window answers every request it is sent: it is taken (TRUE, result 0) with the text
+// emptied first, and only a request for a tool window with an id gets a text, so a request that
+// is not the window's own shows no tip and no other handler gives it a stale one.
+//
+// The id of the control the request names; 0 when there is nothing to answer (no request,
+// another notification, a tool that is not a window, a window without an id).
+UINT ToolTipRequestControl(NMHDR* header, LRESULT* result);
+// Gives the request its text: in the request's own buffer when it fits, otherwise by pointer to a
+// copy that lasts until the next long text.
+void SetToolTipRequestText(NMHDR* header, const char* text);
+// The whole answer, with `textOf(id)` giving the text (a std::string or CString).
+template <typename TextOf> BOOL AnswerToolTipRequest(NMHDR* header, LRESULT* result, TextOf&& textOf) {
+    if (const UINT id = ToolTipRequestControl(header, result)) {
+        const auto text = textOf(id);
+        SetToolTipRequestText(header, text.c_str());
+    }
+    return TRUE;
+}

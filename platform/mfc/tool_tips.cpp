@@ -6,6 +6,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <cstring>
+#include <string>
 #include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CToolTipCtrl, CWnd)
@@ -93,6 +95,34 @@ CString CToolTipCtrl::GetTipText(CWnd* tool) {
     if (found == tools_.end()) return {};
     if (!found->second.callback) return found->second.text;
     return AskOwner(UINT_PTR(tool->m_hWnd), TTF_IDISHWND);
+}
+
+UINT ToolTipRequestControl(NMHDR* header, LRESULT* result) {
+    if (result) *result = 0;
+    if (!header || header->code != TTN_NEEDTEXTA) return 0;
+    auto* request = reinterpret_cast<NMTTDISPINFOA*>(header);
+    request->szText[0] = '\0';
+    request->lpszText = nullptr;
+    if (!(request->uFlags & TTF_IDISHWND)) return 0;
+    const int id = ::GetDlgCtrlID(HWND(header->idFrom));
+    return id > 0 ? UINT(id) : 0;
+}
+
+void SetToolTipRequestText(NMHDR* header, const char* text) {
+    if (!header || header->code != TTN_NEEDTEXTA) return;
+    auto* request = reinterpret_cast<NMTTDISPINFOA*>(header);
+    if (!text) text = "";
+    const std::size_t length = std::strlen(text);
+    if (length < sizeof request->szText) {
+        std::memcpy(request->szText, text, length + 1);
+        request->lpszText = nullptr;
+        return;
+    }
+    // Requests are answered on the UI thread, one at a time.
+    static std::string* longText = new std::string;
+    *longText = text;
+    request->szText[0] = '\0';
+    request->lpszText = longText->data();
 }
 
 namespace mfc_internal {

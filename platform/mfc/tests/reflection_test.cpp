@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,45 @@ TEST_F(ReflectionTest, AToolTipControlShowsFixedTextsAndAsksForCallbackOnes) {
     EXPECT_EQ(tips.GetTipText(&plain), "");
     tips.UpdateTipText("Changed", &vfo2);
     EXPECT_EQ(tips.GetTipText(&vfo2), "Changed");
+}
+
+// Every request a window is sent is taken with its stale text emptied; only a tool window with
+// an id gets a text, and a text longer than the request's buffer is handed over whole.
+TEST_F(ReflectionTest, AToolTipRequestIsAnsweredByTheIdOfItsControlOrLeftEmpty) {
+    const std::string longTip(120, 'x');
+    struct Case {
+        const char* what;
+        UINT code;
+        UINT_PTR tool;
+        UINT flags;
+        std::string tip, shown;
+    } cases[] = {
+        {"a control", TTN_NEEDTEXTA, UINT_PTR(vfo1.m_hWnd), TTF_IDISHWND, "VFO 1", "VFO 1"},
+        {"a long tip", TTN_NEEDTEXTA, UINT_PTR(vfo2.m_hWnd), TTF_IDISHWND, longTip, longTip},
+        {"a window without an id", TTN_NEEDTEXTA, UINT_PTR(panel.m_hWnd), TTF_IDISHWND, "asked", ""},
+        {"a tool named by a number", TTN_NEEDTEXTA, kVfo1, 0, "asked", ""},
+        {"another notification", NM_RCLICK, UINT_PTR(vfo1.m_hWnd), TTF_IDISHWND, "asked", "stale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NMTTDISPINFOA request;
+        std::strcpy(request.szText, "stale");
+        request.hdr.code = c.code;
+        request.hdr.idFrom = c.tool;
+        request.uFlags = c.flags;
+        LRESULT result = -1;
+        std::vector<UINT> asked;
+        EXPECT_TRUE(AnswerToolTipRequest(&request.hdr, &result, [&](UINT id) {
+            asked.push_back(id);
+            return c.tip;
+        }));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(std::string(request.lpszText ? request.lpszText : request.szText), c.shown);
+        EXPECT_EQ(asked.size(), c.shown == c.tip ? 1u : 0u);
+    }
+    LRESULT result = -1;
+    EXPECT_TRUE(AnswerToolTipRequest(nullptr, &result, [](UINT) { return std::string("none"); }));
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace
