@@ -1,6 +1,7 @@
 // The DMA view's display half: the scanner's names, mode, indicators, quick keys and IDs; the
 // view during a recording's playback; hits logged against the DMA profile; and the recorder's
 // description of each reception.
+#include "trunking/trunk_mini_status.h"
 #include "trunking/trunk_tracker_dma_view.h"
 
 #include "radio/RadioFrame.h"
@@ -42,10 +43,6 @@ std::string NameField(const char* field) {
 
 void SetCaption(CiLabelX& label, const std::string& text) {
     if (label.m_hWnd) label.SetCaption(text.c_str());
-}
-
-std::string Caption(const CiLabelX& label) {
-    return label.m_hWnd ? std::string(label.GetCaption().c_str()) : std::string();
 }
 
 constexpr const char* kDigitalModes[16] = {nullptr, "M82S",  "M82P",  "M92",  "MV2", "MU2",
@@ -177,7 +174,7 @@ void CTrunkTrackerDMAView::UpdateStatusDisplay(scan_engine* engineStatus, device
     char line[96];
     std::snprintf(line, sizeof line, "%u - %s", unsigned(engine.mode), format_user(current).c_str());
     SetCaption(m_statusLine, line);
-    MirrorMiniStatus(true, false);
+    MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
 
     if (engine.mode != m_lastScanMode) {
         const BYTE m = engine.mode;
@@ -256,24 +253,6 @@ void CTrunkTrackerDMAView::UpdateStatusDisplay(scan_engine* engineStatus, device
     }
 }
 
-void CTrunkTrackerDMAView::MirrorMiniStatus(bool lines, bool leds) {
-    if (!frame || frame->m_closing) return;
-    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
-    if (!mini) return;
-    CMiniStatusBar& bar = mini->Bar();
-    if (lines) {
-        const CiLabelX* shown[4] = {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine};
-        for (std::size_t i = 0; i < bar.m_labels.size() && i < 4; ++i)
-            if (bar.m_labels[i].m_hWnd) bar.m_labels[i].SetCaption(Caption(*shown[i]).c_str());
-    }
-    if (leds) {
-        const std::pair<CiLedRectangleX*, CiLedRectangleX*> mirrored[] = {{&bar.m_searching, &m_scanModeLed},
-                                                                          {&bar.m_idHold, &m_flag31Led}};
-        for (const auto& [theirs, ours] : mirrored)
-            if (theirs->m_hWnd && ours->m_hWnd) theirs->SetActive(ours->GetActive());
-    }
-}
-
 // ---- After each device poll ----
 
 void CTrunkTrackerDMAView::UpdateButtons(scan_vfo_record* record, const char* text) {
@@ -286,7 +265,7 @@ void CTrunkTrackerDMAView::UpdateButtons(scan_vfo_record* record, const char* te
     SetLed(m_pausedLed, !running);
     SetLed(m_flag28Led, (m_device.status_flags >> 28) & 1);
     SetLed(m_idFlag0Led, m_device.current_id.id_flags & 1);
-    MirrorMiniStatus(false, true);
+    MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, nullptr);
     if (engine.id_hold) return;
     if (running)
         ClearIdDisplay();

@@ -193,7 +193,6 @@ protected:
     static void SetLed(CiLedRectangleX& led, bool on);
     void ClearIdDisplay();
     bool Playback() const { return m_playback != 0; }
-    void MirrorMiniStatus(bool lines, bool leds);
     int ProfileInt(const char* key, int fallback) const;
     void WriteProfileInt(const char* key, int value) const;
 

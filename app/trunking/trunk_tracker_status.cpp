@@ -1,5 +1,6 @@
 // The trunk-tracker view's display half: the scanner's reported state into the panel, the ID
 // display, the channel caption, and the panel during a recording's playback.
+#include "trunking/trunk_mini_status.h"
 #include "trunking/trunk_tracker_view.h"
 
 #include "dravik/trimmed_text.h"
@@ -40,10 +41,6 @@ std::string LineName(const std::string& name) {
     for (char& c : out)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string TrunkTrackerStatusCaption(const CiLabelX& label) {
-    return label.m_hWnd ? std::string(label.GetCaption().c_str()) : std::string();
 }
 
 void TrunkTrackerStatusSetCaption(CiLabelX& label, const std::string& text) {
@@ -291,7 +288,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     }
     SetLed(m_holdLed, state.hold);
 
-    MirrorMiniStatus(true, false);
+    MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
 
     // Bank buttons follow the scanner once it confirmed what the view sent.
     if (m_bankFlagsPending && (m_sentBankFlags & 0x3FF) == (flags & 0x3FF)) m_bankFlagsPending = 0;
@@ -375,27 +372,6 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     }
 }
 
-void CTrunkTrackerView::MirrorMiniStatus(bool lines, bool leds) {
-    if (!frame || frame->m_closing) return;
-    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
-    if (!mini) return;
-    CMiniStatusBar& bar = mini->Bar();
-    if (lines) {
-        const CiLabelX* shown[4] = {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine};
-        for (std::size_t i = 0; i < bar.m_labels.size(); ++i)
-            if (bar.m_labels[i].m_hWnd)
-                bar.m_labels[i].SetCaption(TrunkTrackerStatusCaption(*shown[i]).c_str());
-    }
-    if (leds) {
-        const std::pair<CiLedRectangleX*, CiLedRectangleX*> mirrored[] = {
-            {&bar.m_idHold, &m_flag31Led},
-            {&bar.m_searching, &m_scanModeLed},
-            {&bar.m_scanning, &m_statusLamps[0]}};
-        for (const auto& [theirs, ours] : mirrored)
-            if (theirs->m_hWnd && ours->m_hWnd) theirs->SetActive(ours->GetActive());
-    }
-}
-
 // ---- After each device poll ----
 
 void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text) {
@@ -418,7 +394,7 @@ void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text)
     SetLed(m_idFlag0Led, status.current_id.id_flags & 1);
     SetLed(m_idFlag5Led, (status.current_id.id_flags >> 5) & 1);
     SetLed(m_flag31Led, (flags >> 31) & 1);
-    MirrorMiniStatus(false, true);
+    MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, &m_statusLamps[0]);
     if (engine.id_hold) return;
     if (running) {
         SetIdDisplay(0, 0);

@@ -215,7 +215,6 @@ protected:
     void WriteProfileInt(const char* key, int value) const;
     bool Playback() const { return m_playback != 0; }
     bool ControlsReady() const;
-    void MirrorMiniStatus(bool lines, bool leds);
 
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
