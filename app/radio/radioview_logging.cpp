@@ -31,7 +31,6 @@ constexpr uint32_t kLockOutMapKind = 53420000;
 constexpr uint32_t kLockOutMapHeader = 8;
 constexpr uint32_t kLockOutMapMaxBytes = 65496;
 constexpr LPARAM kHintLockOut = 1018;
-constexpr std::size_t kRecentLogs = 20;
 
 void ReplaceAll(std::string& text, const char* from, const char* to) {
     const std::size_t length = std::strlen(from);
@@ -225,18 +224,5 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
 
     toHistory(log.get());
 
-    // The newest log first; at most 20 per channel.
-    channel->AddObject(log.release(), 0);
-    std::vector<Object*>& list = channel->List(channel->ListFor(OBJECT_TYPE_LOG));
-    std::size_t logs = 0;
-    for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->Type() == OBJECT_TYPE_LOG && ++logs > kRecentLogs) {
-            Object* old = *it;
-            it = list.erase(it);
-            old->m_owner = nullptr;
-            delete old;
-        } else {
-            ++it;
-        }
-    }
+    AddNewestLog(channel, log.release());
 }

@@ -388,20 +388,7 @@ void CTrunkTrackerDMAView::LogHit(scan_history_record* record, Chan*, User*) {
     if (history) history->AddHit(log.get(), rig);
     if (!keeper) return;
 
-    // The newest first; at most 20 per object.
-    keeper->AddObject(log.release(), 0);
-    std::vector<Object*>& kept = keeper->List(keeper->ListFor(OBJECT_TYPE_LOG));
-    std::size_t logs = 0;
-    for (auto it = kept.begin(); it != kept.end();) {
-        if ((*it)->Type() == OBJECT_TYPE_LOG && ++logs > kDmaKeptHits) {
-            Object* old = *it;
-            it = kept.erase(it);
-            old->m_owner = nullptr;
-            delete old;
-        } else {
-            ++it;
-        }
-    }
+    AddNewestLog(keeper, log.release());
     MarkModified();
 }
 

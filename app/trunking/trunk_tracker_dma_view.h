@@ -94,8 +94,6 @@ inline constexpr BYTE kDmaQuickKeyOp = 42;
 // The hit flag this view sets: the hit is not the profile's object. (The attachments flag
 // comes with the radio views' shared attaching of a fix, digits and notes.)
 inline constexpr uint32_t kDmaHitNotInProfile = 0x200000;
-// Hits a profile frequency or talk group keeps.
-inline constexpr std::size_t kDmaKeptHits = 20;
 
 // The ID display's text and which ID-format LED it lights, by the record's system type:
 // 0 none, 1 Type I, 2 Type II, 3 LTR, 4 CTCSS, 5 DCS, 6 EDACS.

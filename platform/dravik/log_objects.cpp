@@ -18,6 +18,22 @@ void Tray::Exchange(FieldStream& s) {
     s.u16(m_radioType);
 }
 
+void AddNewestLog(Object* owner, Log* log, std::size_t kept) {
+    owner->AddObject(log, 0);
+    std::vector<Object*>& list = owner->List(owner->ListFor(OBJECT_TYPE_LOG));
+    std::size_t logs = 0;
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->Type() == OBJECT_TYPE_LOG && ++logs > kept) {
+            Object* old = *it;
+            it = list.erase(it);
+            old->m_owner = nullptr;
+            delete old;
+        } else {
+            ++it;
+        }
+    }
+}
+
 Log::Log() : Object(OBJECT_TYPE_LOG) {
     std::memset(&m_channel, 0, sizeof m_channel);
 }

@@ -7,6 +7,7 @@
 #include "dravik/object.h"
 #include "engine/scan_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ public:
     uint8_t m_trunkKind = 0;
     scan_vfo_record m_channel;
 };
+
+// How many logs of its own hits a channel, frequency or talk group keeps.
+inline constexpr std::size_t kKeptLogs = 20;
+// Puts `log` first among `owner`'s children and deletes the logs beyond the newest `kept`; the
+// owner's other children stay.
+void AddNewestLog(Object* owner, Log* log, std::size_t kept = kKeptLogs);
 
 class Dtmf : public Object {
 public:

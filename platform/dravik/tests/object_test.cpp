@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,39 @@ TEST(ObjectTest, ChildrenGoToTheListTheirKindBelongsIn) {
 
     EXPECT_TRUE(group->RemoveObject(other));
     EXPECT_FALSE(group->RemoveObject(bank->Channels()[0])) << "not a direct child";
+}
+
+// A channel keeps the newest logs of its hits, first; its other children are no logs to count.
+TEST(ObjectTest, AnOwnerKeepsItsNewestLogsFirst) {
+    struct Case {
+        int added;
+        std::size_t kept;
+    } cases[] = {{1, 20}, {20, 20}, {21, 20}, {25, 20}, {3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        Chan channel;
+        auto* digits = new Dtmf;
+        channel.AddObject(digits, 1);
+        for (int i = 1; i <= c.added; ++i) {
+            auto* log = new Log;
+            log->m_startTime = i;
+            AddNewestLog(&channel, log, c.kept);
+            if (i == 1) channel.AddObject(new Note, 1);
+        }
+        std::vector<int64_t> starts;
+        int others = 0;
+        for (Object* child : channel.List(channel.ListFor(OBJECT_TYPE_LOG)))
+            if (child->Type() == OBJECT_TYPE_LOG)
+                starts.push_back(static_cast<Log*>(child)->m_startTime);
+            else
+                ++others;
+        const std::size_t expected = std::min<std::size_t>(std::size_t(c.added), c.kept);
+        ASSERT_EQ(starts.size(), expected);
+        EXPECT_EQ(starts.front(), c.added) << "the newest first";
+        EXPECT_EQ(starts.back(), c.added - int64_t(expected) + 1) << "the oldest kept";
+        EXPECT_EQ(others, 2) << "the digits and the note stay";
+        EXPECT_EQ(digits->m_owner, &channel);
+    }
 }
 
 TEST(ObjectTest, DropOkRefusesItselfItsAncestorsAndKindsItDoesNotHold) {

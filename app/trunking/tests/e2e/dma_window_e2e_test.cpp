@@ -227,7 +227,7 @@ TEST_F(DmaWindowE2eTest, HoldLockOutAndHitsGoThroughTheProfileList) {
     std::vector<Log*> logs;
     for (Object* o : talk->List(talk->ListFor(OBJECT_TYPE_LOG)))
         if (o->Type() == OBJECT_TYPE_LOG) logs.push_back(static_cast<Log*>(o));
-    ASSERT_EQ(logs.size(), kDmaKeptHits);
+    ASSERT_EQ(logs.size(), kKeptLogs);
     EXPECT_EQ(logs.front()->m_startTime, 1021);
     EXPECT_EQ(logs.back()->m_startTime, 1002);
     EXPECT_EQ(logs.front()->m_info, "Metro, Fire Ops, Dispatch");
