@@ -182,27 +182,8 @@ int CDRMTreeView::ContextPopupPosition(Object* object) const {
         return 0;
     case OBJECT_TYPE_DRM_BLOB:
         return 9;
-    case OBJECT_TYPE_SYSTEM: {
-        auto* system = static_cast<System*>(object);
-        if (system->m_systemKind == 0) return 8;
-        if (system->m_systemKind == 3) return system->GetFirstSite() ? 10 : 1;
-        return TypeHasTraits(RadioType(), MODEL_HOLDS_SITES) ? 1 : 10;
-    }
-    case OBJECT_TYPE_SITE: {
-        const auto* system = dynamic_cast<const System*>(object->Owner());
-        if (!system) return -1;
-        return system->m_systemKind != 0 ? 2 : 3;
-    }
-    case OBJECT_TYPE_POOL:
-        return 4;
-    case OBJECT_TYPE_LOC_ALERT:
-        return 7;
-    case OBJECT_TYPE_FREQ:
-        return 5;
-    case OBJECT_TYPE_TALK:
-        return 6;
     default:
-        return -1;
+        return TrunkingPopupPosition(object, TypeHasTraits(RadioType(), MODEL_HOLDS_SITES));
     }
 }
 

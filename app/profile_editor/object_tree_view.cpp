@@ -1,5 +1,6 @@
 #include "profile_editor/object_tree_view.h"
 
+#include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
 #include "mfc/document.h"
 #include "win/dialogs.h"
@@ -322,6 +323,33 @@ LRESULT CObjectTreeView::OnObjectDrop(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- Navigation keys ----
+
+int CObjectTreeView::TrunkingPopupPosition(Object* object, bool multiSiteRadio) {
+    if (!object) return -1;
+    switch (object->Type()) {
+    case OBJECT_TYPE_SYSTEM: {
+        auto* system = static_cast<System*>(object);
+        if (system->m_systemKind == 0) return 8;
+        if (system->m_systemKind == 3) return system->GetFirstSite() ? 10 : 1;
+        return multiSiteRadio ? 1 : 10;
+    }
+    case OBJECT_TYPE_SITE: {
+        const auto* system = dynamic_cast<const System*>(object->Owner());
+        if (!system) return -1;
+        return system->m_systemKind != 0 ? 2 : 3;
+    }
+    case OBJECT_TYPE_POOL:
+        return 4;
+    case OBJECT_TYPE_FREQ:
+        return 5;
+    case OBJECT_TYPE_TALK:
+        return 6;
+    case OBJECT_TYPE_LOC_ALERT:
+        return 7;
+    default:
+        return -1;
+    }
+}
 
 const char* CObjectTreeView::NavigationHelp() {
     return kNavigationHelp;

@@ -95,6 +95,10 @@ public:
 
     // The text of the F2 box of a tree with navigation keys.
     static const char* NavigationHelp();
+    // The popup of a tree's context menu that shows for an object of the kinds every tree shows
+    // alike: a system (by its kind, its sites and whether the radio keeps more than one site), a
+    // site, a pool, a frequency, a talk group or a location alert; -1 for any other object.
+    static int TrunkingPopupPosition(Object* object, bool multiSiteRadio);
 
     // The object an item of this tree holds; null for an entry without one.
     Object* ItemObject(HTREEITEM item) const;
