@@ -4,6 +4,8 @@
 #include "dravik/id_record.h"
 #include "shell/audio_rec.h"
 
+#include "win/formatted_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,15 +32,9 @@ DWORD Dword(const dal& record, std::size_t offset) {
     return value;
 }
 
-std::string Printf(const char* format, auto... values) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 IdView TypeTwo(DWORD id, int motorolaStyle) {
     const double number = motorolaStyle == 2 ? double(id / 16 + 800000) : double(id);
-    return {"Type II", Printf("%.0f", number), number, 0};
+    return {"Type II", FormattedText("%.0f", number), number, 0};
 }
 } // namespace
 
@@ -96,26 +92,26 @@ IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle) {
     case ID_KIND_MOTOROLA_TYPE_II:
         return TypeTwo(id, motorolaStyle);
     case ID_KIND_LTR: {
-        const std::string text = Printf("%u%02lu%03lu", (id >> 13) & 1u, (unsigned long)((id >> 8) & 0x1F),
-                                        (unsigned long)(id & 0xFF));
+        const std::string text = FormattedText("%u%02lu%03lu", (id >> 13) & 1u,
+                                               (unsigned long)((id >> 8) & 0x1F), (unsigned long)(id & 0xFF));
         return {"LTR", text, std::atof(text.c_str()), 0};
     }
     case ID_KIND_CTCSS:
-        return {"PL", Printf("%.1f", id / 10.0), id / 10.0, 1};
+        return {"PL", FormattedText("%.1f", id / 10.0), id / 10.0, 1};
     case ID_KIND_DCS: {
-        const std::string text = Printf("%03o", id & 0x1FFu);
+        const std::string text = FormattedText("%03o", id & 0x1FFu);
         return {"DPL", text, std::atof(text.c_str()), 0};
     }
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         if (edacsStyle == 2) {
             const std::string text =
-                Printf("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
+                FormattedText("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
             return {"EDACS", text, std::atof(text.c_str()), 3};
         }
-        return {"EDACS", Printf("%u", id), double(id), 0};
+        return {"EDACS", FormattedText("%u", id), double(id), 0};
     case ID_KIND_PPT: {
-        const std::string text = Printf("%u-%05lu", (id >> 16) & 3u, (unsigned long)id);
+        const std::string text = FormattedText("%u-%05lu", (id >> 16) & 3u, (unsigned long)id);
         return {"PPT", text, double((id >> 16) & 3u), 0};
     }
     default:

@@ -54,15 +54,6 @@ std::string WithoutControlCharacters(std::string text) {
     return text;
 }
 
-std::string LogFormat(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return std::string(buffer, size_t(std::clamp(length, 0, int(sizeof buffer) - 1)));
-}
-
 std::string RigNameOf(Rig* rig) {
     std::string name;
     if (rig) rig->GetName(name);
@@ -87,19 +78,19 @@ std::string IdentCode(const scan_history_record& record) {
     switch (record.id.system) {
     case 1:
     case 2:
-        code = LogFormat("M%04x", value & 0xFFFF);
+        code = FormattedText("M%04x", value & 0xFFFF);
         break;
     case 3:
-        code = LogFormat("L%04x", value & 0xFFFF);
+        code = FormattedText("L%04x", value & 0xFFFF);
         break;
     case 4:
-        code = LogFormat("%05d", int(value));
+        code = FormattedText("%05d", int(value));
         break;
     case 5:
-        code = LogFormat("10%3o", value & 0x7F);
+        code = FormattedText("10%3o", value & 0x7F);
         break;
     case 11:
-        code = LogFormat("P%05x", value & 0x3FFFF);
+        code = FormattedText("P%05x", value & 0x3FFFF);
         break;
     default:
         code = "00000";
@@ -134,22 +125,23 @@ std::string CsvQuoted(const std::string& text) {
 std::string GpsTextColumns(const gps_fix& fix) {
     const long altitude = fix.altitude;
     // The sign of an altitude between 0 and -1 m would be lost in the whole metres.
-    const std::string metres = altitude < 0 && altitude > -10 ? "-0000" : LogFormat("%05ld", altitude / 10);
-    return LogFormat(" %14s", WithoutLeadingBlanks(format_latlong(fix.latitude, 0, 14)).c_str()) +
-           LogFormat(" %15s", WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)).c_str()) + " " +
-           metres + LogFormat(".%ld", std::labs(altitude) % 10) +
-           LogFormat(" %04u.%u", fix.speed / 10u, fix.speed % 10u) +
-           LogFormat(" %04u.%u", fix.course / 10u, fix.course % 10u);
+    const std::string metres =
+        altitude < 0 && altitude > -10 ? "-0000" : FormattedText("%05ld", altitude / 10);
+    return FormattedText(" %14s", WithoutLeadingBlanks(format_latlong(fix.latitude, 0, 14)).c_str()) +
+           FormattedText(" %15s", WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)).c_str()) +
+           " " + metres + FormattedText(".%ld", std::labs(altitude) % 10) +
+           FormattedText(" %04u.%u", fix.speed / 10u, fix.speed % 10u) +
+           FormattedText(" %04u.%u", fix.course / 10u, fix.course % 10u);
 }
 
 std::string GpsCsvColumns(const gps_fix& fix) {
     const long altitude = fix.altitude;
-    const std::string metres = altitude < 0 && altitude > -10 ? "-0" : LogFormat("%ld", altitude / 10);
+    const std::string metres = altitude < 0 && altitude > -10 ? "-0" : FormattedText("%ld", altitude / 10);
     return "," + WithoutLeadingBlanks(format_latlong(fix.latitude, 0, 14)) + "," +
            WithoutLeadingBlanks(format_latlong(fix.longitude, 255, 15)) + "," + metres +
-           LogFormat(".%ld", std::labs(altitude) % 10) +
-           LogFormat(",%u.%u", fix.speed / 10u, fix.speed % 10u) +
-           LogFormat(",%u.%u", fix.course / 10u, fix.course % 10u);
+           FormattedText(".%ld", std::labs(altitude) % 10) +
+           FormattedText(",%u.%u", fix.speed / 10u, fix.speed % 10u) +
+           FormattedText(",%u.%u", fix.course / 10u, fix.course % 10u);
 }
 
 CHistLog::CHistLog(UINT templateId, CWnd* parent) : CLog(templateId, parent) {
@@ -218,15 +210,15 @@ void CHistLog::LogEntry(const std::string& label, Rig* rig, scan_history_record&
 void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
-    std::string line = LogFormat("%-13.13s ", label.c_str()) +
-                       LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
-                       LogFormat("%13.13s ", WithoutLeadingBlanks(format_freq(record.frequency)).c_str());
-    if (record.flags & kHistoryFlagId) line += LogFormat("%10.10s ", HistLogIdText(record).c_str());
-    line += LogFormat("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
-            LogFormat("%-20.20s ", name.c_str()) +
-            LogFormat("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
-                      start.tm_hour, start.tm_min, start.tm_sec) +
-            LogFormat("%09.3f", record.air_ms / 1000.0);
+    std::string line = FormattedText("%-13.13s ", label.c_str()) +
+                       FormattedText("%-13.13s ", RigNameOf(rig).c_str()) +
+                       FormattedText("%13.13s ", WithoutLeadingBlanks(format_freq(record.frequency)).c_str());
+    if (record.flags & kHistoryFlagId) line += FormattedText("%10.10s ", HistLogIdText(record).c_str());
+    line += FormattedText("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
+            FormattedText("%-20.20s ", name.c_str()) +
+            FormattedText("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday,
+                          start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec) +
+            FormattedText("%09.3f", record.air_ms / 1000.0);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
@@ -240,12 +232,12 @@ void CHistLog::WriteTextLine(std::string label, Rig* rig, scan_history_record& r
 void CHistLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
-    std::string line = CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) + LogFormat("%u,", record.frequency);
+    std::string line = CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) + FormattedText("%u,", record.frequency);
     if (record.flags & kHistoryFlagId) line += CsvQuoted(HistLogIdText(record));
-    line += LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) + CsvQuoted(name) +
-            LogFormat("%02d/%02d/%04d,%02d:%02d:%02d,", start.tm_mon + 1, start.tm_mday, start.tm_year + 1900,
-                      start.tm_hour, start.tm_min, start.tm_sec) +
-            LogFormat("%9.3f,", record.air_ms / 1000.0) + "\"";
+    line += FormattedText("%d,%d,%d,", levels.average, levels.lowest, levels.highest) + CsvQuoted(name) +
+            FormattedText("%02d/%02d/%04d,%02d:%02d:%02d,", start.tm_mon + 1, start.tm_mday,
+                          start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec) +
+            FormattedText("%9.3f,", record.air_ms / 1000.0) + "\"";
     for (const auto& event : kHistoryEventWords)
         if (record.flags & event.bit) line += std::string(event.word) + " ";
     line += "\"";
@@ -281,11 +273,11 @@ void CHistLog::SetGpsFields(int tableFieldsWithGps) {
     if (m_recordset->FieldCount() != tableFieldsWithGps) return;
     gps_fix fix{};
     scan_gps_get_data(&fix);
-    m_recordset->SetFieldValue("LAT", LogFormat("%012.8f", fix.latitude / kAngleUnit));
-    m_recordset->SetFieldValue("LON", LogFormat("%012.8f", fix.longitude / kAngleUnit));
-    m_recordset->SetFieldValue("ALT", LogFormat("%08.1f", fix.altitude / 10.0));
-    m_recordset->SetFieldValue("SPD", LogFormat("%05.1f", fix.speed / 10.0));
-    m_recordset->SetFieldValue("HDG", LogFormat("%05.1f", fix.course / 10.0));
+    m_recordset->SetFieldValue("LAT", FormattedText("%012.8f", fix.latitude / kAngleUnit));
+    m_recordset->SetFieldValue("LON", FormattedText("%012.8f", fix.longitude / kAngleUnit));
+    m_recordset->SetFieldValue("ALT", FormattedText("%08.1f", fix.altitude / 10.0));
+    m_recordset->SetFieldValue("SPD", FormattedText("%05.1f", fix.speed / 10.0));
+    m_recordset->SetFieldValue("HDG", FormattedText("%05.1f", fix.course / 10.0));
 }
 
 bool CHistLog::StoreDatabaseRecord(Rig* rig, const scan_history_record& record, const std::string& name,
@@ -296,16 +288,16 @@ bool CHistLog::StoreDatabaseRecord(Rig* rig, const scan_history_record& record, 
     FieldValues values = {
         {"RADIO", RigNameOf(rig)},
         {"NAME", name.substr(0, 20)},
-        {"YEAR", LogFormat("%04u", unsigned(start.tm_year + 1900))},
-        {"MONTH", LogFormat("%02u", unsigned(start.tm_mon + 1))},
-        {"DAY", LogFormat("%02u", unsigned(start.tm_mday))},
-        {"JULIAN", LogFormat("%03u", unsigned(start.tm_yday + 1))},
-        {"HOUR", LogFormat("%02u", unsigned(start.tm_hour))},
-        {"MIN", LogFormat("%02u", unsigned(start.tm_min))},
-        {"SEC", LogFormat("%02u", unsigned(start.tm_sec))},
-        {"SIGNALAVG", LogFormat("%d", levels.average)},
-        {"SIGNALMIN", LogFormat("%d", levels.lowest)},
-        {"SIGNALMAX", LogFormat("%d", levels.highest)},
+        {"YEAR", FormattedText("%04u", unsigned(start.tm_year + 1900))},
+        {"MONTH", FormattedText("%02u", unsigned(start.tm_mon + 1))},
+        {"DAY", FormattedText("%02u", unsigned(start.tm_mday))},
+        {"JULIAN", FormattedText("%03u", unsigned(start.tm_yday + 1))},
+        {"HOUR", FormattedText("%02u", unsigned(start.tm_hour))},
+        {"MIN", FormattedText("%02u", unsigned(start.tm_min))},
+        {"SEC", FormattedText("%02u", unsigned(start.tm_sec))},
+        {"SIGNALAVG", FormattedText("%d", levels.average)},
+        {"SIGNALMIN", FormattedText("%d", levels.lowest)},
+        {"SIGNALMAX", FormattedText("%d", levels.highest)},
     };
     values.insert(values.end(), own.begin(), own.end());
     for (const auto& [field, value] : values)
@@ -317,14 +309,14 @@ bool CHistLog::StoreDatabaseRecord(Rig* rig, const scan_history_record& record, 
 void CHistLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& record, std::string name) {
     if (!m_databaseOn || !m_recordset || !m_recordset->IsOpen()) return;
     const std::tm start = LocalStartOf(record);
-    const std::string ident = LogFormat("%-*.*s%012lu%-5.5s%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(),
-                                        (unsigned long)record.frequency, IdentCode(record).c_str(),
-                                        start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
+    const std::string ident = FormattedText(
+        "%-*.*s%012lu%-5.5s%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(), (unsigned long)record.frequency,
+        IdentCode(record).c_str(), start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
     const FieldValues own = {
         {"IDENT", ident},
-        {"FREQUENCY", LogFormat("%6u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
+        {"FREQUENCY", FormattedText("%6u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
         {"IDCODE", HistLogIdText(record).substr(0, 12)},
-        {"AIRTIME", LogFormat("%8u.%03u", record.air_ms / 1000, record.air_ms % 1000)},
+        {"AIRTIME", FormattedText("%8u.%03u", record.air_ms / 1000, record.air_ms % 1000)},
     };
     if (!StoreDatabaseRecord(rig, record, name, own, kHistoryFieldsWithGps)) DatabaseError(kTraceSource, 645);
 }

@@ -7,6 +7,7 @@
 #include "dravik/ui/log.h"
 
 #include "engine/scan_records.h"
+#include "win/formatted_text.h"
 
 #include <ctime>
 #include <string>
@@ -30,8 +31,7 @@ std::string CleanLogText(const std::string& text);
 // The GPS columns of the text line and of the comma-delimited line, from the current fix.
 std::string GpsTextColumns(const gps_fix& fix);
 std::string GpsCsvColumns(const gps_fix& fix);
-// printf into a string; the rig's name ("" without a rig); the local time of the start.
-std::string LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The rig's name ("" without a rig); the local time of the start.
 std::string RigNameOf(Rig* rig);
 std::tm LocalStartOf(const scan_history_record& record);
 // A text between double quotes for the comma-delimited forms: control characters become

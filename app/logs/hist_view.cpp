@@ -238,7 +238,7 @@ void CHistView::AddEntry(const scan_history_record& record, Object* channel, Obj
     std::strftime(time, sizeof time, "%H:%M:%S", &start);
     set(dateColumn_, date);
     set(timeColumn_, time);
-    set(airColumn_, LogFormat("%.1f", record.air_ms / 1000.0));
+    set(airColumn_, FormattedText("%.1f", record.air_ms / 1000.0));
     set(eventsColumn_, FormatEvents(record.flags));
 }
 

@@ -14,6 +14,7 @@
 #include "shell/shell_module.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/formatted_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -30,15 +31,6 @@ namespace {
 constexpr const char* kKmlSection = "KMLExportOptions";
 constexpr double kKmlConvertAngleUnit = 11930464.0;
 constexpr const char* kIconAddress = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
-
-std::string Text(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return std::string(buffer, size_t(std::max(0, std::min(length, int(sizeof buffer) - 1))));
-}
 
 bool ReadUnsigned(const std::string& text, uint32_t* value) {
     char* end = nullptr;
@@ -365,13 +357,15 @@ bool CKMLConvert::Collect(uint32_t frequency, double latitude, double longitude,
 void CKMLConvert::WriteStyledPlacemark(int level, const std::string& name, double latitude,
                                        double longitude) {
     const uint32_t colour = KmlLevelColour(level);
-    Line(" <Placemark>\n" + Text("  <name>%d</name>\n", level) + "  <description>" + XmlEscaped(name) +
-         "</description>\n" + "  <Style>\n  \t<IconStyle>\n" + Text("  \t <color>%x</color>\n", colour) +
-         Text("  \t <scale>%.1f</scale>\n", m_scale) + "  \t <Icon>\n" + "  \t <href>" + kIconAddress +
-         "</href>\n" + "  \t </Icon>\n  \t</IconStyle>\n  \t<LineStyle>\n" +
-         Text("  \t <width>4</width><color>%x</color>\n", colour) + "  \t</LineStyle>\n  </Style>\n" +
+    Line(" <Placemark>\n" + FormattedText("  <name>%d</name>\n", level) + "  <description>" +
+         XmlEscaped(name) + "</description>\n" + "  <Style>\n  \t<IconStyle>\n" +
+         FormattedText("  \t <color>%x</color>\n", colour) +
+         FormattedText("  \t <scale>%.1f</scale>\n", m_scale) + "  \t <Icon>\n" + "  \t <href>" +
+         kIconAddress + "</href>\n" + "  \t </Icon>\n  \t</IconStyle>\n  \t<LineStyle>\n" +
+         FormattedText("  \t <width>4</width><color>%x</color>\n", colour) +
+         "  \t</LineStyle>\n  </Style>\n" +
          "  <Point>\n   <extrude>1</extrude>\n   <altitudeMode>relativeToGround</altitudeMode>\n" +
-         Text("   <coordinates>%f,%f,%f</coordinates>\n", longitude, latitude, (level + 130) * 5.0) +
+         FormattedText("   <coordinates>%f,%f,%f</coordinates>\n", longitude, latitude, (level + 130) * 5.0) +
          "  </Point></Placemark>\n");
 }
 
@@ -439,9 +433,9 @@ void CKMLConvert::ReadJournal(int pass) {
                     level = radio->scan_raw_to_dbm(BYTE(std::min<uint32_t>(count ? sum / count : 0, 255)), 1);
                 WriteStyledPlacemark(level, entry->m_name, latitude, longitude);
             } else if (pass > 0) {
-                Line(Text("<Placemark id='%u'><name>", note->m_id) + XmlEscaped(note->m_info) +
-                     Text("</name><Point><coordinates>%f,%f,0</coordinates></Point></Placemark>\n", longitude,
-                          latitude));
+                Line(FormattedText("<Placemark id='%u'><name>", note->m_id) + XmlEscaped(note->m_info) +
+                     FormattedText("</name><Point><coordinates>%f,%f,0</coordinates></Point></Placemark>\n",
+                                   longitude, latitude));
             }
             ++m_keptPoints;
         }
@@ -499,13 +493,14 @@ BOOL CKMLConvert::Convert() {
     Line("<Document><name>" + XmlEscaped(m_destination) +
          "</name><visibility>1</visibility><open>1</open>\n");
     if (m_positionCount)
-        Line(Text("<LookAt>\n <longitude>%f</longitude>\n <latitude>%f</latitude>\n <altitude>0</altitude>\n",
-                  m_centreLongitude, m_centreLatitude) +
-             Text(" <range>%.1f</range>\n <tilt>50</tilt>\n <heading>0</heading>\n</LookAt>\n",
-                  m_viewRange * 1.2));
+        Line(FormattedText(
+                 "<LookAt>\n <longitude>%f</longitude>\n <latitude>%f</latitude>\n <altitude>0</altitude>\n",
+                 m_centreLongitude, m_centreLatitude) +
+             FormattedText(" <range>%.1f</range>\n <tilt>50</tilt>\n <heading>0</heading>\n</LookAt>\n",
+                           m_viewRange * 1.2));
     for (unsigned k = 1; k <= m_frequencyCount; ++k) {
         Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies,
-                 Text("Frequencies processed: %u of %u", k, m_frequencyCount));
+                 FormattedText("Frequencies processed: %u of %u", k, m_frequencyCount));
         app->BusyPeriodText(m_progressFrequencies.c_str());
         std::string frequency = format_frequency_vhf(m_frequencies[k - 1]);
         frequency.erase(0, frequency.find_first_not_of(' '));
@@ -528,7 +523,7 @@ BOOL CKMLConvert::Convert() {
         return FALSE;
     }
     Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints,
-             Text("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
+             FormattedText("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
     return TRUE;
 }
 

@@ -51,13 +51,13 @@ void CSignalRecLog::WriteTextLine(std::string label, Rig* rig, scan_history_reco
     const std::tm start = LocalStartOf(record);
     std::string frequency = format_freq(record.frequency);
     frequency.erase(0, frequency.find_first_not_of(' '));
-    std::string line = LogFormat("%5u ", record.count) + LogFormat("%-13.13s ", label.c_str()) +
-                       LogFormat("%-13.13s ", RigNameOf(rig).c_str()) +
-                       LogFormat("%13.13s ", frequency.c_str()) +
-                       LogFormat("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
-                       LogFormat("%-20.20s ", name.c_str()) +
-                       LogFormat("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday,
-                                 start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
+    std::string line = FormattedText("%5u ", record.count) + FormattedText("%-13.13s ", label.c_str()) +
+                       FormattedText("%-13.13s ", RigNameOf(rig).c_str()) +
+                       FormattedText("%13.13s ", frequency.c_str()) +
+                       FormattedText("%04d %04d %04d ", levels.average, levels.lowest, levels.highest) +
+                       FormattedText("%-20.20s ", name.c_str()) +
+                       FormattedText("%2d/%02d/%04d %02d:%02d:%02d ", start.tm_mon + 1, start.tm_mday,
+                                     start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
@@ -69,12 +69,12 @@ void CSignalRecLog::WriteTextLine(std::string label, Rig* rig, scan_history_reco
 void CSignalRecLog::WriteCsvLine(std::string label, Rig* rig, scan_history_record& record, std::string name) {
     const EntryLevels levels = LevelsOf(rig, record);
     const std::tm start = LocalStartOf(record);
-    std::string line = LogFormat("%u,", record.count) + CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) +
-                       LogFormat("%u,", record.frequency) +
-                       LogFormat("%d,%d,%d,", levels.average, levels.lowest, levels.highest) +
+    std::string line = FormattedText("%u,", record.count) + CsvQuoted(label) + CsvQuoted(RigNameOf(rig)) +
+                       FormattedText("%u,", record.frequency) +
+                       FormattedText("%d,%d,%d,", levels.average, levels.lowest, levels.highest) +
                        CsvQuoted(name) +
-                       LogFormat("%02d/%02d/%04d,%02d:%02d:%02d", start.tm_mon + 1, start.tm_mday,
-                                 start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
+                       FormattedText("%02d/%02d/%04d,%02d:%02d:%02d", start.tm_mon + 1, start.tm_mday,
+                                     start.tm_year + 1900, start.tm_hour, start.tm_min, start.tm_sec);
     if (m_gpsOn) {
         gps_fix fix{};
         scan_gps_get_data(&fix);
@@ -87,13 +87,13 @@ void CSignalRecLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_reco
                                         std::string name) {
     if (!m_databaseOn || !m_recordset || !m_recordset->IsOpen()) return;
     const std::tm start = LocalStartOf(record);
-    const std::string ident = LogFormat("%-*.*s%012lu%05u%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(),
-                                        (unsigned long)record.frequency, CycleDigits(record),
-                                        start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
+    const std::string ident = FormattedText(
+        "%-*.*s%012lu%05u%04d%02d%02d%02d", 40, 40, RigNameOf(rig).c_str(), (unsigned long)record.frequency,
+        CycleDigits(record), start.tm_year + 1900, start.tm_mon + 1, start.tm_mday, start.tm_hour);
     const FieldValues own = {
         {"IDENT", ident},
-        {"FREQUENCY", LogFormat("%5u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
-        {"CYCLE", LogFormat("%05u", CycleDigits(record))},
+        {"FREQUENCY", FormattedText("%5u.%06u", record.frequency / 1000000, record.frequency % 1000000)},
+        {"CYCLE", FormattedText("%05u", CycleDigits(record))},
     };
     if (!StoreDatabaseRecord(rig, record, name, own, kRecorderFieldsWithGps))
         DatabaseError("SignalRecFrame", 1440);

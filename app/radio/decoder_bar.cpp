@@ -18,6 +18,8 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
+#include "win/formatted_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -33,21 +35,15 @@ constexpr uint32_t kFailSoft = 8191;
 constexpr int kAskMotorolaStyle = 255;
 constexpr int kAskEdacsStyle = 85;
 
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 std::string MotorolaText(uint32_t v) {
     if (v == kFailSoft) return " FAIL-SOFT ";
     switch (format_motorola_style(kAskMotorolaStyle)) {
     case 1:
-        return Format("%03X", v >> 4);
+        return FormattedText("%03X", v >> 4);
     case 2:
-        return Format("8%05u", v >> 4);
+        return FormattedText("8%05u", v >> 4);
     default:
-        return Format("%u", v);
+        return FormattedText("%u", v);
     }
 }
 
@@ -66,27 +62,27 @@ std::string CIDDisplay::IdText(const scan_id_record* id, long columns) {
     case ID_KIND_MOTOROLA_TYPE_II:
         return MotorolaText(v);
     case ID_KIND_LTR: {
-        std::string text = Format("%2u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
-                                  (unsigned long)(v & 0xFF));
-        if (columns >= 14) text += extra ? Format(" [%02u]", unsigned(extra)) : std::string(" [--]");
+        std::string text = FormattedText("%2u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
+                                         (unsigned long)(v & 0xFF));
+        if (columns >= 14) text += extra ? FormattedText(" [%02u]", unsigned(extra)) : std::string(" [--]");
         return text;
     }
     case ID_KIND_CTCSS:
-        return Format("%11.1f", double(v) / 10.0);
+        return FormattedText("%11.1f", double(v) / 10.0);
     case ID_KIND_DCS:
-        return Format("      D-%03o", v & 0x1FF);
+        return FormattedText("      D-%03o", v & 0x1FF);
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         switch (format_edacs_style(kAskEdacsStyle)) {
         case 1:
-            return Format("%03lX", (unsigned long)v);
+            return FormattedText("%03lX", (unsigned long)v);
         case 2:
-            return Format("   %d.%02d%d   ", int((v >> 7) & 0xF), int((v >> 3) & 0xF), int(v & 0x7));
+            return FormattedText("   %d.%02d%d   ", int((v >> 7) & 0xF), int((v >> 3) & 0xF), int(v & 0x7));
         default:
-            return Format("%11u", v);
+            return FormattedText("%11u", v);
         }
     case ID_KIND_PPT:
-        return Format("%u-%05lu [%x]", (v >> 16) & 3u, (unsigned long)(v & 0xFFFF), unsigned(extra));
+        return FormattedText("%u-%05lu [%x]", (v >> 16) & 3u, (unsigned long)(v & 0xFFFF), unsigned(extra));
     default:
         return ""; // none, 7, 9, 10, 12..19 and what is not an ID (20 and above)
     }

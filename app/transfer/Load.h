@@ -10,15 +10,27 @@
 #include "transfer/transfer_dialogs.h"
 
 #include "engine/scan_records.h"
+#include "win/formatted_text.h"
 #include "win/types.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// printf into a string: the transfers' commands and texts.
+inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormattedTextV(format, args);
+    va_end(args);
+    return text;
+}
 
 class Rig;
 class Radio;

@@ -67,16 +67,6 @@ inline std::string ReplyLine(const device& copy) {
     return FieldText(copy, DEVICE_FIELD_REPLY_TEXT, DEVICE_FIELD_REPLY_TEXT_SIZE - 1);
 }
 
-inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Format(const char* format, ...) {
-    char text[160];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // How a step of a procedure ended.
 enum class Sent { kAnswered, kFailed, kCancelled };
 

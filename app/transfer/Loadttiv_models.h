@@ -23,16 +23,6 @@ inline bool HoldsSites(int type) {
     return TypeHasTraits(type, MODEL_HOLDS_SITES);
 }
 
-inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline std::string Format(const char* format, ...) {
-    char text[700];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // A flag as the profile keeps it (0 or 0xFF) and as a command line carries it (0 or 1).
 inline BYTE Flag(DWORD value) {
     return value != 0 ? 0xFF : 0;

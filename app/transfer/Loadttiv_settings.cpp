@@ -17,7 +17,6 @@
 namespace {
 
 using ttiv::Flag;
-using ttiv::Format;
 using ttiv::HoldsSites;
 using ttiv::IsXt;
 using ttiv::OneOrZero;

@@ -5,25 +5,12 @@
 #include "dravik/frequency_format.h"
 #include "dravik/id_record.h"
 #include "dravik/position_time_format.h"
+#include "win/formatted_text.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-} // namespace
 
 MotorolaWordClass ClassifyMotorolaCommand(unsigned cmd) {
     if (cmd < 760 || (cmd >= 815 && cmd <= 831) || (cmd >= 961 && cmd <= 1022))
@@ -58,8 +45,8 @@ IdRecord MotorolaId(uint16_t address, bool group, BYTE systemType, const uint8_t
 void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
     const unsigned cmd = commandWord & 0x3FF;
     const unsigned g = (commandWord >> 10) & 1;
-    const std::string cmdText = Format("%03X", cmd), grpText = Format("%01X", g),
-                      idText = Format("%04X", address);
+    const std::string cmdText = FormattedText("%03X", cmd), grpText = FormattedText("%01X", g),
+                      idText = FormattedText("%04X", address);
     const auto row = [&](const char* type, const std::string& info, const char* sort) {
         AddMessageRow(type, cmdText, grpText, idText, info, sort);
     };
@@ -89,7 +76,7 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
         break;
     }
     case MotorolaWordClass::Site:
-        row("Site Number", Format(" %04X", cmd - 864), "10");
+        row("Site Number", FormattedText(" %04X", cmd - 864), "10");
         break;
     case MotorolaWordClass::Command: {
         bool done = false;
@@ -98,7 +85,8 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
             if (cmd == 779) {
                 if (m_systemId.m_hWnd) m_systemId.SetValue(previous_osw.address);
                 row("System ID",
-                    Format(" %04X (%04X+%04X)", previous_osw.address, address & 0xFC00, address & 0x3FF),
+                    FormattedText(" %04X (%04X+%04X)", previous_osw.address, address & 0xFC00,
+                                  address & 0x3FF),
                     "00");
                 // A user band learns its base from the control channel's own number.
                 if ((plan_kind == 5 || plan_kind == 6) && (address & 0xFC00) == 0x2800) {
@@ -113,12 +101,12 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
                     }
                 }
             } else if (cmd == 784) {
-                row("Affiliation", Format(" %u in %u", previous_osw.address, address), "43");
+                row("Affiliation", FormattedText(" %u in %u", previous_osw.address, address), "43");
             } else if (cmd == 802) {
                 row("Date/Time",
-                    Format(" %02u/%02u/%02u %02u:%02u", (previous_osw.address >> 5) & 0xFu,
-                           previous_osw.address & 0x1Fu, unsigned(previous_osw.address >> 9),
-                           (address >> 8) & 0x1Fu, address & 0xFFu),
+                    FormattedText(" %02u/%02u/%02u %02u:%02u", (previous_osw.address >> 5) & 0xFu,
+                                  previous_osw.address & 0x1Fu, unsigned(previous_osw.address >> 9),
+                                  (address >> 8) & 0x1Fu, address & 0xFFu),
                     "45");
             } else {
                 done = false;
@@ -126,19 +114,19 @@ void CTDAView::FormatRecord(uint16_t address, uint16_t commandWord) {
         }
         if (done) break;
         if (cmd == 760) {
-            row("Idle Word", Format(" %04X", address), "46");
+            row("Idle Word", FormattedText(" %04X", address), "46");
         } else if (cmd == 800) {
-            std::string info = Format(" S=%u B=%u", unsigned(address >> 10), (address >> 7) & 7u);
+            std::string info = FormattedText(" S=%u B=%u", unsigned(address >> 10), (address >> 7) & 7u);
             static constexpr const char* kBits[] = {"Act", "12kb", "ana", "ast", "WAT", "VOC"};
             for (int bit = 0; bit < 6; ++bit)
                 if (address & (1u << bit)) info += kBits[bit];
             row("Site Info", info, "48");
         } else if (cmd == 811) {
-            row("Scan Marker", Format(" %04X", address), "44");
+            row("Scan Marker", FormattedText(" %04X", address), "44");
             if (m_systemId.m_hWnd) m_systemId.SetValue(address);
         } else if (cmd == 960 && (address >> 13) == 1) {
             const bool typeTwo = address & 0x1000;
-            row("Status", Format(" Type %s CT=%u", typeTwo ? "II" : "I", (address >> 5) & 7u), "47");
+            row("Status", FormattedText(" Type %s CT=%u", typeTwo ? "II" : "I", (address >> 5) & 7u), "47");
             // The system says which type it is: the switch follows.
             const long position = m_systemSwitch.m_hWnd ? m_systemSwitch.GetPosition() : -1;
             if (typeTwo && position != 1) {
@@ -162,9 +150,10 @@ void CTDAView::FormatEdacsWord(uint32_t w, int) {
         const unsigned individual = (w >> 14) & 1;
         const unsigned id = individual ? w & 0x7FF : w & 0x1FFF;
         const unsigned lcn = (w >> 15) & 0x1F;
-        const std::string cmd = Format("%u", lcn), grp = Format("%01X", individual),
-                          idText = Format("%04X", id);
-        AddMessageRow("Channel", cmd, grp, idText, Format(" LCN %u", lcn), Format("%02u", lcn + 19));
+        const std::string cmd = FormattedText("%u", lcn), grp = FormattedText("%01X", individual),
+                          idText = FormattedText("%04X", id);
+        AddMessageRow("Channel", cmd, grp, idText, FormattedText(" LCN %u", lcn),
+                      FormattedText("%02u", lcn + 19));
         if (!individual) {
             IdRecord record{};
             std::memcpy(&record, &channel.id, sizeof record);
@@ -173,8 +162,9 @@ void CTDAView::FormatEdacsWord(uint32_t w, int) {
         }
     } else if (subkind == 7 && extended >= 8 && extended <= 11) {
         const unsigned lcn = (w >> 12) & 0x1F;
-        AddMessageRow("Channel", Format("%u", lcn), Format("%01X", 1u), Format("%04X", 0u),
-                      format_freq_vhf(channel.frequency), Format("%02u", lcn + 19));
+        AddMessageRow("Channel", FormattedText("%u", lcn), FormattedText("%01X", 1u),
+                      FormattedText("%04X", 0u), format_freq_vhf(channel.frequency),
+                      FormattedText("%02u", lcn + 19));
     }
 }
 
@@ -188,9 +178,9 @@ std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t c
     case MotorolaWordClass::Channel: {
         if (hz > 869999999 && hz < 935012500) {
             // A 900 MHz input channel: the number reads in either raster.
-            text = Format(cmd < 380 ? "   Input freq: %04X %01X %03X %lu or %lu\n"
-                                    : " Unknown freq: %04X %01X %03X %lu or %lu\n",
-                          address, g, cmd, (unsigned long)cmd * 12500, (unsigned long)cmd * 25000);
+            text = FormattedText(cmd < 380 ? "   Input freq: %04X %01X %03X %lu or %lu\n"
+                                           : " Unknown freq: %04X %01X %03X %lu or %lu\n",
+                                 address, g, cmd, (unsigned long)cmd * 12500, (unsigned long)cmd * 25000);
             break;
         }
         unsigned long frequency = 0;
@@ -204,32 +194,32 @@ std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t c
             frequency = 867000000ul + (cmd - 815) * 25000ul;
         else
             frequency = 867425000ul + (cmd - 961) * 25000ul;
-        text = Format("    Frequency: %lu - %04X %01X %03X\n", frequency, address, g, cmd);
+        text = FormattedText("    Frequency: %lu - %04X %01X %03X\n", frequency, address, g, cmd);
         break;
     }
     case MotorolaWordClass::Site:
-        text = Format("      Site ID: %04X\n", cmd - 864);
+        text = FormattedText("      Site ID: %04X\n", cmd - 864);
         break;
     case MotorolaWordClass::Command:
         if (previous.command == 776 && cmd == 779)
-            text = Format("    System ID: %04X   Zone Info: %04X=(%04X+%04X) %X %03X\n", previous.address,
-                          address, address & 0xFC00, address & 0x3FF, g, cmd);
+            text = FormattedText("    System ID: %04X   Zone Info: %04X=(%04X+%04X) %X %03X\n",
+                                 previous.address, address, address & 0xFC00, address & 0x3FF, g, cmd);
         else if (previous.command == 776 && cmd == 784)
-            text = Format("       Member: %04X - %04X\n", previous.address, address);
+            text = FormattedText("       Member: %04X - %04X\n", previous.address, address);
         else if (previous.command == 776 && cmd == 802)
-            text = Format("    Date/Time: %02u/%02u/%02u %02u:%02u\n", previous.address & 0x1Fu,
-                          (previous.address >> 5) & 0xFu, unsigned(previous.address >> 9),
-                          (address >> 8) & 0x1Fu, address & 0xFFu);
+            text = FormattedText("    Date/Time: %02u/%02u/%02u %02u:%02u\n", previous.address & 0x1Fu,
+                                 (previous.address >> 5) & 0xFu, unsigned(previous.address >> 9),
+                                 (address >> 8) & 0x1Fu, address & 0xFFu);
         else if (cmd == 760)
-            text = Format("    Idle word: %04X %X\n", address, g);
+            text = FormattedText("    Idle word: %04X %X\n", address, g);
         else if (cmd == 776)
-            text = Format("     Dual OSW: %04X %X\n", address, g);
+            text = FormattedText("     Dual OSW: %04X %X\n", address, g);
         else if (cmd == 811)
-            text = Format("  Scan marker: %04X %X\n", address, g);
+            text = FormattedText("  Scan marker: %04X %X\n", address, g);
         else if (cmd == 959 || cmd == 960)
-            text = Format("System status: %04X %X\n", address, g);
+            text = FormattedText("System status: %04X %X\n", address, g);
         else
-            text = Format("  Unknown cmd: %04X %01X %03X\n", address, g, cmd);
+            text = FormattedText("  Unknown cmd: %04X %01X %03X\n", address, g, cmd);
         break;
     }
     previous = {address, uint16_t(cmd), uint8_t(g)};
@@ -238,7 +228,7 @@ std::string MotorolaLogText(MotorolaWord& previous, uint16_t address, uint16_t c
 
 std::string EdacsLogText(uint32_t w) {
     const unsigned kind = (w >> 25) & 7, subkind = (w >> 22) & 7, extended = (w >> 17) & 0x1F;
-    std::string text = Format("%07lX ", (unsigned long)w);
+    std::string text = FormattedText("%07lX ", (unsigned long)w);
     static constexpr const char* kKinds[] = {nullptr,
                                              nullptr,
                                              "Normal voice group channel assignment.",
@@ -263,25 +253,25 @@ std::string EdacsLogText(uint32_t w) {
                                                 "Unit enable / disable."};
     if (kind <= 1) {
         const bool unit = (w >> 17) & 1;
-        text += Format("Channel assignment Type=%d Unit=%d %s Chan=%d ID=%d.", int((w >> 24) & 3),
-                       int((w >> 18) & 0x3F), unit ? "unit" : "group", int((w >> 12) & 0x1F),
-                       int(unit ? w & 0xFFF : w & 0x7FF));
+        text += FormattedText("Channel assignment Type=%d Unit=%d %s Chan=%d ID=%d.", int((w >> 24) & 3),
+                              int((w >> 18) & 0x3F), unit ? "unit" : "group", int((w >> 12) & 0x1F),
+                              int(unit ? w & 0xFFF : w & 0x7FF));
     } else if (kind < 7) {
         text += kKinds[kind];
     } else if (subkind == 3) {
         static constexpr const char* kChannelKinds[] = {"msg tnk analog voice", "msg tnk digital voice",
                                                         "txm tnk analog voice", "txm tnk digital voice"};
         const bool unit = (w >> 14) & 1;
-        text += Format("Channel update %s Ch=%d Type=%s %s %d", kChannelKinds[(w >> 20) & 3],
-                       int((w >> 15) & 0x1F), unit ? "unit" : "group", (w >> 13) & 1 ? "EMERG" : "normal",
-                       int(unit ? w & 0x7FF : w & 0x1FFF));
+        text += FormattedText("Channel update %s Ch=%d Type=%s %s %d", kChannelKinds[(w >> 20) & 3],
+                              int((w >> 15) & 0x1F), unit ? "unit" : "group",
+                              (w >> 13) & 1 ? "EMERG" : "normal", int(unit ? w & 0x7FF : w & 0x1FFF));
     } else if (subkind < 7) {
         text += kSubkinds[subkind];
     } else if (extended < 8) {
         text += kExtended[extended];
     } else if (extended <= 11) {
-        text += Format("Site ID R=%d Pri=%d Delay=%d CH=%d SITE=%d.", 0, int((w >> 9) & 7),
-                       int((w >> 17) & 3), int((w >> 12) & 0x1F), int(w & 0x1F));
+        text += FormattedText("Site ID R=%d Pri=%d Delay=%d CH=%d SITE=%d.", 0, int((w >> 9) & 7),
+                              int((w >> 17) & 3), int((w >> 12) & 0x1F), int(w & 0x1F));
     } else if (extended == 15) {
         text += "System all call.";
     } else if (extended == 16) {

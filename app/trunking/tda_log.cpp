@@ -97,7 +97,7 @@ void CTDALog::LogEdacs(std::string radio, std::string tag, uint32_t word, uint16
 std::string CTDALog::TextHead(const std::string& radio, const std::string& tag, uint32_t hz) const {
     std::string frequency = format_freq(hz);
     frequency.erase(0, frequency.find_first_not_of(' '));
-    std::string head = radio + " " + tag + " " + LogFormat("%13.13s ", frequency.c_str());
+    std::string head = radio + " " + tag + " " + FormattedText("%13.13s ", frequency.c_str());
     if (m_gpsOn) head += GpsTextColumns(CurrentFix()) + " ";
     return head;
 }
@@ -122,16 +122,16 @@ void CTDALog::WriteEdacsText(std::string radio, std::string tag, uint32_t word, 
 void CTDALog::WriteMotorolaCsv(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                uint16_t recordCounter, uint64_t timeStamp, uint32_t hz) {
     AppendToForm(kLogComma,
-                 LogFormat("M,%u,%s,%03X,%u,%04X,%u,", hz, scan_timestamp_to_string(timeStamp).c_str(),
-                           commandWord & 0x3FFu, (commandWord >> 10) & 1u, address, recordCounter) +
+                 FormattedText("M,%u,%s,%03X,%u,%04X,%u,", hz, scan_timestamp_to_string(timeStamp).c_str(),
+                               commandWord & 0x3FFu, (commandWord >> 10) & 1u, address, recordCounter) +
                      CsvTail(radio, tag));
 }
 
 void CTDALog::WriteEdacsCsv(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                             uint64_t timeStamp, BYTE index, uint32_t hz) {
     AppendToForm(kLogComma,
-                 LogFormat("E,%lu,%07lX,%s,%u,%u,", (unsigned long)hz, (unsigned long)(word & 0x0FFFFFFF),
-                           scan_timestamp_to_string(timeStamp).c_str(), recordCounter, unsigned(index)) +
+                 FormattedText("E,%lu,%07lX,%s,%u,%u,", (unsigned long)hz, (unsigned long)(word & 0x0FFFFFFF),
+                               scan_timestamp_to_string(timeStamp).c_str(), recordCounter, unsigned(index)) +
                      CsvTail(radio, tag));
 }
 
@@ -186,8 +186,8 @@ void CTDALog::WriteRow(const std::string& radio, const std::string& tag, uint64_
     // No rig: the three levels are 0, as are the sum and count of a word's signal.
     const FieldValues own = {
         {"RADIO", radio.substr(0, 40)},
-        {"FREQUENCY", LogFormat("%6u.%06u", hz / 1000000, hz % 1000000)},
-        {"CYCLE", LogFormat("%u", recordCounter)},
+        {"FREQUENCY", FormattedText("%6u.%06u", hz / 1000000, hz % 1000000)},
+        {"CYCLE", FormattedText("%u", recordCounter)},
         {"SIGNALSUM", "0"},
         {"SIGNALOBS", "0"},
         {"IDENT", ident},
@@ -199,11 +199,11 @@ void CTDALog::WriteRow(const std::string& radio, const std::string& tag, uint64_
 void CTDALog::WriteDatabaseRecord(std::string radio, std::string tag, uint16_t address, uint16_t commandWord,
                                   uint16_t recordCounter, uint64_t timeStamp, uint32_t hz) {
     WriteRow(radio, tag, timeStamp, recordCounter, hz,
-             LogFormat("M,%03X,%u,%04X", commandWord & 0x3FFu, (commandWord >> 10) & 1u, address));
+             FormattedText("M,%03X,%u,%04X", commandWord & 0x3FFu, (commandWord >> 10) & 1u, address));
 }
 
 void CTDALog::WriteDatabaseRecord(std::string radio, std::string tag, uint32_t word, uint16_t recordCounter,
                                   uint64_t timeStamp, BYTE index, uint32_t hz) {
     WriteRow(radio, tag, timeStamp, recordCounter, hz,
-             LogFormat("E,%07lX,%u", (unsigned long)(word & 0x0FFFFFFF), unsigned(index)));
+             FormattedText("E,%07lX,%u", (unsigned long)(word & 0x0FFFFFFF), unsigned(index)));
 }

@@ -9,6 +9,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "engine/uniden_tt_tones.h"
+#include "win/formatted_text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,15 +18,6 @@
 #include <utility>
 
 namespace {
-
-std::string Printf(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // A bank keeps its delay (low 16 bits), AR byte (bits 16-23) and changed-since-download mark
 // (bits 24-31) in its second flag word.
@@ -55,7 +47,7 @@ Bank* OwningBank(Object* object) {
 }
 
 std::string Tag(const std::string& name) {
-    return Printf("%-16.16s", ScannerSafeName(name).c_str());
+    return FormattedText("%-16.16s", ScannerSafeName(name).c_str());
 }
 
 // ---- Channels ----
@@ -117,36 +109,36 @@ constexpr StepKey kSteps[] = {{5000, "5K"},   {7500, "7.5K"}, {10000, "10K"},  {
 std::string ChannelText(Chan& channel, LPARAM hint, Group* group) {
     scan_vfo_record& parm = channel.parm;
     const unsigned n = parm.channel_number;
-    const std::string select = Printf("MA%03u\r", n);
+    const std::string select = FormattedText("MA%03u\r", n);
     switch (hint) {
     case 1001:
     case 1035:
-        return select + Printf("ST %s\rPM%03u%c%08u\r", TrunkTrackerStepText(parm.frequency), n,
-                               (parm.flags & kTrunkedChannel) ? 'T' : ' ', parm.frequency / 100);
+        return select + FormattedText("ST %s\rPM%03u%c%08u\r", TrunkTrackerStepText(parm.frequency), n,
+                                      (parm.flags & kTrunkedChannel) ? 'T' : ' ', parm.frequency / 100);
     case 1003:
         parm.id.system = 4;
-        return select +
-               Printf((parm.id.id_flags & kToneLocked) ? "CS%03uL\r" : "CS%03u\r", ToneIndex(parm.id.value));
+        return select + FormattedText((parm.id.id_flags & kToneLocked) ? "CS%03uL\r" : "CS%03u\r",
+                                      ToneIndex(parm.id.value));
     case 1005:
         return select + ModeCommand(parm.modulation);
     case 1008:
-        return select + Printf("AT%c\r", parm.attenuation ? 'N' : 'F');
+        return select + FormattedText("AT%c\r", parm.attenuation ? 'N' : 'F');
     case 1017:
         return select + DelayCommand(parm.hang);
     case 1018:
-        return select + Printf("LO%c\r", parm.lockout_counter ? 'N' : 'F');
+        return select + FormattedText("LO%c\r", parm.lockout_counter ? 'N' : 'F');
     case 1019:
-        return select + Printf("AR%c\r", parm.output2_on ? 'N' : 'F');
+        return select + FormattedText("AR%c\r", parm.output2_on ? 'N' : 'F');
     case 1021: {
         const char* step = "AUTO";
         for (const StepKey& key : kSteps)
             if (key.hz == parm.step) step = key.text;
-        return select + Printf("ST %s\r", step);
+        return select + FormattedText("ST %s\r", step);
     }
     case 1040:
-        return Printf("BA%c C %03u\r", (parm.squelch_kind & kChannelOn) ? 'N' : 'F', n);
+        return FormattedText("BA%c C %03u\r", (parm.squelch_kind & kChannelOn) ? 'N' : 'F', n);
     case 1100:
-        return Printf("TA C %03u %s\r", n, Tag(channel.m_name).c_str());
+        return FormattedText("TA C %03u %s\r", n, Tag(channel.m_name).c_str());
     case 1101: {
         Bank* bank = OwningBank(&channel);
         if (!group || !bank || bank->m_bankNumber < 1 || bank->m_bankNumber > trunk_settings_layout::kBanks)
@@ -157,7 +149,7 @@ std::string ChannelText(Chan& channel, LPARAM hint, Group* group) {
         std::memcpy(
             &priority,
             blob->Data() + trunk_settings_layout::kPriorityChannel.offset + 2 * (bank->m_bankNumber - 1), 2);
-        return Printf("PC %c%03u\r", BankLetter(*bank), unsigned(priority));
+        return FormattedText("PC %c%03u\r", BankLetter(*bank), unsigned(priority));
     }
     default:
         return {};
@@ -167,7 +159,8 @@ std::string ChannelText(Chan& channel, LPARAM hint, Group* group) {
 // ---- Search ranges ----
 
 std::string RangeKeys(unsigned k, unsigned menu, unsigned choice) {
-    return Printf("KEY11\rKEY02 4\rKEY02 1\rKEY02 %u\rKEY02 %u\rKEY02 %u\rKEY01\r", k % 10, menu, choice);
+    return FormattedText("KEY11\rKEY02 4\rKEY02 1\rKEY02 %u\rKEY02 %u\rKEY02 %u\rKEY01\r", k % 10, menu,
+                         choice);
 }
 
 // `sent` is false when nothing goes out (and the base update is not run either).
@@ -181,10 +174,10 @@ std::string RangeText(Range& range, LPARAM hint) {
     case 1023:
         if (parm.high_limit < parm.low_limit) std::swap(parm.high_limit, parm.low_limit);
         if (parm.low_limit == 0 || parm.high_limit == 0) return {};
-        return Printf(hint == 1022 ? "LL%08u %c\r" : "LU%08u %c\r",
-                      (hint == 1022 ? parm.low_limit : parm.high_limit) / 100, letter);
+        return FormattedText(hint == 1022 ? "LL%08u %c\r" : "LU%08u %c\r",
+                             (hint == 1022 ? parm.low_limit : parm.high_limit) / 100, letter);
     case 1100:
-        return Printf("TA S %c %s\r", letter, Tag(range.m_name).c_str());
+        return FormattedText("TA S %c %s\r", letter, Tag(range.m_name).c_str());
     case 1005: {
         unsigned key = 5;
         switch (parm.modulation) {
@@ -230,17 +223,18 @@ std::string UserText(User& user, LPARAM hint) {
     switch (hint) {
     case 1003:
         user.m_id.size_code &= 0x0F;
-        return Printf("TG %c %c%u %s\r", letter, slot, digit,
-                      TrunkTrackerIdText(user.m_id, bank->m_trunkType).c_str());
+        return FormattedText("TG %c %c%u %s\r", letter, slot, digit,
+                             TrunkTrackerIdText(user.m_id, bank->m_trunkType).c_str());
     case 1019:
-        return Printf("KEY11\rKEY02 3\rKEY02 %u\rKEY02 5\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\rKEY02 "
-                      "%u\rKEY04\rKEY01\r",
-                      unsigned(bank->m_bankNumber % 10), unsigned((index / 10 + 1) % 10), digit,
-                      user.m_idOption ? 1u : 2u);
+        return FormattedText(
+            "KEY11\rKEY02 3\rKEY02 %u\rKEY02 5\rKEY02 %u\rKEY03\rKEY02 %u\rKEY04\rKEY02 3\rKEY02 "
+            "%u\rKEY04\rKEY01\r",
+            unsigned(bank->m_bankNumber % 10), unsigned((index / 10 + 1) % 10), digit,
+            user.m_idOption ? 1u : 2u);
     case 1040:
-        return Printf("BA%c I %c %c%u\r", (user.m_baFlags & kBaFlag) ? 'N' : 'F', letter, slot, digit);
+        return FormattedText("BA%c I %c %c%u\r", (user.m_baFlags & kBaFlag) ? 'N' : 'F', letter, slot, digit);
     case 1100:
-        return Printf("TA I %c %c%u %s\r", letter, slot, digit, Tag(user.m_name).c_str());
+        return FormattedText("TA I %c %c%u %s\r", letter, slot, digit, Tag(user.m_name).c_str());
     default:
         return {};
     }
@@ -289,77 +283,78 @@ std::vector<std::string> BankProgramming(Bank& bank, Group* group, const Radio* 
     const char letter = BankLetter(bank);
     const unsigned firstBank = radio ? radio->firstBank : 1;
     const unsigned perBank = radio ? radio->channelsPerBank : 0;
-    std::string batch = Printf("MA%03u\r", unsigned((b - int(firstBank)) * int(perBank) + 1));
+    std::string batch = FormattedText("MA%03u\r", unsigned((b - int(firstBank)) * int(perBank) + 1));
     int kind = 0;
     const uint8_t type = bank.m_trunkType;
     switch (type) {
     case 0:
-        batch += Printf("TBF %c\r", letter);
+        batch += FormattedText("TBF %c\r", letter);
         break;
     case 1:
-        batch += Printf("TR %c 1\r", letter);
+        batch += FormattedText("TR %c 1\r", letter);
         kind = 2;
         break;
     case 2:
         if (bank.m_bankFlags & kBankType2Custom900) {
-            batch += Printf("TR %c 3\r", letter);
+            batch += FormattedText("TR %c 3\r", letter);
             kind = 3;
         } else if (bank.m_bankFlags & (kBankCustomUhf | kBankCustomVhf)) {
             kind = (bank.m_bankFlags & kBankCustomUhf) ? 5 : 4;
             for (int plan = 0; plan < layout::kPlans; ++plan) {
                 const uint32_t base = BlobWord(*blob, layout::PlanField(layout::kPlanBase, plan, index));
                 if (base == 0) {
-                    batch += Printf("TR %c %d 00000000 0500 380 %d\r", letter, kind, plan + 1);
+                    batch += FormattedText("TR %c %d 00000000 0500 380 %d\r", letter, kind, plan + 1);
                     continue;
                 }
-                batch +=
-                    Printf("TR %c %d %08u %04u %03u %d\r", letter, kind, base / 100,
-                           BlobWord(*blob, layout::PlanField(layout::kPlanStep, plan, index)) / 100,
-                           BlobWord(*blob, layout::PlanField(layout::kPlanOffset, plan, index)), plan + 1);
+                batch += FormattedText(
+                    "TR %c %d %08u %04u %03u %d\r", letter, kind, base / 100,
+                    BlobWord(*blob, layout::PlanField(layout::kPlanStep, plan, index)) / 100,
+                    BlobWord(*blob, layout::PlanField(layout::kPlanOffset, plan, index)), plan + 1);
             }
         } else {
-            batch += Printf("TR %c 2\r", letter);
+            batch += FormattedText("TR %c 2\r", letter);
             kind = 1;
         }
         break;
     case 3:
-        batch += Printf("TR %c 9\r", letter);
+        batch += FormattedText("TR %c 9\r", letter);
         kind = 9;
         break;
     case 6:
-        batch += Printf("TR %c 6\r", letter);
+        batch += FormattedText("TR %c 6\r", letter);
         kind = 6;
         break;
     case 8:
-        batch += Printf("TR %c 7\r", letter);
+        batch += FormattedText("TR %c 7\r", letter);
         kind = 7;
         break;
     case 9:
-        batch += Printf("TR %c 8\r", letter);
+        batch += FormattedText("TR %c 8\r", letter);
         kind = 8;
         break;
     default: // CTCSS, DCS and no-ID kinds have no trunk line: trunking stays as it is
         break;
     }
-    if (kind != 0) batch += Printf("TBN %c\r", letter);
+    if (kind != 0) batch += FormattedText("TBN %c\r", letter);
     std::vector<std::string> batches{batch};
     if (type == 1) {
         std::string fleet;
         for (unsigned block = 0; block < 8; ++block)
-            fleet += Printf("FB %c %u %02u\r", letter, block, unsigned(bank.m_fleetMap[block]));
+            fleet += FormattedText("FB %c %u %02u\r", letter, block, unsigned(bank.m_fleetMap[block]));
         batches.push_back(fleet);
     }
     if (type != 3 && type != 9) {
         const uint8_t ir = blob->Data()[layout::kIrSetting.offset + index];
         // Only 0, 1 and 2 name a setting; anything else is sent as off.
-        batches.push_back(Printf("IR%c %c\r", ir == 1 ? 'N' : ir == 2 ? 'Y' : 'F', letter));
+        batches.push_back(FormattedText("IR%c %c\r", ir == 1 ? 'N' : ir == 2 ? 'Y' : 'F', letter));
     }
     if (type == 1 || type == 2) {
         const uint8_t tc = blob->Data()[layout::kTcSetting.offset + index];
-        batches.push_back(tc ? Printf("TCN %c P%u\r", letter, unsigned(tc)) : Printf("TCF %c\r", letter));
+        batches.push_back(tc ? FormattedText("TCN %c P%u\r", letter, unsigned(tc))
+                             : FormattedText("TCF %c\r", letter));
     }
     if (type == 6 || type == 8)
-        batches.push_back(Printf((bank.m_bankFlags & kBankEa) ? "EAN %c\r" : "EAF %c\r", letter));
+        batches.push_back(FormattedText((bank.m_bankFlags & kBankEa) ? "EAN %c\r" : "EAF %c\r", letter));
     return batches;
 }
 
@@ -367,13 +362,13 @@ std::string BankText(Bank& bank, LPARAM hint) {
     const unsigned b = bank.m_bankNumber;
     switch (hint) {
     case 1100:
-        return Printf("TA B %c %s\r", BankLetter(bank), Tag(bank.m_name).c_str());
+        return FormattedText("TA B %c %s\r", BankLetter(bank), Tag(bank.m_name).c_str());
     case 1017:
-        return Printf("KEY11\rKEY02 3\rKEY02 %u\rKEY02 2\rKEY02 %u\rKEY01\r", b % 10,
-                      DelayKey(BankDelay(bank)));
+        return FormattedText("KEY11\rKEY02 3\rKEY02 %u\rKEY02 2\rKEY02 %u\rKEY01\r", b % 10,
+                             DelayKey(BankDelay(bank)));
     case 1019:
-        return Printf("KEY11\rKEY02 3\rKEY02 %u\rKEY02 3\rKEY02 %c\rKEY01\r", b % 10,
-                      BankAr(bank) ? '1' : '2');
+        return FormattedText("KEY11\rKEY02 3\rKEY02 %u\rKEY02 3\rKEY02 %c\rKEY01\r", b % 10,
+                             BankAr(bank) ? '1' : '2');
     default:
         return {};
     }
@@ -399,20 +394,20 @@ std::string TrunkTrackerIdText(const IdRecord& id, int systemType) {
     if (id.valid == 0) return "0";
     const uint32_t value = id.value;
     const auto plain = [value] {
-        return value == 0 ? std::string("0") : Printf("%06lu", (unsigned long)value);
+        return value == 0 ? std::string("0") : FormattedText("%06lu", (unsigned long)value);
     };
     switch (systemType) {
     case ID_KIND_MOTOROLA_TYPE_II:
         return plain();
     case ID_KIND_MOTOROLA_TYPE_I: {
-        if (id.flags & ID_FLAG_INDIVIDUAL) return Printf("i%05lu", (unsigned long)value);
+        if (id.flags & ID_FLAG_INDIVIDUAL) return FormattedText("i%05lu", (unsigned long)value);
         const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code & 0x0F);
         return parts.empty() ? plain() : parts;
     }
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         if (value == 0) return "0";
-        return (id.flags & ID_FLAG_INDIVIDUAL) ? Printf("i%05lu", (unsigned long)value) : plain();
+        return (id.flags & ID_FLAG_INDIVIDUAL) ? FormattedText("i%05lu", (unsigned long)value) : plain();
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "dravik/id_format.h"
 #include "dravik/trimmed_text.h"
 #include "engine/type1_size_codes.h"
+#include "win/formatted_text.h"
 
 #include <array>
 #include <cctype>
@@ -26,16 +27,6 @@ constexpr std::array<SizeCodeShape, 16> ShapesOfTheSizeCodes() {
 constexpr std::array<SizeCodeShape, 16> kSizeCodes = ShapesOfTheSizeCodes();
 
 constexpr uint32_t kFailSoft = 8191;
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-    char buffer[64];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // A whole unsigned decimal number of at most `maxDigits` digits (no sign, nothing after it).
 bool ParseDecimal(const char* text, size_t length, int maxDigits, uint32_t* value) {
@@ -165,35 +156,35 @@ std::string format_user(const IdRecord& id) {
         if (v == kFailSoft) return " FAIL-SOFT ";
         switch (format_motorola_style(255)) {
         case 1:
-            return Printf("%03X", v >> 4);
+            return FormattedText("%03X", v >> 4);
         case 2:
-            return Printf("8%05u", v >> 4);
+            return FormattedText("8%05u", v >> 4);
         default:
-            return Printf("%u", v);
+            return FormattedText("%u", v);
         }
     }
     case ID_KIND_LTR:
-        return Printf("%2u-%02u-%03u", (v >> 13) & 1, (v >> 8) & 0x1F, v & 0xFF) +
-               (id.extra ? Printf(" [%02u]", unsigned(id.extra)) : std::string(" [--]"));
+        return FormattedText("%2u-%02u-%03u", (v >> 13) & 1, (v >> 8) & 0x1F, v & 0xFF) +
+               (id.extra ? FormattedText(" [%02u]", unsigned(id.extra)) : std::string(" [--]"));
     case ID_KIND_CTCSS:
-        return Printf("%11.1f", v / 10.0);
+        return FormattedText("%11.1f", v / 10.0);
     case ID_KIND_DCS:
-        return Printf("      D-%03o", v & 0x1FF);
+        return FormattedText("      D-%03o", v & 0x1FF);
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         // 255 only asks: the display must not change the program's style.
         switch (format_edacs_style(255)) {
         case 1:
-            return Printf("%03X", v);
+            return FormattedText("%03X", v);
         case 2:
-            return Printf("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
+            return FormattedText("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
         default:
-            return Printf("%11u", v);
+            return FormattedText("%11u", v);
         }
     case ID_KIND_PPT:
-        return Printf("%u-%05u [%x]", (v >> 16) & 3, v & 0xFFFF, unsigned(id.extra));
+        return FormattedText("%u-%05u [%x]", (v >> 16) & 3, v & 0xFFFF, unsigned(id.extra));
     case ID_KIND_P25:
-        return Printf("%11u", v);
+        return FormattedText("%11u", v);
     default:
         return "";
     }
@@ -202,8 +193,8 @@ std::string format_user(const IdRecord& id) {
 std::string format_type1_id(unsigned block, unsigned fleet, unsigned subfleet, int sizeCode, char separator) {
     if (sizeCode < 1 || sizeCode > 14) return "";
     const SizeCodeShape& s = kSizeCodes[sizeCode];
-    return Printf(sizeCode == 1 ? "%u%03u%c%u" : "%u%02u%c%02u", block & s.blockMask, fleet % s.fleets,
-                  separator, subfleet % s.subfleets);
+    return FormattedText(sizeCode == 1 ? "%u%03u%c%u" : "%u%02u%c%02u", block & s.blockMask, fleet % s.fleets,
+                         separator, subfleet % s.subfleets);
 }
 
 std::string format_user_id(const IdRecord& id, int) {

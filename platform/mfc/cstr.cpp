@@ -1,5 +1,7 @@
 #include "mfc/cstr.h"
 
+#include "win/formatted_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -7,19 +9,6 @@
 #include <strings.h>
 
 namespace {
-
-std::string FormatText(const char* format, va_list args) {
-    if (!format) return {};
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(std::size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(std::size_t(length));
-    return text;
-}
 
 int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
@@ -39,13 +28,13 @@ void CString::Format(const char* format, ...) {
 }
 
 void CString::FormatV(const char* format, va_list args) {
-    assign(FormatText(format, args));
+    assign(FormattedTextV(format, args));
 }
 
 void CString::AppendFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    append(FormatText(format, args));
+    append(FormattedTextV(format, args));
     va_end(args);
 }
 
