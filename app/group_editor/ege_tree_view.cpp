@@ -8,10 +8,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/ui/long_work.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/menu.h"
 #include "win/dialogs.h"
-
-#include <QCursor>
 
 #include <algorithm>
 #include <strings.h>
@@ -176,28 +173,15 @@ int CEGETreeView::ContextPopupPosition(Object* object) const {
     }
 }
 
-void CEGETreeView::OnContextMenu(NMHDR* header, LRESULT* result) {
-    (void)header;
+void CEGETreeView::OnContextMenu(NMHDR*, LRESULT* result) {
     *result = 0;
-    const QPoint at = QCursor::pos();
-    const CPoint cursor(at.x(), at.y());
-    HTREEITEM item = ItemAtScreen(cursor);
-    if (!item) return;
-    Object* object = ItemObject(item);
+    OpenContextMenu(IDR_GROUP_TREE_MENU);
+}
+
+// An item without an object clears the tree's current object; the document keeps its own.
+void CEGETreeView::TakeCurrentObject(Object* object) {
     m_currentObject = object;
-    if (!object) return;
-    if (m_document) m_document->m_currentObject = object;
-    const int position = ContextPopupPosition(object);
-    CMenu menu;
-    CMenu* popup = position >= 0 && menu.LoadMenu(IDR_GROUP_TREE_MENU) ? menu.GetSubMenu(position) : nullptr;
-    if (!popup) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
-    // The object's tip would cover the menu.
-    if (m_tip.m_hWnd) m_tip.HideTipWindow();
-    popup->TrackPopupMenu(TPM_RIGHTALIGN, cursor.x, cursor.y, this);
-    menu.DestroyMenu();
+    if (object && m_document) m_document->m_currentObject = object;
 }
 
 void CEGETreeView::OnLButtonDown(UINT flags, CPoint point) {

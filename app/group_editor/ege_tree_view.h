@@ -80,7 +80,8 @@ public:
     void OnResetStatistics();
 
     // The popup of menu 29298 an object's context menu shows; -1 for none (a beep).
-    int ContextPopupPosition(Object* object) const;
+    int ContextPopupPosition(Object* object) const override;
+    void TakeCurrentObject(Object* object) override;
     // The object of the caret item; null when none.
     Object* CaretObject() const;
     void SelectObjectItem(Object* object);

@@ -7,12 +7,9 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
-#include "mfc/menu.h"
 #include "mfc/win_app.h"
 #include "transfer/Load.h"
 #include "win/dialogs.h"
-
-#include <QCursor>
 
 IMPLEMENT_DYNCREATE(CDRMTreeView, CObjectTreeView)
 
@@ -187,23 +184,16 @@ int CDRMTreeView::ContextPopupPosition(Object* object) const {
     }
 }
 
-void CDRMTreeView::OnContextMenu(NMHDR* header, LRESULT* result) {
-    (void)header;
+void CDRMTreeView::OnContextMenu(NMHDR*, LRESULT* result) {
     *result = 0;
-    const QPoint at = QCursor::pos();
-    const CPoint cursor(at.x(), at.y());
-    Object* object = ItemObject(ItemAtScreen(cursor));
+    OpenContextMenu(IDR_DRM_TREE_MENU);
+}
+
+// An item without an object changes nothing.
+void CDRMTreeView::TakeCurrentObject(Object* object) {
     if (!object) return;
     m_currentObject = object;
     if (CDRMDoc* document = ProfileDocument()) document->m_currentObject = object;
-    const int position = ContextPopupPosition(object);
-    CMenu menu;
-    CMenu* popup = position >= 0 && menu.LoadMenu(IDR_DRM_TREE_MENU) ? menu.GetSubMenu(position) : nullptr;
-    if (!popup) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
-    popup->TrackPopupMenu(TPM_RIGHTALIGN, cursor.x, cursor.y, this);
 }
 
 // ---- Names ----

@@ -31,7 +31,8 @@ public:
     virtual void DeleteObject(Object* object);
 
     // The popup of menu 29298 an object's context menu shows; -1 for none (a beep).
-    int ContextPopupPosition(Object* object) const;
+    int ContextPopupPosition(Object* object) const override;
+    void TakeCurrentObject(Object* object) override;
     // The profile's radio type (0 without a profile).
     int RadioType() const;
     CDRMDoc* ProfileDocument() const;

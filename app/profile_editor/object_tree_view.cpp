@@ -3,8 +3,10 @@
 #include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
 #include "mfc/document.h"
+#include "mfc/menu.h"
 #include "win/dialogs.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
@@ -320,6 +322,28 @@ LRESULT CObjectTreeView::OnObjectDrop(WPARAM wParam, LPARAM lParam) {
     const int answer = DropObject(target, dropped);
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
     return answer;
+}
+
+// ---- Context menu ----
+
+void CObjectTreeView::OpenContextMenu(UINT menuId) {
+    const QPoint at = QCursor::pos();
+    const CPoint cursor(at.x(), at.y());
+    HTREEITEM item = ItemAtScreen(cursor);
+    if (!item) return;
+    Object* object = ItemObject(item);
+    TakeCurrentObject(object);
+    if (!object) return;
+    const int position = ContextPopupPosition(object);
+    CMenu menu;
+    CMenu* popup = position >= 0 && menu.LoadMenu(menuId) ? menu.GetSubMenu(position) : nullptr;
+    if (!popup) {
+        MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    // The object's tip would cover the menu.
+    if (m_tip.m_hWnd) m_tip.HideTipWindow();
+    popup->TrackPopupMenu(TPM_RIGHTALIGN, cursor.x, cursor.y, this);
 }
 
 // ---- Navigation keys ----

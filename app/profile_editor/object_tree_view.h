@@ -142,6 +142,15 @@ protected:
     virtual void OnInsertKey() {}
     virtual void OnDeleteKey() {}
 
+    // The right-click of a profile or group tree: the object under the pointer becomes the one
+    // the commands act on (TakeCurrentObject) and its popup of menu `menuId` opens at the
+    // pointer; a kind without a popup beeps. No item, or an item without an object, opens nothing.
+    void OpenContextMenu(UINT menuId);
+    // The popup of the tree's menu an object's context menu shows; -1 for none (a beep).
+    virtual int ContextPopupPosition(Object*) const { return -1; }
+    // The tree (and its document) take the object right-clicked; null for an item without one.
+    virtual void TakeCurrentObject(Object*) {}
+
     // Sets picture and selected picture of the object's item alike.
     void SetItemPicture(Object* object, int picture);
     // UpdateItem of every child with an item, in stored order, of one list or both.
