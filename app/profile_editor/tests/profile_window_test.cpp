@@ -10,6 +10,14 @@
 
 #include "dravik/blob_layouts.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
 TEST_F(ProfileWindowTest, OpensWithTheFourFixedTabsAndTheSystemsTabActive) {
     WriteProfile();
     ASSERT_NE(Open(), nullptr);
@@ -238,6 +246,48 @@ TEST_F(ProfileWindowTest, DeletingASystemAsksOnceAndSelectsTheProfile) {
     frame->SendMessage(WM_COMMAND, ID_DRM_RESET_STATISTICS, 0);
     EXPECT_EQ(SystemNamed("County")->m_hits, 0u);
     EXPECT_EQ(frame->m_treeView->GetTreeCtrl().GetSelectedItem(), frame->m_treeView->m_rootItem);
+}
+
+// The operator right-clicks an object's item: answers the popup's commands (none: no popup).
+std::vector<std::string> RightClick(CDRMTreeView& view, Object* object) {
+    CTreeCtrl& tree = view.GetTreeCtrl();
+    const auto item = static_cast<HTREEITEM>(object->m_treeItem);
+    tree.EnsureVisible(item);
+    RECT rect{};
+    EXPECT_TRUE(tree.GetItemRect(item, &rect, TRUE));
+    CPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    tree.ClientToScreen(&at);
+    QCursor::setPos(at.x, at.y);
+    std::vector<std::string> commands;
+    QTimer::singleShot(0, [&commands] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
+            menu->close();
+        }
+    });
+    QWidget* viewport = qobject_cast<QTreeWidget*>(tree.GetWidget())->viewport();
+    const QPoint local = viewport->mapFromGlobal(QPoint(at.x, at.y));
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPoint(at.x, at.y), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    ProcessPendingEvents();
+    return commands;
+}
+
+// A right-click makes the object under the pointer the one the commands act on, for the tree
+// and for the document, and opens that object's popup.
+TEST_F(ProfileWindowTest, ARightClickTakesTheObjectAndOpensItsPopup) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    CDRMTreeView& tree = *frame->m_treeView;
+    for (Object* object : {static_cast<Object*>(SystemNamed("County")), static_cast<Object*>(Profile())}) {
+        SCOPED_TRACE(object->Type());
+        const std::vector<std::string> commands = RightClick(tree, object);
+        EXPECT_EQ(tree.m_currentObject, object);
+        EXPECT_EQ(frame->ProfileDocument()->m_currentObject, object);
+        EXPECT_FALSE(commands.empty()) << "the object's popup opened";
+    }
 }
 
 TEST_F(ProfileWindowTest, SystemsDroppedFromAnotherWindowAreCopiedIntoTheProfile) {
