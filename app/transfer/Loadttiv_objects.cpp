@@ -621,8 +621,10 @@ int CMemoryLoader::WriteProfile(Root* profile, CTransfer* dialog) {
     options.m_global = app->GetProfileIntA("DownloadOptions", "Global", 1);
     options.m_overwrite = app->GetProfileIntA("DownloadOptions", "Overwrite", 2);
     if (options.DoModal() != IDOK) return 1;
-    app->WriteProfileInt("DownloadOptions", "Global", options.m_global);
-    app->WriteProfileInt("DownloadOptions", "Overwrite", options.m_overwrite);
+    SaveTransferChoices(
+        "DownloadOptions",
+        {{"Global", std::to_string(options.m_global)}, {"Overwrite", std::to_string(options.m_overwrite)}},
+        dialog);
     const int overwrite = options.m_overwrite;
     const bool global = options.m_global != 0;
 

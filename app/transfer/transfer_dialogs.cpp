@@ -43,6 +43,16 @@ std::string BankKey(int index) {
 
 } // namespace
 
+void SaveTransferChoices(const char* section, const std::vector<CScanApp::ProfileValue>& values,
+                         CWnd* owner) {
+    CScanApp* app = CScanApp::GetScanApp();
+    std::string reason;
+    if (app->WriteProfileValues(section, values, &reason)) return;
+    const std::string text = "The transfer choices could not be saved in " + app->ProfileFileName() + ": " +
+                             reason + ".\n\nThis transfer uses them; the next one starts from the old ones.";
+    MessageBoxA(owner ? owner->GetSafeHwnd() : 0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
+}
+
 // ---- CTransfer ---------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTransfer, CDialog)
@@ -331,10 +341,11 @@ void CBankSelect::DoDataExchange(CDataExchange* dx) {
         DDX_Check(dx, int(IDC_BANK_FIRST) + i, m_banks[std::size_t(i)]);
     DDX_Check(dx, IDC_BANK_SETTINGS, m_settings);
     if (dx->m_bSaveAndValidate) {
-        CScanApp* app = CScanApp::GetScanApp();
+        std::vector<CScanApp::ProfileValue> values;
         for (int i = 0; i < 20; ++i)
-            app->WriteProfileInt(kTransferSection, BankKey(i).c_str(), m_banks[std::size_t(i)]);
-        app->WriteProfileInt(kTransferSection, "Settings", m_settings);
+            values.push_back({BankKey(i), std::to_string(m_banks[std::size_t(i)])});
+        values.push_back({"Settings", std::to_string(m_settings)});
+        SaveTransferChoices(kTransferSection, values, this);
     }
 }
 

@@ -7,8 +7,11 @@
 #include "mfc/dialog_template.h"
 #include "shell/resource.h" // the direction pictures
 
+#include "dravik/scan_app.h"
+
 #include <array>
 #include <string>
+#include <vector>
 
 struct TransferPosition;
 class CStatic;
@@ -17,6 +20,10 @@ class Radio;
 // The progress dialog's frequency of a channel: the radio's own text, or "empty" for a channel
 // without a frequency (an empty memory read as 0.0000 channel after channel).
 std::string ChannelFrequencyText(const Radio& radio, DWORD hz, int hfInMHz);
+
+// Keeps a dialog's choices in the application profile, all of them in one write; when that
+// fails the operator reads why (beside `owner`) and the transfer goes on with the choices.
+void SaveTransferChoices(const char* section, const std::vector<CScanApp::ProfileValue>& values, CWnd* owner);
 
 // Templates.
 inline constexpr UINT IDD_TRANSFER = 27739;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,31 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
     return store->status() == QSettings::NoError ? TRUE : FALSE;
 }
 
+// The keys of one section set in the store and written in one replacement of its file: the
+// file holds all of them or, when the write fails, still its old text. `reason` says why a
+// write failed where the system told.
+BOOL WriteStrings(const std::string& company, const std::string& product, const char* section,
+                  const std::vector<CScanApp::ProfileValue>& values, std::string* reason) {
+    const auto refuse = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return FALSE;
+    };
+    if (!UsableName(section)) return refuse("the section name is unusable");
+    for (const CScanApp::ProfileValue& value : values)
+        if (!UsableName(value.key.c_str())) return refuse("the key name \"" + value.key + "\" is unusable");
+    StoreRef store(company, product);
+    if (!store.Batched()) KeepStorePrivate(*store);
+    for (const CScanApp::ProfileValue& value : values)
+        store->setValue(Q(std::string(section) + "/" + value.key), Q(value.value));
+    if (store.Batched()) return TRUE; // the batch writes them with the rest at its end
+    errno = 0;
+    store->sync();
+    const int error = errno;
+    KeepStorePrivate(*store);
+    if (store->status() == QSettings::NoError) return TRUE;
+    return refuse(error != 0 ? std::strerror(error) : "the file could not be replaced");
+}
+
 } // namespace
 
 ProfileWriteBatch::ProfileWriteBatch() {
@@ -396,6 +422,11 @@ BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) 
 
 BOOL CScanApp::WriteProfileStringA(const char* section, const char* key, const char* value) {
     return WriteString(company_name_, product_key_name_, section, key, value);
+}
+
+BOOL CScanApp::WriteProfileValues(const char* section, const std::vector<ProfileValue>& values,
+                                  std::string* reason) {
+    return WriteStrings(company_name_, product_key_name_, section, values, reason);
 }
 
 BOOL CScanApp::GetProfileBinary(const char* section, const char* key, std::vector<BYTE>* data) {

@@ -258,6 +258,14 @@ public:
     std::string GetProfileStringA(const char* section, const char* key, const char* defaultValue = "");
     BOOL WriteProfileInt(const char* section, const char* key, int value);
     BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
+    // Several keys of one section in one write of the profile's file: it holds all of them
+    // afterwards or, on FALSE, still what it held before; `reason` then says why.
+    struct ProfileValue {
+        std::string key;
+        std::string value;
+    };
+    BOOL WriteProfileValues(const char* section, const std::vector<ProfileValue>& values,
+                            std::string* reason = nullptr);
     // The file that holds the application profile.
     std::string ProfileFileName() const;
 

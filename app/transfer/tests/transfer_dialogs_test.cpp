@@ -4,11 +4,14 @@
 
 #include "mfc/controls.h"
 #include "mfc/resources.h"
+#include "testing/small_filesystem.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+
+#include <iostream>
 
 namespace {
 
@@ -173,6 +176,45 @@ TEST_F(TransferDialogsTest, SelectingAllBanksThenCancellingLeavesTheProfileAlone
     select.m_caption = "Transfer Radio to PC";
     EXPECT_EQ(select.DoModal(), IDCANCEL);
     EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", 1), 0);
+}
+
+// The bank choice is kept for the next transfer; when the profile cannot take it the
+// operator reads why, and this transfer still has the choice.
+TEST_F(TransferDialogsTest, TheBankChoiceIsKeptOrTheOperatorReadsWhyNot) {
+    CScanApp* app = CScanApp::GetScanApp();
+    SmallFilesystem disk(64 * 1024, home_.Root() + "/config/Brakken");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full disk" : "room on the disk");
+        if (full && !disk.Mounted()) {
+            std::cout << "skipped: " << disk.Reason() << "\n";
+            continue;
+        }
+        ASSERT_TRUE(app->WriteProfileInt("Transfer", "LoadBankC", 1));
+        if (full) disk.Fill();
+        const std::size_t boxesBefore = recorder_.Boxes().size();
+        WhenShown<CBankSelect>([](CBankSelect& dialog) {
+            dialog.SendMessage(WM_COMMAND, IDC_BANK_NONE, 0);
+            dialog.CheckDlgButton(IDC_BANK_FIRST + 1, BST_CHECKED);
+            dialog.SendMessage(WM_COMMAND, IDOK, 0);
+        });
+        CBankSelect select(&parent_);
+        EXPECT_EQ(select.DoModal(), IDOK);
+        EXPECT_EQ(select.m_banks[1], 1);
+        EXPECT_EQ(select.m_banks[2], 0);
+        const auto boxes = recorder_.Boxes();
+        if (full) {
+            disk.Release();
+            ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_NE(boxes.back().text.find("No space left on device"), std::string::npos)
+                << boxes.back().text;
+            EXPECT_NE(boxes.back().text.find(app->ProfileFileName()), std::string::npos) << boxes.back().text;
+        } else {
+            EXPECT_EQ(boxes.size(), boxesBefore);
+            EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankB", -1), 1);
+            EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", -1), 0);
+            EXPECT_EQ(app->GetProfileIntA("Transfer", "Settings", -1), 0);
+        }
+    }
 }
 
 TEST_F(TransferDialogsTest, TheGlobalSettingsBoxOfTheDownloadOptionsCanBeCleared) {

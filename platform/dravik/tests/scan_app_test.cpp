@@ -2,12 +2,15 @@
 
 #include "dravik/profile_batch.h"
 
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -140,6 +143,57 @@ TEST_F(ScanAppTest, RegistryKeyListsSectionsAndDeleteRegTreeRemovesThem) {
     EXPECT_TRUE(app_->GetAppRegistryKey().SubKeyNames().empty());
     EXPECT_EQ(app_->GetProfileIntA("Settings", "A", 0), 0);
     EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "A", 0), 1);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(ScanAppTest, SeveralKeysAreWrittenTogetherBesideTheSectionsOthers) {
+    ASSERT_TRUE(app_->WriteProfileInt("Transfer", "LoadBankA", 0));
+    ASSERT_TRUE(app_->WriteProfileStringA("Transfer", "Kept", "yes"));
+    std::string reason;
+    EXPECT_TRUE(app_->WriteProfileValues(
+        "Transfer", {{"LoadBankA", "1"}, {"LoadBankB", "0"}, {"Settings", "1"}}, &reason))
+        << reason;
+    EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankA", -1), 1);
+    EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankB", -1), 0);
+    EXPECT_EQ(app_->GetProfileIntA("Transfer", "Settings", -1), 1);
+    EXPECT_EQ(app_->GetProfileStringA("Transfer", "Kept", ""), "yes");
+    EXPECT_TRUE(app_->WriteProfileValues("Transfer", {})) << "nothing to write is no failure";
+}
+
+// A write that fails leaves the file as it was, none of its keys written, and says why.
+TEST_F(ScanAppTest, AFailedWriteOfSeveralKeysKeepsTheFileAndSaysWhy) {
+    const std::string folder = home_.Root() + "/config/Brakken";
+    SmallFilesystem disk(64 * 1024, folder);
+    struct Case {
+        const char* what;
+        bool fillDisk;
+        std::vector<CScanApp::ProfileValue> values;
+        const char* reason;
+    } cases[] = {
+        {"a key the store would misfile", false, {{"LoadBankA", "1"}, {"Load/BankB", "1"}}, "Load/BankB"},
+        {"a full disk", true, {{"LoadBankA", "1"}, {"LoadBankB", "1"}}, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fillDisk && !disk.Mounted()) {
+            std::cout << "skipped: " << disk.Reason() << "\n";
+            continue;
+        }
+        ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "0"}, {"LoadBankB", "0"}}));
+        const std::string before = FileText(app_->ProfileFileName());
+        if (c.fillDisk) disk.Fill();
+        std::string reason;
+        EXPECT_FALSE(app_->WriteProfileValues("Transfer", c.values, &reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(FileText(app_->ProfileFileName()), before);
+        if (c.fillDisk) disk.Release();
+    }
 }
 
 TEST_F(ScanAppTest, ConfigurationFileFollowsTheHomeUnlessSet) {
