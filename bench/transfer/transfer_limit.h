@@ -92,7 +92,7 @@ inline constexpr unsigned kTwoStopBitFrame = 11;
 // AR8000 and AR8200: the first step 2 ms after the command is taken, the next 1 ms after the
 // reply line.
 inline constexpr double kAorRawCommandWaitMs = 3;
-// The GSS scanners: 1 ms after the reply line, then 1 ms to finish.
-inline constexpr double kGssRawCommandWaitMs = 2;
+// The GSS scanners: none; the reply line ends the command at once.
+inline constexpr double kGssRawCommandWaitMs = 0;
 // The Trunk Tracker family: 1 ms after the reply line.
 inline constexpr double kTrunkTrackerRawCommandWaitMs = 1;

@@ -413,9 +413,11 @@ long uniden_gss_run_state(device* dev, bool* again) {
         return raw_first_wait_ms;
     }
     case 201:
+        // The reply ends the command at once: every millisecond here is one more the transfer
+        // waits for each of its lines.
         if (dev->reply_flag != 0) {
-            state = 202;
-            return 1;
+            uniden_gss_done(dev);
+            return -1;
         }
         return long(wait);
     case 202:
