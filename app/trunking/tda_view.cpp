@@ -311,7 +311,9 @@ void CTDAView::SetChannelState(Rig* target, const scan_vfo_record* record) {
     if (target) rig = target;
     if (!record) {
         device status{};
+        const auto alive = LifeToken();
         if (rig && rig->DeviceStatus(&status) == 0 && status.driver_state != 0) rig->DeviceBreak();
+        if (!*alive) return; // closed while the break waited
         state = TDA_OFF;
         if (m_activityLed.m_hWnd) m_activityLed.SetActive(FALSE);
         if (m_analysingLed.m_hWnd) m_analysingLed.SetActive(FALSE);
@@ -342,7 +344,12 @@ void CTDAView::SetChannelState(Rig* target, const scan_vfo_record* record) {
         (void)known;
         ResetAnalysis();
     }
+    // The same channel again (the radio view's VFO write) keeps the system the pane watches it
+    // as: the record's own is the radio's, not the one chosen here.
+    const BYTE system = channel.id.system;
+    const bool sameChannel = record->frequency == channel.frequency;
     channel = *record;
+    if (sameChannel) channel.id.system = system;
     if (PowerOn()) {
         state = TDA_WAITING;
         SetTimer(kTimer, 100, nullptr);
@@ -380,7 +387,16 @@ void CTDAView::StartAnalysis() {
         SetSystemType(6);
     }
     if (rig) {
+        // The break waits on the radio and serves the program's events meanwhile: no second
+        // start may begin a watch of its own then, and what they changed is read after it.
+        if (starting) return;
+        const auto alive = LifeToken();
+        starting = true;
         rig->DeviceBreak();
+        if (!*alive) return; // closed while the break waited
+        starting = false;
+        if (!PowerOn()) return;
+        channel.id.system = SystemType();
         rig->TrunkWatch(&channel);
     }
     state = TDA_ANALYSING;
@@ -463,8 +479,11 @@ void CTDAView::OnTimer(UINT_PTR id) {
         if (!rig || rig->DeviceStatus(&status) != 0 || rig->EngineStatus(&engine) != 0) break;
         // The radio must be paused on the channel and done with its commands.
         if (engine.mode == 7 && status.driver_state == 0) {
-            SetTimer(kTimer, 100, nullptr);
+            // Armed only once started: the start's break waits on the radio, and a tick then
+            // would start a second watch under it.
+            const auto alive = LifeToken();
             StartAnalysis();
+            if (*alive && state != TDA_OFF) SetTimer(kTimer, 100, nullptr);
         } else {
             SetTimer(kTimer, 750, nullptr);
         }
@@ -636,7 +655,9 @@ void CTDAView::OnPowerChanged() {
         BlankDisplays(false, true);
         SetLoggingLed();
     } else {
+        const auto alive = LifeToken();
         if (rig) rig->DeviceBreak();
+        if (!*alive) return; // closed while the break waited
         for (CiLedRectangleX* led : {&m_loggingLed, &m_activityLed, &m_analysingLed})
             if (led->m_hWnd) led->SetActive(FALSE);
         BlankDisplays(true, false);
@@ -649,7 +670,9 @@ void CTDAView::OnPowerChanged() {
 void CTDAView::OnSystemSwitchMoved() {
     ResetAnalysis();
     if (!PowerOn()) return;
+    const auto alive = LifeToken();
     StartAnalysis();
+    if (!*alive) return; // closed while the break waited
     static constexpr BYTE kTypes[] = {1, 2, 6};
     SetSystemType(kTypes[std::clamp(int(m_systemSwitch.GetPosition()), 0, 2)]);
 }

@@ -199,6 +199,8 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
             return wait_on_event(device_handle, event, timeout);
     }
 
+    // Its dialogs included: the caller's timers wait for the answer as the caller does.
+    const ModalWaitScope waiting;
     const HWND owner = IsWindow(status.notify_window) ? status.notify_window : 0;
     const device_wait_hooks hooks = current_hooks();
     const bool quiet = engine_quiet_mode();

@@ -6,6 +6,7 @@
 #include "mfc/document.h"
 #include "mfc/frame.h"
 #include "mfc/mdi.h"
+#include "mfc/wnd_internal.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -95,6 +96,8 @@ int CView::OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message) {
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The document's handlers run on the view's behalf.
+    const RunningHandler running(this);
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

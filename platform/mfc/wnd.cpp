@@ -590,6 +590,8 @@ BOOL CWnd::FireControlEvent(int eventNumber, EventArgs args) {
 }
 
 BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // A command routed here from another window runs a handler of this one.
+    const RunningHandler running(this);
     return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -611,6 +613,7 @@ LRESULT CWnd::CallWindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool fr
             if (*alive && state->current == &current) state->current = current.previous;
         }
     } restore{alive, state, current, previousMessage};
+    const RunningHandler running(this);
     const LRESULT result = WindowProc(message, wParam, lParam);
     if (passToQt) *passToQt = *alive && current.passToQt;
     return result;
@@ -972,9 +975,31 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
     return TRUE;
 }
 
+namespace {
+
+// A modal wait (on a radio, a transfer's reply) runs the program's events, timers among them.
+// A handler that started one is not re-entered by the timers of its window, nor of the windows
+// inside it up to their frame or dialog: such a tick is dropped, as Windows folds the ticks of a
+// window that is busy, and the timer fires again in its period once the wait is over. The main
+// window passes every menu command on, so its own handler holds only its own timers: the bars
+// and panes beside the waiting window go on.
+bool TimerHeldByWait(CWnd* wnd) {
+    if (!InModalWait()) return false;
+    const CWnd* mainWindow = AfxGetMainWnd();
+    for (CWnd* inner = wnd; inner; inner = inner->GetParent()) {
+        if (inner != wnd && inner == mainWindow) break;
+        if (*WndAccess::RunningHandlers(inner) > 0) return true;
+        if (inner->IsKindOf(RUNTIME_CLASS(CFrameWnd)) || !(inner->GetStyle() & WS_CHILD)) break;
+    }
+    return false;
+}
+
+} // namespace
+
 void CWnd::DispatchTimer(UINT_PTR id) {
     auto found = d_->timers.find(id);
     if (found == d_->timers.end()) return;
+    if (TimerHeldByWait(this)) return;
     auto proc = reinterpret_cast<TIMERPROC>(found->second->property("timerProc").value<void*>());
     NoteActivity();
     try {

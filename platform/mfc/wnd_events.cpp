@@ -333,6 +333,21 @@ std::shared_ptr<bool> WndAccess::AliveToken(const CWnd* wnd) {
     return wnd->d_->alive;
 }
 
+int* WndAccess::RunningHandlers(CWnd* wnd) {
+    return &wnd->d_->runningHandlers;
+}
+
+RunningHandler::RunningHandler(CWnd* wnd) {
+    if (!wnd) return;
+    alive_ = WndAccess::AliveToken(wnd);
+    count_ = WndAccess::RunningHandlers(wnd);
+    ++*count_;
+}
+
+RunningHandler::~RunningHandler() {
+    if (count_ && *alive_) --*count_;
+}
+
 LRESULT WndAccess::Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return wnd->CallWindowProc(message, wParam, lParam, false, nullptr);
 }

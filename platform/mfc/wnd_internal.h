@@ -156,6 +156,21 @@ private:
     std::vector<Watched> watched_;
 };
 
+// Counts a handler of the window (a message, a routed command) as running for as long as it
+// lasts; the window may be destroyed meanwhile. A modal wait that such a handler starts holds
+// the window's timers (CWnd::DispatchTimer).
+class RunningHandler {
+public:
+    explicit RunningHandler(CWnd* wnd);
+    ~RunningHandler();
+    RunningHandler(const RunningHandler&) = delete;
+    RunningHandler& operator=(const RunningHandler&) = delete;
+
+private:
+    std::shared_ptr<bool> alive_;
+    int* count_ = nullptr;
+};
+
 // What the drawing code needs of a window in the middle of its paint event.
 struct WndAccess {
     static bool ToolTipsEnabled(const CWnd* wnd);
@@ -165,6 +180,7 @@ struct WndAccess {
     // Turns false when the object is deleted.
     static std::shared_ptr<bool> AliveToken(const CWnd* wnd);
     static LRESULT Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static int* RunningHandlers(CWnd* wnd);
     static QPainter* PaintPainter(const CWnd* wnd);
     static QRect PaintRect(const CWnd* wnd);
 };
@@ -194,6 +210,7 @@ struct CWnd::Private {
     HICON icons[2] = {nullptr, nullptr};
     CString text;
     CurrentMessage* current = nullptr;
+    int runningHandlers = 0;
     bool destroying = false;
     bool autoDelete = false;
     bool toolTips = false;

@@ -74,6 +74,7 @@ thread_local QueueHolder current_queue;
 // Targets whose handler runs on this thread, innermost last (a handler may destroy its own
 // target, which must not wait for itself).
 thread_local std::vector<HWND> running_here;
+thread_local int modal_wait_depth = 0;
 
 const std::shared_ptr<ThreadQueue>& CurrentQueue() {
     if (!current_queue.queue) current_queue.queue = std::make_shared<ThreadQueue>();
@@ -354,7 +355,20 @@ void SetPumpHook(PumpHook hook) {
     State().pump_hook = std::move(hook);
 }
 
+ModalWaitScope::ModalWaitScope() {
+    ++modal_wait_depth;
+}
+
+ModalWaitScope::~ModalWaitScope() {
+    --modal_wait_depth;
+}
+
+BOOL InModalWait() {
+    return modal_wait_depth > 0 ? TRUE : FALSE;
+}
+
 BOOL PumpWaitingMessages() {
+    const ModalWaitScope waiting;
     PumpHook hook;
     {
         std::lock_guard lock(State().pump_mutex);

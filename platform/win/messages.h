@@ -84,3 +84,17 @@ void SetPumpHook(PumpHook hook);
 // pump handles the messages waiting when it is called, so a handler that posts to itself
 // cannot keep a modal wait from checking its time-out.
 BOOL PumpWaitingMessages();
+
+// A modal wait on this thread: PumpWaitingMessages opens one for each turn, and a wait that
+// shows a dialog of its own (the device wait's diagnostics) holds one for its whole length.
+// While one is open the framework keeps a window whose handler started the wait from being
+// re-entered by its own timers (CWnd::DispatchTimer).
+class ModalWaitScope {
+public:
+    ModalWaitScope();
+    ~ModalWaitScope();
+    ModalWaitScope(const ModalWaitScope&) = delete;
+    ModalWaitScope& operator=(const ModalWaitScope&) = delete;
+};
+// TRUE while a ModalWaitScope is open on the calling thread.
+BOOL InModalWait();

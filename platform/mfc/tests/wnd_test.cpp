@@ -5,6 +5,7 @@
 #include "mfc/controls.h"
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"
+#include "win/clock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +96,60 @@ TEST_F(TimerTest, ATimerProcedureIsCalledInsteadOfTheMap) {
     EXPECT_TRUE(RunUntil([&] { return calls >= 1; }));
     EXPECT_EQ(caller, window.m_hWnd);
     EXPECT_TRUE(window.fired.empty());
+}
+
+// A window whose first tick waits as a radio command does: it re-arms its timer, then serves
+// the program's events until `done` answers true.
+class WaitingTimerWindow : public CWnd {
+public:
+    std::function<bool()> done;
+    int ticks = 0;
+    int depth = 0;
+    int deepest = 0;
+
+protected:
+    void OnTimer(UINT_PTR id) {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        if (ticks == 1) {
+            KillTimer(id);
+            SetTimer(id, 10);
+            const DWORD start = GetTickCount();
+            while (!done() && GetTickCount() - start < 5000) {
+                if (!PumpWaitingMessages()) break;
+                MSG msg;
+                if (GetMessage(&msg, 0, 0, 0, 10) > 0) DispatchMessage(&msg);
+            }
+        }
+        --depth;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WaitingTimerWindow, CWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(TimerTest, AHandlerThatWaitsIsNotReenteredByItsOwnTimersWhileOtherWindowsTimersGoOn) {
+    WaitingTimerWindow waiting;
+    ASSERT_TRUE(waiting.CreateEx(0, "Waiting", "", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    TimerWindow inside;
+    ASSERT_TRUE(inside.CreateEx(0, "Inside", "", WS_CHILD, CRect(0, 0, 10, 10), &waiting, 0));
+    std::size_t insideBefore = 0, insideAfter = 0, othersBefore = 0;
+    bool started = false;
+    waiting.done = [&] {
+        if (!started) insideBefore = inside.fired.size(), othersBefore = window.fired.size();
+        started = true;
+        insideAfter = inside.fired.size();
+        return window.fired.size() >= othersBefore + 6; // well past several periods of every timer
+    };
+    inside.SetTimer(2, 10);
+    window.SetTimer(1, 10);
+    waiting.SetTimer(1, 10);
+    ASSERT_TRUE(RunUntil([&] { return waiting.ticks >= 3; }));
+    EXPECT_EQ(waiting.deepest, 1) << "the waiting handler was entered again";
+    EXPECT_GE(window.fired.size(), othersBefore + 6) << "another window's timer runs during the wait";
+    EXPECT_EQ(insideAfter, insideBefore) << "a window inside the waiting one waits too";
+    EXPECT_TRUE(RunUntil([&] { return inside.fired.size() >= insideAfter + 3; })) << "and goes on after it";
 }
 
 // ---- Messages across threads and the modal-wait pump ----

@@ -22,10 +22,15 @@
 #include "testing/optoscan_stream_encoder.h"
 #include "testing/sample_program_fixture.h"
 
+#include "engine/device_wait_dialogs.h"
+#include "win/clock.h"
+#include "win/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -179,6 +184,61 @@ TEST_F(TdaWindowE2eTest, TheAnalyzerFillsFromTheBoardsMotorolaAndEdacsStreams) {
     }
     EXPECT_TRUE(motorola);
     EXPECT_TRUE(edacs);
+}
+
+// The start's break waits on the radio and serves the program's events meanwhile. The radio
+// view writes its VFO then (the same channel, with the radio's own system byte), and the wait is
+// as long as a busy machine makes it: the pane's 100 ms timer falls due within it.
+TEST_F(TdaWindowE2eTest, AStartWhoseBreakServesOtherEventsStartsOneWatchAsTheChosenSystem) {
+    CTDAView* tda = Open();
+    ASSERT_NE(tda, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    tda->m_systemSwitch.SetPositionNoEvent(1);
+    tda->m_power.SetActiveNoEvent(TRUE);
+    tda->OnPowerChanged();
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    // The test gives the tick itself, once the radio is paused and idle.
+    tda->KillTimer(0);
+    ASSERT_TRUE(PumpUntil([&] {
+        device status{};
+        scan_engine engine{};
+        return rig->DeviceStatus(&status) == 0 && rig->EngineStatus(&engine) == 0 && engine.mode == 7 &&
+               status.driver_state == 0;
+    }));
+    ASSERT_EQ(tda->state, TDA_WAITING);
+
+    // Each start breaks the radio's command first: a second start under the first shows as a
+    // wait within its wait.
+    int waits = 0, depth = 0, deepest = 0;
+    DeviceWaitHooks previous;
+    DeviceWaitHooks hooks;
+    hooks.wait_cursor = [&](uint32_t owner, bool waiting) {
+        if (previous.wait_cursor) previous.wait_cursor(owner, waiting);
+        if (!waiting) {
+            --depth;
+            return;
+        }
+        deepest = std::max(deepest, ++depth);
+        if (++waits > 1) return;
+        scan_vfo_record vfo = tda->channel;
+        vfo.id.system = 0;
+        tda->SetChannelState(rig, &vfo);
+        // Three periods of the pane's timer, served as the wait serves them.
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 300) {
+            if (!PumpWaitingMessages()) break;
+            MSG msg;
+            if (GetMessage(&msg, 0, 0, 0, 10) > 0) DispatchMessage(&msg);
+        }
+    };
+    previous = SetDeviceWaitHooks(hooks);
+    tda->SendMessage(WM_TIMER, 0, 0);
+    SetDeviceWaitHooks(previous);
+
+    EXPECT_GE(waits, 1) << "the break waited";
+    EXPECT_EQ(deepest, 1) << "a second start began under the first";
+    EXPECT_EQ(tda->state, TDA_ANALYSING);
+    EXPECT_EQ(rig->currentRecord.id.system, 2) << "the watch runs as Type II, the system chosen";
 }
 
 } // namespace
