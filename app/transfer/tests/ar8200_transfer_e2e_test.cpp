@@ -215,14 +215,16 @@ TEST_F(Ar8200TransferTest, ARadioFallingSilentCostsOneBoxPerFailingCommand) {
         CMemoryLoader loader;
         loader.UseRig(rig_.get());
         loader.m_link.pause = [](DWORD) {};
-        loader.SetReplyTimeout(40);
         loader.m_radio = Radio::CreateRadio(36);
-        // The second channel's first read finds the radio gone quiet.
+        // The second channel's first read finds the radio gone quiet. Only from then on is the
+        // reply time-out short, so the silent tries run out quickly: the first channel's replies
+        // get the usual time, which a busy machine may need.
         auto send = loader.m_link.rawCommand;
         std::size_t secondReads = 0;
         loader.m_link.rawCommand = [&](const char* text) {
             if (std::string(text).rfind("MRA01", 0) == 0) {
                 radio_.SetFault(RadioEmulator::Fault::silence);
+                loader.SetReplyTimeout(40);
                 ++secondReads;
             }
             return send(text);
