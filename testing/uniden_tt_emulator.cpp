@@ -158,6 +158,11 @@ void UnidenTtEmulator::RefuseClear(bool refuse) {
     refuse_clear_ = refuse;
 }
 
+void UnidenTtEmulator::RefuseIdSlot(const std::string& slot) {
+    auto hold = LockState();
+    refused_id_slot_ = slot;
+}
+
 void UnidenTtEmulator::SetFips(int slot, const std::string& code) {
     auto hold = LockState();
     fips_[slot] = code;
@@ -478,6 +483,7 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
     }
     // The ID slot of the bank selected on the keypad (BC245XLT) or of the scan list (BC895XLT).
     if (StartsWith(c, "IC ") && n == 5 && (kind_ == 0 || kind_ == 1)) {
+        if (c.substr(3, 2) == refused_id_slot_) return "NG";
         Bank& bank = banks_[selected_bank_];
         const auto found = bank.ids.find(c.substr(3, 2));
         const std::string text = found == bank.ids.end() || found->second.text.empty() ? std::string("------")

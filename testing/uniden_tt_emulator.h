@@ -102,6 +102,9 @@ public:
     // How many memory clears ("AC") the scanner took; a refused clear ("NG") takes none.
     int Clears();
     void RefuseClear(bool refuse);
+    // Answers "NG" to every "IC" read of ID slot `slot` ("A3"; "" none): a slot the scanner
+    // will not give.
+    void RefuseIdSlot(const std::string& slot);
     // The menu choice the keys `path` lead to ('1' when none was made); see MenuKey.
     char MenuChoice(const std::string& path);
     void SetMenuChoice(const std::string& path, char choice);
@@ -169,4 +172,5 @@ private:
     char last_choice_ = 0;
     std::map<std::string, char> menu_choices_;
     bool refuse_clear_ = false;
+    std::string refused_id_slot_;
 };

@@ -262,6 +262,18 @@ public:
     int ReadRangeUnidenTT(Range* range, CTransfer* dialog);
     int WriteRangeUnidenTT(Range* range, CTransfer* dialog);
 
+    // ---- A Uniden bank's ID list (Load_bc785d.cpp): 0 go on, 1 stop ----
+    // `step` (user, slot) reads or writes one slot, slots counted from 0 below the radio's ID
+    // slots per bank.
+    using IdSlotStep = std::function<int(User* user, int slot)>;
+    // Every slot of the scanner gets its place in the group, empty or not. A slot not read stops
+    // the transfer there: the slots after it would keep what the group held before, so the bank
+    // does not count as read, and the operator reads why (unless he stopped it, or was asked
+    // already).
+    int ReadIdList(Bank* bank, CTransfer* dialog, const IdSlotStep& read);
+    // After a memory clear a slot with nothing in it is passed over (it keeps its place).
+    int WriteIdList(Bank* bank, const IdSlotStep& write);
+
     // ---- BCT8 (Load_bct8.cpp): 0 go on, 1 stop ----
     void UploadBCT8(Group* group, CTransfer* dialog);
     void DownloadBCT8(Group* group, CTransfer* dialog);

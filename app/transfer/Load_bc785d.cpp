@@ -347,6 +347,41 @@ void CMemoryLoader::ClearScannerMemory(DWORD timeout, CTransfer* dialog) {
     m_memoryCleared = answered && reply.compare(0, 2, "NG") != 0 && reply.compare(0, 3, "ERR") != 0 ? 255 : 0;
 }
 
+int CMemoryLoader::ReadIdList(Bank* bank, CTransfer* dialog, const IdSlotStep& read) {
+    const Radio& radio = *m_radio;
+    std::vector<Object*>& users = bank->Users();
+    while (users.size() < radio.idSlotsPerBank)
+        bank->AddObject(new User);
+    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
+        auto* user = dynamic_cast<User*>(users[s]);
+        if (user == nullptr) continue;
+        // Whether this slot's read told the operator itself (a box asked, a refusal shown).
+        const BYTE reportedBefore = m_failureReported;
+        m_failureReported = 0;
+        const int result = read(user, int(s));
+        const bool reported = m_failureReported != 0;
+        m_failureReported = BYTE(m_failureReported | reportedBefore);
+        if (result == 0) continue;
+        if (!reported && (dialog == nullptr || dialog->m_cancel == 0))
+            ReportTransferError(kTraceSource, __LINE__);
+        return 1;
+    }
+    return 0;
+}
+
+int CMemoryLoader::WriteIdList(Bank* bank, const IdSlotStep& write) {
+    const Radio& radio = *m_radio;
+    std::vector<Object*>& users = bank->Users();
+    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
+        auto* user = dynamic_cast<User*>(users[s]);
+        if (user == nullptr) continue;
+        // Only a slot with nothing in it at all: a Type I ID may be its block and fleet alone.
+        if (m_memoryCleared != 0 && EmptyId(user->m_id) && user->m_id.flags == 0) continue;
+        if (write(user, int(s)) != 0) return 1;
+    }
+    return 0;
+}
+
 // ---- Upload and download -----------------------------------------------------------------------
 
 void CMemoryLoader::UploadBC785D(Group* group, CTransfer* dialog) {

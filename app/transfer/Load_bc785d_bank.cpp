@@ -413,14 +413,9 @@ int CMemoryLoader::ReadBankBC785D(Bank* bank, Group* group, CTransfer* dialog) {
     if (bank->m_trunkType != 9) {
         Show(dialog, IDC_TRANSFER_STATUS, "ID List");
         Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-        std::vector<Object*>& users = bank->Users();
-        // Every slot of the scanner gets its place in the group, empty or not.
-        while (users.size() < radio.idSlotsPerBank)
-            bank->AddObject(new User);
-        for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s)
-            if (auto* user = dynamic_cast<User*>(users[s]);
-                user != nullptr && ReadIdCodeBC785D(user, bank, dialog, int(s)) != 0)
-                return 1;
+        if (ReadIdList(bank, dialog,
+                       [&](User* user, int s) { return ReadIdCodeBC785D(user, bank, dialog, s); }) != 0)
+            return 1;
     }
     Show(dialog, IDC_TRANSFER_STATUS, "Bank Settings");
     if (SendCommand(Format("PC %c\r", b), __LINE__, dialog) != 0) return 1;
@@ -604,12 +599,9 @@ int CMemoryLoader::WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog) 
         Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
         Show(dialog, IDC_TRANSFER_STATUS, "ID List");
         SendCommand(Format("MA%03u\r", place.first % 1000u), __LINE__, dialog);
-        std::vector<Object*>& users = bank->Users();
-        for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
-            auto* user = dynamic_cast<User*>(users[s]);
-            if (user == nullptr || (m_memoryCleared != 0 && user->IsEmpty())) continue;
-            if (WriteIdCodeBC785D(user, bank, dialog, int(s)) != 0) return 1;
-        }
+        if (WriteIdList(bank, [&](User* user, int s) { return WriteIdCodeBC785D(user, bank, dialog, s); }) !=
+            0)
+            return 1;
     }
     for (int t = 0; t < layout::kIdTags; ++t) {
         // A tag slot never filled holds the blob's fill bytes: it goes as blanks.

@@ -629,14 +629,8 @@ int CMemoryLoader::ReadBankBC245XLT(Bank* bank, Group*, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_STATUS, "ID List");
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
     Show(dialog, IDC_TRANSFER_FREQUENCY, "");
-    std::vector<Object*>& users = bank->Users();
-    while (users.size() < radio.idSlotsPerBank)
-        bank->AddObject(new User);
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s)
-        if (auto* user = dynamic_cast<User*>(users[s]);
-            user && ReadIdCodeBC245XLT(user, bank, dialog, int(s)) != 0)
-            break;
-    return 0;
+    return ReadIdList(bank, dialog,
+                      [&](User* user, int s) { return ReadIdCodeBC245XLT(user, bank, dialog, s); });
 }
 
 void CMemoryLoader::DownloadBC245XLT(Group* group, CTransfer* dialog) {

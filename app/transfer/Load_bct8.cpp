@@ -196,14 +196,7 @@ int CMemoryLoader::ReadBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_STATUS, "ID List");
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
     Show(dialog, IDC_TRANSFER_FREQUENCY, "");
-    std::vector<Object*>& users = bank->Users();
-    while (users.size() < radio.idSlotsPerBank)
-        bank->AddObject(new User);
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s)
-        if (auto* user = dynamic_cast<User*>(users[s]);
-            user && ReadIdCodeBCT8(user, bank, dialog, int(s)) != 0)
-            break; // the bank still counts as read
-    return 0;
+    return ReadIdList(bank, dialog, [&](User* user, int s) { return ReadIdCodeBCT8(user, bank, dialog, s); });
 }
 
 int CMemoryLoader::WriteBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
@@ -314,14 +307,7 @@ int CMemoryLoader::WriteBankBCT8(Bank* bank, Group* group, CTransfer* dialog) {
                       [&](Chan* channel) { return WriteChannelBCT8(channel, dialog); }) != 0)
         return 1;
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-    std::vector<Object*>& users = bank->Users();
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
-        auto* user = dynamic_cast<User*>(users[s]);
-        if (user == nullptr) continue;
-        if (m_memoryCleared != 0 && EmptyId(user->m_id)) continue;
-        if (WriteIdCodeBCT8(user, bank, dialog, int(s)) != 0) return 1;
-    }
-    return 0;
+    return WriteIdList(bank, [&](User* user, int s) { return WriteIdCodeBCT8(user, bank, dialog, s); });
 }
 
 // ---- Whole transfers -----------------------------------------------------------------------------

@@ -78,7 +78,6 @@ int CMemoryLoader::WriteIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog,
 }
 
 int CMemoryLoader::WriteBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
-    const Radio& radio = *m_radio;
     const char b = char(bank->m_bankNumber + 64);
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", unsigned(bank->m_bankNumber)));
     const std::string trunk = TrunkLine(*bank, b, 10);
@@ -93,14 +92,7 @@ int CMemoryLoader::WriteBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
     if (Pro2052Cancelled(dialog)) return 0;
     AppendAndSend("MA001\r", __LINE__, dialog);
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-    std::vector<Object*>& users = bank->Users();
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
-        auto* user = dynamic_cast<User*>(users[s]);
-        if (user == nullptr) continue;
-        if (m_memoryCleared != 0 && EmptyId(user->m_id)) continue;
-        if (WriteIdCodePRO2052(user, bank, dialog, int(s)) != 0) return 1;
-    }
-    return 0;
+    return WriteIdList(bank, [&](User* user, int s) { return WriteIdCodePRO2052(user, bank, dialog, s); });
 }
 
 int bc785d::WriteRangeMenu(CMemoryLoader& loader, Range* range, CTransfer* dialog) {
@@ -159,7 +151,6 @@ int CMemoryLoader::ReadIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog, 
 }
 
 int CMemoryLoader::ReadBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
-    const Radio& radio = *m_radio;
     const unsigned n = bank->m_bankNumber;
     const char b = char(n + 64);
     Show(dialog, IDC_TRANSFER_BANK, Format("%u", n));
@@ -207,14 +198,8 @@ int CMemoryLoader::ReadBankPRO2052(Bank* bank, Group*, CTransfer* dialog) {
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Channel:");
     if (ReadChannels(*this, *bank, dialog) != 0) return 1;
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-    std::vector<Object*>& users = bank->Users();
-    while (users.size() < radio.idSlotsPerBank)
-        bank->AddObject(new User);
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s)
-        if (auto* user = dynamic_cast<User*>(users[s]);
-            user && ReadIdCodePRO2052(user, bank, dialog, int(s)) != 0)
-            return 1;
-    return 0;
+    return ReadIdList(bank, dialog,
+                      [&](User* user, int s) { return ReadIdCodePRO2052(user, bank, dialog, s); });
 }
 
 int bc785d::ReadRangeMenu(CMemoryLoader& loader, Range* range, CTransfer* dialog) {

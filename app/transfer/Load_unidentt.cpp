@@ -338,13 +338,8 @@ int CMemoryLoader::WriteBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog
         return 1;
 
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-    std::vector<Object*>& users = bank->Users();
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s) {
-        auto* user = dynamic_cast<User*>(users[s]);
-        if (user == nullptr) continue;
-        if (m_memoryCleared != 0 && EmptyId(user->m_id)) continue;
-        if (WriteIdCodeUnidenTT(user, bank, dialog, int(s)) != 0) return 1;
-    }
+    if (WriteIdList(bank, [&](User* user, int s) { return WriteIdCodeUnidenTT(user, bank, dialog, s); }) != 0)
+        return 1;
 
     auto option = [&](BlobField field) {
         return blob != nullptr && bi >= 0 && bi < layout::kBanks
@@ -445,13 +440,9 @@ int CMemoryLoader::ReadBankUnidenTT(Bank* bank, Group* group, CTransfer* dialog)
         }
     }
     Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "ID Code:");
-    std::vector<Object*>& users = bank->Users();
-    while (users.size() < radio.idSlotsPerBank)
-        bank->AddObject(new User);
-    for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank; ++s)
-        if (auto* user = dynamic_cast<User*>(users[s]);
-            user && ReadIdCodeUnidenTT(user, bank, dialog, int(s)) != 0)
-            return 1;
+    if (ReadIdList(bank, dialog,
+                   [&](User* user, int s) { return ReadIdCodeUnidenTT(user, bank, dialog, s); }) != 0)
+        return 1;
 
     if (!TenTries(*this, Format("PC %c\r", b), __LINE__, dialog)) return 1;
     if (inBlob)
