@@ -19,10 +19,13 @@
 #include <string>
 #include <vector>
 
-// The trace lines written while it lives.
+#include <unistd.h>
+
+// The trace lines written while it lives. The file is the process's own: the test programs of
+// this folder run side by side and share the temporary folder.
 class TraceCapture {
 public:
-    TraceCapture() : path_(::testing::TempDir() + "command_set_trace.txt") {
+    TraceCapture() : path_(::testing::TempDir() + "command_set_trace_" + std::to_string(getpid()) + ".txt") {
         std::remove(path_.c_str());
         trace_control(TRACE_OPEN, path_.c_str());
     }
