@@ -97,7 +97,7 @@ public:
     CDocument* OpenDocumentFile(LPCSTR path, BOOL makeVisible = TRUE) override {
         // The window's panes and bars read and keep their settings as they are made: written
         // together once it is open.
-        ProfileWriteBatch settings;
+        ScanAppWriteBatch settings;
         const std::string previous = openingPath;
         openingPath = path ? path : "";
         CDocument* doc = CMultiDocTemplate::OpenDocumentFile(path, makeVisible);
@@ -415,14 +415,14 @@ bool CRadioFrame::SimpleMode() {
 
 void CRadioFrame::OnClose() {
     // The window's panes, bars and rig each keep their settings as they go: written together.
-    ProfileWriteBatch settings;
+    ScanAppWriteBatch settings;
     if (!m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->name.c_str());
     CDeviceFrame::OnClose();
 }
 
 void CRadioFrame::OnDestroy() {
     m_closing = 255;
-    ProfileWriteBatch settings;
+    ScanAppWriteBatch settings;
     BeginWaitCursor();
     KillTimer(kRadioFrameTimer);
     CScanApp* app = CScanApp::GetScanApp();

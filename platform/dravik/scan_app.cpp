@@ -262,7 +262,7 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
 
 } // namespace
 
-ProfileWriteBatch::ProfileWriteBatch() {
+ScanAppWriteBatch::ScanAppWriteBatch() {
     ProfileBatches& batches = Batches();
     std::lock_guard<std::mutex> lock(batches.mutex);
     // Another thread's writes while one thread batches go to the file at once, as always.
@@ -271,7 +271,7 @@ ProfileWriteBatch::ProfileWriteBatch() {
     ++batches.depth;
 }
 
-ProfileWriteBatch::~ProfileWriteBatch() {
+ScanAppWriteBatch::~ScanAppWriteBatch() {
     ProfileBatches& batches = Batches();
     std::map<std::string, std::unique_ptr<QSettings>> stores;
     {

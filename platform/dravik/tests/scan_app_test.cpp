@@ -51,9 +51,9 @@ TEST_F(ScanAppTest, WritesInABatchReadBackAtOnceAndReachTheFileTogetherAtItsEnd)
     };
     const std::string before = fileText();
     {
-        ProfileWriteBatch outer;
+        ScanAppWriteBatch outer;
         {
-            ProfileWriteBatch inner; // nested: only the outer end writes
+            ScanAppWriteBatch inner; // nested: only the outer end writes
             EXPECT_TRUE(app_->WriteProfileInt("Settings", "Count", 3));
             EXPECT_TRUE(app_->WriteProfileStringA("Window", "Tab", "History"));
             EXPECT_TRUE(app_->WriteProfileBinary("Window", "Bars", "\x01\x02", 2));
