@@ -2,17 +2,17 @@
 # Checks how the program's units name themselves in the trace and in error reports: each declares
 # its name once, as `kTraceSource` on its class (a unit writing under a second name declares that
 # beside it), every such name is one the README lists, and no trace point or error report of
-# app/ spells a name out in a literal.
+# app/ or of the core library (platform/dravik) spells a name out in a literal.
 #   check_trace_names.sh <checkout>
 set -u
 cd "$1" || exit 1
 command -v perl >/dev/null || { echo "perl is missing"; exit 1; }
 status=0
-sources=$(find app -name '*.cpp' -o -name '*.h' | grep -v '/tests/' | sort)
+sources=$(find app platform/dravik -name '*.cpp' -o -name '*.h' | grep -v '/tests/' | sort)
 
 # The names declared, each with where.
 declared=$(perl -ne 'print "$1\t$ARGV\n" while /static constexpr const char\* k\w*TraceSource = "([^"]+)"/g' $sources)
-[ -n "$declared" ] || { echo "no kTraceSource found under app/"; exit 1; }
+[ -n "$declared" ] || { echo "no kTraceSource found under app/ or platform/dravik/"; exit 1; }
 while IFS=$'\t' read -r name file; do
   grep -q "\`$name\`" README.md || { echo "$file: trace name \"$name\" is not in README.md's list"; status=1; }
 done <<<"$declared"

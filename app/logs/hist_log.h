@@ -43,9 +43,6 @@ std::string WithoutControlCharacters(std::string text);
 
 class CHistLog : public CLog {
 public:
-    // The name its database reports carry, as the core library's log writes its own.
-    static constexpr const char* kTraceSource = "logging";
-
     explicit CHistLog(UINT templateId = IDD_LOG_SETTINGS, CWnd* parent = nullptr);
     ~CHistLog() override;
 

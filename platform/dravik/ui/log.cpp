@@ -149,7 +149,7 @@ std::string CLog::OutputPath(int form) const {
 void CLog::ReportFailure(const std::string& path, int error, int line) {
     // The reason is in words already; the number would only repeat it in hexadecimal.
     const std::string text = "The log file " + path + " cannot be written: " + std::strerror(error);
-    CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", line, 0, MB_ICONERROR);
+    CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
 }
 
 void CLog::OpenForm(int form) {
@@ -221,7 +221,8 @@ void CLog::Erase() {
     }
     if (!kept.empty()) {
         const std::string text = "These log files cannot be deleted:" + kept;
-        CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), "logging", __LINE__, 0, MB_ICONERROR);
+        CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, __LINE__, 0,
+                                             MB_ICONERROR);
     }
     if (wasStarted) Start(m_name.c_str());
 }
@@ -306,7 +307,7 @@ BOOL CLog::DBaseOpen() {
     }
     auto table = std::make_unique<CDBaseTable>();
     if (!table->Open(m_databasePath)) {
-        CScanApp::GetScanApp()->ErrorMessage("Logging", table->LastError().c_str(), "logging", __LINE__, 0,
+        CScanApp::GetScanApp()->ErrorMessage("Logging", table->LastError().c_str(), kTraceSource, __LINE__, 0,
                                              MB_ICONERROR);
         return FALSE;
     }

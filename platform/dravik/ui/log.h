@@ -53,6 +53,9 @@ struct LogOutput {
 
 class CLog : public CDialog {
 public:
+    // The name its error reports carry, and those of the logs derived from it.
+    static constexpr const char* kTraceSource = "logging";
+
     CLog(UINT templateId, CWnd* parent);
     ~CLog() override;
 

@@ -318,7 +318,7 @@ BOOL CSweepDoc::OnOpenDocument(LPCSTR path) {
         // The scope's window does not open: say why rather than leave the operator guessing.
         const std::string text = std::string("The scope file could not be read:\r\n\r\n") +
                                  (path ? path : "") + "\r\n\r\n" + FileStatusText(m_fileStatus);
-        CScanApp::GetScanApp()->ErrorMessage("Scope File", text.c_str(), "CSweepDoc", __LINE__, 0,
+        CScanApp::GetScanApp()->ErrorMessage("Scope File", text.c_str(), kTraceSource, __LINE__, 0,
                                              MB_ICONERROR);
         return FALSE;
     }

@@ -167,6 +167,9 @@ protected:
 class CSweepDoc : public CObjectDoc {
     DECLARE_DYNCREATE(CSweepDoc)
 public:
+    // The name its error reports carry.
+    static constexpr const char* kTraceSource = "CSweepDoc";
+
     CSweepDoc();
     ~CSweepDoc() override;
     uint32_t RootType() const override { return OBJECT_TYPE_RANGE; }
