@@ -11,10 +11,12 @@
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
+#include "radio/RadioFrame.h"
 #include "radio/engine_view.h"
 #include "radio/meas_engine.h"
-#include "scan_lists/scan_list_roster_view.h"
+#include "radio/radio_panes.h"
 #include "shell/Veltrim.h"
+#include "shell/app_classes.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "shell/shell_module.h"
@@ -166,11 +168,14 @@ BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         m_pHistory->m_profileName = kSignalRecSection;
         m_pHistory->m_columnFlags = kHistoryColumns;
     }
-    if (m_pTabs->CreateView(RUNTIME_CLASS(CScanListRosterView), context, "Scan List"))
-        m_pScanList = dynamic_cast<CScanListRosterView*>(m_pTabs->GetView(m_pTabs->GetViewCount() - 1));
+    // The scan-list tab is another module's view, found by its name.
+    if (const CRuntimeClass* scanList = ClassByName(pane_class::kScanListRoster);
+        scanList && m_pTabs->CreateView(scanList, context, "Scan List")) {
+        m_pScanListView = m_pTabs->GetView(m_pTabs->GetViewCount() - 1);
+        m_pScanList = dynamic_cast<CScanListPane*>(m_pScanListView);
+    }
     if (m_pScanList) {
-        m_pScanList->m_pRig = rig;
-        m_pScanList->m_pRadio = rig->radio;
+        m_pScanList->LearnRig(rig, rig->radio);
     } else {
         MessageBeep(MB_ICONASTERISK);
         MessageBoxA(m_hWnd, "Could not create scan list.", "Unable to Create Scan List",

@@ -21,7 +21,7 @@
 class Blob;
 class CHistView;
 class CRosterDoc;
-class CScanListRosterView;
+class CScanListPane;
 class CSignalChartView;
 class CSignalRecView;
 class CTabViewContainer;
@@ -119,7 +119,9 @@ public:
     CTabViewContainer* m_pTabs = nullptr;
     CHistView* m_pHistory = nullptr;
     CSignalChartView* m_pChart = nullptr;
-    CScanListRosterView* m_pScanList = nullptr;
+    // The "Scan List" tab: the scan-list module's roster view, found by its name, and its role.
+    CWnd* m_pScanListView = nullptr;
+    CScanListPane* m_pScanList = nullptr;
     CSignalRecView* m_pPanel = nullptr;
     CView* m_pDiagnostics = nullptr;
     BYTE m_reload = 0;

@@ -12,7 +12,7 @@
 #include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/resources.h"
-#include "scan_lists/scan_list_roster_view.h"
+#include "radio/radio_panes.h"
 #include "scopes/scope_icons.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -166,7 +166,7 @@ void CSignalRecView::OnInitialUpdate() {
         bare.erase(std::remove(bare.begin(), bare.end(), '@'), bare.end());
         doc->SetPathName(app->MakeDocPath(SafeFileName(bare) + ".qwe").c_str(), FALSE);
         doc->SetModifiedFlag();
-        if (frame->m_pScanList && frame->m_pScanList->GetSafeHwnd()) frame->m_pScanList->ReloadView();
+        if (frame->m_pScanList && frame->m_pScanListView->GetSafeHwnd()) frame->m_pScanList->ShowListAgain();
     }
     // After the path, which would name the document after its file.
     // The calibration mark is shown with the name, not part of it.

@@ -254,8 +254,9 @@ TEST_F(SignalRecorderTest, OnAFreshProfileTheListFilledOnItsTabStartsWithStart) 
     blankGroup.AddObject(bank);
     ASSERT_EQ(WriteObjectFile(blank, blankGroup), FILE_OK);
     written.push_back(blank);
-    ASSERT_NE(frame->m_pScanList, nullptr);
-    ASSERT_TRUE(frame->m_pScanList->Grid().ReplaceEntry(0, blank));
+    auto* scanList = dynamic_cast<CScanListRosterView*>(frame->m_pScanListView);
+    ASSERT_NE(scanList, nullptr);
+    ASSERT_TRUE(scanList->Grid().ReplaceEntry(0, blank));
     frame->m_pPanel->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SIGNAL_REC_START, BN_CLICKED), 0);
     ASSERT_TRUE(RunUntil([&] { return dialogs.Boxes().size() == 2; }, 5000)) << "Start said nothing";
     EXPECT_EQ(dialogs.Boxes().back().caption, "Empty Scan List");
@@ -263,7 +264,7 @@ TEST_F(SignalRecorderTest, OnAFreshProfileTheListFilledOnItsTabStartsWithStart) 
 
     const std::string group = app.MakeDocPath(vhf->FileStem() + " recorder test.qwg");
     WriteRecorderFile(vhf, 3, SignalRecSettings::kContinuous);
-    ASSERT_TRUE(frame->m_pScanList->Grid().ReplaceEntry(0, group));
+    ASSERT_TRUE(scanList->Grid().ReplaceEntry(0, group));
     frame->m_pPanel->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SIGNAL_REC_START, BN_CLICKED), 0);
     ASSERT_TRUE(RunUntil([&] { return frame->OwnsEngine(); }, 5000)) << "Start did not start the recorder";
     EXPECT_EQ(frame->m_channelCount, 3);
