@@ -82,13 +82,15 @@ std::vector<std::string> SplitBackslashes(const std::string& text) {
 
 // The store of one product of one company: an INI file under VELTRIM_HOME when that is set,
 // else Qt's per-user location for the pair.
-std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
+std::string HomeStorePath(const std::string& company, const std::string& product) {
     const char* home = std::getenv("VELTRIM_HOME");
-    if (home && *home) {
-        std::string folder = UserConfigFolder();
-        return std::make_unique<QSettings>(Q(folder + "/" + company + "/" + product + ".conf"),
-                                           QSettings::IniFormat);
-    }
+    if (!home || !*home) return {};
+    return UserConfigFolder() + "/" + company + "/" + product + ".conf";
+}
+
+std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
+    const std::string path = HomeStorePath(company, product);
+    if (!path.empty()) return std::make_unique<QSettings>(Q(path), QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::UserScope, Q(company), Q(product));
 }
 
@@ -122,6 +124,10 @@ struct ProfileBatches {
     std::thread::id thread;
     int depth = 0;
     std::map<std::string, std::unique_ptr<QSettings>> stores; // by company and product
+    // Stores whose changes an ended batch could not write. While a store lives, every store
+    // opened on its file shares its changes (Qt keeps one copy of a file's settings per
+    // process): they read back and go to the file with its next write that succeeds.
+    std::vector<std::unique_ptr<QSettings>> unsaved;
 };
 
 ProfileBatches& Batches() {
@@ -157,6 +163,95 @@ private:
     std::unique_ptr<QSettings> own_;
     QSettings* store_ = nullptr;
 };
+
+thread_local std::string last_batch_failure;
+
+// The file's changes that an ended batch kept are written: its stores may go.
+void ForgetUnsaved(const QString& fileName) {
+    std::vector<std::unique_ptr<QSettings>> written;
+    ProfileBatches& batches = Batches();
+    {
+        std::lock_guard<std::mutex> lock(batches.mutex);
+        auto& unsaved = batches.unsaved;
+        for (auto it = unsaved.begin(); it != unsaved.end();) {
+            if ((*it)->fileName() != fileName) {
+                ++it;
+                continue;
+            }
+            written.push_back(std::move(*it));
+            it = unsaved.erase(it);
+        }
+    }
+}
+
+// Writes what the store holds to its file in one replacement: the store writes a temporary
+// file beside it, syncs it to disk and renames it over the old one, so a failure leaves the old
+// file whole. A removed folder is made again, as for the first write. FALSE with the reason.
+bool LandStore(QSettings& store, std::string* reason) {
+    const std::string path = store.fileName().toStdString();
+    KeepStorePrivate(store);
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    struct stat info {};
+    if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+        if (reason) *reason = "the folder \"" + folder + "\" is missing and cannot be made again";
+        return false;
+    }
+    // A replacement needs only the folder's permission (and root needs none): a file its user
+    // made read-only would be rewritten behind their back.
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) {
+        if (reason) *reason = "the file \"" + path + "\" is read-only";
+        return false;
+    }
+    errno = 0;
+    store.sync();
+    const int error = errno;
+    KeepStorePrivate(store);
+    if (store.status() == QSettings::NoError) {
+        ForgetUnsaved(store.fileName());
+        return true;
+    }
+    if (reason)
+        *reason = error != 0 ? std::strerror(error) : "the file \"" + path + "\" could not be replaced";
+    return false;
+}
+
+// What a write changed in a store, to take back when it could not be written: a refused write
+// must not reach the file later with another one.
+class StoreUndo {
+public:
+    explicit StoreUndo(QSettings& store) : store_(store) {
+        for (const QString& key : store.allKeys())
+            before_[key] = store.value(key);
+    }
+    void Undo() {
+        for (const QString& key : store_.allKeys())
+            if (!before_.count(key)) store_.remove(key);
+        for (const auto& [key, value] : before_)
+            if (store_.value(key) != value) store_.setValue(key, value);
+    }
+
+private:
+    QSettings& store_;
+    std::map<QString, QVariant> before_;
+};
+
+// Every profile write: `change` applied to the pair's store, then written to the file. Inside
+// the thread's open batch the file is written when the batch ends, unless `now` asks for it at
+// once: the caller needs to know the values are on disk. A write that fails is taken back, so
+// the file and the reads both keep what they held; `reason` says why.
+BOOL ChangeStore(const std::string& company, const std::string& product,
+                 const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
+    StoreRef store(company, product);
+    if (store.Batched() && !now) {
+        change(*store);
+        return TRUE;
+    }
+    StoreUndo undo(*store);
+    change(*store);
+    if (LandStore(*store, reason)) return TRUE;
+    undo.Undo();
+    return FALSE;
+}
 
 // QSettings would read a slash inside a name as a group separator.
 bool UsableName(const char* name) {
@@ -207,37 +302,32 @@ UINT ReadBinaryInto(const std::string& company, const std::string& product, cons
 BOOL WriteBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                  const void* data, UINT size) {
     if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
-    StoreRef store(company, product);
-    if (!store.Batched()) KeepStorePrivate(*store);
-    store->setValue(Q(std::string(section) + "/" + key),
-                    QByteArray(static_cast<const char*>(data), int(size)));
-    if (store.Batched()) return TRUE;
-    store->sync();
-    KeepStorePrivate(*store);
-    return store->status() == QSettings::NoError ? TRUE : FALSE;
+    const QString name = Q(std::string(section) + "/" + key);
+    const QByteArray bytes(static_cast<const char*>(data), int(size));
+    return ChangeStore(
+        company, product, [&](QSettings& store) { store.setValue(name, bytes); }, false);
 }
 
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
                  const char* value) {
     if (!UsableName(section)) return FALSE;
     if (key && !UsableName(key)) return FALSE;
-    StoreRef store(company, product);
-    if (!store.Batched()) KeepStorePrivate(*store);
-    if (!key)
-        store->remove(Q(section));
-    else if (!value)
-        store->remove(Q(std::string(section) + "/" + key));
-    else
-        store->setValue(Q(std::string(section) + "/" + key), Q(value));
-    if (store.Batched()) return TRUE;
-    store->sync();
-    KeepStorePrivate(*store);
-    return store->status() == QSettings::NoError ? TRUE : FALSE;
+    return ChangeStore(
+        company, product,
+        [&](QSettings& store) {
+            if (!key)
+                store.remove(Q(section));
+            else if (!value)
+                store.remove(Q(std::string(section) + "/" + key));
+            else
+                store.setValue(Q(std::string(section) + "/" + key), Q(value));
+        },
+        false);
 }
 
-// The keys of one section set in the store and written in one replacement of its file: the
-// file holds all of them or, when the write fails, still its old text. `reason` says why a
-// write failed where the system told.
+// The keys of one section set in the store and written in one replacement of its file, at
+// once even inside a batch (with what the batch holds so far): the file holds all of them or,
+// when the write fails, still its old text. `reason` says why a write failed.
 BOOL WriteStrings(const std::string& company, const std::string& product, const char* section,
                   const std::vector<CScanApp::ProfileValue>& values, std::string* reason) {
     const auto refuse = [reason](const std::string& why) {
@@ -247,17 +337,33 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
     if (!UsableName(section)) return refuse("the section name is unusable");
     for (const CScanApp::ProfileValue& value : values)
         if (!UsableName(value.key.c_str())) return refuse("the key name \"" + value.key + "\" is unusable");
-    StoreRef store(company, product);
-    if (!store.Batched()) KeepStorePrivate(*store);
-    for (const CScanApp::ProfileValue& value : values)
-        store->setValue(Q(std::string(section) + "/" + value.key), Q(value.value));
-    if (store.Batched()) return TRUE; // the batch writes them with the rest at its end
-    errno = 0;
-    store->sync();
-    const int error = errno;
-    KeepStorePrivate(*store);
-    if (store->status() == QSettings::NoError) return TRUE;
-    return refuse(error != 0 ? std::strerror(error) : "the file could not be replaced");
+    return ChangeStore(
+        company, product,
+        [&](QSettings& store) {
+            for (const CScanApp::ProfileValue& value : values)
+                store.setValue(Q(std::string(section) + "/" + value.key), Q(value.value));
+        },
+        true, reason);
+}
+
+// Writes every store the thread's batch holds; they stay with the batch, so one that could not
+// be written is tried again at the batch's next landing. FALSE with the first reason.
+bool LandBatch(std::string* reason) {
+    ProfileBatches& batches = Batches();
+    std::vector<QSettings*> stores;
+    {
+        std::lock_guard<std::mutex> lock(batches.mutex);
+        for (auto& [pair, store] : batches.stores)
+            stores.push_back(store.get());
+    }
+    bool landed = true;
+    for (QSettings* store : stores) {
+        std::string why;
+        if (LandStore(*store, &why)) continue;
+        if (landed && reason) *reason = why;
+        landed = false;
+    }
+    return landed;
 }
 
 } // namespace
@@ -269,20 +375,46 @@ ScanAppWriteBatch::ScanAppWriteBatch() {
     if (batches.depth > 0 && batches.thread != std::this_thread::get_id()) return;
     batches.thread = std::this_thread::get_id();
     ++batches.depth;
+    counted_ = true;
 }
 
 ScanAppWriteBatch::~ScanAppWriteBatch() {
+    if (!counted_) return;
     ProfileBatches& batches = Batches();
-    std::map<std::string, std::unique_ptr<QSettings>> stores;
     {
         std::lock_guard<std::mutex> lock(batches.mutex);
-        if (batches.depth == 0 || batches.thread != std::this_thread::get_id() || --batches.depth > 0) return;
-        stores.swap(batches.stores);
+        if (batches.depth > 1) {
+            --batches.depth;
+            return;
+        }
     }
-    for (auto& [pair, store] : stores) {
-        store->sync();
-        KeepStorePrivate(*store);
+    std::string reason;
+    const bool landed = LandBatch(&reason);
+    std::lock_guard<std::mutex> lock(batches.mutex);
+    --batches.depth;
+    if (landed) {
+        batches.stores.clear();
+        return;
     }
+    last_batch_failure = reason;
+    std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    // Kept open, so the changes read back and reach the file with its next write that succeeds.
+    for (auto& [pair, store] : batches.stores)
+        batches.unsaved.push_back(std::move(store));
+    batches.stores.clear();
+}
+
+BOOL ScanAppWriteBatch::Commit(std::string* reason) {
+    if (!counted_) return TRUE;
+    std::string why;
+    if (LandBatch(&why)) return TRUE;
+    last_batch_failure = why;
+    if (reason) *reason = why;
+    return FALSE;
+}
+
+std::string ScanAppWriteBatch::LastFailure() {
+    return last_batch_failure;
 }
 
 void RegisterComponentVersion(const char* component, uint64_t version) {
@@ -413,6 +545,9 @@ std::string CScanApp::GetProfileStringA(const char* section, const char* key, co
 }
 
 std::string CScanApp::ProfileFileName() const {
+    // Opening a store writes the changes a batch holds: named without one where possible.
+    const std::string path = HomeStorePath(company_name_, product_key_name_);
+    if (!path.empty()) return path;
     return OpenStore(company_name_, product_key_name_)->fileName().toStdString();
 }
 

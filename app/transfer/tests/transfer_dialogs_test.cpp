@@ -2,6 +2,7 @@
 // dialog's Stop and its hold on the parent, the memory map's checks, and the bank selection.
 #include "transfer_fixture.h"
 
+#include "dravik/profile_batch.h"
 #include "mfc/controls.h"
 #include "mfc/resources.h"
 #include "testing/small_filesystem.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -179,18 +181,30 @@ TEST_F(TransferDialogsTest, SelectingAllBanksThenCancellingLeavesTheProfileAlone
 }
 
 // The bank choice is kept for the next transfer; when the profile cannot take it the
-// operator reads why, and this transfer still has the choice.
+// operator reads why, and this transfer still has the choice. A window that keeps its
+// settings together meanwhile does not hide the failure.
 TEST_F(TransferDialogsTest, TheBankChoiceIsKeptOrTheOperatorReadsWhyNot) {
     CScanApp* app = CScanApp::GetScanApp();
     SmallFilesystem disk(64 * 1024, home_.Root() + "/config/Brakken");
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "a full disk" : "room on the disk");
-        if (full && !disk.Mounted()) {
+    const struct {
+        const char* what;
+        bool full;
+        bool batched;
+    } cases[] = {
+        {"room on the disk", false, false},
+        {"a full disk", true, false},
+        {"a full disk while a window keeps its settings together", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.full && !disk.Mounted()) {
             std::cout << "skipped: " << disk.Reason() << "\n";
             continue;
         }
         ASSERT_TRUE(app->WriteProfileInt("Transfer", "LoadBankC", 1));
-        if (full) disk.Fill();
+        std::optional<ScanAppWriteBatch> window;
+        if (c.batched) window.emplace();
+        if (c.full) disk.Fill();
         const std::size_t boxesBefore = recorder_.Boxes().size();
         WhenShown<CBankSelect>([](CBankSelect& dialog) {
             dialog.SendMessage(WM_COMMAND, IDC_BANK_NONE, 0);
@@ -202,12 +216,15 @@ TEST_F(TransferDialogsTest, TheBankChoiceIsKeptOrTheOperatorReadsWhyNot) {
         EXPECT_EQ(select.m_banks[1], 1);
         EXPECT_EQ(select.m_banks[2], 0);
         const auto boxes = recorder_.Boxes();
-        if (full) {
+        if (c.full) {
             disk.Release();
+            window.reset();
             ASSERT_EQ(boxes.size(), boxesBefore + 1);
             EXPECT_NE(boxes.back().text.find("No space left on device"), std::string::npos)
                 << boxes.back().text;
             EXPECT_NE(boxes.back().text.find(app->ProfileFileName()), std::string::npos) << boxes.back().text;
+            EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", -1), 1)
+                << "the next transfer starts from the old";
         } else {
             EXPECT_EQ(boxes.size(), boxesBefore);
             EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankB", -1), 1);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -194,6 +197,147 @@ TEST_F(ScanAppTest, AFailedWriteOfSeveralKeysKeepsTheFileAndSaysWhy) {
         EXPECT_EQ(FileText(app_->ProfileFileName()), before);
         if (c.fillDisk) disk.Release();
     }
+}
+
+// The ways the system refuses a write of the profile's file: prepared once, then made and
+// taken back.
+struct ProfileFault {
+    const char* what;
+    const char* reason; // in what the caller reads
+    std::function<bool(const std::string& folder)> prepare;
+    std::function<void(const std::string&folder)> make, undo;
+};
+
+std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& disk) {
+    const auto profile = [](const std::string& folder) { return folder + "/Veltrim.conf"; };
+    const auto nothing = [](const std::string&) { return true; };
+    return {
+        {"a full disk", "No space left on device",
+         [&disk](const std::string& folder) {
+             disk.emplace(64 * 1024, folder);
+             if (disk->Mounted()) return true;
+             std::cout << "skipped: " << disk->Reason() << "\n";
+             disk.reset();
+             return false;
+         },
+         [&disk](const std::string&) { disk->Fill(); }, [&disk](const std::string&) { disk->Release(); }},
+        {"a read-only file", "is read-only", nothing,
+         [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0444); },
+         [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0600); }},
+        {"a removed folder that cannot be made again", "cannot be made again", nothing,
+         [](const std::string& folder) {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "a file where the folder was";
+         },
+         [](const std::string& folder) { std::filesystem::remove(folder); }},
+    };
+}
+
+class ProfileFaultTest : public ScanAppTest {
+protected:
+    std::string Folder() const { return home_.Root() + "/config/Brakken"; }
+    std::optional<SmallFilesystem> disk_; // unmounted before the home goes
+};
+
+// Inside an open batch a write of several keys is on disk when it answers TRUE, and a refused
+// one is said so at once: the file and the reads keep the old values, and the batch's other
+// writes still reach the file at its end.
+TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCallAnswers) {
+    for (const ProfileFault& fault : ProfileFaults(disk_)) {
+        SCOPED_TRACE(fault.what);
+        std::filesystem::remove_all(Folder());
+        if (!fault.prepare(Folder())) continue;
+        ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "0"}, {"LoadBankB", "0"}}));
+        const std::string profile = app_->ProfileFileName();
+        {
+            ScanAppWriteBatch window;
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+            std::string reason;
+            ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "1"}}, &reason)) << reason;
+            const std::string written = FileText(profile);
+            EXPECT_NE(written.find("LoadBankA=1"), std::string::npos) << written;
+            EXPECT_NE(written.find("Tab=1"), std::string::npos) << "the batch's writes so far go with them";
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+
+            fault.make(Folder());
+            EXPECT_FALSE(
+                app_->WriteProfileValues("Transfer", {{"LoadBankA", "2"}, {"LoadBankB", "2"}}, &reason));
+            EXPECT_NE(reason.find(fault.reason), std::string::npos) << reason;
+            EXPECT_FALSE(reason.empty());
+            if (std::filesystem::is_directory(Folder())) {
+                EXPECT_EQ(FileText(profile), written);
+            }
+            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankA", -1), 1);
+            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankB", -1), 0);
+            fault.undo(Folder());
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
+        }
+        const std::string after = FileText(profile);
+        EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
+        EXPECT_NE(after.find("Pane=3"), std::string::npos) << after;
+        EXPECT_EQ(after.find("LoadBankA=2"), std::string::npos) << "a refused value written: " << after;
+        EXPECT_EQ(after.find("LoadBankB=2"), std::string::npos) << "a refused value written: " << after;
+        disk_.reset();
+    }
+}
+
+// The batch's end tells its caller when its writes could not reach the file; they stay with
+// the batch, and the file keeps what it held until they can.
+TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
+    for (const ProfileFault& fault : ProfileFaults(disk_)) {
+        SCOPED_TRACE(fault.what);
+        std::filesystem::remove_all(Folder());
+        if (!fault.prepare(Folder())) continue;
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+        const std::string profile = app_->ProfileFileName();
+        const std::string before = FileText(profile);
+        {
+            ScanAppWriteBatch window;
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+            ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 7));
+            fault.make(Folder());
+            std::string reason;
+            EXPECT_FALSE(window.Commit(&reason));
+            EXPECT_FALSE(reason.empty());
+            EXPECT_NE(reason.find(fault.reason), std::string::npos) << reason;
+            EXPECT_EQ(ScanAppWriteBatch::LastFailure(), reason);
+            if (std::filesystem::is_directory(Folder())) {
+                EXPECT_EQ(FileText(profile), before);
+            }
+            EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
+            fault.undo(Folder());
+        }
+        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos);
+        EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 7);
+        disk_.reset();
+    }
+}
+
+// A batch that ends on a full disk loses nothing: its writes read back and reach the file with
+// the next write that succeeds. A single write refused meanwhile is taken back, not written
+// later behind its caller's back.
+TEST_F(ProfileFaultTest, ABatchEndingOnAFullDiskKeepsItsWritesForTheNextWrite) {
+    disk_.emplace(64 * 1024, Folder());
+    if (!disk_->Mounted()) GTEST_SKIP() << disk_->Reason();
+    ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+    const std::string before = FileText(app_->ProfileFileName());
+    disk_->Fill();
+    {
+        ScanAppWriteBatch window;
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+    }
+    EXPECT_NE(ScanAppWriteBatch::LastFailure().find("No space left on device"), std::string::npos)
+        << ScanAppWriteBatch::LastFailure();
+    EXPECT_EQ(FileText(app_->ProfileFileName()), before);
+    EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
+    EXPECT_FALSE(app_->WriteProfileInt("Window", "Refused", 9));
+    EXPECT_EQ(app_->GetProfileIntA("Window", "Refused", -1), -1);
+    disk_->Release();
+    ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
+    const std::string after = FileText(app_->ProfileFileName());
+    EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
+    EXPECT_NE(after.find("Pane=3"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Refused"), std::string::npos) << after;
 }
 
 TEST_F(ScanAppTest, ConfigurationFileFollowsTheHomeUnlessSet) {
