@@ -108,13 +108,8 @@ std::unique_ptr<AudioBackEnd> MakeNoAudioBackEnd() {
 
 // ---- Null back end ----
 
-namespace {
-
-struct NullStream;
-
-} // namespace
-
 struct NullAudioBackEnd::State {
+    struct Stream;
     std::mutex pumpMutex; // one pump at a time; a stream goes only between pumps
     std::mutex mutex;
     std::condition_variable wake;
@@ -122,7 +117,7 @@ struct NullAudioBackEnd::State {
     std::vector<AudioDevice> devices;
     Generator generator;
     std::vector<BYTE> played;
-    std::vector<NullStream*> streams;
+    std::vector<Stream*> streams;
     std::map<int, std::array<DWORD, AUDIO_CONTROL_KINDS>> controls;
     std::thread thread;
 };
@@ -133,7 +128,9 @@ std::uint64_t NowMs() {
     return MonotonicMillisecondsNow();
 }
 
-struct NullStream : AudioStream {
+} // namespace
+
+struct NullAudioBackEnd::State::Stream : AudioStream {
     std::shared_ptr<NullAudioBackEnd::State> state;
     bool capture = false;
     int card = 0;
@@ -153,7 +150,7 @@ struct NullStream : AudioStream {
     };
     std::deque<Buffer> queue;
 
-    ~NullStream() override {
+    ~Stream() override {
         std::lock_guard<std::mutex> pump(state->pumpMutex);
         std::lock_guard<std::mutex> lock(state->mutex);
         auto& list = state->streams;
@@ -204,6 +201,10 @@ struct NullStream : AudioStream {
         return scaled / 1000;
     }
 };
+
+namespace {
+
+using NullStream = NullAudioBackEnd::State::Stream;
 
 struct NullMixer : AudioCardMixer {
     std::shared_ptr<NullAudioBackEnd::State> state;

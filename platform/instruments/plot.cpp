@@ -32,23 +32,23 @@ const InstrumentKind kPlot{"TiPlot", kPlotProperties, {}};
 
 constexpr int kGrabPixels = 4; // how near a cursor line a press grabs it
 
-struct Channel {
-    std::vector<QPointF> points;
-    PlotSeries series;
-    PlotSeries::Look look;
-};
-
-struct Annotation {
-    QwtPlotMarker* marker = nullptr; // a text
-    std::unique_ptr<PlotLine> line;  // or a line between two places
-    std::array<double, 4> place{};   // percent: x1, y1, x2, y2
-    QColor color;
-    bool visible = true;
-};
-
 } // namespace
 
 struct PlotWidget::Private {
+    struct Channel {
+        std::vector<QPointF> points;
+        PlotSeries series;
+        PlotSeries::Look look;
+    };
+
+    struct Annotation {
+        QwtPlotMarker* marker = nullptr; // a text
+        std::unique_ptr<PlotLine> line;  // or a line between two places
+        std::array<double, 4> place{};   // percent: x1, y1, x2, y2
+        QColor color;
+        bool visible = true;
+    };
+
     QwtPlot* plot = nullptr;
     QwtPlotGrid* grid = nullptr;
     std::vector<Channel> channels;
@@ -128,7 +128,7 @@ void PlotWidget::Changed() {
 // Hands every change to Qwt and repaints once.
 void PlotWidget::Flush() {
     d_->dirty = false;
-    for (Channel& channel : d_->channels)
+    for (Private::Channel& channel : d_->channels)
         channel.series.Update(channel.points, channel.look);
     for (int axis = 0; axis < 2; ++axis) {
         const double low = d_->minimum[std::size_t(axis)], span = d_->span[std::size_t(axis)];
@@ -143,7 +143,7 @@ void PlotWidget::Flush() {
                 ValueAt(d_->minimum[0], d_->span[0], d_->cursor[std::size_t(c)][std::size_t(p)]));
             marker->setVisible(d_->cursorsVisible);
         }
-    for (Annotation& a : d_->annotations) {
+    for (Private::Annotation& a : d_->annotations) {
         const double x1 = ValueAt(d_->minimum[0], d_->span[0], a.place[0]);
         const double y1 = ValueAt(d_->minimum[1], d_->span[1], a.place[1]);
         if (a.marker) {
@@ -163,7 +163,7 @@ void PlotWidget::Flush() {
 // ---- Channels ----
 
 int PlotWidget::AddChannel(const QString& name) {
-    d_->channels.push_back(Channel{{}, PlotSeries(d_->plot, name), {}});
+    d_->channels.push_back(Private::Channel{{}, PlotSeries(d_->plot, name), {}});
     Changed();
     return int(d_->channels.size()) - 1;
 }
@@ -174,7 +174,7 @@ int PlotWidget::ChannelCount() const {
 
 #define VELTRIM_CHANNEL(index, fail)                                                                         \
     if ((index) < 0 || (index) >= int(d_->channels.size())) return fail;                                     \
-    Channel& channel = d_->channels[std::size_t(index)]
+    Private::Channel& channel = d_->channels[std::size_t(index)]
 
 void PlotWidget::ClearChannel(int index) {
     VELTRIM_CHANNEL(index, );
@@ -328,7 +328,7 @@ void PlotWidget::SetCursorColor(int cursor, long long colorRef) {
 // ---- Annotations ----
 
 int PlotWidget::AddAnnotationLine(double x1, double y1, double x2, double y2, long long colorRef) {
-    Annotation annotation;
+    Private::Annotation annotation;
     annotation.line = std::make_unique<PlotLine>(d_->plot);
     annotation.color = ColorRefToQColor(colorRef);
     d_->annotations.push_back(std::move(annotation));
@@ -339,7 +339,7 @@ int PlotWidget::AddAnnotationLine(double x1, double y1, double x2, double y2, lo
 
 int PlotWidget::AddAnnotationText(double x, double y, const QString& text, Qt::Alignment alignment,
                                   long long colorRef) {
-    Annotation annotation;
+    Private::Annotation annotation;
     annotation.marker = new QwtPlotMarker;
     // The text sits on the side of its place that the alignment names (right-aligned: ends there).
     Qt::Alignment side = Qt::AlignVCenter;
@@ -365,7 +365,7 @@ void PlotWidget::SetAnnotationLine(int index, double x1, double y1, double x2, d
 
 void PlotWidget::SetAnnotationText(int index, const QString& text) {
     if (index < 0 || index >= int(d_->annotations.size())) return;
-    Annotation& a = d_->annotations[std::size_t(index)];
+    Private::Annotation& a = d_->annotations[std::size_t(index)];
     if (!a.marker) return;
     QwtText label = a.marker->label();
     label.setText(text);
@@ -381,7 +381,7 @@ void PlotWidget::SetAnnotationVisible(int index, bool visible) {
 
 void PlotWidget::SetAnnotationColor(int index, long long colorRef) {
     if (index < 0 || index >= int(d_->annotations.size())) return;
-    Annotation& a = d_->annotations[std::size_t(index)];
+    Private::Annotation& a = d_->annotations[std::size_t(index)];
     a.color = ColorRefToQColor(colorRef);
     if (a.marker) {
         QwtText label = a.marker->label();

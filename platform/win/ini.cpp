@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -269,12 +270,23 @@ struct Batch {
     bool readable = true; // an existing file that could not be read is never replaced
     std::vector<std::function<bool(Document&)>> edits;
 };
-thread_local std::vector<Batch*> batches;
+thread_local std::vector<std::unique_ptr<Batch>> batches;
 
 Batch* ActiveBatch(const char* fileName) {
     if (!fileName) return nullptr;
-    for (Batch* batch : batches)
-        if (batch->fileName == fileName) return batch;
+    for (const std::unique_ptr<Batch>& batch : batches)
+        if (batch->fileName == fileName) return batch.get();
+    return nullptr;
+}
+
+// Takes the thread's batch of the file out of the list: later writes go straight to the file.
+std::unique_ptr<Batch> EndBatch(const std::string& fileName) {
+    for (auto it = batches.begin(); it != batches.end(); ++it) {
+        if ((*it)->fileName != fileName) continue;
+        std::unique_ptr<Batch> batch = std::move(*it);
+        batches.erase(it);
+        return batch;
+    }
     return nullptr;
 }
 
@@ -493,19 +505,24 @@ BOOL WritePrivateProfileInt(const char* section, const char* key, int value, con
     return WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), fileName);
 }
 
-struct ProfileWriteBatch::State : Batch {};
+// The batch this object opened, by its file: the thread's list holds what it collects (of a
+// type this file keeps to itself).
+struct ProfileWriteBatch::State {
+    std::string fileName;
+};
 
 ProfileWriteBatch::ProfileWriteBatch(const char* fileName) {
     // The outer batch of a file collects for the inner ones.
     if (!fileName || !*fileName || ActiveBatch(fileName)) return;
-    state_ = std::make_unique<State>();
-    state_->fileName = fileName;
-    state_->readable = ReadWholeFile(fileName, state_->text) || errno == ENOENT;
-    if (!state_->readable) {
-        state_->read_failure = strerror(errno);
-        state_->text.clear();
+    auto batch = std::make_unique<Batch>();
+    batch->fileName = fileName;
+    batch->readable = ReadWholeFile(fileName, batch->text) || errno == ENOENT;
+    if (!batch->readable) {
+        batch->read_failure = strerror(errno);
+        batch->text.clear();
     }
-    batches.push_back(state_.get());
+    batches.push_back(std::move(batch));
+    state_ = std::make_unique<State>(State{fileName});
 }
 
 ProfileWriteBatch::~ProfileWriteBatch() {
@@ -518,14 +535,15 @@ std::string LastProfileWriteFailure() {
 
 BOOL ProfileWriteBatch::Commit() {
     if (!state_) return TRUE;
-    batches.erase(std::remove(batches.begin(), batches.end(), state_.get()), batches.end());
-    std::unique_ptr<State> state = std::move(state_);
-    if (!state->readable) return WriteFailed("it cannot be read (" + state->read_failure + ")");
-    if (state->edits.empty()) return TRUE;
+    const std::unique_ptr<State> opened = std::move(state_);
+    const std::unique_ptr<Batch> batch = EndBatch(opened->fileName);
+    if (!batch) return TRUE;
+    if (!batch->readable) return WriteFailed("it cannot be read (" + batch->read_failure + ")");
+    if (batch->edits.empty()) return TRUE;
     // Replayed on the file as it is now, so changes others made meanwhile to other keys stay.
-    return ModifyFile(state->fileName.c_str(), [&](Document& document) {
+    return ModifyFile(batch->fileName.c_str(), [&](Document& document) {
         bool changed = false;
-        for (const Edit& edit : state->edits)
+        for (const Edit& edit : batch->edits)
             changed = edit(document) || changed;
         return changed;
     });

@@ -363,8 +363,6 @@ TEST_F(EventsTest, EventSinkMapHandlersGetTypedArguments) {
     EXPECT_DOUBLE_EQ(knob.GetPosition(), 10);
 }
 
-} // namespace
-
 // The bar display reports the pointer and a left click with the control's pixels, lays fixed
 // bars out centred between its margins (narrowing them to fit), and holds each bar's peak,
 // letting it fall at the decay rate.
@@ -414,3 +412,5 @@ TEST_F(EventsTest, SpectrumDisplayReportsPointerAndClickAndHoldsDecayingPeaks) {
     bars->SetDecay(-5);
     EXPECT_DOUBLE_EQ(bars->GetDecay(), 0);
 }
+
+} // namespace
