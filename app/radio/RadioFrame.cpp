@@ -417,7 +417,14 @@ void CRadioFrame::OnClose() {
     // The window's panes, bars and rig each keep their settings as they go: written together.
     ScanAppWriteBatch settings;
     if (!m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->name.c_str());
-    CDeviceFrame::OnClose();
+    CDeviceFrame::OnClose(); // the window may be gone from here on: no member is used
+    std::string reason;
+    if (settings.Commit(&reason)) return;
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string text = "The radio window's settings could not be saved in " + app->ProfileFileName() +
+                             ": " + reason + ".\n\nThey are saved with the next setting that can be written.";
+    CWnd* main = AfxGetMainWnd();
+    MessageBoxA(main ? main->GetSafeHwnd() : 0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
 }
 
 void CRadioFrame::OnDestroy() {

@@ -10,6 +10,7 @@
 #include "dravik/ui/lock_map_edit.h"
 #include "radio/re_dial_wait.h"
 #include "radio/vfo_view.h"
+#include "testing/small_filesystem.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
@@ -368,6 +369,26 @@ TEST_F(RadioWindowTest, DestroySavesTheTabsAndHandsTheRigBack) {
     EXPECT_EQ(vhf->activeWindow, nullptr);
     EXPECT_FALSE(vhf->IsEngineOpen());
     app.useCompactView = 0;
+}
+
+// Closing the window on a full disk: the window goes, and the operator reads why its settings
+// were not saved.
+TEST_F(RadioWindowTest, ClosingOnAFullDiskTellsWhyTheSettingsWereNotSaved) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    SmallFilesystem disk(64 * 1024, RadioProgramEnvironment::home->Root() + "/config/Brakken");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    disk.Fill();
+    const std::size_t boxes = dialogs.Boxes().size();
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_FALSE(Alive(frame));
+    ASSERT_EQ(dialogs.Boxes().size(), boxes + 1);
+    const auto box = dialogs.Boxes().back();
+    EXPECT_NE(box.text.find("No space left on device"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(CScanApp::GetScanApp()->ProfileFileName()), std::string::npos) << box.text;
+    EXPECT_NE(box.type & MB_ICONWARNING, 0u);
+    disk.Release();
 }
 
 TEST_F(RadioWindowTest, Screenshot) {
