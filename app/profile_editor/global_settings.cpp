@@ -401,6 +401,7 @@ void CGlobalSettings::OnInitialUpdate() {
     }
     if (m_openingMessage.m_hWnd) m_openingMessage.SetWindowText(text.c_str());
     UpdateData(FALSE);
+    FitScrollSizes();
 }
 
 void CGlobalSettings::ShowTitle(bool neverRead) {

@@ -17,6 +17,7 @@
 #include "mfc/print_info.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -260,11 +261,15 @@ void CEZSearchView::ConvertEntriesToRanges() {
 void CEZSearchView::RepositionPanes() {
     CRect client;
     GetClientRect(&client);
-    const int third = (client.right - client.left) / 3;
+    // The settings take a third, more when their captions and choices need it, at most half.
+    const int width = client.right - client.left;
+    const int settings =
+        std::min(std::max(width / 3, m_propGrid.m_hWnd ? m_propGrid.GetIdealWidth() : 0), width / 2);
     if (m_grid.m_hWnd)
-        m_grid.MoveWindow(third, client.top, client.right - third, client.bottom - client.top, TRUE);
+        m_grid.MoveWindow(settings, client.top, client.right - settings, client.bottom - client.top, TRUE);
     if (m_propGrid.m_hWnd)
-        m_propGrid.MoveWindow(client.left, client.top, third - client.left, client.bottom - client.top, TRUE);
+        m_propGrid.MoveWindow(client.left, client.top, settings - client.left, client.bottom - client.top,
+                              TRUE);
 }
 
 LRESULT CEZSearchView::OnSettingsChanged(WPARAM wParam, LPARAM) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -25,6 +26,9 @@ namespace {
 
 // The template style that asks for a Help button in the title bar (Windows' DS_CONTEXTHELP).
 constexpr DWORD kContextHelpStyle = 0x2000;
+// What a title bar takes besides the caption: the frame's picture and margins, and room for
+// three buttons, since a window manager may show minimise and maximise whatever is asked.
+constexpr int kTitleBarChrome = 100;
 
 // The dialog's window: Escape and Enter become Cancel and OK as in Windows dialogs, through
 // the dialog's message map.
@@ -128,7 +132,10 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
         else if (QWidget* panel = GetWidget())
             panel->resize(laidOut.cx, laidOut.cy);
     }
-    if (!(style & WS_CHILD)) CenterWindow(owner);
+    if (!(style & WS_CHILD)) {
+        FitCaption(dialog.caption);
+        CenterWindow(owner);
+    }
     auto alive = WndAccess::AliveToken(this);
     const LRESULT focusFirst = SendMessage(WM_INITDIALOG, 0, 0);
     if (!*alive || !m_hWnd) return FALSE;
@@ -152,6 +159,23 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
                 break;
             }
     return TRUE;
+}
+
+int CDialog::CaptionWidthNeeded(const std::string& caption) const {
+    const QWidget* widget = GetWidget();
+    if (!widget || caption.empty()) return 0;
+    QFont title = widget->font();
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + kTitleBarChrome;
+}
+
+// A dialog is at least as wide as its title bar needs (a narrow dialog's title was cut to a
+// few letters).
+void CDialog::FitCaption(const std::string& caption) {
+    auto* widget = dynamic_cast<DialogWidget*>(GetWidget());
+    if (!widget) return;
+    const int needs = CaptionWidthNeeded(caption);
+    if (needs > widget->width()) widget->setFixedSize(needs, widget->height());
 }
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {

@@ -42,6 +42,9 @@ public:
     // Dialog units to pixels.
     void MapDialogRect(LPRECT rect) const;
     const DialogTemplate* GetTemplate() const;
+    // How wide the title bar must be to show the caption whole: in bold beside the frame's
+    // picture and buttons; 0 before the window exists.
+    int CaptionWidthNeeded(const std::string& caption) const;
 
     UINT m_nIDHelp = 0;
     UINT m_nIDTemplate = 0;
@@ -57,6 +60,7 @@ protected:
 
 private:
     BOOL CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner);
+    void FitCaption(const std::string& caption);
 
     QEventLoop* loop_ = nullptr;
     int result_ = 0;

@@ -4,6 +4,7 @@
 #include "mfc/view.h"
 
 #include <QAbstractScrollArea>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -259,4 +260,20 @@ BOOL CFormView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const R
 void CFormView::OnInitialUpdate() {
     UpdateData(FALSE);
     CScrollView::OnInitialUpdate();
+}
+
+void CFormView::FitScrollSizes() {
+    const DialogTemplate* form = dialogTemplate_ ? dialogTemplate_ : AfxFindDialogTemplate(m_nIDTemplate);
+    if (!form || !form->IsForm()) return;
+    CSize size = AfxDialogTemplateSize(*form, this);
+    // Never less than the controls' layout can be squeezed to, or its rows run into each other
+    // (asked again: a caption or a list set since may need more).
+    if (QWidget* host = GetChildHost(); host && host->layout()) {
+        host->layout()->invalidate();
+        host->layout()->activate();
+        const QSize least = host->layout()->minimumSize();
+        size.cx = std::max(int(size.cx), least.width());
+        size.cy = std::max(int(size.cy), least.height());
+    }
+    SetScrollSizes(MM_TEXT, size);
 }

@@ -125,6 +125,9 @@ public:
     // Exchanges data with the controls (UpdateData(FALSE)), then the scroll view's update.
     void OnInitialUpdate() override;
     UINT GetTemplateId() const { return m_nIDTemplate; }
+    // Scrolls over what the controls need now: lists filled and captions set after the form was
+    // built can need more room than its empty controls did.
+    void FitScrollSizes();
 
     UINT m_nIDTemplate;
 

@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -18,6 +22,9 @@ using mfc_internal::FromQString;
 using mfc_internal::ToQString;
 
 namespace {
+
+// Room either side of a caption in its cell.
+constexpr int kPropertyCaptionMargin = 4;
 
 // A list item's editor: its choices are read again each time it opens, since a program adds
 // them after adding the item.
@@ -225,6 +232,24 @@ QWidget* CXTPPropertyGrid::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget)
     for (const auto& category : categories_)
         Attach(category.get(), nullptr);
     return box;
+}
+
+int CXTPPropertyGrid::GetIdealWidth() const {
+    if (!tree_) return 0;
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        QTreeWidgetItem* row = *it;
+        if (row->isFirstColumnSpanned()) continue; // a category's caption spans both columns
+        int depth = 0;
+        for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+            ++depth;
+        const int caption = QFontMetrics(row->font(0)).horizontalAdvance(row->text(0)) +
+                            tree_->indentation() * (depth + 1) + 2 * kPropertyCaptionMargin;
+        widest = std::max(widest, caption);
+        if (QWidget* editor = tree_->itemWidget(row, 1))
+            widest = std::max(widest, editor->sizeHint().width());
+    }
+    return 2 * widest + 2 * tree_->frameWidth() + tree_->verticalScrollBar()->sizeHint().width();
 }
 
 void CXTPPropertyGrid::Attach(CXTPPropertyGridItem* item, QTreeWidgetItem* parentRow) {

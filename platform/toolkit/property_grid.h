@@ -159,6 +159,9 @@ public:
     void SetBorderStyle(int style) { border_ = style; }
     int GetBorderStyle() const { return border_; }
 
+    // The width that shows every caption and every value's editor whole (captions and values
+    // share the width equally); 0 before the window exists.
+    int GetIdealWidth() const;
     // The editor of an item's value (a combo box for a list item, a line edit otherwise); null
     // for a category or before the window exists.
     QWidget* GetValueEditor(const CXTPPropertyGridItem* item) const;

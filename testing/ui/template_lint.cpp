@@ -161,6 +161,16 @@ std::vector<std::string> LintDialogTemplate(const DialogTemplate& dialog) {
     // Widgets lay themselves out (and statics elide) once shown.
     host.ShowWindow(SW_SHOWNA);
     std::vector<std::string> problems = LintDialogWindow(host);
+    // The title bar shows the caption beside the frame's picture and its Close button.
+    if (QWidget* window = host.GetWidget(); window && !(dialog.style & WS_CHILD)) {
+        const int needs = host.CaptionWidthNeeded(dialog.caption);
+        if (needs > window->width()) {
+            std::ostringstream problem;
+            problem << "the title \"" << dialog.caption << "\" needs " << needs << " pixels, the dialog is "
+                    << window->width() << " wide";
+            problems.push_back(problem.str());
+        }
+    }
     if (dialog.IsForm() && host.GetWidget()) {
         const QSize size = host.GetWidget()->size();
         if (size.width() > kLargestForm.width() || size.height() > kLargestForm.height()) {
@@ -199,12 +209,16 @@ std::vector<std::string> LintDialogWindow(CWnd& host) {
                     << " pixels, has " << box.width() << " x " << box.height();
             problems.push_back(problem.str());
         }
-        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && widget->isVisible()) {
+        // The control's own list, or the lists inside it (a kit combo, a property grid's values).
+        QList<QComboBox*> combos = widget->findChildren<QComboBox*>();
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) combos.push_back(combo);
+        for (QComboBox* combo : combos) {
+            if (combo == widget ? !widget->isVisible() : !combo->isVisibleTo(widget)) continue;
             const int needs = ComboNeeds(combo);
-            if (needs > box.width()) {
+            if (needs > combo->width()) {
                 std::ostringstream problem;
                 problem << Name(controls[i]) << " entries need " << needs << " pixels, it has "
-                        << box.width();
+                        << combo->width();
                 problems.push_back(problem.str());
             }
         }

@@ -255,6 +255,9 @@ TEST_F(SettingsViewTest, EachFamilyHasItsFormPicturedAndLinted) {
         EXPECT_EQ(Byte(g::kScoP25Threshold.offset), 63);
         ExpectScreenshot(frame->m_objectView->GetWidget(),
                          std::string("global_settings_") + std::to_string(family.type));
+        // The form as it shows, its lists filled: every choice reads whole.
+        for (const std::string& problem : LintDialogWindow(*frame->m_objectView))
+            ADD_FAILURE() << problem;
         const DialogTemplate* dialog = AfxFindDialogTemplate(family.templateId);
         ASSERT_NE(dialog, nullptr);
         for (const std::string& problem : LintDialogTemplate(*dialog))

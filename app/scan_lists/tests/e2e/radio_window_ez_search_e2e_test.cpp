@@ -20,6 +20,7 @@
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/template_lint.h"
 
 #include <QTableView>
 
@@ -96,6 +97,9 @@ TEST_F(EzSearchTest, TheTabStartsWithItsDefaultsSavedAndEveryEntryARange) {
     view->MoveWindow(0, 0, 900, 300, TRUE);
     ProcessPendingEvents();
     ExpectScreenshot(view->GetWidget(), "radio_window_ez_search_tab");
+    // Each setting's choices read whole.
+    for (const std::string& problem : LintDialogWindow(*view))
+        ADD_FAILURE() << problem;
 }
 
 TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
