@@ -317,6 +317,10 @@ public:
     static std::string EncodeLongitude(int32_t angle);
     static std::string EncodeNumberOrNone(WORD value);
     static std::string EncodeColor(BYTE value);
+    // The backlight of a scanner that lights only red or green (types 104, 106, 138): a colour
+    // code of the profile's choices as the one of the two it names; a code the scanner cannot
+    // show, or 1 (what earlier reads stored for red), lights it red, and 0 green.
+    static std::string EncodeRedGreenBacklight(BYTE value);
     static std::string EncodeHexCode(WORD value);
     static std::string EncodeStdSplCustom(BYTE value);
     static BYTE DecodeModulation(const std::string& text);

@@ -142,6 +142,10 @@ std::string CMemoryLoader::EncodeColor(BYTE value) {
     return kColors[value & 7];
 }
 
+std::string CMemoryLoader::EncodeRedGreenBacklight(BYTE value) {
+    return value == 0 || EncodeColor(value) == "GREEN" ? "GREEN" : "RED";
+}
+
 std::string CMemoryLoader::EncodeHexCode(WORD value) {
     if (value == 0xFFFF) return "NONE";
     if (value > 0xFFF) return "SRCH";

@@ -100,13 +100,10 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
         for (BYTE i = 1; i < std::size(kBacklightWords); ++i)
             if (FieldText(1) == kBacklightWords[i]) level = i;
         r.Set(g::kBklLevel, level);
+        // The colour code whose word the scanner answers, so the profile shows it by name.
         BYTE color = 0;
-        if (type == 128) {
-            for (BYTE i = 0; i < 8; ++i)
-                if (FieldText(2) == EncodeColor(i)) color = i;
-        } else {
-            color = FieldText(2) == "RED" ? 1 : 0;
-        }
+        for (BYTE i = 0; i < 8; ++i)
+            if (FieldText(2) == EncodeColor(i)) color = i;
         r.Set(g::kBklColor, color);
     } else {
         if (Query("BLT\r", "BLT", __LINE__, dialog) < 2) return 1;
@@ -228,7 +225,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     if (type == 128)
         line = Format("BKL,%s,%s\r", level.c_str(), EncodeColor(BYTE(r.N(g::kBklColor))).c_str());
     else if (type == 104 || type == 106 || type == 138)
-        line = Format("BKL,%s,%s\r", level.c_str(), r.N(g::kBklColor) != 0 ? "RED" : "GREEN");
+        line = Format("BKL,%s,%s\r", level.c_str(), EncodeRedGreenBacklight(BYTE(r.N(g::kBklColor))).c_str());
     else if (type == 129)
         line = Format("BLT,%s,,\r", event);
     else

@@ -116,6 +116,16 @@ TEST(TtivValueWords, EncodeAndDecode) {
     const char* colors[] = {"OFF", "BLUE", "RED", "MAGENTA", "GREEN", "CYAN", "YELLOW", "WHITE"};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(CMemoryLoader::EncodeColor(BYTE(i + 8)), colors[i]);
+    // A red-or-green backlight: the profile's colour codes, and 1 as earlier reads stored red.
+    const struct {
+        BYTE code;
+        const char* sent;
+    } backlights[] = {{0, "GREEN"},  {1, "RED"},   {2, "RED"},   {3, "RED"},  {4, "GREEN"},
+                      {5, "RED"},    {6, "RED"},   {7, "RED"},   {12, "GREEN"}, {10, "RED"}};
+    for (const auto& b : backlights) {
+        SCOPED_TRACE(int(b.code));
+        EXPECT_EQ(CMemoryLoader::EncodeRedGreenBacklight(b.code), b.sent);
+    }
     EXPECT_EQ(CMemoryLoader::EncodeHexCode(0), "000");
     EXPECT_EQ(CMemoryLoader::EncodeHexCode(0xABC), "ABC");
     EXPECT_EQ(CMemoryLoader::EncodeHexCode(0x1000), "SRCH");

@@ -211,6 +211,25 @@ TEST_F(TtivTransferTest, TheGlobalReadAndWriteSendEachModelsCommands) {
     }
 }
 
+TEST_F(TtivTransferTest, ARedOrGreenBacklightKeepsTheColourTheProfileNames) {
+    namespace g = global_settings_layout;
+    Connect(104);
+    scanner_->SetSetting("BKL", {"HIGH", "GREEN"});
+    CMemoryLoader loader;
+    CTransfer* dialog = Begin(loader, 104, true);
+    ASSERT_NE(dialog, nullptr);
+    DRMBlob blob(0, 0);
+    ASSERT_EQ(loader.ReadGlobalSettings(&blob, dialog), 0);
+    EXPECT_EQ(CMemoryLoader::EncodeColor(BYTE(BlobNumber(blob, g::kBklColor))), "GREEN");
+    SetBlobNumber(blob, g::kBklColor, 2); // "Red" in the profile's list
+    ASSERT_EQ(loader.WriteGlobalSettings(&blob, dialog), 0);
+    EXPECT_EQ(scanner_->Setting("BKL"), (std::vector<std::string>{"HIGH", "RED"}));
+    SetBlobNumber(blob, g::kBklColor, 4); // "Green"
+    ASSERT_EQ(loader.WriteGlobalSettings(&blob, dialog), 0);
+    EXPECT_EQ(scanner_->Setting("BKL"), (std::vector<std::string>{"HIGH", "GREEN"}));
+    loader.EndProgramSession(dialog);
+}
+
 TEST_F(TtivTransferTest, TheGlobalWriteCorrectsWhatTheScannerWouldRefuse) {
     namespace g = global_settings_layout;
     Connect(128);
