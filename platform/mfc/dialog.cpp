@@ -29,6 +29,8 @@ constexpr DWORD kContextHelpStyle = 0x2000;
 // What a title bar takes besides the caption: the frame's picture and margins, and room for
 // three buttons, since a window manager may show minimise and maximise whatever is asked.
 constexpr int kTitleBarChrome = 100;
+// A window manager's title font is often larger than the dialog's own (percent).
+constexpr int kTitleFontAllowance = 120;
 
 // The dialog's window: Escape and Enter become Cancel and OK as in Windows dialogs, through
 // the dialog's message map.
@@ -166,7 +168,9 @@ int CDialog::CaptionWidthNeeded(const std::string& caption) const {
     if (!widget || caption.empty()) return 0;
     QFont title = widget->font();
     title.setBold(true);
-    return QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + kTitleBarChrome;
+    return QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) * kTitleFontAllowance /
+               100 +
+           kTitleBarChrome;
 }
 
 // A dialog is at least as wide as its title bar needs (a narrow dialog's title was cut to a
