@@ -3,7 +3,9 @@
 #include "mfc/wnd_internal.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +21,9 @@ struct CXTPTipWindow::State {
     CWnd* parent = nullptr;
     QTimer* showTimer = nullptr;
     QTimer* hideTimer = nullptr;
+    // The area the tip belongs to, in screen coordinates (empty: none).
+    QRect area;
+    QObject* leaveWatch = nullptr;
 };
 
 using mfc_internal::FromQString;
@@ -77,6 +82,42 @@ private:
     const CXTPTipWindow::State* state_;
 };
 
+// Hides the tip once the pointer is outside the area it belongs to: the window under the tip
+// hears no more moves once the pointer has left it, so it cannot be the one to hide the tip.
+class TipLeaveWatch : public QObject {
+public:
+    TipLeaveWatch(CXTPTipWindow::State* state, QWidget* tip) : QObject(tip), state_(state), tip_(tip) {}
+
+    void Start() { qApp->installEventFilter(this); }
+    void Stop() { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        QPoint pointer;
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            pointer = static_cast<QMouseEvent*>(event)->globalPos();
+            break;
+        case QEvent::Leave:
+            pointer = QCursor::pos();
+            break;
+        default:
+            return false;
+        }
+        if (!state_->area.contains(pointer)) {
+            state_->showTimer->stop();
+            state_->hideTimer->stop();
+            tip_->hide();
+            Stop();
+        }
+        return false;
+    }
+
+private:
+    CXTPTipWindow::State* state_;
+    QWidget* tip_;
+};
+
 } // namespace
 
 CXTPTipWindow::CXTPTipWindow() : state_(std::make_unique<State>()) {}
@@ -102,7 +143,12 @@ QWidget* CXTPTipWindow::CreateWidget(CREATESTRUCT& cs, QWidget*) {
         widget->show();
         widget->update();
     });
-    QObject::connect(state_->hideTimer, &QTimer::timeout, widget, [widget] { widget->hide(); });
+    auto* watch = new TipLeaveWatch(state_.get(), widget);
+    state_->leaveWatch = watch;
+    QObject::connect(state_->hideTimer, &QTimer::timeout, widget, [widget, watch] {
+        widget->hide();
+        watch->Stop();
+    });
     return widget;
 }
 
@@ -131,8 +177,8 @@ void CXTPTipWindow::SetLineSpace(int space) {
     state_->lineSpace = std::max(0, space);
 }
 
-BOOL CXTPTipWindow::ShowTipWindow(const CRect&, CPoint point, DWORD, UINT delayMs, UINT elapseMs, BOOL center,
-                                  BOOL showTitle) {
+BOOL CXTPTipWindow::ShowTipWindow(const CRect& itemRect, CPoint point, DWORD, UINT delayMs, UINT elapseMs,
+                                  BOOL center, BOOL showTitle) {
     QWidget* widget = GetWidget();
     if (!widget) return FALSE;
     state_->showTitle = showTitle;
@@ -145,6 +191,15 @@ BOOL CXTPTipWindow::ShowTipWindow(const CRect&, CPoint point, DWORD, UINT delayM
     state_->hideTimer->stop();
     state_->showTimer->start(int(delayMs));
     if (elapseMs > 0) state_->hideTimer->start(int(delayMs + elapseMs));
+    auto* watch = static_cast<TipLeaveWatch*>(state_->leaveWatch);
+    watch->Stop();
+    state_->area = QRect();
+    if (!itemRect.IsRectEmpty()) {
+        CRect area = itemRect;
+        if (state_->parent) state_->parent->ClientToScreen(&area);
+        state_->area = QRect(area.left, area.top, area.Width(), area.Height());
+        watch->Start();
+    }
     return TRUE;
 }
 
@@ -152,6 +207,7 @@ void CXTPTipWindow::HideTipWindow() {
     if (!GetWidget()) return;
     state_->showTimer->stop();
     state_->hideTimer->stop();
+    static_cast<TipLeaveWatch*>(state_->leaveWatch)->Stop();
     GetWidget()->hide();
 }
 

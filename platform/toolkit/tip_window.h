@@ -31,8 +31,8 @@ public:
     void SetLineSpace(int space);
     // Shows the tip after `delayMs` below `point` (client coordinates of the parent) and hides
     // it `elapseMs` later (0: stays); `center` centres it on the point; without `showTitle`
-    // the body alone shows. `itemRect` is the area the tip belongs to: leaving it is the
-    // caller's cue to hide the tip.
+    // the body alone shows. `itemRect` is the area the tip belongs to: the tip hides once the
+    // pointer is outside it (an empty one: only when asked or after `elapseMs`).
     BOOL ShowTipWindow(const CRect& itemRect, CPoint point, DWORD style = 0, UINT delayMs = 0,
                        UINT elapseMs = 5000, BOOL center = FALSE, BOOL showTitle = TRUE);
     void HideTipWindow();

@@ -12,14 +12,17 @@
 #include "mfc/frame.h"
 #include "mfc/print_info.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -175,6 +178,45 @@ TEST_F(TreeListTest, CaptionAndTipWindow) {
     tip.HideTipWindow();
     EXPECT_FALSE(tip.IsTipShown());
     EXPECT_EQ(std::string(tip.GetBody()), "Type:\tConventional\nName:\tAir");
+}
+
+TEST_F(TreeListTest, ATipHidesOnceThePointerLeavesItsItem) {
+    CXTPTipWindow tip;
+    ASSERT_TRUE(tip.Create(&parent));
+    tip.SetTipText("Scanner Settings", "Click to make changes.");
+    QWidget* under = parent.GetClientWidget();
+    ASSERT_NE(under, nullptr);
+    const CRect item(10, 10, 110, 26);
+    const QPoint inside = under->mapToGlobal(QPoint(50, 18));
+    const QPoint outside = under->mapToGlobal(QPoint(50, 60));
+    auto move = [&](QPoint to) {
+        QMouseEvent event(QEvent::MouseMove, under->mapFromGlobal(to), to, Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(under, &event);
+    };
+    auto leave = [&](QPoint to) {
+        QCursor::setPos(to);
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(under, &event);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> go;
+        bool stays;
+    } cases[] = {
+        {"a move over the item", [&] { move(inside); }, true},
+        {"a move off the item", [&] { move(outside); }, false},
+        {"leaving the window", [&] { leave(outside); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(tip.ShowTipWindow(item, CPoint(50, 18), 0, 0, 10000, FALSE, TRUE));
+        ASSERT_TRUE(RunUntil([&] { return bool(tip.IsTipShown()); }, 2000));
+        c.go();
+        ProcessPendingEvents();
+        EXPECT_EQ(bool(tip.IsTipShown()), c.stays);
+        tip.HideTipWindow();
+    }
 }
 
 } // namespace
