@@ -1,5 +1,7 @@
 #include "transfer/transfer_dialogs.h"
 
+#include "mfc/mdi.h"
+
 #include "transfer/Load.h"
 
 #include "dravik/radio.h"
@@ -66,6 +68,10 @@ BOOL CTransfer::Create(CWnd* parent) {
     // A window of its own, not a child of the parent's: the parent is disabled while the
     // transfer runs, and a child would lose its Stop button with it.
     m_owner = parent;
+    CWnd* focus = CWnd::GetFocus();
+    m_ownerFocus = parent != nullptr && focus != nullptr && (focus == parent || parent->IsChild(focus))
+                       ? focus->m_hWnd
+                       : 0;
     if (!CDialog::Create(IDD_TRANSFER, nullptr)) return FALSE;
     CenterWindow(parent);
     return TRUE;
@@ -100,6 +106,12 @@ void CTransfer::OnDestroy() {
     if (m_owner != nullptr) {
         m_owner->EnableWindow(TRUE);
         m_owner->SetActiveWindow();
+        // Disabled, a window inside the main frame handed its focus, and with it its place as
+        // the active one, to the next (a profile window): it takes both back, as the transfer
+        // was its own.
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(m_owner)) child->MDIActivate();
+        CWnd* focus = m_ownerFocus != 0 ? CWnd::FromHandlePermanent(m_ownerFocus) : nullptr;
+        (focus != nullptr ? focus : m_owner)->SetFocus();
     }
 }
 

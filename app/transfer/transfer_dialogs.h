@@ -94,6 +94,8 @@ public:
     int m_cancel = 0;
     // The window the transfer runs for: disabled while the dialog lives.
     CWnd* m_owner = nullptr;
+    // Where the owner's focus was, given back when the transfer ends.
+    HWND m_ownerFocus = 0;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

@@ -4,6 +4,7 @@
 
 #include "dravik/profile_batch.h"
 #include "mfc/controls.h"
+#include "mfc/mdi.h"
 #include "mfc/resources.h"
 #include "testing/small_filesystem.h"
 #include "testing/ui/screenshot.h"
@@ -30,6 +31,33 @@ TEST_F(TransferDialogsTest, EveryTemplateLintsClean) {
     }
     EXPECT_NE(AfxLoadIcon(IDI_RADIO_TO_PC), HICON(0));
     EXPECT_NE(AfxLoadIcon(IDI_PC_TO_RADIO), HICON(0));
+}
+
+TEST_F(TransferDialogsTest, TheWindowThatStartedTheTransferIsTheActiveOneAfterIt) {
+    auto* main = new CMDIFrameWnd;
+    ASSERT_TRUE(main->Create(nullptr, "Main"));
+    main->ShowWindow(SW_SHOW);
+    // The radio window that transfers, and another one (a profile window) open beside it.
+    auto* radio = new CMDIChildWnd;
+    auto* other = new CMDIChildWnd;
+    ASSERT_TRUE(other->Create(nullptr, "Profile", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, main));
+    ASSERT_TRUE(radio->Create(nullptr, "Radio", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CFrameWnd::rectDefault, main));
+    radio->MDIActivate();
+    ProcessPendingEvents();
+    ASSERT_EQ(main->MDIGetActive(), radio);
+    {
+        CTransfer dialog;
+        ASSERT_TRUE(dialog.Create(radio));
+        ProcessPendingEvents();
+        dialog.DestroyWindow();
+        ProcessPendingEvents();
+    }
+    EXPECT_EQ(main->MDIGetActive(), radio);
+    EXPECT_TRUE(radio->IsWindowEnabled());
+    main->DestroyWindow();
+    ProcessPendingEvents();
 }
 
 TEST_F(TransferDialogsTest, AnEmptyChannelShowsAsEmptyNotAsAFrequencyOfZero) {

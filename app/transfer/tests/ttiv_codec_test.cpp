@@ -120,8 +120,8 @@ TEST(TtivValueWords, EncodeAndDecode) {
     const struct {
         BYTE code;
         const char* sent;
-    } backlights[] = {{0, "GREEN"},  {1, "RED"},   {2, "RED"},   {3, "RED"},  {4, "GREEN"},
-                      {5, "RED"},    {6, "RED"},   {7, "RED"},   {12, "GREEN"}, {10, "RED"}};
+    } backlights[] = {{0, "GREEN"}, {1, "RED"}, {2, "RED"}, {3, "RED"},    {4, "GREEN"},
+                      {5, "RED"},   {6, "RED"}, {7, "RED"}, {12, "GREEN"}, {10, "RED"}};
     for (const auto& b : backlights) {
         SCOPED_TRACE(int(b.code));
         EXPECT_EQ(CMemoryLoader::EncodeRedGreenBacklight(b.code), b.sent);
