@@ -30,7 +30,7 @@ constexpr DWORD kContextHelpStyle = 0x2000;
 // three buttons, since a window manager may show minimise and maximise whatever is asked.
 constexpr int kTitleBarChrome = 100;
 // A window manager's title font is often larger than the dialog's own (percent).
-constexpr int kTitleFontAllowance = 120;
+constexpr int kTitleFontAllowance = 150;
 
 // The dialog's window: Escape and Enter become Cancel and OK as in Windows dialogs, through
 // the dialog's message map.
