@@ -265,7 +265,9 @@ void CDRMSystemManager::OnInitialUpdate() {
             if (!supported) continue;
             std::unique_ptr<Radio> radio(Radio::CreateRadio(type));
             if (!radio || !(radio->flags & RADIO_FLAG_DMA_PROFILES)) continue;
-            const std::string text = radio->modelName + ", " + radio->secondModelName;
+            // A model without a second name shows its name alone, not a dangling comma.
+            std::string text = radio->modelName;
+            if (!radio->secondModelName.empty()) text += ", " + radio->secondModelName;
             const int index = m_deviceTypeCombo.AddString(text.c_str());
             m_deviceTypeCombo.SetItemData(index, DWORD_PTR(type));
             if (type == root->m_radioType) m_deviceTypeCombo.SetCurSel(index);

@@ -10,7 +10,12 @@
 #include "mfc/document.h"
 #include "profile_editor/object_tree_view.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -139,4 +144,31 @@ template <class T> T* AddNamed(Object* owner, const std::string& name) {
     object->m_name = name;
     owner->AddObject(object, 1);
     return object;
+}
+
+// The operator right-clicks an object's item: answers the popup's commands (none: no popup).
+inline std::vector<std::string> RightClick(CObjectTreeView& view, Object* object) {
+    CTreeCtrl& tree = view.GetTreeCtrl();
+    const auto item = static_cast<HTREEITEM>(object->m_treeItem);
+    tree.EnsureVisible(item);
+    RECT rect{};
+    EXPECT_TRUE(tree.GetItemRect(item, &rect, TRUE));
+    CPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    tree.ClientToScreen(&at);
+    QCursor::setPos(at.x, at.y);
+    std::vector<std::string> commands;
+    QTimer::singleShot(0, [&commands] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
+            menu->close();
+        }
+    });
+    QWidget* viewport = qobject_cast<QTreeWidget*>(tree.GetWidget())->viewport();
+    const QPoint local = viewport->mapFromGlobal(QPoint(at.x, at.y));
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPoint(at.x, at.y), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    ProcessPendingEvents();
+    return commands;
 }

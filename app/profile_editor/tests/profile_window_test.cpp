@@ -248,33 +248,6 @@ TEST_F(ProfileWindowTest, DeletingASystemAsksOnceAndSelectsTheProfile) {
     EXPECT_EQ(frame->m_treeView->GetTreeCtrl().GetSelectedItem(), frame->m_treeView->m_rootItem);
 }
 
-// The operator right-clicks an object's item: answers the popup's commands (none: no popup).
-std::vector<std::string> RightClick(CDRMTreeView& view, Object* object) {
-    CTreeCtrl& tree = view.GetTreeCtrl();
-    const auto item = static_cast<HTREEITEM>(object->m_treeItem);
-    tree.EnsureVisible(item);
-    RECT rect{};
-    EXPECT_TRUE(tree.GetItemRect(item, &rect, TRUE));
-    CPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    tree.ClientToScreen(&at);
-    QCursor::setPos(at.x, at.y);
-    std::vector<std::string> commands;
-    QTimer::singleShot(0, [&commands] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
-            menu->close();
-        }
-    });
-    QWidget* viewport = qobject_cast<QTreeWidget*>(tree.GetWidget())->viewport();
-    const QPoint local = viewport->mapFromGlobal(QPoint(at.x, at.y));
-    QMouseEvent release(QEvent::MouseButtonRelease, local, QPoint(at.x, at.y), Qt::RightButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(viewport, &release);
-    ProcessPendingEvents();
-    return commands;
-}
-
 // A right-click makes the object under the pointer the one the commands act on, for the tree
 // and for the document, and opens that object's popup.
 TEST_F(ProfileWindowTest, ARightClickTakesTheObjectAndOpensItsPopup) {
@@ -628,5 +601,26 @@ TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
         frame->SendMessage(WM_CLOSE);
         frame = nullptr;
         ProcessPendingEvents();
+    }
+}
+
+// The device types are the scanners' names as the operator knows them: a model with a second
+// name shows both, one without shows its name alone.
+TEST_F(ProfileWindowTest, TheDeviceTypeListNamesEachScannerWithoutADanglingComma) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    CComboBox& types = frame->m_systemsView->m_deviceTypeCombo;
+    ASSERT_GT(types.GetCount(), 1);
+    CString shown;
+    types.GetLBText(types.GetCurSel(), shown);
+    EXPECT_EQ(std::string(shown), "Uniden BCD996T");
+    for (int i = 0; i < types.GetCount(); ++i) {
+        CString text;
+        types.GetLBText(i, text);
+        const std::string entry(text);
+        SCOPED_TRACE(entry);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_NE(entry.back(), ' ');
+        EXPECT_NE(entry.back(), ',');
     }
 }
