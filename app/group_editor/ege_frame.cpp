@@ -17,6 +17,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "toolkit/tool_bar.h"
 #include "transfer/Load.h"
@@ -26,6 +27,7 @@
 #include <QCursor>
 
 #include <memory>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CEGEFrame, CObjectEditorFrame)
 
@@ -362,7 +364,8 @@ void CEGEFrame::OnChangeRadioType() {
     const std::unique_ptr<Radio> chosen(Radio::SelectRadio(nullptr, 0, 0));
     if (!chosen || chosen->type == m_group->m_radioType) return;
     if (chosen->flags & RADIO_FLAG_DMA_PROFILES) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("A group cannot be for the " + std::string(chosen->modelName) +
+                    ": that scanner is programmed through a DMA profile (File > New > DMA Scanner Profile).");
         return;
     }
     const std::string name = chosen->modelName;

@@ -4,6 +4,7 @@
 #include "dravik/scan_app.h"
 #include "mfc/document.h"
 #include "mfc/menu.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <QCursor>
@@ -11,6 +12,8 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QTreeWidget>
+
+#include <string>
 
 #include <strings.h>
 
@@ -50,6 +53,23 @@ constexpr const char* kNavigationHelp =
     "Down\t\tNavigate down one line\n"
     "Left\t\tNavigate to the next higher item\n"
     "Right\t\tNavigate to the next lower item\n";
+
+// What the operator reads when an item has no shortcut menu (a beep alone says nothing).
+std::string NoShortcutMenuReason(const Object* object) {
+    struct Kind {
+        uint32_t type;
+        const char* noun;
+    };
+    static constexpr Kind kKinds[] = {{OBJECT_TYPE_BANK, "A bank"},
+                                      {OBJECT_TYPE_CHAN, "A channel"},
+                                      {OBJECT_TYPE_CHAN_ALT, "A channel"},
+                                      {OBJECT_TYPE_USER, "A user ID"},
+                                      {OBJECT_TYPE_RANGE, "A search range"}};
+    const char* noun = "This item";
+    for (const Kind& kind : kKinds)
+        if (object && object->Type() == kind.type) noun = kind.noun;
+    return std::string(noun) + " has no shortcut menu: click it and edit it in the pane beside the tree.";
+}
 
 } // namespace
 
@@ -338,7 +358,7 @@ void CObjectTreeView::OpenContextMenu(UINT menuId) {
     CMenu menu;
     CMenu* popup = position >= 0 && menu.LoadMenu(menuId) ? menu.GetSubMenu(position) : nullptr;
     if (!popup) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(NoShortcutMenuReason(object));
         return;
     }
     // The object's tip would cover the menu.

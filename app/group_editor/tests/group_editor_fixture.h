@@ -24,6 +24,9 @@
 #include "shell/shell_module.h"
 #include "toolkit/tool_bar.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -106,6 +109,8 @@ protected:
         ProcessPendingEvents();
         return frame;
     }
+    // The main frame's status line, where a refused command says why (made at the first call).
+    QStatusBar* StatusLine() { return qobject_cast<QMainWindow*>(main->GetWidget())->statusBar(); }
     Group* TheGroup() { return frame->m_group; }
     Bank* BankAt(size_t index) { return dynamic_cast<Bank*>(TheGroup()->Banks().at(index)); }
     CEGETreeView* Tree() { return frame->m_treeView; }

@@ -2,6 +2,7 @@
 // tool bar by the object shown, the group's organization and radio type, and the tree's
 // structure commands, keys and help.
 #include "group_editor_fixture.h"
+#include "profile_editor/tests/object_tree_fixture.h"
 
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -271,19 +272,25 @@ TEST_F(GroupEditorTest, GlobalSettingsMarkTheFileModifiedOnlyWhenTheyChanged) {
     }
 }
 
-TEST_F(GroupEditorTest, ChangingTheRadioTypeAsksAndClosesOrRefusesQuietly) {
+TEST_F(GroupEditorTest, ChangingTheRadioTypeAsksAndClosesOrRefusesWithTheReason) {
     WriteGroup();
     ASSERT_NE(Open(), nullptr);
     DialogRecorder recorder;
+    QStatusBar* status = StatusLine();
     auto choose = ChooseRadioTypeWhenAsked;
-    // The same type, and a DMA scanner, change nothing and ask nothing.
+    // The same type, and a DMA scanner, change nothing and ask nothing; the scanner's refusal
+    // says why beside its beep.
     choose(kSimulatedType);
     Command(27181);
     EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_TRUE(status->currentMessage().isEmpty());
     choose(104);
     Command(27181);
     EXPECT_TRUE(recorder.Boxes().empty());
     EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    const std::string reason = status->currentMessage().toStdString();
+    EXPECT_NE(reason.find("Uniden BCD996T"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("DMA profile"), std::string::npos) << reason;
     // A blocked document does not even ask for a radio.
     frame->m_document->m_blocking = 1;
     Command(27181);
@@ -691,4 +698,20 @@ TEST_F(GroupEditorTest, TransfersWithoutAnInstalledRadioOfTheTypeSaySo) {
         // The tab the transfer closed was the active view: the caption still names the file.
         EXPECT_EQ(std::string(frame->GetWindowText()), "Test.qwg");
     }
+}
+
+// A right-click opens the popup of the item's kind; an item without one says so beside the beep,
+// which a machine without sound would not let the operator hear.
+TEST_F(GroupEditorTest, ARightClickOpensTheKindsPopupOrSaysThereIsNone) {
+    WriteGroup();
+    ASSERT_NE(Open(), nullptr);
+    DialogRecorder recorder;
+    QStatusBar* status = StatusLine();
+    EXPECT_FALSE(RightClick(*Tree(), TheGroup()).empty()) << "the group's popup";
+    EXPECT_TRUE(recorder.MessageBeeps().empty());
+    EXPECT_TRUE(RightClick(*Tree(), BankAt(0)).empty());
+    EXPECT_EQ(Tree()->m_currentObject, BankAt(0));
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(status->currentMessage().toStdString(),
+              "A bank has no shortcut menu: click it and edit it in the pane beside the tree.");
 }
