@@ -1,8 +1,8 @@
 // The trunking data analyzer in the radio window of an OptoCom (radio type 41) on its emulated
 // CI-V line: the program starts on the sample configuration with the board added, the window
-// shows the analyzer's tab, a pause on the control channel takes the analyzer to analysing,
-// and the board's Motorola and then EDACS control-channel streams fill its lists and its
-// comma-delimited recording.
+// shows the analyzer's tab, the radio tuned to the control channel and the analyzer switched on
+// take it to analysing, and the board's Motorola and then EDACS control-channel streams fill its
+// lists and its comma-delimited recording.
 #include "../../../shell/tests/ui_environment.h"
 
 #include "trunking/tda_view.h"
@@ -15,6 +15,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
+#include "radio/radioview.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -154,12 +155,21 @@ TEST_F(TdaWindowE2eTest, TheAnalyzerFillsFromTheBoardsMotorolaAndEdacsStreams) {
         return frames;
     }();
 
-    // Power on with Type II chosen, then the operator pauses on the control channel.
+    // The window opens paused and its radio view tunes the radio to its own VFO, which the
+    // analyzer follows: the operator types the control channel into the view, and only once
+    // the radio sits there switches the analyzer on with Type II chosen (switched on earlier, it
+    // would watch whichever channel the view's first write left the radio on).
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    view->m_frequencyEntry.SetWindowText("851.0125");
+    view->SendMessage(WM_COMMAND, IDC_RV_ENTER_MHZ, 0);
+    ASSERT_TRUE(PumpUntil([&] { return tda->channel.frequency == kControl; }))
+        << "the analyzer was given " << tda->channel.frequency;
     tda->m_systemSwitch.SetPositionNoEvent(1);
     tda->m_power.SetActiveNoEvent(TRUE);
     tda->OnPowerChanged();
-    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
     ASSERT_TRUE(PumpUntil([&] { return tda->state == TDA_ANALYSING; })) << "state " << int(tda->state);
+    EXPECT_EQ(tda->channel.frequency, kControl);
     ASSERT_TRUE(PumpUntil([&] { return tda->m_messages.GetItemCount() >= 3; }))
         << "streamed " << board().OptoStreamRepeats(kBoard) << " times";
     EXPECT_EQ(Column(tda->m_messages, 0), (std::vector<std::string>{"Channel", "Talk Group", "Scan Marker"}));
