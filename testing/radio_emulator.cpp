@@ -90,6 +90,11 @@ std::vector<std::string> RadioEmulator::Commands() {
     return commands_;
 }
 
+std::vector<std::size_t> RadioEmulator::AnswerSizes() {
+    std::lock_guard hold(mutex_);
+    return answer_sizes_;
+}
+
 std::uint64_t RadioEmulator::BytesHeard() {
     std::lock_guard hold(mutex_);
     return bytes_read_;
@@ -246,6 +251,7 @@ void RadioEmulator::Run() {
         // What goes back, in order: the line's echo of a command comes in as the command goes
         // out and has no wire time of its own; the rest does.
         std::vector<std::pair<std::string, bool>> out; // the bytes, and whether they are an echo
+        std::size_t answers_end = 0;                   // the answers to commands come first
         {
             std::lock_guard hold(mutex_);
             std::string command;
@@ -258,9 +264,11 @@ void RadioEmulator::Run() {
                 std::string answer = Disturb(Answer(command), fault);
                 const std::size_t echo =
                     fault == Fault::none ? std::min(EchoBytes(command), answer.size()) : 0;
+                answer_sizes_.push_back(answer.size() - echo);
                 if (echo != 0) out.emplace_back(answer.substr(0, echo), true);
                 out.emplace_back(answer.substr(echo), false);
             }
+            answers_end = out.size();
             out.emplace_back(Disturb(Unsolicited(NowMs() - last_command), fault_), false);
             baud = wire_baud_;
             changed_.notify_all();
@@ -269,13 +277,20 @@ void RadioEmulator::Run() {
         // before is out), not when this thread got round to it: the thread's lateness on a busy
         // machine is no time on the wire.
         std::chrono::steady_clock::time_point sending = std::max(tx_done, heard);
-        for (const auto& [bytes, echo] : out) {
+        for (std::size_t part = 0; part < out.size(); ++part) {
+            const auto& [bytes, echo] = out[part];
             if (bytes.empty()) continue;
             // The bytes take their time on the wire: the radio is still sending them.
             if (baud != 0 && !echo) {
                 sending += std::chrono::microseconds(bytes.size() * 10 * 1000000 / baud);
                 tx_done = sending;
                 std::this_thread::sleep_until(sending);
+                // A reply this thread writes after its time, the code under test waits for
+                // the longer: a benchmark tells that time apart from its own.
+                const auto late = std::chrono::steady_clock::now() - sending;
+                if (part < answers_end && late.count() > 0)
+                    late_us_ +=
+                        std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(late).count());
             }
             // The code under test may have the port closed for a while: what cannot be written
             // soon is lost, as on a cable with nobody listening.

@@ -73,6 +73,9 @@ public:
     int BytesUnread() const { return pty_.BytesArriving(); }
     // The commands received so far, in order, as the emulator framed them.
     std::vector<std::string> Commands();
+    // The bytes of the answer to each of those commands, the line's echo left out: what each
+    // reply takes on the wire.
+    std::vector<std::size_t> AnswerSizes();
     // Waits until at least `count` commands have arrived; false on time-out.
     bool WaitForCommands(std::size_t count, DWORD timeout_ms);
     // Waits until `command` has arrived `times` times as the command numbered `from` or later;
@@ -85,6 +88,9 @@ public:
     // out). A benchmark sets a transfer's time against the line's.
     std::uint64_t BytesHeard();
     std::uint64_t BytesSpoken() const { return bytes_spoken_.load(); }
+    // How much later than the wire allowed the replies to commands have come, in all: the time
+    // this thread lost on a busy machine, which no real radio would.
+    double ReplyLatenessMs() const { return double(late_us_.load()) / 1000.0; }
 
 protected:
     // Subclasses call Start() at the end of their constructor and Stop() first in their
@@ -156,6 +162,7 @@ private:
     std::condition_variable changed_;
     std::map<std::uint32_t, std::uint8_t> signals_;
     std::vector<std::string> commands_;
+    std::vector<std::size_t> answer_sizes_;
     std::vector<std::uint32_t> tunes_;
     Fault fault_ = Fault::none;
     // The fault before the last change, for the commands whose bytes were written before it.
@@ -163,6 +170,7 @@ private:
     std::uint64_t previous_fault_until_ = 0; // in bytes written to the slave
     std::uint64_t bytes_read_ = 0;           // bytes the emulator has read off the line
     std::atomic<std::uint64_t> bytes_spoken_{0};
+    std::atomic<std::uint64_t> late_us_{0};
     unsigned wire_baud_ = 0;
     bool vanish_ = false;
     bool vanished_ = false;

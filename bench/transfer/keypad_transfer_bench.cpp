@@ -39,11 +39,34 @@ struct Family {
     const char* model;
     int kind; // the emulator's
     int type;
+    // The channels go through the driver's memory write (else as raw command lines), whose
+    // model sends a tone line after the program line.
+    bool memoryWrite = false;
+    bool toneLine = false;
 };
 constexpr Family kFamilies[] = {
-    {"BC785D", 5, 63},   {"BC895XLT", 0, 17}, {"BC245XLT", 1, 35},
-    {"PRO-2052", 3, 43}, {"BCT8", 10, 99},    {"BC780XLT", 2, 45},
+    {"BC785D", 5, 63},   {"BC895XLT", 0, 17, true, true},
+    {"BC245XLT", 1, 35}, {"PRO-2052", 3, 43, true, false},
+    {"BCT8", 10, 99},    {"BC780XLT", 2, 45},
 };
+
+// The Trunk Tracker driver's waits on each line. Every reply line is looked at 1 ms on. A raw
+// command line puts no pause on the port; the lines of a memory write (the mode request, the
+// program line and the tone line) pause CmdDelay after their carriage return, and the write
+// takes a step of 1 ms without a line after the mode reply and, on a model without a tone
+// command, after the program line.
+TransferLimit::LineWaitsOf TrunkTrackerLineWaits(const Family& family) {
+    if (!family.memoryWrite)
+        return [](const std::string&) { return TransferLimit::LineWaits{kTrunkTrackerRawCommandWaitMs, 0}; };
+    return [toneLine = family.toneLine](const std::string& command) {
+        constexpr double step = kTrunkTrackerRawCommandWaitMs;
+        if (command == "MD") return TransferLimit::LineWaits{step + step, kTrunkTrackerCmdDelayMs};
+        if (command.rfind("PM", 0) == 0)
+            return TransferLimit::LineWaits{toneLine ? step : step + step, kTrunkTrackerCmdDelayMs};
+        if (command.rfind("CS", 0) == 0) return TransferLimit::LineWaits{step, kTrunkTrackerCmdDelayMs};
+        return TransferLimit::LineWaits{step, 0};
+    };
+}
 
 void BM_KeypadBankDownloadAt9600Baud(benchmark::State& state) {
     const Family& family = kFamilies[state.range(0)];
@@ -77,7 +100,7 @@ void BM_KeypadBankDownloadAt9600Baud(benchmark::State& state) {
         channel->m_name = "CHANNEL " + std::to_string(c);
     }
     rig.OpenDevice(&parent); // the scanner's own start is not the transfer's
-    TransferLimit limit(9600, kTwoStopBitFrame, kTrunkTrackerRawCommandWaitMs);
+    TransferLimit limit(9600, kTwoStopBitFrame, TrunkTrackerLineWaits(family));
     for (auto _ : state) {
         WhenShown<CBankSelect>([&limit](CBankSelect& select) {
             for (int i = 0; i < 20; ++i)

@@ -10,6 +10,7 @@
 #include "core/port_slot.h"
 #include "core/timer_queue.h"
 #include "drivers/aor_uniden/aor_common.h"
+#include "win/clock.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,11 @@ constexpr DWORD ar8000_poll_interval = 250; // ms between level requests and bef
 constexpr DWORD reprompt_delay = 500;       // ms; also the quiet time flush mode waits for
 constexpr DWORD tune_step_hz = 50;          // the step field of the scan tune command
 constexpr DWORD sweep_step_hz = 100;        // the step a sweep point is tuned with
+constexpr DWORD raw_first_char_ms = 2;      // from taking a raw command to its first character
+constexpr DWORD raw_char_gap_ms = 1;        // between the characters of a raw command
+constexpr DWORD raw_xoff_wait_ms = 500;     // before looking at an XOFF again
+constexpr DWORD raw_reply_wait_ms = 500;    // for the reply to a raw command
+constexpr DWORD raw_retry_ms = 10;          // from the re-prompt's end to the command again
 
 // ---- Small accessors -----------------------------------------------------------------------
 
@@ -126,6 +132,33 @@ void reprompt(device* dev) {
     ar8000_area(dev, AR8000_AREA_STALE_REPLIES) = 0;
     ar8000_send_byte(dev, '\r');
     ar8000_area(dev, AR8000_AREA_FLUSH_MODE) = 255;
+}
+
+// A raw command goes out a character a millisecond, the radio's XOFF looked at before each.
+// The gaps run on due ticks from the first character: a step that comes late sends what fell
+// due meanwhile, so the lateness of one wake-up is not added to every gap after it. (At 9600
+// baud a character takes longer on the line than its millisecond.)
+void ar8000_raw_send_from(device* dev, DWORD delay_ms) {
+    dev->driver_state = AR8000_STATE_RAW_SEND;
+    aor_set_area_dword(dev, AR8000_AREA_RAW_DUE_TICK, engine_tick_now() + delay_ms);
+}
+
+long ar8000_raw_send_due(device* dev) {
+    const DWORD now = engine_tick_now();
+    DWORD due = aor_area_dword(dev, AR8000_AREA_RAW_DUE_TICK);
+    while (!TickBefore(now, due)) {
+        if (ar8000_area(dev, AR8000_AREA_XOFF) != 0) {
+            ar8000_raw_send_from(dev, raw_xoff_wait_ms);
+            return raw_xoff_wait_ms;
+        }
+        if (aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); })) {
+            dev->driver_state = AR8000_STATE_RAW_CHECK;
+            return raw_reply_wait_ms;
+        }
+        due += raw_char_gap_ms;
+    }
+    aor_set_area_dword(dev, AR8000_AREA_RAW_DUE_TICK, due);
+    return long(due - now);
 }
 
 // ---- Parsing helpers -----------------------------------------------------------------------
@@ -427,8 +460,8 @@ WORD ar8000_start_raw_command(device* dev, const char* text) {
     const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
     ar8000_area(dev, AR8000_AREA_XOFF) = 0;
-    dev->driver_state = AR8000_STATE_RAW_SEND;
-    ar8000_arm_step(dev, 2);
+    ar8000_raw_send_from(dev, raw_first_char_ms);
+    ar8000_arm_step(dev, raw_first_char_ms);
     return SCAN_OK;
 }
 
@@ -643,11 +676,7 @@ long ar8000_run_state(device* dev, bool* again) {
         state = AR8000_STATE_MONITOR;
         return 301;
     case AR8000_STATE_RAW_SEND:
-        if (ar8000_area(dev, AR8000_AREA_XOFF) != 0) return 500;
-        if (!aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); }))
-            return 1;
-        state = AR8000_STATE_RAW_CHECK;
-        return 500;
+        return ar8000_raw_send_due(dev);
     case AR8000_STATE_RAW_CHECK:
         if (dev->reply_flag != 0) {
             ar8000_done(dev);
@@ -663,8 +692,8 @@ long ar8000_run_state(device* dev, bool* again) {
         return 250;
     case AR8000_STATE_RAW_RETRY:
         ar8000_clear_reply_bits(dev);
-        state = AR8000_STATE_RAW_SEND;
-        return 10;
+        ar8000_raw_send_from(dev, raw_retry_ms);
+        return raw_retry_ms;
     default:
         state = AR8000_STATE_IDLE;
         return -1;

@@ -102,6 +102,8 @@ enum : std::size_t {
     // the last tune: a level those bring is the channel before's.
     AR8000_AREA_REPLIES_OWED = 42,
     AR8000_AREA_STALE_REPLIES = 43,
+    // The tick the next character of a raw command is due at (32-bit).
+    AR8000_AREA_RAW_DUE_TICK = 44,
     AR8000_AREA_SIZE = 64,
 };
 

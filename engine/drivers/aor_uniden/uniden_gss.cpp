@@ -413,11 +413,11 @@ long uniden_gss_run_state(device* dev, bool* again) {
         return raw_first_wait_ms;
     }
     case 201:
-        // The reply ends the command at once: every millisecond here is one more the transfer
-        // waits for each of its lines.
+        // The scanner gets a millisecond after its reply line before the command ends, and the
+        // next one can go.
         if (dev->reply_flag != 0) {
-            uniden_gss_done(dev);
-            return -1;
+            state = 202;
+            return 1;
         }
         return long(wait);
     case 202:

@@ -805,12 +805,7 @@ void uniden_gss_parse_reply(device* dev) {
     driver_area_byte(dev, GSS_AREA_REPLY_PENDING) = 0;
     driver_area_byte(dev, GSS_AREA_ERROR) = 0;
     device_step_cancel(dev);
-    // A raw command's wait ends with its reply at once; the other states look at the parsed
-    // reply a millisecond on.
-    if (dev->driver_state == GSS_STATE_RAW + 1)
-        uniden_gss_arm(dev, 0);
-    else if (dev->driver_state != GSS_STATE_IDLE)
-        uniden_gss_arm(dev, 1);
+    if (dev->driver_state != GSS_STATE_IDLE) uniden_gss_arm(dev, 1);
 
     const char* line = uniden_gss_receive_line(dev);
     if (line[0] == ' ') trace_write("RX BLK", line, dev->driver_state);

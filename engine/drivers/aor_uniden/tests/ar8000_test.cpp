@@ -367,6 +367,28 @@ TEST_F(Ar8000Device, ARawCommandTooLongIsRefusedAndAShortOneIsSentUntilAnswered)
     EXPECT_EQ(Sent(), "MD\r");
 }
 
+// The characters of a raw command go out a millisecond apart, counted from the first: a step
+// that runs late sends the characters that fell due meanwhile, and none before its time.
+TEST_F(Ar8000Device, ARawCommandKeepsItsCharacterCadenceWhenAStepRunsLate) {
+    Open();
+    char command[] = "RF0145500000\r";
+    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+    Run(1);
+    EXPECT_EQ(Sent(), "") << "the first character waits its 2 ms";
+    Run(1);
+    EXPECT_EQ(Sent(), "R");
+    Run(1);
+    EXPECT_EQ(Sent(), "F");
+    clock_.Advance(4); // the port thread wakes 4 ms late
+    engine_timer_run_due();
+    EXPECT_EQ(Sent(), "0145") << "the characters due meanwhile";
+    engine_timer_run_due();
+    EXPECT_EQ(Sent(), "") << "none before its time";
+    Run(1);
+    EXPECT_EQ(Sent(), "5");
+    EXPECT_TRUE(RunUntilSent("00000\r", 6));
+}
+
 // The re-prompt of an unanswered raw command clears the receive line, which lies beside the
 // command's text: the text stays, and every retry sends the whole command again.
 TEST_F(Ar8000Device, AnUnansweredRawCommandIsSentWholeOnEveryRetry) {

@@ -605,11 +605,14 @@ TEST_F(GssDevice, ARawCommandWaitsForAnyReplyAndALongOneIsRefused) {
     Run(29000);
     EXPECT_NE(value_of(dev_.driver_state), 0) << "still waiting";
     Reply("ERR\r");
-    // The reply ends the command at once, without a millisecond more.
-    engine_timer_run_due();
+    // The scanner gets its two steps after the reply line, no fewer, no more.
+    dev_.last_message = 0;
+    Run(1);
+    EXPECT_NE(value_of(dev_.driver_state), 0) << "a millisecond after the reply";
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(0));
+    Run(1);
     EXPECT_EQ(value_of(dev_.driver_state), 0);
     EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
-    Run(2);
     EXPECT_STREQ(uniden_gss_receive_line(&dev_), "ERR") << "the reply stays readable";
     Reply("\n");
     EXPECT_STREQ(uniden_gss_receive_line(&dev_), "ERR");
