@@ -203,10 +203,14 @@ bool LandStore(QSettings& store, std::string* reason) {
         return false;
     }
     errno = 0;
-    store.sync();
+    // Written through a store of its own: it shares the changes (Qt keeps one copy of a file's
+    // settings per process), and its status tells of this write alone, where the store's would
+    // still tell of an earlier one that failed.
+    QSettings writer(store.fileName(), QSettings::IniFormat);
+    writer.sync();
     const int error = errno;
     KeepStorePrivate(store);
-    if (store.status() == QSettings::NoError) {
+    if (writer.status() == QSettings::NoError) {
         ForgetUnsaved(store.fileName());
         return true;
     }

@@ -281,8 +281,9 @@ TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCall
     }
 }
 
-// The batch's end tells its caller when its writes could not reach the file; they stay with
-// the batch, and the file keeps what it held until they can.
+// The batch tells its caller when its writes could not reach the file; they stay with the
+// batch, the file keeps what it held, and the next landing once the file can be written says
+// so.
 TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
     for (const ProfileFault& fault : ProfileFaults(disk_)) {
         SCOPED_TRACE(fault.what);
@@ -306,8 +307,11 @@ TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
             }
             EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
             fault.undo(Folder());
+            EXPECT_TRUE(window.Commit(&reason)) << "tried again once the file can be written: " << reason;
+            EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos);
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
         }
-        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos);
+        EXPECT_NE(FileText(profile).find("Pane=3"), std::string::npos);
         EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 7);
         disk_.reset();
     }
