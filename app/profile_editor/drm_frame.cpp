@@ -59,19 +59,22 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     }
     Root* root = NewDRM(type);
     // The scanner's settings are there to edit from the start, named as a read names them;
-    // the BC246T keeps no tone-outs.
+    // the BC246T keeps no tone-outs. The custom search ranges and the tone-outs start as a read
+    // of an empty scanner leaves them (zero), not as never-written bytes that show as ranges up
+    // to 4294.9672 MHz with every box ticked; a service entry of 0xFF is one the scanner lacks.
     const struct {
         uint32_t subKind;
         uint32_t size;
         const char* name;
-    } nodes[] = {{kGlobalSettingsKind, 816, "Global Scanner Settings"},
-                 {kWeatherSettingsKind, 684, "Weather & SAME Settings"},
-                 {kServiceSettingsKind, 740, "Service Search Settings"},
-                 {kSearchSettingsKind, 870, "Custom Search Settings"},
-                 {kToneOutSettingsKind, 920, "Tone-Out Settings"}};
+        uint8_t fill;
+    } nodes[] = {{kGlobalSettingsKind, 816, "Global Scanner Settings", 0xFF},
+                 {kWeatherSettingsKind, 684, "Weather & SAME Settings", 0xFF},
+                 {kServiceSettingsKind, 740, "Service Search Settings", 0xFF},
+                 {kSearchSettingsKind, 870, "Custom Search Settings", 0},
+                 {kToneOutSettingsKind, 920, "Tone-Out Settings", 0}};
     for (const auto& node : nodes) {
         if (node.subKind == kToneOutSettingsKind && type == 94) continue;
-        DRMBlob* blob = root ? root->FetchBlob(node.subKind, 0xFF, node.size) : nullptr;
+        DRMBlob* blob = root ? root->FetchBlob(node.subKind, node.fill, node.size) : nullptr;
         if (!blob) continue;
         blob->m_name = node.name;
         // The scanner-wide settings start from the defaults, not from bytes no scanner wrote.

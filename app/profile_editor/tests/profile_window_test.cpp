@@ -10,6 +10,8 @@
 
 #include "dravik/blob_layouts.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -597,6 +599,17 @@ TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
         auto* form = dynamic_cast<CGlobalSettings*>(frame->m_objectView);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(std::string(form->m_title.GetCaption()).find("never read"), std::string::npos);
+        // The custom search ranges and the tone-outs start empty, as a read of an empty scanner
+        // leaves them: no range up to 4294.9672 MHz, no box ticked.
+        for (const auto& [kind, size] :
+             {std::pair{kSearchSettingsKind, 870u}, std::pair{kToneOutSettingsKind, 920u}}) {
+            if (kind == kToneOutSettingsKind && type == 94) continue;
+            SCOPED_TRACE(kind);
+            DRMBlob* blob = Profile()->FindBlob(kind, size);
+            ASSERT_NE(blob, nullptr);
+            EXPECT_TRUE(
+                std::all_of(blob->Data(), blob->Data() + size, [](uint8_t byte) { return byte == 0; }));
+        }
         EXPECT_FALSE(document->IsModified());
         frame->SendMessage(WM_CLOSE);
         frame = nullptr;
