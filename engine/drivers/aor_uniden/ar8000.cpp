@@ -56,7 +56,7 @@ constexpr DWORD raw_first_char_ms = 2;      // from taking a raw command to its 
 constexpr DWORD raw_char_gap_ms = 1;        // between the characters of a raw command
 constexpr DWORD raw_xoff_wait_ms = 500;     // before looking at an XOFF again
 constexpr DWORD raw_reply_wait_ms = 500;    // for the reply to a raw command
-constexpr DWORD raw_retry_ms = 10;          // from the re-prompt's end to the command again
+constexpr DWORD raw_reprompt_retry_ms = 10; // from the re-prompt's end to the command again
 
 // ---- Small accessors -----------------------------------------------------------------------
 
@@ -692,8 +692,8 @@ long ar8000_run_state(device* dev, bool* again) {
         return 250;
     case AR8000_STATE_RAW_RETRY:
         ar8000_clear_reply_bits(dev);
-        ar8000_raw_send_from(dev, raw_retry_ms);
-        return raw_retry_ms;
+        ar8000_raw_send_from(dev, raw_reprompt_retry_ms);
+        return raw_reprompt_retry_ms;
     default:
         state = AR8000_STATE_IDLE;
         return -1;
