@@ -100,6 +100,12 @@ constexpr LogColumns kLogColumns[] = {
     {17, 2, 4, 7, 12, 13},
 };
 
+// The window's typed MHz in hertz; 0 for what no frequency can be.
+uint32_t KmlWindowHertz(double mhz) {
+    DWORD hz = 0;
+    return scaled_to_hertz(mhz, 1000000.0, &hz) ? hz : 0;
+}
+
 } // namespace
 
 double MetersPerDegreeLatitude(double latitude) {
@@ -224,8 +230,8 @@ void CKMLConvert::SaveOptions() {
     app->WriteProfileInt(kKmlSection, "UseFreqWindow", m_useWindow ? 1 : 0);
     app->WriteProfileInt(kKmlSection, "Scale", int(m_scale * 10));
     app->WriteProfileInt(kKmlSection, "MinDist", int(m_minDistance * 10));
-    app->WriteProfileInt(kKmlSection, "StartFreq", int(uint32_t(m_startMHz * 1000000)));
-    app->WriteProfileInt(kKmlSection, "StopFreq", int(uint32_t(m_stopMHz * 1000000)));
+    app->WriteProfileInt(kKmlSection, "StartFreq", int(KmlWindowHertz(m_startMHz)));
+    app->WriteProfileInt(kKmlSection, "StopFreq", int(KmlWindowHertz(m_stopMHz)));
 }
 
 BOOL CKMLConvert::OnInitDialog() {
@@ -461,8 +467,8 @@ BOOL CKMLConvert::Convert() {
         std::swap(m_startMHz, m_stopMHz);
         if (m_hWnd) UpdateData(FALSE);
     }
-    m_windowStart = uint32_t(m_startMHz * 1000000);
-    m_windowEnd = uint32_t(m_stopMHz * 1000000);
+    m_windowStart = KmlWindowHertz(m_startMHz);
+    m_windowEnd = KmlWindowHertz(m_stopMHz);
 
     const bool journal = m_source.find(".qwj") != std::string::npos;
     const auto read = [&](int pass) { journal ? ReadJournal(pass) : ReadPositionLog(pass); };

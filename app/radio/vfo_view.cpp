@@ -1,5 +1,6 @@
 #include "radio/vfo_view.h"
 
+#include "dravik/frequency_format.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
@@ -11,7 +12,6 @@
 #include "win/dialogs.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 IMPLEMENT_DYNCREATE(CVFOView, CEnhancedFormView)
@@ -51,17 +51,6 @@ namespace {
 constexpr const char* kSection = "VFOView";
 constexpr UINT kStopIcon = 26006, kStartIcon = 26007;
 constexpr double kHzPerMHz = 1000000.0;
-
-// MHz to Hz, or false when the value cannot be a 32-bit frequency.
-bool MHzToHz(double mhz, DWORD& hz) {
-    if (!std::isfinite(mhz) || mhz < 0) return false;
-    constexpr double kMaximumHz = double(std::numeric_limits<DWORD>::max());
-    const double value = mhz * kHzPerMHz;
-    // Half a hertz of slack: 4294.967295 MHz itself lands a rounding error above the limit.
-    if (value >= kMaximumHz + 0.5) return false;
-    hz = value >= kMaximumHz ? DWORD(kMaximumHz) : DWORD(value);
-    return true;
-}
 
 } // namespace
 
@@ -162,7 +151,7 @@ std::string CVFOView::FormatInfoText(int, const std::string& text) {
 void CVFOView::OnFrequencyChanged(int n) {
     if (!radioView) return;
     DWORD hz = 0;
-    if (!MHzToHz(m_frequency[n - 1].GetValue(), hz)) {
+    if (!scaled_to_hertz(m_frequency[n - 1].GetValue(), kHzPerMHz, &hz)) {
         // Nothing fits 32 bits outside 0 .. 4294.967295 MHz: refuse it and show the VFO again.
         MessageBeep(MB_ICONASTERISK);
         m_frequency[n - 1].SetValue(radioView->m_vfo[n].frequency / kHzPerMHz);

@@ -10,6 +10,7 @@
 #include "shell/shell_module.h"
 
 #include "dravik/band_select.h"
+#include "dravik/frequency_format.h"
 #include "dravik/object_file.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_records.h"
@@ -60,11 +61,11 @@ CInstrumentCtrl* Instrument(const CWnd* page, UINT id) {
     return page->m_hWnd ? DYNAMIC_DOWNCAST(CInstrumentCtrl, page->GetDlgItem(int(id))) : nullptr;
 }
 
-// Box values to the record's whole hertz, cut toward zero as the record keeps them; a value
-// that no 32-bit field holds is left 0 (the band chooser then starts from nothing).
+// Box values to the record's whole hertz; a value that no 32-bit field holds is left 0 (the
+// band chooser then starts from nothing).
 DWORD ToHertz(double value, double scale) {
-    const double hz = std::trunc(value * scale);
-    return std::isfinite(hz) && hz >= 0 && hz <= 4294967295.0 ? DWORD(hz) : 0;
+    DWORD hz = 0;
+    return scaled_to_hertz(value, scale, &hz) ? hz : 0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/rig.h"
 #include "transfer/Load.h"
 
+#include "dravik/frequency_format.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
@@ -58,15 +59,6 @@ struct DefaultRange {
 };
 constexpr DefaultRange kBandScopeRange{"UHF Police Band", 460000000, 460625000, 25000};
 constexpr DefaultRange kSpectrumRange{"NOAA Weather", 162400000, 162550000, 25000};
-
-// A box's value in whole hertz, cut toward zero; false when no frequency field could hold it
-// (negative, too large, not a number), which the tuning check then refuses.
-bool BoxHertz(double value, double scale, DWORD& hz) {
-    const double whole = std::trunc(value * scale);
-    if (!std::isfinite(whole) || whole < 0 || whole > 4294967295.0) return false;
-    hz = DWORD(whole);
-    return true;
-}
 
 // Tells the operator, after the beep, in a box the sheet owns.
 void Tell(CWnd* owner, const std::string& text, const char* caption, UINT type) {
@@ -271,21 +263,21 @@ bool CWizard::StoreRange() {
         return false;
     }
     DWORD start = 0, stop = 0, step = 0;
-    if (!BoxHertz(m_page3.Start(), 1000000.0, start) || m_rig->radio->CheckFreq(start) != 0) {
+    if (!scaled_to_hertz(m_page3.Start(), 1000000.0, &start) || m_rig->radio->CheckFreq(start) != 0) {
         Tell(this,
              "The starting frequency you entered is outside the tuning range of this radio. Please enter a "
              "valid frequency.",
              "Invalid Start Frequency", MB_ICONHAND);
         return false;
     }
-    if (!BoxHertz(m_page3.Stop(), 1000000.0, stop) || m_rig->radio->CheckFreq(stop) != 0) {
+    if (!scaled_to_hertz(m_page3.Stop(), 1000000.0, &stop) || m_rig->radio->CheckFreq(stop) != 0) {
         Tell(this,
              "The ending frequency you entered is outside the tuning range of this radio. Please enter a "
              "valid frequency.",
              "Invalid Ending Frequency", MB_ICONHAND);
         return false;
     }
-    BoxHertz(m_page3.Step(), 1000.0, step);
+    scaled_to_hertz(m_page3.Step(), 1000.0, &step);
     if (m_taskFile)
         if (auto* range = dynamic_cast<Range*>(m_taskFile->GetObject())) {
             range->parm.low_limit = start;

@@ -1,6 +1,7 @@
 #include "dravik/frequency_format.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,13 @@ int convert_frequency(const char* text, DWORD* hz, int unit) {
     if (value > 0xFFFFFFFFull) return 1;
     *hz = static_cast<DWORD>(value);
     return 0;
+}
+
+bool scaled_to_hertz(double value, double scale, DWORD* hz) {
+    const double rounded = std::round(value * scale);
+    if (!hz || !std::isfinite(rounded) || rounded < 0 || rounded > 4294967295.0) return false;
+    *hz = static_cast<DWORD>(rounded);
+    return true;
 }
 
 std::string format_freq_vhf(DWORD hz) {

@@ -19,6 +19,12 @@ inline constexpr int kFrequencyUnitAuto = 255;
 // Digits below 1 Hz are dropped.
 int convert_frequency(const char* text, DWORD* hz, int unit);
 
+// A number a control shows in units of `scale` hertz (1000000 for MHz, 1000 for kHz) back to
+// whole hertz, rounded to the nearest: 14.35 MHz is 14349999.99... in binary, and cutting the
+// fraction off would store and show 14.3499. False (and *hz left) for a value that is not
+// finite, below 0, or above 4294967295 Hz once rounded.
+bool scaled_to_hertz(double value, double scale, DWORD* hz);
+
 // MHz with 4 decimals, "%5u.%04u".
 std::string format_freq_vhf(DWORD hz);
 std::string format_frequency_vhf(DWORD hz);

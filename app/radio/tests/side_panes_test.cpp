@@ -196,6 +196,7 @@ TEST_F(SidePaneTest, FrequencyEditRetunesTheActiveVfoStoresAnotherAndRefusesWhat
         {1, 3, 145.5, 145500000, 100000000},
         {1, 1, 145.5, 0, 145500000},
         {0, 3, 440.025, 0, 440025000},
+        {1, 1, 1.0046, 0, 1004600}, // a hair below the hertz in binary, not cut to 1004599
         {1, 1, 4294.967295, 0, 4294967295u},
         {1, 1, 4294.9673, 0, 100000000},
         {1, 1, -1.0, 0, 100000000},

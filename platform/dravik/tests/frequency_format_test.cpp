@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(ConvertFrequency, ReadsEachUnitAndRefusesWhatIsNotAFrequency) {
@@ -49,6 +51,32 @@ TEST(ConvertFrequency, ReadsEachUnitAndRefusesWhatIsNotAFrequency) {
     DWORD hz = 0;
     EXPECT_NE(convert_frequency(nullptr, &hz, 'M'), 0);
     EXPECT_NE(convert_frequency("1", nullptr, 'M'), 0);
+}
+
+TEST(ScaledToHertz, ShownNumbersComeBackToTheNearestHertz) {
+    struct Case {
+        double value, scale;
+        bool ok;
+        DWORD hz;
+    } cases[] = {
+        {14.35, 1e6, true, 14350000}, // 14349999.99... in binary
+        {145.0125, 1e6, true, 145012500},
+        {0.1, 1e6, true, 100000}, // 99999.99...
+        {12.5, 1e3, true, 12500},
+        {0.0000004, 1e6, true, 0}, // under half a hertz
+        {0.0000005, 1e6, true, 1}, // half a hertz rounds up
+        {4294.967295, 1e6, true, 4294967295u},
+        {4294.9673, 1e6, false, 0}, // beyond what 32 bits hold
+        {-0.5, 1e6, false, 0},
+        {std::nan(""), 1e6, false, 0},
+        {INFINITY, 1e6, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        DWORD hz = 77;
+        EXPECT_EQ(scaled_to_hertz(c.value, c.scale, &hz), c.ok);
+        EXPECT_EQ(hz, c.ok ? c.hz : 77u);
+    }
 }
 
 TEST(FormatFrequency, EachFormWritesItsUnitAndDecimalsWithLeadingBlanks) {
