@@ -131,11 +131,18 @@ int CAirTimeExport::ExportGroup() {
     Radio* radio = m_pView->TheRadio();
     if (!radio) return 0;
     // Without a name the files would be nameless hidden ones.
-    for (auto [id, name] : {std::pair<UINT, const CString*>{IDC_ATX_GROUP_FILE, &m_groupFile},
-                            {IDC_ATX_ROSTER_FILE, &m_rosterFile}}) {
-        if (!SafeFileName(name->c_str()).empty()) continue;
+    const struct {
+        UINT id;
+        const CString* name;
+        const char* what;
+    } names[] = {{IDC_ATX_GROUP_FILE, &m_groupFile, "scan group"},
+                 {IDC_ATX_ROSTER_FILE, &m_rosterFile, "scan list"}};
+    for (const auto& field : names) {
+        if (!SafeFileName(field.name->c_str()).empty()) continue;
         MessageBeep(MB_ICONASTERISK);
-        if (CWnd* edit = GetDlgItem(int(id))) edit->SetFocus();
+        MessageBoxA(GetSafeHwnd(), (std::string("Enter a file name for the ") + field.what + ".").c_str(),
+                    "No File Name", MB_OK | MB_ICONERROR);
+        if (CWnd* edit = GetDlgItem(int(field.id))) edit->SetFocus();
         return 0;
     }
     CScanApp* app = CScanApp::GetScanApp();
@@ -184,6 +191,11 @@ int CAirTimeExport::ExportGroup() {
     slot->m_path = groupPath;
     roster->AddObject(slot, 1);
     if (!WriteFile(rosterPath, roster.release())) return 0;
+    MessageBoxA(GetSafeHwnd(),
+                ("The quiet channels were written to the scan group\n" + groupPath + "\nand the scan list\n" +
+                 rosterPath)
+                    .c_str(),
+                "Export Complete", MB_OK | MB_ICONINFORMATION);
     return 1;
 }
 

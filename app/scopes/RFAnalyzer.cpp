@@ -52,7 +52,6 @@ constexpr RFScopeKind kAnalyzerKind{
     .bandCommand = ID_SPECTRUM_BAND,
     .destroyEmptyCaptions = false,
     .squelchWhileSweeping = false,
-    .roundEntries = false,
     .readoutPerPoint = false,
     .panStopsAtZero = true,
 };
@@ -245,10 +244,7 @@ void CRFAnalyzerView::BeforeSpectrum(scan_vfo_record& record) {
 
 void CRFAnalyzerView::PauseSweep() {
     if (m_initialised != 255) return;
-    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     m_pRig->DeviceBreak();
     m_stopped = 255;
     if (m_status.m_hWnd) {

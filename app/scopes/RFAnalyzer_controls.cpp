@@ -3,6 +3,7 @@
 #include "scopes/RFAnalyzer.h"
 
 #include "dravik/band_select.h"
+#include "dravik/frequency_format.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
@@ -232,9 +233,8 @@ void CRFAnalyzerView::OnPlotClick(long x, long y) {
 void CRFAnalyzerView::TuneByClick() {
     PauseSweep();
     scan_vfo_record& record = Record();
-    // Truncated to the hertz; the small allowance keeps 25.05 MHz from becoming 25049999 Hz
-    // through the binary fraction.
-    record.frequency = uint32_t(std::max(0.0, m_x) * 1000000.0 + 1e-3);
+    DWORD hz = 0;
+    if (scaled_to_hertz(std::max(0.0, m_x), 1000000.0, &hz)) record.frequency = hz;
     sweep_field::Write<BYTE>(record, sweep_field::kSweepMarker, 0);
     band found{};
     if (CBandSelect().LocateBand(record, found) == 1) {

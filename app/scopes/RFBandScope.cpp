@@ -75,7 +75,6 @@ constexpr RFScopeKind kBandScopeKind{
     .bandCommand = ID_BAND_SCOPE_BAND,
     .destroyEmptyCaptions = true,
     .squelchWhileSweeping = true,
-    .roundEntries = true,
     .readoutPerPoint = true,
     .panStopsAtZero = false,
 };
@@ -310,10 +309,7 @@ void CRFBandScopeView::ShowStopped() {
 
 void CRFBandScopeView::PauseSweep() {
     if (m_initialised != 255) return;
-    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     if (m_pRig->remoteKind != 2) m_pRig->DeviceBreak();
     ShowStopped();
     ApplyTuning(&Record());

@@ -3,6 +3,7 @@
 #include "scopes/RFBandScope.h"
 
 #include "dravik/band_select.h"
+#include "dravik/frequency_format.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
@@ -133,7 +134,9 @@ void CRFBandScopeView::TuneAt(double mhz) {
         PauseSweep();
     scan_vfo_record& record = Record();
     const uint32_t step = Get32(record, sweep_field::kStep);
-    const uint32_t hz = RoundToStep(uint32_t(std::max(0.0, mhz) * 1000000.0 + 1e-3), step);
+    DWORD pointed = 0;
+    if (!scaled_to_hertz(std::max(0.0, mhz), 1000000.0, &pointed)) return;
+    const uint32_t hz = RoundToStep(pointed, step);
     record.frequency = hz;
     sweep_field::Write<BYTE>(record, sweep_field::kSweepMarker, 0);
     band found{};

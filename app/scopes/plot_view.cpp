@@ -12,6 +12,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/gdi.h"
 #include "mfc/print_info.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_messages.h"
@@ -238,7 +239,7 @@ bool CPlotView::LayoutBins() {
     m_bins.clear();
     m_binCount = unsigned(std::min<uint64_t>(count, UINT32_MAX));
     if (m_refused) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(TooManyPointsReason(Start(), Stop()));
     } else {
         m_bins.assign(m_binCount, PlotBin{});
     }
@@ -441,10 +442,7 @@ BOOL CPlotView::OnEraseBkgnd(CDC* dc) {
 }
 
 void PauseSweepFor(Rig* rig, CWnd* frame) {
-    if (!rig || !rig->IsOpenFor(frame)) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
+    if (!rig || !rig->IsOpenFor(frame)) return RefuseScopePause(rig);
     rig->DeviceBreak();
     auto status = std::make_unique<::device>();
     rig->DeviceStatus(status.get());

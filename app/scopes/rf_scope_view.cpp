@@ -217,6 +217,9 @@ void CRFScopeView::TakeRigAndRange() {
     sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
                                  sweep_field::Read<uint16_t>(record, sweep_field::kFlags) |
                                      sweep_field::kOpenedFlags);
+    // A range taken from a radio window is a look around, not a file: what the opening filled
+    // in is no change of the operator's, so closing it untouched asks nothing.
+    if (m_fromRadio) m_pDocument->SetModifiedFlag(FALSE);
 }
 
 void CRFScopeView::SetUpListsAndKnobs() {
@@ -337,18 +340,11 @@ bool CRFScopeView::SetUpRecord(BYTE sweepKind, bool keepNormalized) {
 }
 
 void CRFScopeView::ShowSetUpRefusal(bool tooManyPoints) {
-    const auto text = [](uint32_t hz) {
-        const std::string shown = format_frequency(hz);
-        return shown.substr(std::min(shown.size(), shown.find_first_not_of(' ')));
-    };
     const scan_vfo_record& record = Record();
-    const std::string range =
-        text(Get32(record, sweep_field::kStart)) + " to " + text(Get32(record, sweep_field::kStop));
-    if (tooManyPoints)
-        ShowRefusal(range + " holds more points than the scope can show: choose a narrower range or a "
-                            "coarser step");
-    else
-        ShowRefusal((m_pRig ? m_pRig->name : std::string("The radio")) + " cannot tune " + range);
+    const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
+    if (tooManyPoints) return ShowRefusal(TooManyPointsReason(start, stop));
+    ShowRefusal((m_pRig ? m_pRig->name : std::string("The radio")) + " cannot tune " +
+                ScopeRangeText(start, stop));
 }
 
 bool CRFScopeView::SendSweep() {
@@ -628,8 +624,9 @@ void CRFScopeView::OnGainReset() {
 
 void CRFScopeView::EntryChanged(CiAnalogOutputX& entry, std::size_t offset, double scale) {
     if (!entry.m_hWnd) return;
-    const double value = std::max(0.0, entry.GetValue()) * scale;
-    Set32(Record(), offset, uint32_t(m_kind.roundEntries ? value + 0.5 : value));
+    DWORD hz = 0;
+    if (!scaled_to_hertz(std::max(0.0, entry.GetValue()), scale, &hz)) return;
+    Set32(Record(), offset, hz);
     Restart();
     if (m_pDocument) m_pDocument->SetModifiedFlag();
 }

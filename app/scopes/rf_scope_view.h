@@ -32,7 +32,6 @@ struct RFScopeKind {
     UINT bandCommand;          // and for the band around its frequency
     bool destroyEmptyCaptions; // a list the radio leaves empty loses its caption for good
     bool squelchWhileSweeping; // turning the squelch sends it to the radio while sweeping too
-    bool roundEntries;         // typed frequencies round to the hertz (else truncate)
     bool readoutPerPoint;      // single points show in the read-outs ("Current Activity")
     bool panStopsAtZero;       // pan down and zoom out stop at 0 Hz rather than wrap
 };

@@ -1,8 +1,10 @@
 #include "scopes/scope_rig.h"
 
+#include "dravik/frequency_format.h"
 #include "dravik/radio.h"
 #include "mfc/doc_template.h"
 #include "mfc/frame.h"
+#include "mfc/refusal.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -39,6 +41,23 @@ bool ScopeRigSweeps(Rig* rig) {
     MessageBoxA(0, "This radio does not support this feature. Please select a different type of radio.",
                 "Unsupported Radio Function", MB_OK | MB_ICONERROR);
     return false;
+}
+
+std::string ScopeRangeText(uint32_t start, uint32_t stop) {
+    const auto text = [](uint32_t hz) {
+        const std::string shown = format_frequency(hz);
+        return shown.substr(std::min(shown.size(), shown.find_first_not_of(' ')));
+    };
+    return text(start) + " to " + text(stop);
+}
+
+std::string TooManyPointsReason(uint32_t start, uint32_t stop) {
+    return ScopeRangeText(start, stop) +
+           " holds more points than the scope can show: choose a narrower range or a coarser step";
+}
+
+void RefuseScopePause(const Rig* rig) {
+    ShowRefusal(rig ? rig->BusyReason() : std::string("No radio is open for this window"));
 }
 
 void ReleaseDeviceOfClosedScope(Rig* rig) {

@@ -1,6 +1,9 @@
 // Which rig a new RF scope window sweeps with, and whether that radio can sweep at all.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 struct CCreateContext;
 class Rig;
 
@@ -16,3 +19,11 @@ bool ScopeRigSweeps(Rig* rig);
 // waits on the radio while serving the program's messages, the close among them): the device
 // is closed again when no window holds the rig any more, as the window's going would have done.
 void ReleaseDeviceOfClosedScope(Rig* rig);
+// A range as the refusals name it: "1.0000 MHz to 29.0000 MHz".
+std::string ScopeRangeText(uint32_t start, uint32_t stop);
+// Why a range of more points than a scope shows is refused: "<start> to <stop> holds more
+// points than the scope can show: choose a narrower range or a coarser step".
+std::string TooManyPointsReason(uint32_t start, uint32_t stop);
+// A scope's Pause while its rig is not held for its frame (another window took it, or it is
+// closed): the beep, and the reason where the operator reads it.
+void RefuseScopePause(const Rig* rig);

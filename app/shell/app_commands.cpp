@@ -7,6 +7,7 @@
 #include "dravik/radio.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd.h"
 #include "shell/MainFrm.h"
 #include "shell/freq_format.h"
@@ -112,10 +113,7 @@ void CVeltrimApp::OnRadioControl() {
     TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Control", 1, 0);
     if (!rig) return;
-    if (rig->IsOpen()) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
+    if (rig->IsOpen()) return ShowRefusal(rig->BusyReason());
     if (rig->SetupWizard == 0) {
         std::string path;
         int unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);

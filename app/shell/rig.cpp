@@ -66,6 +66,12 @@ std::string SafeFileName(const std::string& name) {
     return name.empty() ? std::string() : CLog::FileStem(name);
 }
 
+std::string Rig::BusyReason() const {
+    if (!IsOpen()) return name + " is not open";
+    return name +
+           (activeTag == kRadioWindowTag ? " is in use by its radio window" : " is in use by another window");
+}
+
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
                       CMultiDocTemplate* docTemplate) {
     if (!docTemplate) {
@@ -73,8 +79,7 @@ int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
         return 1;
     }
     if (IsEngineOpen()) {
-        ShowRefusal(name + (activeTag == kRadioWindowTag ? " is in use by its radio window"
-                                                         : " is in use by another window"));
+        ShowRefusal(BusyReason());
         return 1;
     }
     // "@" goes first, so that what is left is made safe as a whole.

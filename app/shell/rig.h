@@ -49,6 +49,9 @@ public:
         return IsOpen() && toneReader && toneDevice != 0 && (!window || window == activeWindow);
     }
     BOOL IsRemote() const { return remoteKind != 0; }
+    // Why a window that is not the rig's active owner cannot use it: the reason shown beside
+    // the refusal's beep ("SIMVHF-1 is in use by its radio window", "... is not open").
+    std::string BusyReason() const;
 
     // ---- Window ownership ----
     // 0: attached and now the owner; 1: refused (a window of the same kind holds the rig, or

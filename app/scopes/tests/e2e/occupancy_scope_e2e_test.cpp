@@ -15,6 +15,7 @@
 #include "shell/shell_module.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include <filesystem>
@@ -119,6 +120,9 @@ TEST_F(OccupancyScopeTest, RangesTooFineForARowAreRefusedAndAZeroStepMakesOneBin
     EXPECT_TRUE(view->Refused());
     EXPECT_TRUE(view->m_bins.empty());
     EXPECT_FALSE(dialogs.MessageBeeps().empty());
+    EXPECT_EQ(MainStatusMessage(),
+              "1.0000 MHz to 29.0000 MHz holds more points than the scope can show: choose a "
+              "narrower range or a coarser step");
     Feed(view, {{1000000, 1}}); // nothing to count into, and no crash
     Quiet(view, 1000000, 1100000, 0);
     EXPECT_FALSE(view->Refused());
@@ -184,7 +188,11 @@ TEST_F(OccupancyExportTest, QuietChannelsBecomeAGroupAndARosterThatListsIt) {
     auto dialog = Dialog(view, {{1, 9}, {1, 10}, {0, 0}, {0, 5}}, 10);
     EXPECT_EQ(dialog->m_channelCount.GetValue(), 2);
     EXPECT_EQ(dialog->ExportGroup(), 1);
-    EXPECT_TRUE(dialogs.Boxes().empty());
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << "the operator is told where the files went";
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Export Complete");
+    EXPECT_EQ(dialogs.Boxes()[0].text, "The quiet channels were written to the scan group\n" +
+                                           app.MakeDocPath("quiet.qwg") + "\nand the scan list\n" +
+                                           app.MakeDocPath("quiet.qwm"));
     File group(app.MakeDocPath("quiet.qwg"), FILE_MODE_READ);
     ASSERT_EQ(group.Status(), FILE_OK);
     auto* read = dynamic_cast<Group*>(group.GetObject());
@@ -234,10 +242,8 @@ TEST_F(OccupancyExportTest, NoneOrTooManyQualifyingAndARefusedReplaceWriteNothin
         auto dialog = Dialog(view, bins, 10);
         EXPECT_EQ(dialog->ExportGroup(), c.refusal ? 0 : 1);
         EXPECT_EQ(std::filesystem::exists(app.MakeDocPath("quiet.qwg")), c.refusal == nullptr);
-        if (c.refusal) {
-            ASSERT_EQ(dialogs.Boxes().size(), 1u);
-            EXPECT_EQ(dialogs.Boxes()[0].caption, c.refusal);
-        }
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs.Boxes()[0].caption, c.refusal ? c.refusal : "Export Complete");
         dialog->DestroyWindow();
     }
     // Both files exist now: OK to the group's question, Cancel to the roster's writes neither.
@@ -251,6 +257,20 @@ TEST_F(OccupancyExportTest, NoneOrTooManyQualifyingAndARefusedReplaceWriteNothin
     EXPECT_EQ(dialogs.Boxes()[1].caption, app.MakeDocPath("quiet.qwm"));
     EXPECT_EQ(std::filesystem::last_write_time(app.MakeDocPath("quiet.qwg")), before);
     dialog->DestroyWindow();
+
+    // A file that cannot be written says why.
+    RemoveFiles();
+    const std::string blocked = app.MakeDocPath("quiet.qwm");
+    std::filesystem::create_directory(blocked);
+    dialogs.Clear();
+    dialogs.ScriptAnswer(IDOK);
+    dialog = Dialog(view, {{0, 5}}, 10);
+    EXPECT_EQ(dialog->ExportGroup(), 0);
+    ASSERT_EQ(dialogs.Boxes().size(), 2u);
+    EXPECT_EQ(dialogs.Boxes()[1].caption, "Export Failed");
+    EXPECT_NE(dialogs.Boxes()[1].text.find(blocked), std::string::npos) << dialogs.Boxes()[1].text;
+    dialog->DestroyWindow();
+    std::filesystem::remove(blocked);
 }
 
 TEST_F(OccupancyExportTest, TheBarProposesTheStudyTitleWithItsDotsReplaced) {
@@ -285,6 +305,8 @@ TEST_F(OccupancyExportTest, AnEmptyFileNameIsRefusedAndNothingIsWritten) {
     dialogs.Clear();
     EXPECT_EQ(dialog->ExportGroup(), 0);
     EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u) << "the beep is not all the operator gets";
+    EXPECT_EQ(dialogs.Boxes()[0].text, "Enter a file name for the scan group.");
     EXPECT_FALSE(std::filesystem::exists(app.MakeDocPath(".qwg")));
     EXPECT_FALSE(std::filesystem::exists(app.MakeDocPath(".qwm")));
     dialog->DestroyWindow();

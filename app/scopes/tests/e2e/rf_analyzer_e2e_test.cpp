@@ -410,6 +410,31 @@ TEST_F(RFAnalyzerTest, SelectBandSquelchPointerReadoutAndZoomToFit) {
     view->m_stopped = 255;
 }
 
+TEST_F(RFAnalyzerTest, TypedFrequenciesKeepTheirLastHertz) {
+    CRFAnalyzerView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    view->PauseSweep();
+    // Each of these is a hair below the whole hertz once in binary; cut off, the record held
+    // one hertz less and the read-outs showed it (1.0045 for 1.0046).
+    struct Case {
+        CiAnalogOutputX& entry;
+        UINT id;
+        double typed;
+        std::size_t field;
+        uint32_t hz;
+    } cases[] = {
+        {view->m_stop, IDC_RFA_STOP, 1.0109, sweep_field::kStop, 1010900}, // the stop first: no swap
+        {view->m_start, IDC_RFA_START, 1.0046, sweep_field::kStart, 1004600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.entry.SetValue(c.typed);
+        Fire(*view, c.id, analog_output::kEventValueChange);
+        EXPECT_EQ(Field32(view->Record(), c.field), c.hz);
+    }
+    view->PauseSweep();
+}
+
 TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
     CRFAnalyzerView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
@@ -453,6 +478,7 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 145400000u);
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
     EXPECT_TRUE(view->IsSweeping());
+    EXPECT_FALSE(view->GetDocument()->IsModified()) << "closing it untouched asks nothing";
     frame->DestroyWindow();
     analyzers.clear();
     ProcessPendingEvents();

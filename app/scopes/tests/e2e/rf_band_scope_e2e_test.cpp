@@ -8,7 +8,9 @@
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/alarms.h"
+#include "scopes/IntCorFrame.h"
 #include "scopes/RFBandScope.h"
+#include "scopes/plot_view.h"
 #include "scopes/scopes_module.h"
 #include "scopes/sweep_record.h"
 #include "shell/resource.h"
@@ -391,10 +393,46 @@ TEST_F(RFBandScopeTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRig
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
     EXPECT_EQ(view->m_bins.Count(), 10u);
     EXPECT_TRUE(view->IsSweeping());
-    view->GetParentFrame()->DestroyWindow();
+    // Nothing the operator changed: closing asks nothing and writes no file.
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    view->GetParentFrame()->SendMessage(WM_CLOSE);
     scopes.clear();
     ProcessPendingEvents();
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "BandScopeFile"), "Kept.qwv");
+}
+
+TEST_F(RFBandScopeTest, APauseWithoutTheRigSaysWhyAsWellAsBeeping) {
+    CRFBandScopeView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    // The correlator takes the rig from the band scope.
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = vhf;
+    CMultiDocTemplate* correlatorTemplate = app.DocTemplate(IDR_INTERFERENCE_CORRELATOR);
+    ASSERT_NE(correlatorTemplate, nullptr);
+    CDocument* doc = correlatorTemplate->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(doc && !doc->GetViews().empty());
+    CFrameWnd* correlator = doc->GetViews().front()->GetParentFrame();
+    scopes.push_back(correlator);
+    ASSERT_FALSE(vhf->IsOpenFor(view->GetParentFrame()));
+
+    dialogs.Clear();
+    view->SendMessage(WM_COMMAND, ID_ANALYZER_PAUSE, 0);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
+    EXPECT_EQ(MainStatusMessage(), "SIMVHF-1 is in use by another window");
+
+    // The sweep-statistics scopes refuse alike.
+    struct Case {
+        Rig* rig;
+        std::string reason;
+    } cases[] = {{vhf, "SIMVHF-1 is in use by another window"},
+                 {nullptr, "No radio is open for this window"}};
+    for (const Case& c : cases) {
+        dialogs.Clear();
+        PauseSweepFor(c.rig, view->GetParentFrame());
+        EXPECT_FALSE(dialogs.MessageBeeps().empty());
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+    }
 }
 
 TEST_F(RFBandScopeTest, FormLintAndBothDisplayModes) {
