@@ -11,6 +11,7 @@
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
 #include "radio/engine_view.h"
 #include "radio/meas_engine.h"
@@ -90,13 +91,19 @@ std::unique_ptr<scan_engine> ReadEngine(Rig* rig) {
 
 BOOL CTrafficDoc::SaveModified() {
     const auto& views = GetViews();
-    if (!views.empty())
-        if (auto* frame = dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
-            frame && frame->m_pRig) {
-            frame->OnPauseScanning();
-            if (frame->m_pTrafficView) frame->m_pTrafficView->StopRecording();
-        }
-    return TRUE;
+    auto* frame = views.empty() ? nullptr : dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
+    if (!frame || !frame->m_pRig) return TRUE;
+    // Closing pauses only what runs: a refusal there would tell of nothing the operator asked.
+    const bool scanning = frame->m_pRig->IsEngineOpenFor(frame);
+    if (scanning) frame->OnPauseScanning();
+    if (frame->m_pTrafficView) frame->m_pTrafficView->StopRecording();
+    // The view saved the statistics, so there is nothing to ask. When it could not (no path,
+    // or the write failed and said why), closing would lose them: the question every document
+    // asks, and a close called off goes on recording and scanning.
+    if (!IsModified() || CRosterDoc::SaveModified()) return TRUE;
+    if (frame->m_pTrafficView) frame->m_pTrafficView->ResumeRecording();
+    if (scanning) frame->OnResumeScanning();
+    return FALSE;
 }
 
 // ---- Frame ----
@@ -310,8 +317,12 @@ void CTrafficFrame::OnResumeScanning() {
 }
 
 void CTrafficFrame::OnPauseScanning() {
-    if (!m_pRig || !m_pRig->IsEngineOpenFor(this)) {
+    if (!m_pRig) {
         MessageBeep(MB_ICONINFORMATION);
+        return;
+    }
+    if (!m_pRig->IsEngineOpenFor(this)) {
+        ShowRefusal(m_pRig->IsOpenFor(this) ? m_pRig->name + " is not scanning" : m_pRig->BusyReason());
         return;
     }
     const std::unique_ptr<scan_engine> engine = ReadEngine(m_pRig);
@@ -337,7 +348,7 @@ void CTrafficFrame::OnClose() {
         CDeviceFrame::OnClose();
         return;
     }
-    OnPauseScanning();
+    if (m_pRig->IsEngineOpenFor(this)) OnPauseScanning();
     if (m_pTrafficView) m_pTrafficView->StopRecording();
     if (m_pTabs)
         CScanApp::GetScanApp()->WriteProfileInt(kTrafficSection, "ActiveView", m_pTabs->GetActiveIndex());

@@ -277,6 +277,7 @@ void CTrafficView::OnInitialUpdate() {
     m_currentLamp.SetLedCaption("Hour");
     OpenDetailDatabase();
     OpenSummaryDatabase();
+    m_recording = true;
     SetTimer(kStatusTimer, kStatusPeriodMs, nullptr);
 }
 
@@ -418,10 +419,20 @@ void CTrafficView::SaveStatistics() {
 }
 
 void CTrafficView::StopRecording() {
+    if (!m_recording) return;
+    m_recording = false;
     SaveStatistics();
     if (m_pLog) m_pLog->Stop();
     CloseDetailDatabase();
     CloseSummaryDatabase();
+}
+
+void CTrafficView::ResumeRecording() {
+    if (m_recording) return;
+    if (Rig* rig = TheRig(); rig && m_pLog) m_pLog->Start(rig->name.c_str());
+    OpenDetailDatabase();
+    OpenSummaryDatabase();
+    m_recording = true;
 }
 
 // ---- Reset ----

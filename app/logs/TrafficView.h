@@ -105,7 +105,8 @@ Blob* TrafficStatsBlob(Object* channel);
 class CTrafficDoc : public CRosterDoc {
     DECLARE_DYNCREATE(CTrafficDoc)
 public:
-    // Closing never asks: the analyzer pauses and saves its statistics itself.
+    // Closing asks only when the analyzer, which pauses and saves its statistics itself, could
+    // not save them.
     BOOL SaveModified() override;
 };
 
@@ -191,7 +192,11 @@ public:
     void ResetAll();
     void ShowChannelStatistics(Object* channel, const TrafficChannelStats* stats);
     void RefreshSummaryLists();
+    // Saves the statistics and closes the call log and the dBASE files; once until recording
+    // resumes, so a close that stops it twice saves (and reports a failure) once.
     void StopRecording();
+    // A close called off: the call log and the dBASE files take up again.
+    void ResumeRecording();
     void OpenDetailDatabase();
     void OpenSummaryDatabase();
     void CloseDetailDatabase() { m_detail.Close(); }
@@ -225,6 +230,7 @@ public:
     uint32_t m_lastCycles = 0;
     uint32_t m_lastFlush = 0;
     BYTE m_listsFilled = 0;
+    bool m_recording = false;
     // How a file is chosen (commands 27419 and 27462); tests answer it. Empty on Cancel.
     static std::function<std::string(const std::string& title, const std::string& current)> s_chooseFile;
 

@@ -20,6 +20,7 @@
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include <QApplication>
@@ -254,6 +255,41 @@ TEST_F(TrafficAnalyzerTest, TheStatisticsSurviveClosingAndOpeningAgain) {
     EXPECT_GT(calls, 0u);
 }
 
+TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndTheWindowGoesOnScanning) {
+    const std::string list = TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, list.c_str());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 20000));
+    CTrafficDoc* doc = frame->TrafficDocument();
+    ASSERT_NE(doc, nullptr);
+    // Its folder is gone: the save fails and says why, and the close asks instead of losing them.
+    const std::string gone = (std::filesystem::path(app.MakeDocPath("gone")) / "SIMVHF-1.qwm").string();
+    doc->SetPathName(gone.c_str(), FALSE);
+    doc->SetModifiedFlag();
+    dialogs.Clear();
+    dialogs.ScriptAnswer(IDOK);     // the failure's report
+    dialogs.ScriptAnswer(IDCANCEL); // "Save changes to ...?"
+    const HWND window = frame->GetSafeHwnd();
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_EQ(CWnd::FromHandlePermanent(window), frame) << "the window stays";
+    const auto boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(gone), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[1].text.rfind("Save changes to", 0), 0u) << boxes[1].text;
+    EXPECT_TRUE(RunUntil([&] { return Scanning(frame); }, 20000)) << "scanning goes on";
+
+    // Saved where it can be, the close asks nothing.
+    doc->SetPathName(list.c_str(), FALSE);
+    dialogs.Clear();
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    analyzers.clear();
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+    EXPECT_FALSE(vhf->IsEngineOpen());
+}
+
 TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
     std::filesystem::remove(app.MakeDocPath("SIMHF-2.qwm"));
     app.WriteProfileStringA(hf->profileSection.c_str(), kTrafficDocumentKey, "");
@@ -266,6 +302,12 @@ TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine)
     EXPECT_EQ(frame->TrafficDocument()->GetPathName(), app.MakeDocPath("SIMHF-2.qwm"));
     EXPECT_EQ(frame->TrafficDocument()->GetCaptionTitle(),
               std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
+
+    // Pause has nothing to pause: the operator reads why beside the beep.
+    dialogs.Clear();
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
+    EXPECT_EQ(MainStatusMessage().rfind("SIMHF-2 is not ", 0), 0u) << MainStatusMessage();
 }
 
 // The analyzer's start first lets go of the radio another window has open (a scope), and that
