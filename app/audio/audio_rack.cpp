@@ -66,11 +66,12 @@ DialogTemplate AudioRackTemplate() {
         .Add(Instrument("TiSevenSegmentAnalog", 26021, 328, 18, 64, 12))
         .Add(Instrument("TiLedRectangle", 26022, 328, 31, 40, 11))
         .Add(Instrument("TiLedRectangle", 26024, 370, 31, 22, 11))
-        .Add(Instrument("TiLedBar", 26025, 396, 2, 60, 8))
-        .Add(Instrument("TiLedBar", 26034, 396, 12, 60, 8))
-        // Wide enough for the two lines of "No sound card was detected." and "Audio logging is
-        // disabled." without a scroll.
-        .Add(dlg::LText("", Message, 396, 22, 120, 20))
+        .Add(Instrument("TiLedBar", 26025, 396, 2, 60, 6))
+        .Add(Instrument("TiLedBar", 26034, 396, 9, 60, 6))
+        // Wide enough for "No sound card was detected." without a scroll, and tall enough for
+        // three whole lines: a segment's text, its frequency and its radio, or the disk-space
+        // warning.
+        .Add(dlg::LText("", Message, 396, 16, 120, 27))
         .Add(Instrument("TiKnob", VolumeKnob, 520, 2, 24, 24))
         .Add(Instrument("TiSwitchSlider", InvertMode, 546, 2, 20, 28))
         .Add(Instrument("TiKnob", InvertKnob, 568, 2, 24, 24));

@@ -319,12 +319,8 @@ BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
             app->OpenLocalPath(folder.toStdString(), m_hWnd, "Recordings Folder");
         return TRUE;
     }
-    case 28697: // add the knob's frequency as a preset
-        if (m_presetList.m_hWnd) {
-            m_presets.push_back(int(m_panel.m_invertKnob.GetPosition()));
-            SaveInvertPresets();
-            LoadInvertPresets();
-        }
+    case 28697: // add the inversion frequency in use as a preset
+        if (m_presetList.m_hWnd) AddInvertPreset();
         return TRUE;
     case 28698: // remove the selected preset
         if (m_presetList.m_hWnd) {
@@ -411,6 +407,16 @@ void CAudioView::StepPreset(int delta) {
     m_presetList.SetSelectedItemValue(m_presets[std::size_t(next)]);
     TakeInvertFrequency(m_presets[std::size_t(next)], true);
     WriteSetting("InvertFreq", m_presets[std::size_t(next)]);
+}
+
+void CAudioView::AddInvertPreset() {
+    const double shown =
+        m_panel.m_invertKnob.m_hWnd ? m_panel.m_invertKnob.GetPosition() : double(m_invertFrequency);
+    const int hz = std::isfinite(shown) ? int(std::lround(shown)) : 0;
+    if (hz <= 0) return m_panel.ShowRefusalReason(kNoInvertFrequency);
+    if (std::find(m_presets.begin(), m_presets.end(), hz) == m_presets.end()) m_presets.push_back(hz);
+    SaveInvertPresets();
+    LoadInvertPresets();
 }
 
 void CAudioView::LoadInvertPresets() {

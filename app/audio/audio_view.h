@@ -38,6 +38,11 @@ public:
     // The inversion preset list (28696) from the recorder's section, and back.
     virtual void LoadInvertPresets();
     virtual void SaveInvertPresets();
+    // "+": the inversion knob's frequency joins the presets once; at 0 Hz it is refused with
+    // the reason.
+    void AddInvertPreset();
+    static constexpr const char* kNoInvertFrequency =
+        "No inversion frequency is set: turn the inversion knob to one first";
 
     void OnInitialUpdate() override;
 

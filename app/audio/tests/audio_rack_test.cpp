@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <cstring>
 
 namespace {
@@ -65,6 +67,20 @@ TEST_F(AudioRackTest, ARefusedModeOrPlaySaysWhyOnThePanel) {
     rack.SendMessage(WM_COMMAND, 26007, 0);
     EXPECT_EQ(std::string(rack.m_panel.MessageText()),
               ok ? recorder_panel::kNothingToPlay : recorder_panel::kNoSoundCard);
+}
+
+// The message line shows its longest everyday text whole: a segment's text, frequency and
+// radio, or the disk-space warning, three lines each.
+TEST_F(AudioRackTest, ThreeLinesOfMessageShowWhole) {
+    CWnd* message = rack.GetDlgItem(int(recorder_ids::Message));
+    ASSERT_NE(message, nullptr);
+    QWidget* widget = message->GetWidget();
+    ASSERT_NE(widget, nullptr);
+    const QString text = "RECORDING STOPPED\nFREE DISK SPACE BELOW\nMINIMUM.";
+    const QRect needed = widget->fontMetrics().boundingRect(QRect(0, 0, widget->width(), 10000),
+                                                            Qt::AlignLeft | Qt::TextWordWrap, text);
+    EXPECT_LE(needed.height(), widget->height());
+    EXPECT_LE(needed.width(), widget->width());
 }
 
 TEST_F(AudioRackTest, TwentyMegahertzShowsInTheHfFormat) {

@@ -245,6 +245,17 @@ TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
     ASSERT_EQ(view->m_presets.size(), 15u);
     EXPECT_EQ(view->m_presets[4], 3000) << "the list is sorted after the add";
     EXPECT_EQ(view->m_presetList.GetItemCount(), 15);
+    view->SendMessage(WM_COMMAND, 28697, 0);
+    EXPECT_EQ(view->m_presetList.GetItemCount(), 15) << "a frequency already there is not added twice";
+
+    // No frequency on the knob: nothing is added, and the operator reads why.
+    dialogs.Clear();
+    view->m_panel.m_invertKnob.SetPositionNoEvent(0);
+    view->SendMessage(WM_COMMAND, 28697, 0);
+    EXPECT_EQ(app->GetProfileIntA(section.c_str(), "InvertPresetCount", 0), 15);
+    EXPECT_EQ(view->m_presetList.GetItemCount(), 15);
+    EXPECT_FALSE(dialogs.MessageBeeps().empty());
+    EXPECT_EQ(std::string(view->MessageTextShown()), CAudioView::kNoInvertFrequency);
 
     view->m_inputLevel = 0.5;
     view->m_peakLevel = 0;
