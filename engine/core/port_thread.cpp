@@ -565,6 +565,19 @@ void port_thread_stop() {
     engine_threads_end_period();
 }
 
+void port_thread_write_now(port_slot* slot) {
+    if (slot == nullptr) return;
+    {
+        std::lock_guard hold(lifecycle_mutex);
+        if (!running_port_thread || running_port_thread->IsCurrentThread()) return;
+    }
+    // Held by the caller already (a driver entry), or free: the port thread is not inside its
+    // loop. Held by the port thread: it writes the bytes itself in a moment.
+    if (!engine_mutex_lock(0)) return;
+    if (slot->in_use) CPortThread::StartWrite(slot);
+    engine_mutex_unlock();
+}
+
 void port_thread_wake() {
     std::lock_guard hold(lifecycle_mutex);
     // The port thread itself looks at its timers again before it waits: no wake-up needed.
