@@ -59,16 +59,17 @@ BOOL CDRMProfileDoc::OnNewDocument() {
     }
     Root* root = NewDRM(type);
     // The scanner's settings are there to edit from the start, named as a read names them;
-    // the BC246T keeps no tone-outs. The custom search ranges and the tone-outs start as a read
-    // of an empty scanner leaves them (zero), not as never-written bytes that show as ranges up
-    // to 4294.9672 MHz with every box ticked; a service entry of 0xFF is one the scanner lacks.
+    // the BC246T keeps no tone-outs. The weather alerts, the custom search ranges and the
+    // tone-outs start as a read of an empty scanner leaves them (zero), not as never-written
+    // bytes that show as ranges up to 4294.9672 MHz, no alert mode and every box ticked; a
+    // service entry of 0xFF is one the scanner lacks.
     const struct {
         uint32_t subKind;
         uint32_t size;
         const char* name;
         uint8_t fill;
     } nodes[] = {{kGlobalSettingsKind, 816, "Global Scanner Settings", 0xFF},
-                 {kWeatherSettingsKind, 684, "Weather & SAME Settings", 0xFF},
+                 {kWeatherSettingsKind, 684, "Weather & SAME Settings", 0},
                  {kServiceSettingsKind, 740, "Service Search Settings", 0xFF},
                  {kSearchSettingsKind, 870, "Custom Search Settings", 0},
                  {kToneOutSettingsKind, 920, "Tone-Out Settings", 0}};

@@ -599,10 +599,11 @@ TEST_F(ProfileWindowTest, ANewProfileHoldsTheSettingsItsScannerKeeps) {
         auto* form = dynamic_cast<CGlobalSettings*>(frame->m_objectView);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(std::string(form->m_title.GetCaption()).find("never read"), std::string::npos);
-        // The custom search ranges and the tone-outs start empty, as a read of an empty scanner
-        // leaves them: no range up to 4294.9672 MHz, no box ticked.
+        // The weather alerts, the custom search ranges and the tone-outs start empty, as a read
+        // of an empty scanner leaves them: no range up to 4294.9672 MHz, no box ticked.
         for (const auto& [kind, size] :
-             {std::pair{kSearchSettingsKind, 870u}, std::pair{kToneOutSettingsKind, 920u}}) {
+             {std::pair{kWeatherSettingsKind, 684u}, std::pair{kSearchSettingsKind, 870u},
+              std::pair{kToneOutSettingsKind, 920u}}) {
             if (kind == kToneOutSettingsKind && type == 94) continue;
             SCOPED_TRACE(kind);
             DRMBlob* blob = Profile()->FindBlob(kind, size);
