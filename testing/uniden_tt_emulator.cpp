@@ -113,6 +113,11 @@ bool UnidenTtEmulator::Scanning() {
     return mode_code_ == 0 && !on_air_;
 }
 
+void UnidenTtEmulator::HoldManual() {
+    auto hold = LockState();
+    mode_code_ = (kind_ >= 4 && kind_ <= 7) ? 7 : 2;
+}
+
 int UnidenTtEmulator::CurrentBank() {
     auto hold = LockState();
     return bank_;

@@ -76,6 +76,8 @@ public:
     void Transmit(std::uint32_t frequency, const std::string& id_field, std::uint32_t duration_ms);
     // Whether the scanner is scanning (not held by a transmission, not in manual mode).
     bool Scanning();
+    // Puts the scanner in manual mode, as its "KEY07" does.
+    void HoldManual();
     int CurrentBank();
     // Channel replies ("MA") with the delay, lockout, attenuator and AR fields as well (the
     // driver's own tests expect the short reply).

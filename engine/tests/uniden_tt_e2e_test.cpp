@@ -91,12 +91,13 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     builder.Channel(conventional).template_record.hit_limit = 1; // s: the hit timer resumes the scan
     const ScanProgramImage image = builder.Build();
 
+    // The engine binds the scanner and starts it scanning.
+    radio_->HoldManual();
     device record = Record();
     const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
     ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
     const uint16_t engine_handle = uint16_t(engine);
-    // The engine binds the scanner and starts it scanning.
-    ASSERT_TRUE(WaitForCommand("KEY00"));
+    ASSERT_TRUE(WaitForCommand("KEY01"));
     EXPECT_TRUE(WaitForCommand("IDN"));
 
     // Each hit is dated when it began, as the journal files and lists it by.
@@ -169,6 +170,58 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
 
     EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
     EXPECT_EQ(scan_device_count(), 0x0A00u);
+}
+
+// A scanner the engine takes while it scans (as it does again after a memory transfer) is left
+// to scan: a scan key would end the call it may have stopped on. A bank of the scan list comes
+// to the engine as one list, whose entries carry their memories' own tags: a hit on any of
+// them names its memory, not the bank.
+TEST_F(UnidenTtScanner, TheEngineTakesAScanningScannerWithoutKeysAndNamesTheMemoriesOfABank) {
+    radio_->SetMemory(1, {460100000, false, 0});
+    radio_->SetMemory(2, {154445000, false, 0});
+    ScanProgramBuilder builder;
+    builder.Flags(kPassThroughProgram);
+    const int bank = builder.AddTokenChannel(TokenList()
+                                                 .Tag(21)
+                                                 .Frequency(460100000)
+                                                 .ChannelNumber(1)
+                                                 .Yield()
+                                                 .Tag(22)
+                                                 .Frequency(154445000)
+                                                 .ChannelNumber(2)
+                                                 .Yield()
+                                                 .End());
+    // The list's own record is its first entry's, under the bank's tag.
+    builder.Channel(bank).template_record.frequency = 460100000;
+    builder.Channel(bank).template_record.channel_number = 1;
+    builder.Channel(bank).template_record.channel_tag = 9;
+    const ScanProgramImage image = builder.Build();
+
+    device record = Record();
+    const uint32_t engine = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(engine)) << std::hex << engine;
+    const uint16_t engine_handle = uint16_t(engine);
+    ASSERT_TRUE(WaitForCommand("DMN"));
+    const std::size_t started = radio_->Commands().size();
+    ASSERT_TRUE(WaitForCommand("SB", started)) << "the engine polls the scanner";
+
+    const struct {
+        uint32_t frequency;
+        int32_t tag;
+    } calls[] = {{154445000, 22}, {460100000, 21}};
+    for (const auto& call : calls) {
+        // Long enough for the engine's polls to find the conventional call on a busy machine.
+        radio_->Transmit(call.frequency, "", 3000);
+        scan_history_record hit;
+        ASSERT_TRUE(NextHit(engine_handle, &hit)) << call.frequency;
+        EXPECT_EQ(value_of(hit.frequency), call.frequency);
+        EXPECT_EQ(value_of(hit.tag), call.tag) << call.frequency;
+        EXPECT_EQ(value_of(hit.flags) & 0x200000, 0u) << "found in the program: " << call.frequency;
+    }
+    for (const std::string& command : radio_->Commands())
+        EXPECT_TRUE(command != "KEY00" && command != "KEY01") << "a key reached the scanning scanner";
+
+    EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
 }
 
 } // namespace

@@ -534,8 +534,11 @@ long uniden_tt_run_state(device* dev) {
         return uniden_tt_sweep_reading(dev);
 
     case UNIDEN_TT_STATE_PASS_KEY:
-        uniden_tt_send_text(dev, key_resume(dev));
         state = UNIDEN_TT_STATE_PASS_POLL;
+        // The pass-through starts again after every transfer and reload: a scanner the
+        // transfer left scanning keeps the call it may already have stopped on.
+        if (uniden_tt_scanner_scanning(dev)) return 1;
+        uniden_tt_send_text(dev, key_resume(dev));
         return key_wait_ms;
     case UNIDEN_TT_STATE_PASS_POLL: {
         // A break ends the pass-through only once no queued command waits for the scanner.
@@ -642,6 +645,10 @@ void uniden_tt_set_current_bank(device* dev, BYTE bank) {
 
 BYTE uniden_tt_mode_code(const device* dev) {
     return dev->live_byte_6;
+}
+
+bool uniden_tt_scanner_scanning(const device* dev) {
+    return uniden_tt_mode_code(dev) == 0;
 }
 
 char* uniden_tt_lcd_row(device* dev, std::size_t row) {

@@ -237,6 +237,9 @@ BYTE uniden_tt_kind(const device* dev);
 BYTE uniden_tt_current_bank(const device* dev);
 void uniden_tt_set_current_bank(device* dev, BYTE bank);
 BYTE uniden_tt_mode_code(const device* dev);
+// The scanner's last "MD" shows it scanning its memories (stopped on a call or not): it needs no
+// scan key, which would end the call it stopped on.
+bool uniden_tt_scanner_scanning(const device* dev);
 // Row `row` (0-3) of the LCD text, 32 characters without a terminator.
 char* uniden_tt_lcd_row(device* dev, std::size_t row);
 void uniden_tt_clear_lcd(device* dev);

@@ -18,6 +18,7 @@
 #include "core/scan_core.h"
 #include "core/scan_history.h"
 #include "core/scan_program.h"
+#include "core/scan_select.h"
 #include "win/clock.h"
 
 #include <cstdint>
@@ -197,6 +198,10 @@ void bct8_texts(device* dev) {
 }
 
 // ---- Commands ------------------------------------------------------------------------------
+
+// The argument of the resume the engine queues as it takes the scanner: a scanner already
+// scanning is left alone, where the operator's resume (or a hit timer's) always skips the call.
+constexpr BYTE resume_when_taken = 1;
 
 engine_command_block& oldest(scan_engine* engine) {
     return engine->deferred[0];
@@ -418,6 +423,8 @@ DWORD command_routine(model_set set, scan_engine* engine, device* dev) {
         }
     case ECMD_RESUME:
         if (step == 0) {
+            if (command.arg == resume_when_taken && uniden_tt_scanner_scanning(dev))
+                return command_done(engine, dev);
             set_engine_mode(engine, SCAN_MODE_NEXT);
             c = 1;
             return sent(dev, "KEY00\r");
@@ -928,6 +935,21 @@ WORD uniden_tt_passthrough_channel_count(scan_engine* engine) {
     return program != nullptr ? program->channel_count : 0;
 }
 
+// Offers `visit` the records a program channel stands for until it answers true: a single
+// channel's own record, or each entry of a list (a bank of the scan list compiled as one), which
+// carries its own memory's number and tag where the list itself carries the bank's.
+template <class Visit>
+bool find_channel_record(scan_engine* engine, device* dev, scan_channel* channel, Visit visit) {
+    if (channel->chan_type != CHANNEL_TYPE_LIST) return visit(channel->template_record);
+    channel->peek_cursor = 0;
+    scan_vfo_record entry{};
+    bool found = false;
+    while (!found && token_next(engine, dev, &entry, channel, TOKEN_WALK_PEEK) == TOKEN_RESULT_RECORD)
+        found = visit(entry);
+    channel->peek_cursor = 0;
+    return found;
+}
+
 // The program channel of a conventional hit (mode 5 or 7) and its id.
 void find_conventional_channel(device* dev, scan_engine* engine) {
     const WORD count = uniden_tt_passthrough_channel_count(engine);
@@ -946,14 +968,15 @@ void find_conventional_channel(device* dev, scan_engine* engine) {
     if (id != -4) return;
     bool matched = false;
     for (WORD i = 0; i < count && !matched; ++i) {
-        const scan_vfo_record& channel = program_channel(engine, i)->template_record;
-        if (channel.frequency != engine->current.frequency) continue;
-        engine->current.hit_limit = channel.hit_limit;
-        engine->channel_index = i;
-        if (channel.channel_number == engine->current.channel_number) {
-            engine->current.channel_tag = channel.channel_tag;
-            matched = true;
-        }
+        matched =
+            find_channel_record(engine, dev, program_channel(engine, i), [&](const scan_vfo_record& channel) {
+                if (channel.frequency != engine->current.frequency) return false;
+                engine->current.hit_limit = channel.hit_limit;
+                engine->channel_index = i;
+                if (channel.channel_number != engine->current.channel_number) return false;
+                engine->current.channel_tag = channel.channel_tag;
+                return true;
+            });
     }
     if (!matched) engine->hit_flags |= 0x200000; // the hit is not in the program
 }
@@ -964,13 +987,16 @@ void find_trunked_channel(device* dev, scan_engine* engine) {
     engine->channel_index = count;
     engine->current.channel_tag = -3;
     for (WORD i = 0; i < count; ++i) {
-        const scan_vfo_record& channel = program_channel(engine, i)->template_record;
-        if (channel.frequency == engine->current.frequency &&
-            uniden_tt_bank_of_memory(dev, channel.channel_number) == uniden_tt_current_bank(dev)) {
-            engine->current.channel_tag = channel.channel_tag;
-            engine->channel_index = i;
-            return;
-        }
+        const bool found =
+            find_channel_record(engine, dev, program_channel(engine, i), [&](const scan_vfo_record& channel) {
+                if (channel.frequency != engine->current.frequency ||
+                    uniden_tt_bank_of_memory(dev, channel.channel_number) != uniden_tt_current_bank(dev))
+                    return false;
+                engine->current.channel_tag = channel.channel_tag;
+                engine->channel_index = i;
+                return true;
+            });
+        if (found) return;
     }
 }
 
@@ -1080,7 +1106,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
         driver_area_set_word(dev, UNIDEN_TT_AREA_ENGINE_HANDLE, engine->engine_handle);
         scan_step_complete(engine, program_channel(engine, engine->channel_index), SCAN_MODE_NEXT);
         driver_area_byte(dev, UNIDEN_TT_AREA_HOLD_FLAG) = 0;
-        queue_command(dev, engine, BYTE(ECMD_RESUME));
+        queue_command(dev, engine, BYTE(ECMD_RESUME), resume_when_taken);
     }
     engine->next_delay = engine_step_delay;
     if (engine->hold != 0) return SCAN_OK;

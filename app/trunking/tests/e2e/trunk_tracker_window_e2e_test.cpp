@@ -5,6 +5,7 @@
 // window's Upload Memory it logs the scanner's calls again.
 #include "../../../shell/tests/ui_environment.h"
 
+#include "logs/enhancedlogview.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_module.h"
 #include "trunking/trunk_tracker_view.h"
@@ -14,6 +15,7 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/scan_tags.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
@@ -240,16 +242,40 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
         return control ? std::string(control->GetCaption().c_str()) : std::string();
     };
     const auto tag = [&] { return caption(IDC_TT_CHANNEL_TAG); };
-    // The window shows a call on memory 5 while it scans.
+    // The rows of the History tab, and the hits the scan list's channel on memory 5 counts.
+    const auto historyRows = [&] {
+        auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+        return history ? history->GetReportCtrl().GetRecords()->GetCount() : -1;
+    };
+    const auto channelHits = [&] {
+        uint32_t hits = 0;
+        Roster* roster = frame->RadioRoster();
+        for (Object* entry : roster ? roster->List() : std::vector<Object*>{})
+            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_object)
+                WalkObjects(slot->m_object, [&](Object* object) {
+                    if (auto* channel = dynamic_cast<Chan*>(object);
+                        channel && channel->parm.frequency == 851012500)
+                        hits += channel->m_hits;
+                });
+        return hits;
+    };
+    // The window shows a call on memory 5 while it scans, and logs it as a hit on the scan
+    // list's channel.
     const auto followsACall = [&] {
         auto engine = std::make_unique<scan_engine>();
         if (!PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }) ||
             !PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
             return false;
+        const int rows = historyRows();
+        const uint32_t hits = channelHits();
         // Long enough for a scan pass over the list the upload read, on a busy machine too.
         scanner().Transmit(851012500, "", 6000);
-        return PumpUntil([&] { return tag() == "C005"; }, 10000) &&
-               PumpUntil([&] { return tag().empty(); }, 10000);
+        const bool shown = PumpUntil([&] { return tag() == "C005"; }, 10000) &&
+                           PumpUntil([&] { return tag().empty(); }, 10000);
+        const bool logged = PumpUntil([&] { return historyRows() > rows && channelHits() > hits; }, 5000);
+        EXPECT_TRUE(logged) << "History rows " << rows << " -> " << historyRows() << ", channel hits " << hits
+                            << " -> " << channelHits();
+        return shown && logged;
     };
     ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
     ASSERT_TRUE(followsACall()) << "the window did not follow a call before the upload";
