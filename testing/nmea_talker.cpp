@@ -32,7 +32,7 @@ std::string NmeaTalker::Sentence(const std::string& body) {
 std::vector<std::string> NmeaTalker::MovingFixBodies(std::time_t utc, int secondsOn) {
     std::tm when{};
     gmtime_r(&utc, &when);
-    char time[16], date[16], gga[160], rmc[160];
+    char time[40], date[40], gga[160], rmc[160];
     std::snprintf(time, sizeof time, "%02d%02d%02d", when.tm_hour, when.tm_min, when.tm_sec);
     std::snprintf(date, sizeof date, "%02d%02d%02d", when.tm_mday, when.tm_mon + 1, when.tm_year % 100);
     // 0.003 minutes of longitude a second; back to the start after ten minutes.

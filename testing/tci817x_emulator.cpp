@@ -121,7 +121,7 @@ std::string Tci817xEmulator::Answer(const std::string& command) {
             return Item(text);
         }
         if (what == "i") {
-            char text[12];
+            char text[16];
             std::snprintf(text, sizeof text, "si%c%04d", bfo_ < 0 ? '-' : '+', bfo_ < 0 ? -bfo_ : bfo_);
             return Item(text);
         }

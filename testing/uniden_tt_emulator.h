@@ -35,7 +35,7 @@ public:
         int tone_index = 0;
         // The channel settings of the BC785D family's remote commands.
         bool tone_locked = false;
-        std::string name;
+        std::string name{};
         std::string mode = "FM"; // "AM", "FM", "NFM", "WFM"
         std::string step = "5K"; // as "ST" shows it
         std::string delay = "F"; // "F", or the value after "DLN" ("+2", "-5" ...)

@@ -248,7 +248,7 @@ void CVeltrimApp::CreateRigs() {
     DeleteConfiguredRigs();
     const std::string file = ConfigurationFile();
     for (int n = 1; n <= 10; ++n) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "Radio#%d", n);
         char section[20] = {};
         GetPrivateProfileStringA("Radios", key, "", section, sizeof section, file.c_str());

@@ -29,6 +29,12 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 // Room for at least one event with the longest name.
 constexpr size_t kMinimumReadBuffer = sizeof(inotify_event) + NAME_MAX + 1;
 
+} // namespace
+
+// What the watcher's state shares with its worker: named, as a member's type may not be
+// file-local.
+namespace directory_watching {
+
 // The notifications, in arrival order, at most `limit` of them plus one rescan notice.
 class NotificationQueue {
 public:
@@ -93,6 +99,14 @@ struct WorkerControl {
         return wakeFd >= 0 && write(wakeFd, &one, sizeof one) == ssize_t(sizeof one);
     }
 };
+
+} // namespace directory_watching
+
+namespace {
+
+using directory_watching::NotificationQueue;
+using directory_watching::WatchRequest;
+using directory_watching::WorkerControl;
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
     if (!directory.empty() && directory.back() == '/') return directory + name;

@@ -41,7 +41,7 @@ std::string MultiRadioName(const char* set, int number) {
 }
 
 bool MultiRadioKeyPresent(const char* set, int number) {
-    char key[8];
+    char key[32];
     std::snprintf(key, sizeof key, "%s%d", set, number);
     char value[4] = {};
     return GetPrivateProfileStringA(kMultiRadio, key, "", value, sizeof value,

@@ -237,7 +237,9 @@ private:
 class SweptProgram : public ::testing::Environment {
 public:
     void TearDown() override {
-        if (program.started) EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
+        if (program.started) {
+            EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
+        }
         program.Stop();
     }
     static inline WholeProgram program;

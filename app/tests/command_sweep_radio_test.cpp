@@ -12,7 +12,9 @@ namespace {
 class SweptRadios : public ::testing::Environment {
 public:
     void TearDown() override {
-        if (program.started) EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
+        if (program.started) {
+            EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
+        }
         program.Stop();
         pcr.reset();
         dma.reset();

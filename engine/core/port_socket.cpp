@@ -64,7 +64,8 @@ WORD socket_open(port_slot* slot, const device* dev) {
         const int on = 1;
         if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
             return fail_socket(slot, SCAN_E_SOCKET_NODELAY);
-        const socket_keepalive keepalive = socket_keepalive_for(dev ? dev->ConnectType : CONNECT_NETWORK);
+        const socket_keepalive keepalive =
+            socket_keepalive_for(dev ? dev->ConnectType : BYTE(CONNECT_NETWORK));
         // Best effort, as the buffers' sizes are not: a socket without them still works.
         setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
         setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepalive.idle_s, sizeof keepalive.idle_s);

@@ -494,8 +494,9 @@ public:
             return;
         }
         // A missing instrument never talks: the poll runs into the device's time-out.
-        const WaitResult waited = WaitOnBus(lock, TimeoutMilliseconds(device.timeoutCode),
-                                            [&] { return State().instruments[device.primary] != nullptr; });
+        const WaitResult waited =
+            WaitOnBus(lock, TimeoutMilliseconds(device.timeoutCode),
+                      [&primary = device.primary] { return State().instruments[primary] != nullptr; });
         if (waited != WaitResult::Ready) return FailWait(waited, status);
         *statusByte = char(State().instruments[device.primary]->SerialPollForBus());
         status.sta = CMPL;
@@ -527,9 +528,10 @@ public:
         BusState& state = State();
         ++state.receiving[primary];
         state.changed.notify_all();
-        const WaitResult waited = WaitOnBus(lock, TimeoutMilliseconds(state.board_timeout_code), [&] {
-            return state.instruments[primary] && !state.instruments[primary]->output_.empty();
-        });
+        const WaitResult waited = WaitOnBus(
+            lock, TimeoutMilliseconds(state.board_timeout_code), [&instruments = state.instruments, primary] {
+                return instruments[primary] && !instruments[primary]->output_.empty();
+            });
         --state.receiving[primary];
         if (waited != WaitResult::Ready) return FailWait(waited, status);
 

@@ -252,7 +252,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (cell.GetCellType() == GRID_CELL_DROPLIST) {
         auto* combo = new QComboBox(parent);
         const QString choices = QString::fromStdString(cell.GetLabelText());
-        for (const QString& choice : choices.split('\n', QString::SkipEmptyParts))
+        for (const QString& choice : choices.split('\n', Qt::SkipEmptyParts))
             combo->addItem(choice);
         combo->setEditable(cell.GetCellTypeEx() & GRID_EXT_DROPLIST_EDITABLE);
         const int col = index.column();

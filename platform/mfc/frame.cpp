@@ -368,8 +368,8 @@ BOOL CFrameWnd::LoadAccelTable(UINT resourceId) {
         if (sequence.isEmpty()) continue;
         // An MDI child's system keys come before its own table, as on Windows: Ctrl+F4 closes
         // it and Ctrl+F6 moves on, whatever the table gives them.
-        if ((GetStyle() & WS_CHILD) && (sequence == QKeySequence(Qt::CTRL | Qt::Key_F4) ||
-                                        sequence == QKeySequence(Qt::CTRL | Qt::Key_F6)))
+        if ((GetStyle() & WS_CHILD) && (sequence == QKeySequence(int(Qt::CTRL) | Qt::Key_F4) ||
+                                        sequence == QKeySequence(int(Qt::CTRL) | Qt::Key_F6)))
             continue;
         auto* shortcut = new QShortcut(sequence, widget);
         // A child frame's keys are its own while it has the focus; another child's same keys

@@ -448,7 +448,7 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
         if (QMenu* system = window->systemMenu())
             for (QAction* action : system->actions())
                 action->setShortcut(QKeySequence());
-        auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), window);
+        auto* close = new QShortcut(QKeySequence(int(Qt::CTRL) | Qt::Key_F4), window);
         close->setContext(Qt::WidgetWithChildrenShortcut);
         const HWND self = m_hWnd;
         QObject::connect(close, &QShortcut::activated, close, [self] {

@@ -47,8 +47,9 @@ TEST_F(SampleConfigurationTest, AFreshConfigurationIsTheSampleWithTheEmulatedRad
     int number = 3;
     for (const AddedRadio& radio : SampleEmulatedRadios()) {
         SCOPED_TRACE(radio.name);
-        if (radio.name != kGpsSection)
+        if (radio.name != kGpsSection) {
             EXPECT_EQ(Key(ini_, "Radios", ("Radio#" + std::to_string(number++)).c_str()), radio.name);
+        }
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "Type"), std::to_string(radio.type));
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "PortName"), radio.port);
         EXPECT_EQ(Key(ini_, radio.name.c_str(), "Baud"), radio.baud);

@@ -43,9 +43,10 @@ TEST_F(AudioRackTest, MadeFromItsTemplateWithTheSharedControls) {
     EXPECT_TRUE(rack.m_panel.m_fileName.m_hWnd);
     EXPECT_TRUE(rack.m_panel.m_clock.m_hWnd);
     EXPECT_TRUE(rack.m_panel.m_mute.m_hWnd);
-    if (!ok)
+    if (!ok) {
         EXPECT_EQ(std::string(rack.m_panel.MessageText()),
                   "No sound card was detected.\r\nAudio logging is disabled.");
+    }
 }
 
 // A mode the recorder refuses puts the switch back, and a Play that cannot play does nothing:

@@ -111,7 +111,9 @@ TEST_F(DalViewTest, InvertEditsAreWrittenAndOutOfRangeValuesRefused) {
         WORD value = 0;
         const BOOL parsed = CDALGrid::ParseInvert(c.typed, &value);
         EXPECT_EQ(parsed != FALSE, c.accepted);
-        if (parsed) EXPECT_TRUE(grid.SetSegmentInvert(1, value));
+        if (parsed) {
+            EXPECT_TRUE(grid.SetSegmentInvert(1, value));
+        }
         EXPECT_EQ(InvertOnDisk(1), c.onDisk);
     }
     EXPECT_FALSE(grid.SetSegmentInvert(7, 100)) << "no such row";

@@ -59,7 +59,9 @@ TEST(RecorderPanelTest, FileStatusTexts) {
         SCOPED_TRACE(c.value);
         const FileStatus status = FileStatusFor(c.value, "/data/docs/SIMVHF-1_AUDIO.QWQ");
         EXPECT_EQ(status.setsLabel, c.setsLabel);
-        if (c.setsLabel) EXPECT_EQ(status.label, c.label);
+        if (c.setsLabel) {
+            EXPECT_EQ(status.label, c.label);
+        }
         EXPECT_EQ(status.message.rfind(c.messageStart, 0), 0u) << status.message;
     }
 }

@@ -173,8 +173,9 @@ TEST_F(KmlConvertTest, PositionsAreReadInEveryFormTheLogsWrite) {
         Write("positions.csv", line);
         boxes.Clear();
         Convert("positions.csv", *c.coordinates != 0);
-        if (*c.coordinates)
+        if (*c.coordinates) {
             EXPECT_NE(Output().find(std::string("<coordinates>") + c.coordinates), std::string::npos);
+        }
     }
 }
 

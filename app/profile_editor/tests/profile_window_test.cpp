@@ -85,8 +85,9 @@ TEST_F(ProfileWindowTest, ShowObjectPicksTheViewAndButtonsByKind) {
         EXPECT_EQ(frame->m_tabs.GetViewCount(), 5);
         EXPECT_EQ(VisibleButtons(), c.buttons);
         if (auto* placeholder = dynamic_cast<CDRMPlaceholderView*>(frame->m_objectView);
-            placeholder && c.object->Type() == OBJECT_TYPE_DRM_BLOB)
+            placeholder && c.object->Type() == OBJECT_TYPE_DRM_BLOB) {
             EXPECT_FALSE(placeholder->m_note.empty());
+        }
     }
     // The quick key names node clears the current object and leaves the placeholder disabled.
     EXPECT_EQ(frame->m_shownObject, nullptr);
@@ -141,7 +142,9 @@ TEST_F(ProfileWindowTest, TheTreeFollowsAnEditInTheGridAndARebuildKeepsItsLabels
     // A rebuild (as after a read from the scanner) labels every item as before.
     tree->RebuildTree();
     EXPECT_EQ(label(county), system);
-    if (tree->ShowsObject(dispatch)) EXPECT_NE(label(dispatch).find("Tac 2"), std::string::npos);
+    if (tree->ShowsObject(dispatch)) {
+        EXPECT_NE(label(dispatch).find("Tac 2"), std::string::npos);
+    }
 }
 
 TEST_F(ProfileWindowTest, TheLockOutListShowsThePoolsIdsReadOnly) {

@@ -69,8 +69,6 @@ private:
     bool had_ = false;
 };
 
-} // namespace
-
 TEST_F(SettingsViewTest, ARecordNoScannerFilledShowsTheDefaultsUntilTheFirstChangeStoresThem) {
     auto* form = Show<CGlobalSettings996>(g::kKind, g::kSize, kProfileType, true);
     ASSERT_NE(form, nullptr);
@@ -463,3 +461,5 @@ TEST_F(SettingsViewTest, PicturesOfTheWeatherFormAndTheSearchGrid) {
     ProcessPendingEvents();
     ExpectScreenshot(frame->m_objectView->GetWidget(), "search_grid");
 }
+
+} // namespace

@@ -163,7 +163,9 @@ TEST_F(RangeEditorTest, ChangingTheRadioTypeAsksAndClosesTheWindow) {
         boxes.ScriptAnswer(c.answer);
         view->OnChangeRadioType();
         ASSERT_EQ(boxes.Boxes().size(), c.asked ? 1u : 0u);
-        if (c.asked) EXPECT_EQ(boxes.Boxes()[0].caption.rfind("Change Radio Type - ", 0), 0u);
+        if (c.asked) {
+            EXPECT_EQ(boxes.Boxes()[0].caption.rfind("Change Radio Type - ", 0), 0u);
+        }
         EXPECT_EQ(document->GetRange()->m_radioType, c.typeAfter);
         EXPECT_EQ(document->IsModified(), c.typeAfter != 1);
         if (c.typeAfter != 1) {
@@ -271,7 +273,9 @@ TEST_F(RangeEditorTest, ASavedBarStateIsAppliedAndAStaleOneIsReplacedByTheBarAsI
         EXPECT_EQ(frame->ToolBar()->IsVisible() != FALSE, c.visible);
         // A state that applied stays; a stale one is already replaced by one that loads.
         const std::string now = scanApp->GetProfileStringA(kRangeToolBarSection, "Bars", "");
-        if (c.visible) EXPECT_NE(now.find("Range Tools"), std::string::npos) << now;
+        if (c.visible) {
+            EXPECT_NE(now.find("Range Tools"), std::string::npos) << now;
+        }
         frame->DestroyWindow();
         ProcessPendingEvents();
     }

@@ -121,7 +121,9 @@ TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperator
         boxes.ScriptAnswer(c.answer);
         EXPECT_EQ(view->SelectFile(path.c_str()), c.opened ? TRUE : FALSE);
         EXPECT_EQ(boxes.Boxes().size(), c.asked ? 1u : 0u);
-        if (c.asked) EXPECT_EQ(boxes.Boxes()[0].caption, "other.qwg");
+        if (c.asked) {
+            EXPECT_EQ(boxes.Boxes()[0].caption, "other.qwg");
+        }
         EXPECT_EQ(First()->m_object != nullptr, c.opened);
     }
     auto* group = dynamic_cast<Group*>(First()->m_object);

@@ -150,8 +150,9 @@ TEST_F(ScanListRosterViewTest, UpdateEntryStoresOnlyIntoAnExistingChannelOrRange
             ASSERT_NE(object, nullptr);
             EXPECT_EQ(object->m_name, c.name);
         }
-        if (c.stored && object->Type() == OBJECT_TYPE_CHAN)
+        if (c.stored && object->Type() == OBJECT_TYPE_CHAN) {
             EXPECT_EQ(dynamic_cast<Chan*>(object)->Frequency(), 156650000u);
+        }
     }
 }
 

@@ -419,7 +419,9 @@ TEST_F(AppCommandsTest, AFileTheDesktopCannotOpenIsToldWithItsPath) {
             return c.launcher;
         };
         EXPECT_EQ(app.OpenLocalPath(c.path, frame->GetSafeHwnd(), "Open Output"), c.told == nullptr);
-        if (c.path == file) EXPECT_EQ(asked, std::vector<std::string>{"file://" + file});
+        if (c.path == file) {
+            EXPECT_EQ(asked, std::vector<std::string>{"file://" + file});
+        }
         if (!c.told) {
             EXPECT_TRUE(dialogs.Boxes().empty());
             continue;

@@ -351,7 +351,9 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(ini), std::string::npos) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
-        if (!c.contents.empty()) EXPECT_TRUE(ReadFile(ini) == c.contents) << "the file is untouched";
+        if (!c.contents.empty()) {
+            EXPECT_TRUE(ReadFile(ini) == c.contents) << "the file is untouched";
+        }
     }
     std::filesystem::remove_all(ini);
 }

@@ -211,7 +211,9 @@ TEST_F(Ar8200TransferTest, ARadioFallingSilentCostsOneBoxPerFailingCommand) {
         for (int i = 0; i < 3; ++i)
             recorder_.ScriptAnswer(c.answer);
         radio_.SetFault(RadioEmulator::Fault::none);
-        if (!rig_->IsOpen()) ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
+        if (!rig_->IsOpen()) {
+            ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
+        }
         CMemoryLoader loader;
         loader.UseRig(rig_.get());
         loader.m_link.pause = [](DWORD) {};

@@ -311,7 +311,9 @@ TEST_F(TdaViewTest, BothListsShowSeveralRowsAtAUsualWindowSize) {
             view->ScreenToClient(&shown[i]);
             EXPECT_GE(shown[i].Height(), 4 * list->GetWidget()->fontMetrics().height() + 16)
                 << "a header and 3 rows";
-            if (size.cy >= 320) EXPECT_LE(shown[i].bottom, size.cy) << "inside the pane";
+            if (size.cy >= 320) {
+                EXPECT_LE(shown[i].bottom, size.cy) << "inside the pane";
+            }
         }
         EXPECT_LE(shown[0].bottom, shown[1].top) << "the message list above the ID list";
     }

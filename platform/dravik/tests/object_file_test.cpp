@@ -558,7 +558,9 @@ TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
         const std::string before = ReadAll(c.path);
         EXPECT_EQ(WriteObjectFile(c.path, *group), c.status);
         EXPECT_EQ(fs::exists(c.path), c.existed);
-        if (c.existed) EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+        if (c.existed) {
+            EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+        }
         EXPECT_STRNE(FileStatusText(c.status), "unknown status");
     }
 

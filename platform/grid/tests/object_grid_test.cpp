@@ -298,7 +298,9 @@ TEST_F(ObjectGridTest, TheLockOutCheckTakesTheByteEachKindIsScannedBy) {
         EXPECT_EQ(long(cell.GetNumber()), c.shown);
         grid.OnCellTypeNotify(0, col, 0, GRID_NOTIFY_CHECK_CHANGED, c.shown ? 0 : 1);
         EXPECT_EQ(*c.scannedBy, c.shown ? 0 : 255);
-        if (c.object != tower) EXPECT_EQ(c.object->m_lockout, 0) << "the profile's byte alone";
+        if (c.object != tower) {
+            EXPECT_EQ(c.object->m_lockout, 0) << "the profile's byte alone";
+        }
     }
 }
 

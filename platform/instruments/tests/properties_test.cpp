@@ -182,8 +182,10 @@ TEST_F(PropertiesTest, AKnobsScaleReadsOnItsBackgroundAndATuningKnobWritesNoLabe
             c.back ? ColorRefToQColor(*c.back) : control->GetWidget()->palette().color(QPalette::Window);
         const QColor scale = knob->palette().color(QPalette::Text);
         EXPECT_GE(ContrastRatio(scale, background), kReadableContrast) << scale.name().toStdString();
-        if (c.indicator >= 0 && ContrastRatio(ColorRefToQColor(c.indicator), background) >= kReadableContrast)
+        if (c.indicator >= 0 &&
+            ContrastRatio(ColorRefToQColor(c.indicator), background) >= kReadableContrast) {
             EXPECT_EQ(scale, ColorRefToQColor(c.indicator));
+        }
         EXPECT_EQ(knob->scaleDraw()->hasComponent(QwtAbstractScaleDraw::Labels), c.labels);
         control->DestroyWindow();
     }

@@ -70,7 +70,9 @@ TEST_F(GroupTransferTest, AGroupWrittenToTheRadioComesBackIntoAnother) {
         SCOPED_TRACE(i);
         auto* channel = static_cast<Chan*>(bank->Channels().at(i));
         EXPECT_EQ(channel->parm.frequency, sent[i].second);
-        if (sent[i].second) EXPECT_EQ(channel->m_name, sent[i].first);
+        if (sent[i].second) {
+            EXPECT_EQ(channel->m_name, sent[i].first);
+        }
     }
     // The tree shows what came in.
     EXPECT_TRUE(reader->m_treeView->ShowsObject(bank->Channels().front()));

@@ -400,7 +400,9 @@ TEST_F(EzSearchTest, TheRecorderDecidesTheShortestLimitAndTakesTheSearchsRecordi
         view->m_record = 0; // the check does not depend on recording
         EXPECT_EQ(view->ValidateRanges() != FALSE, c.passes);
         ASSERT_EQ(dialogs.Boxes().size(), c.passes ? 0u : 1u);
-        if (!c.passes) EXPECT_EQ(dialogs.Boxes()[0].caption, "Time Limit Too Short");
+        if (!c.passes) {
+            EXPECT_EQ(dialogs.Boxes()[0].caption, "Time Limit Too Short");
+        }
     }
 
     // Applying with recording on cuts the recordings by length; off only stops recording.

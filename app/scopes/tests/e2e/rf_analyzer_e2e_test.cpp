@@ -221,7 +221,9 @@ TEST_F(RFAnalyzerTest, RefusedSetUpsBeepSayWhyPauseAndNeverDivideByZero) {
         EXPECT_EQ(view->m_count, c.count);
         EXPECT_EQ(view->IsSweeping(), c.sweeping);
         EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
-        if (!c.sweeping) EXPECT_EQ(MainStatusMessage(), c.reason);
+        if (!c.sweeping) {
+            EXPECT_EQ(MainStatusMessage(), c.reason);
+        }
     }
     view->m_detailList.SetCurSel(1);
 }

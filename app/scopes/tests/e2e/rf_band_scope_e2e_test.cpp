@@ -185,7 +185,9 @@ TEST_F(RFBandScopeTest, RangesAreCheckedBeforeTheBinsAreMade) {
         EXPECT_EQ(view->m_bins.Count(), c.count);
         EXPECT_EQ(view->IsSweeping(), c.sweeping);
         EXPECT_EQ(dialogs.MessageBeeps().empty(), c.sweeping);
-        if (!c.sweeping) EXPECT_EQ(MainStatusMessage(), c.reason);
+        if (!c.sweeping) {
+            EXPECT_EQ(MainStatusMessage(), c.reason);
+        }
     }
 }
 
