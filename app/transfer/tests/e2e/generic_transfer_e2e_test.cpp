@@ -1,6 +1,6 @@
 // The generic path against the simulated receiver: channels written into the radio's memory
 // come back on upload, in their places, with their names.
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "dravik/ui/object_doc.h"
 

@@ -1,6 +1,6 @@
 // The operator's Abort in the command channel's Abort/Retry/Ignore box ends the whole transfer
 // at its entry: the exception stops there, and the transfer closes as after any other failure.
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "dravik/ui/object_doc.h"
 #include "engine/device_fields.h"

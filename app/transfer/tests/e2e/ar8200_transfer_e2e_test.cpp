@@ -1,6 +1,6 @@
 // The AR8200's memory both ways against its emulator on a pseudo-terminal, through Engine's
 // driver and a rig: channels with bank names, search banks, scan and search groups, settings.
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
 #include "testing/ar8200_emulator.h"

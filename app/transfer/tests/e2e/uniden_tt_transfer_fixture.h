@@ -3,7 +3,7 @@
 // transfer's own questions.
 #pragma once
 
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "testing/uniden_tt_emulator.h"
 

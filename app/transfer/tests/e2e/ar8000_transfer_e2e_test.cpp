@@ -1,6 +1,6 @@
 // The AR8000's memory both ways against its emulator on a pseudo-terminal, through Engine's
 // driver and a rig: channels, search banks with their links, and the radio's settings.
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
 #include "testing/ar8000_emulator.h"

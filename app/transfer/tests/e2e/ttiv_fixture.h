@@ -2,7 +2,7 @@
 // a rig, a programming session on it, and the commands the scanner saw since a mark.
 #pragma once
 
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "testing/uniden_gss_emulator.h"
 

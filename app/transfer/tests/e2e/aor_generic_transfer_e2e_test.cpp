@@ -1,6 +1,6 @@
 // The generic path on real drivers: the AR-3000 and the AR-One against their emulators on a
 // pseudo-terminal; channels written by a download come back on upload.
-#include "transfer_fixture.h"
+#include "transfer/tests/transfer_fixture.h"
 
 #include "testing/ar3000_emulator.h"
 #include "testing/arone_emulator.h"
