@@ -1,7 +1,8 @@
 // CHistLog: the history log. One entry per hit, in the four forms of CLog: a fixed-width text
 // line, a comma-delimited line, the record itself with an optional GPS block, and a row of
 // the dBASE table HistoryLogDbf. The radio window, the band scope and the traffic analyzer
-// each keep one; CSignalRecLog (signal_rec_log.h) varies it for the signal data recorder.
+// each keep one; the signal data recorder varies it beside its window
+// (CSignalRecLog, app/scopes/signal_rec_log.h).
 #pragma once
 
 #include "dravik/ui/log.h"

@@ -8,11 +8,11 @@
 #include "dravik/ui/window_bases.h"
 #include "engine/scan_records.h"
 #include "instruments/instrument_ctrl.h"
-#include "logs/signal_rec_log.h"
 #include "mfc/controls.h"
 #include "mfc/range_controls.h"
 #include "mfc/splitter.h"
 #include "radio/device_frame.h"
+#include "scopes/signal_rec_log.h"
 #include "shell/chart_view.h"
 
 #include <cstdint>

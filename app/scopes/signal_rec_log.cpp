@@ -1,4 +1,4 @@
-#include "logs/signal_rec_log.h"
+#include "scopes/signal_rec_log.h"
 
 #include "shell/rig.h"
 

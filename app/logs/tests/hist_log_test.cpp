@@ -1,85 +1,25 @@
-// The history log and the recorder's log: the exact lines of each form, the dBASE tables,
-// the move to a new day's files and what happens when a form cannot be written.
-#include "log_file_contents.h"
+// The history log: the exact lines of each form, the dBASE tables, the move to a new day's
+// files and what happens when a form cannot be written.
+#include "log_test_fixture.h"
 #include "logs/hist_log.h"
-#include "logs/signal_rec_log.h"
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/small_filesystem.h"
-#include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 
 #include "dravik/dbase_table.h"
-#include "dravik/history_events.h"
-#include "dravik/radio.h"
-#include "dravik/scan_app.h"
-#include "engine/scan_api.h"
-#include "shell/rig.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace {
 
-constexpr uint32_t kStart = 1735787045; // 2025-01-02 03:04:05 UTC
-
-scan_history_record Record(uint32_t flags = 0) {
-    scan_history_record record{};
-    record.frequency = 145500000;
-    record.start_time = kStart;
-    record.air_ms = 12345;
-    record.obs_count = 4;
-    record.obs_sum = 400; // average raw 100
-    record.min = 20;
-    record.max = 200;
-    record.flags = flags;
-    record.count = 7;
-    return record;
-}
-
-gps_fix Fix(int32_t altitude) {
-    gps_fix fix{};
-    fix.latitude = int32_t(38.5 * 11930464);
-    fix.longitude = int32_t(-123.25 * 11930464);
-    fix.altitude = altitude;
-    fix.speed = 123;
-    fix.course = 2705;
-    fix.valid = 255;
-    return fix;
-}
-
-class LogTest : public TemporaryHomeTest {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        rig_.radio->signalMinimum = 0; // levels read as the raw values
-        rig_.radio->signalMaximum = 255;
-        SetGpsPresent(false);
-        scan_gps_set_data(nullptr);
-    }
-    void TearDown() override {
-        SetGpsPresent(false);
-        scan_gps_set_data(nullptr);
-    }
-    void Enable(const char* section, std::initializer_list<const char*> forms, bool daily = false) {
-        for (const char* form : forms) {
-            app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 1);
-            app_->WriteProfileInt(section, (std::string("Log") + form + "Daily").c_str(), daily ? 1 : 0);
-        }
-    }
-    std::string Doc(const std::string& name) { return app_->MakeDocPath(name); }
-
-    CScanApp* app_ = CScanApp::GetScanApp();
-    Rig rig_{"SIM-1", 1, Radio::CreateRadio(1)};
-};
+using namespace history_log_test;
 
 TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
     struct Case {
@@ -144,21 +84,6 @@ TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
         EXPECT_NE(csv.find(csvMetres + ",12.3,270.5\n"), std::string::npos) << csv;
         EXPECT_EQ(std::count(csv.begin(), csv.end(), ','), 15) << "11 columns and 5 of GPS: " << csv;
     }
-}
-
-TEST_F(LogTest, RecorderLinesCarryTheCycleAndNoIdAirTimeOrFlags) {
-    Enable("REC Recorder", {"ASCII", "Comma"});
-    {
-        CSignalRecLog log;
-        log.Start("REC");
-        scan_history_record record = Record(0x10 | 0x1);
-        log.LogEntry("Veltrim", &rig_, record, "Tower");
-    }
-    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.txt")),
-              "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 "
-              "Tower                 1/02/2025 03:04:05 \n");
-    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.csv")),
-              "7,\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05\n");
 }
 
 TEST_F(LogTest, BinaryRecordsAreTheRecordAndWithGpsItsFix) {
@@ -242,41 +167,20 @@ TEST_F(LogTest, IdentCodesFollowTheIdKind) {
 }
 
 TEST_F(LogTest, TablesOfAnotherLayoutAreRefusedAndTheOtherFormsGoOn) {
-    const auto made = [&](const std::string& name, const od_fld* fields, int count) {
-        const std::string path = Doc(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        EXPECT_EQ(app_->CreateDBaseFile(path.c_str(), fields, count, 0), 0);
-        return name;
-    };
     od_fld renamed[kHistoryFieldsWithoutGps];
     std::copy(HistoryLogDbf, HistoryLogDbf + kHistoryFieldsWithoutGps, renamed);
     std::strcpy(renamed[3].name, "TALKGROUP");
-    od_fld seventeen[17];
-    std::copy(HistoryLogDbf, HistoryLogDbf + 17, seventeen);
     struct Case {
         const char* what;
         std::string file;
-        bool recorder;
     } cases[] = {
-        {"17 fields", made("17.dbf", seventeen, 17), false},
-        {"a renamed field", made("renamed.dbf", renamed, kHistoryFieldsWithoutGps), false},
-        {"a history table as recorder table", made("history.dbf", HistoryLogDbf, kHistoryFieldsWithoutGps),
-         true},
+        {"17 fields", MakeTable("17.dbf", HistoryLogDbf, 17)},
+        {"a renamed field", MakeTable("renamed.dbf", renamed, kHistoryFieldsWithoutGps)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // The recorder's log keeps its settings in a section of its own.
-        const std::string section = c.recorder ? "CHK Recorder" : "CHK";
-        app_->WriteProfileStringA(section.c_str(), "LogDatabaseFile", c.file.c_str());
-        Enable(section.c_str(), {"Database", "ASCII"});
-        DialogRecorder boxes;
-        std::unique_ptr<CHistLog> log =
-            c.recorder ? std::make_unique<CSignalRecLog>() : std::make_unique<CHistLog>();
-        log->Start("CHK");
-        EXPECT_FALSE(log->m_databaseOn);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].caption, "Incorrect Database File Organization");
-        EXPECT_NE(log->m_textFile, nullptr);
+        CHistLog log;
+        ExpectTableRefused(log, "CHK", "CHK", c.file);
     }
 }
 
@@ -301,24 +205,6 @@ TEST_F(LogTest, AWideHistoryTableGetsGpsValuesWhileGpsIsOff) {
     EXPECT_EQ(table.GetFieldValue(0, "LON"), "-123.2500000") << "a western longitude keeps its whole degrees";
     EXPECT_EQ(table.GetFieldValue(0, "ALT"), "-0.5");
     EXPECT_EQ(table.GetFieldValue(0, "HDG"), "270.5");
-}
-
-TEST_F(LogTest, RecorderIdentKeepsTheLowFiveDigitsOfALargeCycleCount) {
-    Enable("BIG Recorder", {"Database"});
-    {
-        CSignalRecLog log;
-        log.Start("BIG");
-        scan_history_record record = Record();
-        record.count = 1234567;
-        log.LogEntry("Veltrim", &rig_, record, "Tower");
-    }
-    CDBaseTable table;
-    ASSERT_TRUE(table.Open(Doc("BIG Recorder Log.dbf"), true));
-    ASSERT_EQ(table.FieldCount(), kRecorderFieldsWithoutGps);
-    EXPECT_EQ(table.GetFieldValue(0, "CYCLE"), "34567");
-    EXPECT_EQ(table.GetFieldValue(0, "IDENT"),
-              "SIM-1                                   000145500000345672025010203");
-    EXPECT_EQ(table.GetFieldValue(0, "SIGNALAVG"), "100.0");
 }
 
 TEST_F(LogTest, AnEntryOnANewLocalDayCommitsFirstAndDailyFilesMove) {
@@ -501,49 +387,6 @@ TEST_F(LogTest, NamesCannotForgeLinesOrFormulas) {
         EXPECT_NE(text.find(c.inText), std::string::npos) << text;
         EXPECT_NE(csv.find(c.inCsv), std::string::npos) << csv;
     }
-}
-
-TEST_F(LogTest, TheRecorderAndTheRadioWindowLogTheSameRigToFilesOfTheirOwn) {
-    // Both logs of rig SIM-1 on at once, every form each: neither writes into the other's files.
-    Enable("SIM-1", {"ASCII", "Comma", "Binary", "Database"});
-    Enable(("SIM-1" + std::string(kRecorderLogSuffix)).c_str(), {"ASCII", "Comma", "Binary", "Database"});
-    DialogRecorder boxes;
-    {
-        CHistLog history;
-        CSignalRecLog recorder;
-        history.Start("SIM-1");
-        recorder.Start("SIM-1");
-        EXPECT_EQ(recorder.m_name, "SIM-1 Recorder");
-        for (int i = 0; i < 3; ++i) {
-            scan_history_record record = Record();
-            history.LogEntry("Veltrim", &rig_, record, "History");
-            record = Record();
-            recorder.LogEntry("Veltrim", &rig_, record, "Recorder");
-        }
-        EXPECT_EQ(history.StatusText(), "Logging: ASCII, Comma Delimited, Binary, dBASE");
-        EXPECT_EQ(recorder.StatusText(), "Logging: ASCII, Comma Delimited, Binary, dBASE");
-        // A restart keeps the recorder's own section.
-        recorder.Start(recorder.m_name.c_str());
-        EXPECT_EQ(recorder.m_name, "SIM-1 Recorder");
-    }
-    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
-    for (const char* extension : {".txt", ".csv"}) {
-        const std::string history = ReadFile(Doc(std::string("SIM-1 Log") + extension));
-        const std::string recorder = ReadFile(Doc(std::string("SIM-1 Recorder Log") + extension));
-        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3);
-        EXPECT_EQ(history.find("Recorder"), std::string::npos) << history;
-        EXPECT_EQ(std::count(recorder.begin(), recorder.end(), '\n'), 3);
-        EXPECT_EQ(recorder.find("History"), std::string::npos) << recorder;
-    }
-    EXPECT_EQ(ReadFile(Doc("SIM-1 Log.bin")).size(), 3 * 106u);
-    EXPECT_EQ(ReadFile(Doc("SIM-1 Recorder Log.bin")).size(), 3 * 106u);
-    CDBaseTable history, recorder;
-    ASSERT_TRUE(history.Open(Doc("SIM-1 Log.dbf")));
-    ASSERT_TRUE(recorder.Open(Doc("SIM-1 Recorder Log.dbf")));
-    EXPECT_EQ(history.FieldIndex("AIRTIME"), 11);
-    EXPECT_EQ(recorder.FieldIndex("CYCLE"), 2);
-    EXPECT_EQ(history.RecordCount(), 3);
-    EXPECT_EQ(recorder.RecordCount(), 3);
 }
 
 TEST_F(LogTest, RigNamesBecomeSafeFileNames) {
