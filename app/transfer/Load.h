@@ -236,6 +236,8 @@ public:
     int WriteChannelBC895XLT(Chan* channel, CTransfer* dialog);
     int WriteChannelBC245XLT(Chan* channel, CTransfer* dialog);
     int ReadIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);
+    // One slot of the ID list the BC895XLT gives on its control channel (EnterIdList first).
+    int ReadIdCodeBC895XLT(User* user, Bank* bank, Group* group, CTransfer* dialog, int slot);
     int WriteIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog, int slot);
     // 0 = the bank's control channel is received; -1 = the operator passed its IDs over.
     int EnterIdList(CTransfer* dialog, Bank* bank);
@@ -266,6 +268,9 @@ public:
     // `step` (user, slot) reads or writes one slot, slots counted from 0 below the radio's ID
     // slots per bank.
     using IdSlotStep = std::function<int(User* user, int slot)>;
+    // A read step's answer when the scanner's list ends at its slot (the BC895XLT answers "NG"
+    // there): the slots after it are not read, and the bank counts as read.
+    static constexpr int kIdListEnds = 2;
     // Every slot of the scanner gets its place in the group, empty or not. A slot not read stops
     // the transfer there: the slots after it would keep what the group held before, so the bank
     // does not count as read, and the operator reads why (unless he stopped it, or was asked

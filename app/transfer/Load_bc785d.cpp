@@ -362,6 +362,7 @@ int CMemoryLoader::ReadIdList(Bank* bank, CTransfer* dialog, const IdSlotStep& r
         const bool reported = m_failureReported != 0;
         m_failureReported = BYTE(m_failureReported | reportedBefore);
         if (result == 0) continue;
+        if (result == kIdListEnds) return 0;
         if (!reported && (dialog == nullptr || dialog->m_cancel == 0))
             ReportTransferError(kTraceSource, __LINE__);
         return 1;

@@ -366,6 +366,31 @@ void CMemoryLoader::DownloadBC895XLT(Group* group, CTransfer* dialog) {
     });
 }
 
+int CMemoryLoader::ReadIdCodeBC895XLT(User* user, Bank* bank, Group* group, CTransfer* dialog, int s) {
+    if (Bc895xltCancelled(dialog)) return 1;
+    const char letter = SlotLetter(s);
+    AppendAndSend(Format("IC %c%u\r", letter, SlotDigit(s)).c_str(), __LINE__, dialog);
+    // The slot as the command names it ("A0" for the tenth).
+    Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, SlotDigit(s)));
+    const std::string reply = ReplyLine(m_device);
+    if (reply.compare(0, 2, "NG") == 0) return kIdListEnds;
+    const std::string text = reply.size() > 6 ? reply.substr(6) : std::string();
+    Show(dialog, IDC_TRANSFER_FREQUENCY, text);
+    if (text.empty() || text.compare(0, 3, "---") == 0) {
+        user->m_id = IdRecord{};
+        return 0;
+    }
+    while (convert_user(text.c_str(), &user->m_id, bank->m_trunkType, bank->m_fleetMap) != 0) {
+        if (scan_message(m_parent ? uint32_t(m_parent->GetSafeHwnd()) : 0, kMessageFleetMapMismatch) ==
+                IDCANCEL ||
+            Radio::TrunkSystemOptions(group, bank, m_parent) != 1) {
+            m_failureReported = 255; // he was asked, and stopped
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
     Radio& radio = *m_radio;
     if (radio.NormalizeGroup(group) != 0) return;
@@ -396,38 +421,13 @@ void CMemoryLoader::UploadBC895XLT(Group* group, CTransfer* dialog) {
         SettleTrunkType(*bank);
         Show(dialog, IDC_TRANSFER_STATUS, bank->m_trunkType == 1 ? "Type I" : "Type II");
         if (EnterIdList(dialog, bank) != 0) continue;
-        std::vector<Object*>& users = bank->Users();
-        while (users.size() < radio.idSlotsPerBank)
-            bank->AddObject(new User);
-        bool stop = false;
-        for (std::size_t s = 0; s < users.size() && s < radio.idSlotsPerBank && !stop; ++s) {
-            auto* user = dynamic_cast<User*>(users[s]);
-            if (user == nullptr) continue;
-            if (Bc895xltCancelled(dialog)) break;
-            const char letter = SlotLetter(int(s));
-            AppendAndSend(Format("IC %c%u\r", letter, SlotDigit(int(s))).c_str(), __LINE__, dialog);
-            // The slot as the command names it ("A0" for the tenth).
-            Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, SlotDigit(int(s))));
-            const std::string reply = ReplyLine(m_device);
-            if (reply.compare(0, 2, "NG") == 0) break;
-            const std::string text = reply.size() > 6 ? reply.substr(6) : std::string();
-            Show(dialog, IDC_TRANSFER_FREQUENCY, text);
-            if (text.empty() || text.compare(0, 3, "---") == 0) {
-                user->m_id = IdRecord{};
-                continue;
-            }
-            while (convert_user(text.c_str(), &user->m_id, bank->m_trunkType, bank->m_fleetMap) != 0) {
-                if (scan_message(m_parent ? uint32_t(m_parent->GetSafeHwnd()) : 0,
-                                 kMessageFleetMapMismatch) == IDCANCEL ||
-                    Radio::TrunkSystemOptions(group, bank, m_parent) != 1) {
-                    stop = true;
-                    break;
-                }
-            }
-            if (stop) {
-                Restore(*this, dialog);
-                return end();
-            }
+        // Stopped (the Stop button, or Cancel where an ID does not fit the fleet map): the ID
+        // part ends with the restore.
+        if (ReadIdList(bank, dialog, [&](User* user, int s) {
+                return ReadIdCodeBC895XLT(user, bank, group, dialog, s);
+            }) != 0) {
+            Restore(*this, dialog);
+            return end();
         }
         Show(dialog, IDC_TRANSFER_CHANNEL, "");
         Show(dialog, IDC_TRANSFER_STATUS, "");

@@ -165,7 +165,9 @@ protected:
         loader.m_bankSelect.m_settings = 0;
         // Bank A's first channel is a trunk frequency; the driver keeps it until the next "MA".
         radio.fill = [this](device& record, const std::string& command, const std::string&) {
-            if (command.rfind("MA", 0) == 0) onTrunk_ = command == "MA001\r";
+            if (command.rfind("MA", 0) == 0)
+                onTrunk_ =
+                    std::find(trunkChannels_.begin(), trunkChannels_.end(), command) != trunkChannels_.end();
             if (onTrunk_) {
                 record.current_vfo.frequency = 851012500;
                 record.current_vfo.flags = 0x80;
@@ -181,19 +183,32 @@ protected:
             return a;
         };
     }
+    Lines trunkChannels_{"MA001\r"};
     bool onTrunk_ = false;
 };
 
-TEST_F(Bc895xltUploadTest, TheIdListIsReadUntilTheScannerAnswersNg) {
+// "NG" ends the scan list's IDs, not the upload: the next trunked scan list is read as well,
+// and nothing is reported.
+TEST_F(Bc895xltUploadTest, TheIdListIsReadUntilTheScannerAnswersNgAndTheNextScanListFollows) {
+    loader.m_bankSelect.m_banks[1] = 1;
+    trunkChannels_.push_back("MA031\r"); // bank B's first channel
     Replies({{"IC A1", "IC A1 004567"}, {"IC A2", "IC A2 ------"}, {"IC A3", "NG"}});
     loader.UploadBC895XLT(group.get(), &dialog);
-    Bank* bank = BankAt(0);
-    EXPECT_EQ(bank->m_trunkType, 2) << "a trunked bank of no Motorola type counts as Type II";
-    ASSERT_GE(bank->Users().size(), 3u);
-    EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u);
-    EXPECT_EQ(dynamic_cast<User*>(bank->Users()[1])->m_id.value, 0u);
+    for (std::size_t b : {0u, 1u}) {
+        SCOPED_TRACE(b);
+        Bank* bank = BankAt(b);
+        EXPECT_EQ(bank->m_trunkType, 2) << "a trunked bank of no Motorola type counts as Type II";
+        ASSERT_GE(bank->Users().size(), 3u);
+        EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u);
+        EXPECT_EQ(dynamic_cast<User*>(bank->Users()[1])->m_id.value, 0u);
+    }
+    const auto ng = std::find(radio.sent.begin(), radio.sent.end(), std::string("IC A3\r"));
+    EXPECT_NE(std::find(ng, radio.sent.end(), std::string("KEY21 B\r")), radio.sent.end());
+    EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A3\r")), 2);
     EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A4\r")), 0);
     EXPECT_EQ(radio.sent.back(), "MUA\r");
+    EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_EQ(loader.m_failureReported, 0) << "the upload is complete";
 }
 
 TEST_F(Bc895xltUploadTest, AnIdTheFleetMapCannotHoldOpensTheBanksTrunkSettingsOnOk) {
@@ -232,6 +247,7 @@ TEST_F(Bc895xltUploadTest, AnIdTheFleetMapCannotHoldAsksAndCancelEndsTheIdPart) 
     EXPECT_EQ(boxes[0].caption, "Fleet Map Mismatch");
     EXPECT_EQ(std::count(radio.sent.begin(), radio.sent.end(), std::string("IC A2\r")), 0);
     EXPECT_EQ(radio.sent.back(), "MUA\r") << "the restore still runs";
+    EXPECT_NE(loader.m_failureReported, 0) << "the IDs after it were not read: the upload is not complete";
 }
 
 } // namespace
