@@ -1,7 +1,7 @@
 // The history logs' tests: a temporary home on UTC without GPS, a simulated rig whose levels
-// read as the raw values, a sample hit and fix, the forms a section logs, and a dBASE table
-// of a given layout made beforehand, and a log that refuses it. The radio window's log and the recorder's
-// share it.
+// read as the raw values, a sample hit and fix, the forms a section logs, a dBASE table of a
+// given layout made beforehand, and a log that refuses it. The radio window's log, the signal
+// data recorder's and the trunking analyzer's tests share it.
 #pragma once
 
 #include "log_file_contents.h"
@@ -67,7 +67,10 @@ protected:
         SetGpsPresent(false);
         scan_gps_set_data(nullptr);
     }
+    // `section` logs in `forms` and no others.
     void Enable(const char* section, std::initializer_list<const char*> forms, bool daily = false) {
+        for (const char* form : {"ASCII", "Comma", "Binary", "Database"})
+            app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 0);
         for (const char* form : forms) {
             app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 1);
             app_->WriteProfileInt(section, (std::string("Log") + form + "Daily").c_str(), daily ? 1 : 0);

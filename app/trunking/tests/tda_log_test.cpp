@@ -1,6 +1,7 @@
 // The analyzer's recorder: the exact lines and records of each form for Motorola and EDACS
 // words, with and without GPS, the table it makes and the tables it refuses, and the move to
 // a new day's files.
+#include "logs/tests/log_test_fixture.h"
 #include "mfc/tests/ui_environment.h"
 
 #include "trunking/tda_log.h"
@@ -28,13 +29,6 @@ constexpr uint64_t kStamp = k1601To1970 + uint64_t(kStart) * 10000000ull + 67800
 constexpr uint32_t kControl = 851012500;
 constexpr uint32_t kEdacsWord = 0x84000000; // a group channel assignment
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 gps_fix Fix() {
     gps_fix fix{};
     fix.latitude = int32_t(38.5 * 11930464);
@@ -46,38 +40,17 @@ gps_fix Fix() {
     return fix;
 }
 
-class TdaLogTest : public TemporaryHomeTest {
+class TdaLogTest : public history_log_test::LogTest {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        LogTest::SetUp();
         UseGps(false);
-    }
-    void TearDown() override {
-        SetGpsPresent(false);
-        scan_gps_set_data(nullptr);
     }
     void UseGps(bool on) {
         SetGpsPresent(on);
         scan_gps_set_data(on ? &fix_ : nullptr);
     }
-    void Enable(const char* section, std::initializer_list<const char*> forms, bool daily = false) {
-        for (const char* form : {"ASCII", "Comma", "Binary", "Database"})
-            app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 0);
-        for (const char* form : forms) {
-            app_->WriteProfileInt(section, (std::string("Log") + form).c_str(), 1);
-            app_->WriteProfileInt(section, (std::string("Log") + form + "Daily").c_str(), daily ? 1 : 0);
-        }
-    }
-    std::string Doc(const std::string& name) { return app_->MakeDocPath(name); }
-    std::string MakeTable(const std::string& name, const od_fld* fields, int count) {
-        const std::string path = Doc(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        EXPECT_EQ(app_->CreateDBaseFile(path.c_str(), fields, count, 0), 0);
-        return name;
-    }
 
-    CScanApp* app_ = CScanApp::GetScanApp();
     gps_fix fix_ = Fix();
 };
 
