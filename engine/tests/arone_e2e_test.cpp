@@ -44,6 +44,8 @@ TEST_F(ArOneRadio, OpensWithItsSequenceServesAndPowersOffWhenAsked) {
 
     const std::size_t before_close = radio_->Commands().size();
     EXPECT_EQ(scan_close_device(1), 0u);
+    // The emulator reads the closing command on its own thread, after the port is closed.
+    EXPECT_TRUE(WaitForCommand("QP", before_close, 1, 2000));
     EXPECT_EQ(CommandsFrom(before_close), std::vector<std::string>{"QP"});
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
