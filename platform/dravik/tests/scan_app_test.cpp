@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -221,6 +223,18 @@ std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& disk) {
              return false;
          },
          [&disk](const std::string&) { disk->Fill(); }, [&disk](const std::string&) { disk->Release(); }},
+        // The program ignores the limit's signal, as a write past it then fails with EFBIG.
+        {"a file-size limit", "File too large", nothing,
+         [](const std::string&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{16, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [](const std::string&) {
+             const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
         {"a read-only file", "is read-only", nothing,
          [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0444); },
          [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0600); }},
