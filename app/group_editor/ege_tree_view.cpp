@@ -119,7 +119,6 @@ void CEGETreeView::RebuildTree() {
     if (!m_group) return;
     // Tens of thousands of items: the wait cursor, and the program painting meanwhile.
     CLongWork work;
-    BeginWaitCursor();
     if (m_frame && m_frame->IsFixedArchitecture() && m_radio) m_radio->NormalizeGroup(m_group);
     GetTreeCtrl().DeleteAllItems();
     ForgetItems(m_group);
@@ -128,7 +127,6 @@ void CEGETreeView::RebuildTree() {
     // Every item is labelled again: an inserted item shows only its name or kind ("Bank").
     UpdateItem(m_group, 0);
     GetTreeCtrl().Expand(m_rootItem, TVE_EXPAND);
-    EndWaitCursor();
 }
 
 void CEGETreeView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {

@@ -12,14 +12,6 @@
 
 #include <algorithm>
 
-#include <QAction>
-#include <QApplication>
-#include <QCursor>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QTimer>
-#include <QTreeWidget>
-
 TEST_F(ProfileWindowTest, OpensWithTheFourFixedTabsAndTheSystemsTabActive) {
     WriteProfile();
     ASSERT_NE(Open(), nullptr);
