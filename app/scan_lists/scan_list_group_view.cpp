@@ -171,8 +171,13 @@ void CScanListGroupView::OnClose() {
 
 void CScanListGroupView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
     auto* document = dynamic_cast<CObjectDoc*>(GetDocument());
-    if (hint == kHintSlotFile && document && m_pGroupGrid)
-        if (auto* entry = dynamic_cast<Slot*>(document->HintObject())) SetSheetHeading(entry->m_path);
+    if (hint == kHintSlotFile && document)
+        if (auto* entry = dynamic_cast<Slot*>(document->HintObject())) {
+            // A fill still queued heads its sheets with the path it was queued with: it takes
+            // the new one, or the rows of one file would come up under the other's name.
+            if (m_pendingFill) m_pendingFill = entry->m_path;
+            SetSheetHeading(entry->m_path);
+        }
     // An object another window changed (renamed, locked out, retuned) is shown as it is now;
     // the grid keeps what it showed when it was filled.
     if (document && document->HintObject()) RefreshObject(document->HintObject());

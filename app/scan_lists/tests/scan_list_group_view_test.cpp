@@ -197,6 +197,39 @@ TEST_F(ScanListGroupViewTest, TheFileHintChangesOnlyTheCurrentSheetsHeading) {
     EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: FIRST.QWG" + model);
 }
 
+// The radio window leaves its rows to the message queue while its radio connects; an entry
+// switched to another file meanwhile must be the one the heading names once the rows come.
+TEST_F(ScanListGroupViewTest, AFileSwitchedWhileTheFillWaitsIsTheOneTheHeadingNames) {
+    const std::string first = WriteGroup("first.qwg", radio->type);
+    const std::string second = WriteGroup("second.qwg", radio->type);
+    const std::string rosterPath = CScanApp::GetScanApp()->MakeDocPath("queued.qws");
+    Roster list;
+    auto* entry = new Slot;
+    entry->m_path = first;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_enabled = 255;
+    list.AddObject(entry);
+    ASSERT_EQ(WriteObjectFile(rosterPath, list), FILE_OK);
+    auto* queued = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(rosterPath.c_str()));
+    ASSERT_NE(queued, nullptr);
+    auto* queuedView = dynamic_cast<CScanListGroupView*>(queued->GetViews().front());
+    ASSERT_NE(queuedView, nullptr);
+    const HWND queuedFrame = queuedView->GetParentFrame()->GetSafeHwnd();
+    queuedView->m_pRadio = radio.get();
+
+    auto* slot = dynamic_cast<Slot*>(queued->GetRoster()->List().front());
+    slot->Release();
+    slot->m_path = second;
+    ASSERT_EQ(slot->Load(0), FILE_OK);
+    queued->ShareUpdate(slot, nullptr, kHintSlotFile);
+    ProcessPendingEvents(); // the fill the initial update queued
+
+    CObjectGrid* grid = queuedView->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: SECOND.QWG [" + radio->modelName + "]");
+    if (CWnd* window = CWnd::FromHandlePermanent(queuedFrame)) window->DestroyWindow();
+}
+
 // Another window's edit of a channel (the Properties box's own grid on the same document, the
 // super tactical display's lock-out) shows in the tab at once, without a refresh.
 TEST_F(ScanListGroupViewTest, AnotherWindowsEditOfAChannelShowsAtOnce) {
