@@ -11,6 +11,7 @@
 #include "core/notify.h"
 #include "core/port_layer.h"
 #include "core/port_slot.h"
+#include "core/port_thread.h"
 #include "core/scan_commands.h"
 #include "core/scan_program.h"
 #include "core/streams.h"
@@ -468,7 +469,10 @@ DWORD scan_api_dispatch(const api_instruction& instruction) {
         return ENGINE_ERROR(SCAN_E_HOST_UNRESOLVED);
     EngineMutexLock lock;
     if (!lock.owns_lock() && !lock.relock(ENGINE_API_LONGER_WAIT_MS)) return ENGINE_ERROR(SCAN_E_ENGINE_BUSY);
-    return execute(instruction);
+    const DWORD answer = execute(instruction);
+    // What the call queued for a radio goes on the line before the lock is let go.
+    port_thread_write_queued();
+    return answer;
 }
 
 extern "C" uint32_t scan_api_call(int32_t instruction, int32_t handle, int32_t value, void* pointer) {

@@ -13,9 +13,6 @@ void device_step_cancel(device* dev) {
 void device_step_arm(device* dev, DWORD delay_ms, timer_callback step) {
     device_step_cancel(dev);
     dev->timer_node = engine_timer_handle(engine_timer_schedule(delay_ms, dev, step));
-    // A command started from a client's thread goes on the line now: waiting for the port
-    // thread's wake-up would add its lateness to every command of a transfer.
-    port_thread_write_now(device_port_slot(dev));
     port_thread_wake();
 }
 

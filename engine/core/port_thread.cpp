@@ -565,17 +565,23 @@ void port_thread_stop() {
     engine_threads_end_period();
 }
 
-void port_thread_write_now(port_slot* slot) {
-    if (slot == nullptr) return;
+void port_thread_write_queued() {
+    // Most calls queue nothing: the slots are looked at before the lifecycle lock is taken.
+    bool queued = false;
+    for (int index = 0; index < SCAN_MAX_PORTS && !queued; ++index) {
+        const port_slot* slot = port_slot_at(index);
+        queued = slot->in_use && slot->snapshot.tx_count > 0 && !slot->write_in_flight;
+    }
+    if (!queued) return;
     {
         std::lock_guard hold(lifecycle_mutex);
         if (!running_port_thread || running_port_thread->IsCurrentThread()) return;
+        // Woken to watch the writes and the lines after them; it waits for the engine mutex,
+        // which the caller holds until the writes below have started.
+        running_port_thread->Wake();
     }
-    // Held by the caller already (a driver entry), or free: the port thread is not inside its
-    // loop. Held by the port thread: it writes the bytes itself in a moment.
-    if (!engine_mutex_lock(0)) return;
-    if (slot->in_use) CPortThread::StartWrite(slot);
-    engine_mutex_unlock();
+    for (int index = 0; index < SCAN_MAX_PORTS; ++index)
+        if (port_slot* slot = port_slot_at(index); slot->in_use) CPortThread::StartWrite(slot);
 }
 
 void port_thread_wake() {

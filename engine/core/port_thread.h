@@ -103,7 +103,8 @@ void port_thread_stop();
 // Makes the port thread look at its ports and timers now (after queueing bytes or timers from
 // another thread; a new port joins the wait set this way).
 void port_thread_wake();
-// From a client's thread that queued bytes for `slot`: starts their write at once, where the
-// engine mutex can be had without waiting, rather than when the port thread next wakes. The
-// port thread still has to be woken (port_thread_wake) to watch the write and the line.
-void port_thread_write_now(port_slot* slot);
+// Under engine_mutex, from a client's thread at the end of an API call: starts the writes of
+// the bytes the call queued at once, rather than when the port thread next wakes (every
+// command of a transfer would wait that wake-up), and wakes the port thread to watch them.
+// Does nothing on the port thread itself, which writes before it waits.
+void port_thread_write_queued();

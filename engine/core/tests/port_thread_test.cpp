@@ -69,6 +69,23 @@ TEST_F(PortThreadTest, BytesPassBothWaysOverAPseudoTerminal) {
         << "a pseudo-terminal has no modem lines: CTS reads as on";
 }
 
+// A client's call that queued a command writes it before it lets the engine go: the port thread,
+// kept out by the lock the test holds, cannot be the one that sent it.
+TEST_F(PortThreadTest, BytesAClientQueuedGoOutBeforeItLetsTheEngineGo) {
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    device* dev = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    ASSERT_TRUE(Settle());
+
+    EngineMutexLock lock(INFINITE);
+    for (char c : std::string("RF;\r"))
+        ASSERT_EQ(port_tx_put(&Slot(dev)->snapshot, WORD(BYTE(c))), 0);
+    port_thread_write_queued();
+    EXPECT_EQ(ReadBytes(pty.MasterFd(), 4, 3000), "RF;\r");
+    EXPECT_EQ(Slot(dev)->snapshot.tx_count, 0u);
+}
+
 TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     PseudoTerminalPair pty;
     fake_port other("other");
