@@ -3,6 +3,7 @@
 #include "grid/grid_find_dialog.h"
 
 #include "dravik/scan_app.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "win/ini.h"
 
@@ -174,7 +175,7 @@ int CGrid::OnEditPaste() {
     const int startCol = std::max(GetCurrentCol(), 0);
     const long startRow = std::max(GetCurrentRow(), 0L);
     if (!data || !data->hasFormat(kGridClipboardFormat)) {
-        MessageBeep(0);
+        ShowRefusal("Paste refused: the clipboard holds no grid cells", 0);
         return 0;
     }
     QDataStream in(data->data(kGridClipboardFormat));
@@ -182,7 +183,7 @@ int CGrid::OnEditPaste() {
     in >> version >> cols >> rows;
     if (in.status() != QDataStream::Ok || version != kGridClipboardVersion || cols < 1 || rows < 1 ||
         qint64(cols) * rows > 1000000) {
-        MessageBeep(0);
+        ShowRefusal("Paste refused: the clipboard's cells cannot be read", 0);
         return 0;
     }
     int written = 0;

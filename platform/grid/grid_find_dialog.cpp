@@ -87,6 +87,7 @@ bool CGridFindDialog::ReadTexts() {
     grid_.m_replaceText = m_replaceText;
     if (!m_findText.IsEmpty()) return true;
     MessageBeep(MB_ICONINFORMATION);
+    ShowStatus("Type the text to find first.");
     return false;
 }
 

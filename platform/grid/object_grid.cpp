@@ -9,6 +9,7 @@
 #include "dravik/ui/long_work.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/frame.h"
+#include "mfc/refusal.h"
 #include "mfc/win_app.h"
 
 #include <QApplication>
@@ -501,10 +502,13 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         DWORD hz = 0;
         const int unit = field == FIELD_FREQUENCY_HF ? 'K' : kFrequencyUnitAuto;
         // A value the model refuses never reaches the object; a cleared cell is no frequency.
-        const bool cleared = TrimmedText(text, " ").empty();
-        if (!cleared && (convert_frequency(TrimmedText(text, " ").c_str(), &hz, unit) != 0 ||
-                         (m_radio && m_radio->NormalizeFreq(hz)))) {
-            MessageBeep(0);
+        const std::string typed = TrimmedText(text, " ");
+        if (!typed.empty() && convert_frequency(typed.c_str(), &hz, unit) != 0) {
+            RefuseEdit("\"" + typed + "\" is not a frequency");
+            return FALSE;
+        }
+        if (!typed.empty() && m_radio && m_radio->NormalizeFreq(hz)) {
+            RefuseEdit("The " + m_radio->modelName + " cannot tune " + typed);
             return FALSE;
         }
         scan_vfo_record* parm = TuningOf(object);
@@ -525,7 +529,7 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         const long value = std::strtol(text.c_str(), &end, 10);
         scan_vfo_record* parm = TuningOf(object);
         if (!parm || end == text.c_str() || *end || value < 0 || value > 65535) {
-            MessageBeep(0);
+            RefuseEdit("The delay is a whole number from 0 to 65535");
             return FALSE;
         }
         parm->hang = uint16_t(value);
@@ -539,7 +543,9 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         if (!mode || code == int(names.size()) ||
             (!scannerMode && m_radio && m_radio->supportedModes &&
              !(m_radio->supportedModes & (1u << code)))) {
-            MessageBeep(0);
+            RefuseEdit(mode && m_radio && code < int(names.size())
+                           ? "The " + m_radio->modelName + " has no " + std::string(text) + " mode"
+                           : "\"" + std::string(text) + "\" is not one of the modes offered here");
             return FALSE;
         }
         *mode = uint8_t(code);
@@ -652,30 +658,34 @@ int CObjectGrid::OnEditPaste() {
     qint32 version = 0, count = 0;
     in >> version >> count;
     if (in.status() != QDataStream::Ok || version != kObjectClipboardVersion || count < 0 || count > 100000) {
-        MessageBeep(0);
+        ShowRefusal("Paste refused: the clipboard's objects cannot be read", 0);
         return 0;
     }
     long row = std::max(GetCurrentRow(), 0L);
     int pasted = 0;
+    // Why the paste stopped or left rows out, told once at the end rather than per row.
+    std::string refusal;
+    int untunable = 0;
     for (qint32 i = 0; i < count && row < GetNumberRows(); ++i) {
         QByteArray bytes;
         in >> bytes;
         std::unique_ptr<Object> source(in.status() == QDataStream::Ok ? Object::read(bytes.toStdString())
                                                                       : nullptr);
         if (!source) {
-            MessageBeep(0);
+            refusal = "Paste stopped: an object on the clipboard cannot be read";
             break;
         }
         Object* target = Alive(RowObject(row)) ? RowObject(row) : nullptr;
         // Only a kind onto the same kind; a frequency the radio refuses is not taken.
         if (!target || target->Type() != source->Type()) {
-            MessageBeep(0);
+            refusal = "Paste stopped at row " + std::to_string(row + 1) +
+                      ": the clipboard holds another kind of object than this row";
             break;
         }
         if (const uint32_t* hz = FrequencyOf(source.get()); hz && m_radio && *hz) {
             DWORD value = *hz;
             if (m_radio->NormalizeFreq(value)) {
-                MessageBeep(0);
+                ++untunable;
                 ++row;
                 continue;
             }
@@ -685,5 +695,10 @@ int CObjectGrid::OnEditPaste() {
         ++pasted;
         ++row;
     }
+    if (refusal.empty() && untunable > 0)
+        refusal = std::to_string(untunable) + (untunable == 1 ? " row was" : " rows were") +
+                  " not pasted: the " + m_radio->modelName + " cannot tune " +
+                  (untunable == 1 ? "its" : "their") + " frequency";
+    if (!refusal.empty()) ShowRefusal(refusal, 0);
     return pasted;
 }

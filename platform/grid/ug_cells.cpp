@@ -2,6 +2,7 @@
 #include "grid/ug_ctrl.h"
 #include "grid/ug_internal.h"
 #include "mfc/dc.h"
+#include "mfc/refusal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -322,7 +323,11 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
-            if (!ctrl_->EndEdit(false)) MessageBeep(0);
+            // The editor stays open with the text: the operator learns why, if the grid
+            // did not say so itself.
+            if (!ctrl_->EndEdit(false) && !ctrl_->d->editRefusalShown)
+                ShowRefusal("This cell does not take that value: change it, or press Esc to keep the old one",
+                            0);
             return true;
         }
         if (key == Qt::Key_Escape) {

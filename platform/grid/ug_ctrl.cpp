@@ -2,6 +2,7 @@
 
 #include "grid/ug_internal.h"
 #include "mfc/dc.h"
+#include "mfc/refusal.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -680,6 +681,7 @@ bool CUGCtrl::EndEdit(bool cancelled) {
         text = combo->currentText().toStdString();
     const int col = d->editCol;
     const long row = d->editRow;
+    d->editRefusalShown = false;
     if (!OnEditFinish(col, row, editor, text, cancelled ? TRUE : FALSE) && !cancelled) return false;
     d->closing = true;
     if (!cancelled)
@@ -691,6 +693,11 @@ bool CUGCtrl::EndEdit(bool cancelled) {
     d->editor = nullptr;
     d->closing = false;
     return true;
+}
+
+void CUGCtrl::RefuseEdit(const std::string& reason) {
+    d->editRefusalShown = true;
+    ShowRefusal(reason, 0);
 }
 
 int CUGCtrl::RedrawAll() {

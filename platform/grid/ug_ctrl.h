@@ -141,7 +141,8 @@ public:
     virtual int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param);
     // FALSE keeps the cell from being edited.
     virtual int OnEditStart(int col, long row, QWidget** edit);
-    // FALSE refuses the text: the editor stays open with it. `text` may be changed.
+    // FALSE refuses the text: the editor stays open with it. `text` may be changed. A refusal
+    // that knows why says so with RefuseEdit; otherwise Enter shows a general reason.
     virtual int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled);
     // TRUE shows `text` as the tip of the place.
     virtual int OnHint(int col, long row, int section, CString* text);
@@ -165,6 +166,9 @@ public:
     int NotifyCellType(int col, long row, long msg, LONG_PTR param);
 
 protected:
+    // Beeps and shows why OnEditFinish refuses the text (the main frame's status bar).
+    void RefuseEdit(const std::string& reason);
+
     QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
     void OnWidgetAttached() override;
 

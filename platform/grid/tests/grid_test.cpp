@@ -222,6 +222,7 @@ TEST_F(CGridTest, TheFindBoxMovesToEachFindAndStaysOpen) {
         Type(box, IDC_GRID_FIND_TEXT, "");
         Press(box, IDOK);
         EXPECT_EQ(beeps, 2) << "an empty text";
+        EXPECT_EQ(Status(box), "Type the text to find first.");
         EXPECT_TRUE(box.IsWindowVisible()) << "the box stays until closed";
         Type(box, IDC_GRID_FIND_TEXT, "absent");
         Press(box, IDOK);

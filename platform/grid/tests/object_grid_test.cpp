@@ -12,14 +12,17 @@
 #include "dravik/ui/object_doc.h"
 #include "grid/object_edit.h"
 #include "grid/object_grid.h"
+#include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,6 +33,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -227,6 +231,85 @@ TEST_F(ObjectGridTest, WholeObjectsCopyAndPaste) {
     EXPECT_EQ(grid.OnEditPaste(), 0);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(unit->m_name, "Unit 7");
+}
+
+// A refused edit or paste beeps once and says why in the main window's status bar: the beep
+// alone tells nothing on a machine without sound.
+TEST_F(ObjectGridTest, RefusedEditsAndPastesSayWhy) {
+    CWinApp app("Grid");
+    HostFrame main;
+    ASSERT_TRUE(main.Open(600, 400));
+    app.m_pMainWnd = &main;
+    qobject_cast<QMainWindow*>(main.GetWidget())->statusBar();
+    const std::string model = radio->modelName;
+    const std::string beyond = std::to_string(radio->coverageHigh / 1000000 + 100) + ".0";
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::string reason;
+    };
+    const auto typed = [this](DWORD field, long row, std::string text) {
+        return [this, field, row, text] {
+            QLineEdit* edit = Edit(Column(field), row, text.c_str());
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(grid.GetEditWidget(), edit) << "the editor stays open";
+            grid.EndEdit(true);
+        };
+    };
+    const auto finished = [this](DWORD field, const char* text) {
+        return [this, field, text] {
+            CString value = text;
+            EXPECT_FALSE(grid.OnEditFinish(Column(field), 0, nullptr, value, FALSE));
+        };
+    };
+    const auto pasted = [this](int sheet, int expected) {
+        return [this, sheet, expected] {
+            grid.SetSheetNumber(sheet);
+            grid.GotoRow(0);
+            EXPECT_EQ(grid.OnEditPaste(), expected);
+            grid.SetSheetNumber(0);
+        };
+    };
+    const Case cases[] = {
+        {"text for a frequency", typed(FIELD_FREQUENCY, 0, "abc"), "\"abc\" is not a frequency"},
+        {"a frequency beyond the radio", typed(FIELD_FREQUENCY, 0, beyond),
+         "The " + model + " cannot tune " + beyond},
+        {"a delay out of range", finished(FIELD_DELAY, "70000"),
+         "The delay is a whole number from 0 to 65535"},
+        {"a mode not offered", finished(FIELD_MODULATION, "XYZ"),
+         "\"XYZ\" is not one of the modes offered here"},
+        {"a row whose object is gone says it in general",
+         [&] {
+             ASSERT_TRUE(bank->RemoveObject(bank->Channels().at(1)));
+             typed(FIELD_NAME, 1, "Approach")();
+         },
+         "This cell does not take that value: change it, or press Esc to keep the old one"},
+        {"channels onto users", pasted(1, 0),
+         "Paste stopped at row 1: the clipboard holds another kind of object than this row"},
+    };
+    grid.SelectRow(0);
+    grid.OnEditCopy(0);
+    grid.ClearSelections();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.ShowMessageFor("", 0);
+        beeps = 0;
+        c.refuse();
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+    }
+    EXPECT_EQ(tower->parm.frequency, 118700000u);
+    EXPECT_EQ(unit->m_name, "Unit 7");
+
+    // Plain text on the clipboard: no cells to paste.
+    QApplication::clipboard()->setText("Tower");
+    beeps = 0;
+    EXPECT_EQ(grid.OnEditPaste(), 0);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(MainStatusMessage(), "Paste refused: the clipboard holds no grid cells");
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
 }
 
 } // namespace
