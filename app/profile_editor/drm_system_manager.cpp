@@ -15,6 +15,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "transfer/Load.h"
 #include "transfer/transfer_dialogs.h"
@@ -552,7 +553,8 @@ void CDRMSystemManager::OnCopyFilesToScanner() {
 void CDRMSystemManager::CopyToScanner(bool fromProfile) {
     CListBox& source = fromProfile ? m_profileList : m_fileList;
     if (source.GetSelCount() <= 0) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(fromProfile ? "Nothing to copy: choose systems in the Profile list first"
+                                : "Nothing to copy: choose systems in the PC Files list first");
         return;
     }
     UpdateData(TRUE);

@@ -6,7 +6,9 @@
 
 #include "dravik/device_descriptor.h"
 #include "dravik/profile_objects.h"
+#include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "mfc/win_app.h"
 #include "transfer/Load.h"
 #include "win/dialogs.h"
@@ -265,11 +267,14 @@ void CDRMTreeView::OnNewSite() {
     for (Site* site = system->GetFirstSite(); site; site = system->GetNextSite())
         last = site;
     if (system->m_systemKind == 3 && last) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("An " + std::string(SystemKindName(3)) + " system has one site: " + system->m_name +
+                    " has its site already");
         return;
     }
     if (system->m_systemKind != 0 && !TypeHasTraits(RadioType(), MODEL_HOLDS_SITES)) {
-        MessageBeep(MB_ICONINFORMATION);
+        const std::unique_ptr<Radio> radio(Radio::CreateRadio(RadioType()));
+        ShowRefusal("The " + (radio ? radio->modelName : "radio of this profile") +
+                    " keeps no sites in a trunked system");
         return;
     }
     auto* site = new Site;
@@ -322,12 +327,12 @@ void CDRMTreeView::DeleteObject(Object* object) {
     if (!object) return;
     Object* parent = object->Owner();
     if (!parent) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("The profile itself cannot be deleted: close its window, or delete its file");
         ShowInFrame(nullptr, 0);
         return;
     }
     if (object->Type() == OBJECT_TYPE_DRM_BLOB) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(object->m_name + " holds settings of the profile and cannot be deleted");
         return;
     }
     if (object->Type() == OBJECT_TYPE_SITE) {
@@ -337,7 +342,7 @@ void CDRMTreeView::DeleteObject(Object* object) {
             for (Site* site = system->GetFirstSite(); site; site = system->GetNextSite())
                 ++sites;
             if (sites <= 1) {
-                MessageBeep(MB_ICONINFORMATION);
+                ShowRefusal("The only site of " + system->m_name + " cannot be deleted");
                 return;
             }
         }
@@ -357,7 +362,7 @@ void CDRMTreeView::DeleteObject(Object* object) {
         ShowInFrame(parent, 0);
         SelectObjectItem(parent);
     } else {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(object->m_name + " could not be deleted from " + parent->m_name);
         ShowInFrame(parent, 0);
     }
 }
@@ -404,7 +409,10 @@ void CDRMTreeView::OnBeginDrag(NMHDR* header, LRESULT* result) {
     const auto* notice = reinterpret_cast<NMTREEVIEW*>(header);
     Object* object = ItemObject(notice->itemNew.hItem);
     if (!object || object->Type() == OBJECT_TYPE_SYSTEM || object->Type() == OBJECT_TYPE_LOC_ALERT) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(!object ? "This line cannot be dragged"
+                    : object->Type() == OBJECT_TYPE_SYSTEM
+                        ? "A system cannot be dragged: copy it in the Systems tab"
+                        : "A location alert cannot be dragged");
         return;
     }
     m_dragItem = notice->itemNew.hItem;

@@ -228,7 +228,7 @@ void CObjectTreeView::OnBeginDrag(NMHDR* header, LRESULT* result) {
     HTREEITEM item = notice->itemNew.hItem;
     Object* object = ItemObject(item);
     if (!object) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("This line cannot be dragged: it holds no item of the file");
         return;
     }
     m_dragItem = item;
@@ -271,7 +271,10 @@ void CObjectTreeView::OnLButtonUp(UINT flags, CPoint point) {
                     window ? window->SendMessage(WM_OBJECT_DROP, reinterpret_cast<WPARAM>(resolved),
                                                  reinterpret_cast<LPARAM>(&at))
                            : 0;
-                if (answer == OBJECT_DROP_REFUSED) MessageBeep(MB_ICONINFORMATION);
+                if (answer == OBJECT_DROP_REFUSED)
+                    ShowRefusal("Drop refused: " +
+                                (dragged->m_name.empty() ? std::string("the item") : dragged->m_name) +
+                                " cannot go where it was dropped");
                 if (resolved != dragged) delete resolved;
             }
         }

@@ -4,9 +4,12 @@
 #include "object_tree_fixture.h"
 
 #include "testing/temporary_home.h"
+#include "testing/ui/status_message.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <QMainWindow>
 
 namespace {
 
@@ -95,13 +98,19 @@ TEST_F(ObjectDragTest, ARefusedDropBeepsAtTheSenderAndChangesNothing) {
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
     EXPECT_FALSE(document_.IsModified()) << "refused before the tree was asked";
 
-    // The receiver's own refusal beeps the same, and the document counts as changed.
+    // The receiver's own refusal beeps the same, says why in the main window's status bar, and
+    // the document counts as changed.
+    CWinApp app("Dragging");
+    app.m_pMainWnd = &source_->Frame();
+    qobject_cast<QMainWindow*>(source_->Frame().GetWidget())->statusBar();
     dialogs_.Clear();
     to_->dropAnswer = int(OBJECT_DROP_REFUSED);
     DragObject(from_, north_, {ScreenPointOf(to_, state_)});
     EXPECT_EQ(to_->drops.size(), 1u);
     EXPECT_EQ(dialogs_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    EXPECT_EQ(MainStatusMessage(), "Drop refused: North cannot go where it was dropped");
     EXPECT_TRUE(document_.IsModified());
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(ObjectDragTest, EmptySpaceTakesTheDropOnlyWhenTheTreeSaysSo) {

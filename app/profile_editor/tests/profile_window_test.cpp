@@ -9,6 +9,9 @@
 #include "profile_editor/global_settings.h"
 
 #include "dravik/blob_layouts.h"
+#include "testing/ui/status_message.h"
+
+#include <QMainWindow>
 
 #include <algorithm>
 
@@ -243,6 +246,55 @@ TEST_F(ProfileWindowTest, DeletingASystemAsksOnceAndSelectsTheProfile) {
     frame->SendMessage(WM_COMMAND, ID_DRM_RESET_STATISTICS, 0);
     EXPECT_EQ(SystemNamed("County")->m_hits, 0u);
     EXPECT_EQ(frame->m_treeView->GetTreeCtrl().GetSelectedItem(), frame->m_treeView->m_rootItem);
+}
+
+// What the tree and the Systems tab refuse changes nothing, and the status bar says why beside
+// the beep (a machine without sound would not let the operator hear it).
+TEST_F(ProfileWindowTest, RefusedTreeAndCopyCommandsSayWhy) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
+    CDRMTreeView& tree = *frame->m_treeView;
+    System* county = SystemNamed("County");
+    county->m_systemKind = 3; // an LTR system, with its one site
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a second LTR site",
+         [&] {
+             frame->ShowObject(county, 0);
+             tree.OnNewSite();
+         },
+         "An LTR system has one site: County has its site already"},
+        {"the only LTR site", [&] { tree.DeleteObject(county->GetFirstSite()); },
+         "The only site of County cannot be deleted"},
+        {"the profile", [&] { tree.DeleteObject(Profile()); },
+         "The profile itself cannot be deleted: close its window, or delete its file"},
+        {"a settings node", [&] { tree.DeleteObject(Profile()->FetchBlob(kGlobalSettingsKind, 255, 816)); },
+         Profile()->FetchBlob(kGlobalSettingsKind, 255, 816)->m_name +
+             " holds settings of the profile and cannot be deleted"},
+        {"a copy to the scanner with nothing chosen", [&] { frame->m_systemsView->OnCopyProfileToScanner(); },
+         "Nothing to copy: choose systems in the Profile list first"},
+        {"files to the scanner with nothing chosen", [&] { frame->m_systemsView->OnCopyFilesToScanner(); },
+         "Nothing to copy: choose systems in the PC Files list first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRecorder recorder;
+        frame->ProfileDocument()->SetModifiedFlag(FALSE);
+        c.refuse();
+        EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+        EXPECT_TRUE(recorder.Boxes().empty());
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+        EXPECT_FALSE(frame->ProfileDocument()->IsModified());
+    }
+    int sites = 0;
+    for (Site* site = county->GetFirstSite(); site; site = county->GetNextSite())
+        ++sites;
+    EXPECT_EQ(sites, 1);
 }
 
 // A right-click makes the object under the pointer the one the commands act on, for the tree
