@@ -330,8 +330,11 @@ void CEGEFrame::OnTransferPCToRadio() {
 void CEGEFrame::OnFixedArchitecture() {
     TakeDocument();
     const Radio* radio = m_treeView ? m_treeView->m_radio.get() : nullptr;
-    if (!m_group || (radio && (radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION))) {
-        MessageBeep(MB_ICONINFORMATION);
+    if (!m_group) return;
+    if (radio && (radio->capabilities & RADIO_CAP_FIXED_ORGANIZATION)) {
+        ShowRefusal("The " + radio->modelName +
+                    " keeps its banks and channels fixed: the group cannot be made "
+                    "flexible");
         return;
     }
     m_group->m_flags ^= kGroupFixedFlag;

@@ -10,6 +10,7 @@
 #include "dravik/trimmed_text.h"
 #include "dravik/ui/object_doc.h"
 #include "grid/grid.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <QApplication>
@@ -179,7 +180,7 @@ void CEGEObjectView::OnEditPaste() {
     }
     if (!data || !data->hasText()) {
         EndWaitCursor();
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Paste refused: the clipboard holds neither text nor channels");
         return;
     }
     const ClipboardTable table = ReadClipboardTable(data->text().toStdString());

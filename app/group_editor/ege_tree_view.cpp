@@ -8,6 +8,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/ui/long_work.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -213,18 +214,18 @@ void CEGETreeView::DeleteItem(Object* object) {
     if (!object) return;
     Object* parent = object->Owner();
     if (!parent) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("The group itself cannot be deleted: close its window, or delete its file");
         if (m_frame) m_frame->ShowObject(nullptr, 0);
         return;
     }
     if (object->Type() == OBJECT_TYPE_BLOB) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(object->m_name + " holds settings of the group and cannot be deleted");
         return;
     }
     if (object->Type() == OBJECT_TYPE_SITE) {
         const auto* system = dynamic_cast<const System*>(parent);
         if (system && system->m_systemKind == 3) {
-            MessageBeep(MB_ICONINFORMATION);
+            ShowRefusal("The site of an LTR system cannot be deleted");
             return;
         }
     }
@@ -237,7 +238,7 @@ void CEGETreeView::DeleteItem(Object* object) {
     if (m_frame) m_frame->ShowObject(nullptr, 0);
     // Taken out first, freed after its item: the tree never holds an item of a freed object.
     if (!parent->DetachObject(object)) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(object->m_name + " could not be deleted from " + parent->m_name);
         if (m_frame) m_frame->ShowObject(parent, 0);
         return;
     }
@@ -274,7 +275,7 @@ void CEGETreeView::InsertBank(Place place) {
         Link(caret->Owner(), OBJECT_LIST_MAIN, bank, before, false);
     } else {
         delete bank;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("A new bank goes into the group or beside a bank: select one of them first");
         return;
     }
     FinishInsert(bank, bank);
@@ -294,7 +295,7 @@ void CEGETreeView::InsertUser(Place place) {
         Link(bank, OBJECT_LIST_SECOND, user, before, false);
     } else {
         delete user;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("A new user ID goes into a bank or beside a user ID: select one of them first");
         return;
     }
     FinishInsert(user, bank);
@@ -315,7 +316,7 @@ void CEGETreeView::InsertChannel(Place place) {
         Link(bank, OBJECT_LIST_MAIN, channel, before, false);
     } else {
         delete channel;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("A new channel goes into a bank or beside a channel: select one of them first");
         return;
     }
     FinishInsert(channel, bank);
@@ -333,7 +334,7 @@ void CEGETreeView::InsertRange(Place place) {
         Link(m_group, OBJECT_LIST_MAIN, range, before, false);
     } else {
         delete range;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("A new search range goes into the group or beside a range: select one of them first");
         return;
     }
     FinishInsert(range, nullptr);

@@ -118,6 +118,17 @@ TEST_F(GroupPasteTest, ASingleCellIsNoRowSelection) {
     frame->m_objectView->SendMessage(WM_COMMAND, 57637, 0);
     ASSERT_EQ(recorder.Boxes().size(), 1u);
     EXPECT_EQ(recorder.Boxes()[0].caption, "No Rows Selected");
+
+    // Rows chosen but nothing on the clipboard: the status bar says so beside the beep.
+    SelectRows(0, 1);
+    StatusLine();
+    recorder.Clear();
+    frame->m_objectView->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(StatusLine()->currentMessage().toStdString(),
+              "Paste refused: the clipboard holds neither text nor channels");
+    EXPECT_FALSE(frame->m_document->IsModified());
 }
 
 TEST_F(GroupPasteTest, AHeaderLineMapsTheColumnsAndTheMapIsKept) {

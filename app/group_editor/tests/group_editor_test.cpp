@@ -478,31 +478,39 @@ TEST_F(GroupEditorTest, InsertsPlaceTheNewObjectByTheCaretsKind) {
         const char* what;
         int caret; // 0 group, 1 bank "Fire", 2 its second channel, 3 its user ID, 4 the range
         UINT command;
-        bool beeps;
+        const char* refusal; // what the status bar says beside the beep; null: no refusal
     };
     const Case cases[] = {
-        {"bank before the group's first", 0, 27153, false},
-        {"bank after the first bank", 1, 27154, false},
-        {"channel first in the bank", 1, 27138, false},
-        {"channel last in the bank", 1, 27137, false},
-        {"channel after the second", 2, 27137, false},
-        {"user ID after a user ID", 3, 28732, false},
-        {"user ID on a channel", 2, 28732, true},
-        {"range before the range", 4, 28733, false},
-        {"bank on a channel", 2, 27153, true},
+        {"bank before the group's first", 0, 27153, nullptr},
+        {"bank after the first bank", 1, 27154, nullptr},
+        {"channel first in the bank", 1, 27138, nullptr},
+        {"channel last in the bank", 1, 27137, nullptr},
+        {"channel after the second", 2, 27137, nullptr},
+        {"user ID after a user ID", 3, 28732, nullptr},
+        {"user ID on a channel", 2, 28732,
+         "A new user ID goes into a bank or beside a user ID: select one of them first"},
+        {"range before the range", 4, 28733, nullptr},
+        {"bank on a channel", 2, 27153,
+         "A new bank goes into the group or beside a bank: select one of them first"},
+        {"channel on the group", 0, 27137,
+         "A new channel goes into a bank or beside a channel: select one of them first"},
+        {"range on a bank", 1, 28733,
+         "A new search range goes into the group or beside a range: select one of them first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(Open(), nullptr);
         DialogRecorder recorder;
+        StatusLine();
         Bank* fire = BankAt(0);
         Object* carets[] = {TheGroup(), fire, fire->Channels()[1], fire->Users()[0], TheGroup()->Banks()[2]};
         Select(carets[c.caret]);
         const size_t banks = TheGroup()->Banks().size(), channels = fire->Channels().size(),
                      users = fire->Users().size();
         Command(c.command);
-        EXPECT_EQ(recorder.MessageBeeps().size(), c.beeps ? 1u : 0u);
-        if (c.beeps) {
+        EXPECT_EQ(recorder.MessageBeeps().size(), c.refusal ? 1u : 0u);
+        if (c.refusal) {
+            EXPECT_EQ(StatusLine()->currentMessage().toStdString(), c.refusal);
             EXPECT_EQ(TheGroup()->Banks().size(), banks);
             EXPECT_EQ(fire->Users().size(), users);
             Close();
@@ -574,9 +582,12 @@ TEST_F(GroupEditorTest, DeletingAsksFirstAndTheGroupCannotGo) {
     WriteGroup();
     ASSERT_NE(Open(), nullptr);
     DialogRecorder recorder;
-    // The group: a beep and the tab closes.
+    StatusLine();
+    // The group: a beep, the reason, and the tab closes.
     Tree()->DeleteItem(TheGroup());
     EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(StatusLine()->currentMessage().toStdString(),
+              "The group itself cannot be deleted: close its window, or delete its file");
     EXPECT_EQ(frame->m_objectTabIndex, -1);
     EXPECT_TRUE(recorder.Boxes().empty());
     Bank* fire = BankAt(0);
