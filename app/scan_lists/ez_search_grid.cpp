@@ -239,7 +239,10 @@ int CEZSearchGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR 
 
 int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return TRUE;
-    if (col == kEzBand) return FALSE; // the band's name comes from the band dialog only
+    if (col == kEzBand) { // the band's name comes from the band dialog only
+        RefuseEdit("The band is chosen with the button beside it, not typed");
+        return FALSE;
+    }
     Slot* entry = EntryAt(row);
     if (!entry || !entry->m_loaded || !entry->m_object) return TRUE;
     Range* range = dynamic_cast<Range*>(entry->m_object);
@@ -256,7 +259,10 @@ int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL
             refused = step ? m_pRadio->NormalizeStep(range->parm.low_limit, &hz) != 0
                            : m_pRadio->NormalizeFreq(hz) != 0;
         if (refused) {
-            MessageBeep(MB_ICONINFORMATION);
+            RefuseEdit(step ? "\"" + std::string(text) + "\" is not a step the " +
+                                  (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " takes"
+                            : "\"" + std::string(text) + "\" is not a frequency the " +
+                                  (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " can tune");
             return FALSE;
         }
         if (step) {

@@ -13,8 +13,10 @@
 #include "dravik/radio.h"
 #include "dravik/radio_model_info.h"
 #include "dravik/scan_app.h"
+#include "dravik/trimmed_text.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/print_info.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -325,8 +327,10 @@ BOOL CEZSearchView::ValidateRanges() {
         if (m_pRadio) {
             const std::pair<int, DWORD*> edges[] = {{kEzStart, &parm.low_limit}, {kEzStop, &parm.high_limit}};
             for (const auto& [col, edge] : edges)
-                if (m_pRadio->NormalizeFreq(*edge) != 0) {
-                    MessageBeep(MB_ICONINFORMATION);
+                if (const DWORD stored = *edge; m_pRadio->NormalizeFreq(*edge) != 0) {
+                    ShowRefusal("The " + m_pRadio->modelName + " cannot tune " +
+                                TrimmedText(format_freq_vhf(stored), " ") + " MHz: correct the range's " +
+                                (col == kEzStart ? "start" : "stop"));
                     m_grid.GotoCell(col, row);
                     m_grid.StartEdit();
                     return FALSE;

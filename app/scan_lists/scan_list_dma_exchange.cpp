@@ -7,6 +7,7 @@
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
+#include "mfc/refusal.h"
 #include "radio/device_frame.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -202,7 +203,7 @@ void CScanListDMAView::ToggleLockout(DRMBase* object) {
     uint8_t* lockout = LockoutOf(object);
     if (!lockout) {
         // A command without a target would reach whatever the scanner takes id 0 for.
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal((object ? object->m_name : std::string("This line")) + " cannot be locked out");
         return;
     }
     object->m_changeTime = Now();
@@ -218,7 +219,7 @@ void CScanListDMAView::ToggleAttenuator(DRMBase* object) {
     if (kind == 3 || kind == 5) return;
     uint8_t* attenuator = AttenuatorOf(object);
     if (!attenuator) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal((object ? object->m_name : std::string("This line")) + " has no attenuator setting");
         return;
     }
     const BYTE argument = *attenuator ? kArgAttenuatorOff : kArgAttenuatorOn;
@@ -545,7 +546,7 @@ void CScanListDMAView::OnSystemsRightClick(NMHDR*, LRESULT* result) {
         ToggleLockout(object);
         return;
     }
-    MessageBeep(MB_ICONASTERISK);
+    ShowRefusal("This line has no setting a right-click changes", MB_ICONASTERISK);
 }
 
 void CScanListDMAView::OnQuickKeysRightClick(NMHDR*, LRESULT* result) {
@@ -557,7 +558,7 @@ void CScanListDMAView::OnQuickKeysRightClick(NMHDR*, LRESULT* result) {
         if (m_quickKeySetItems[k] == item) set = k;
     if (set < 0) {
         // The root and the systems under a set name no set.
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal("Right-click a quick key set to turn it on or off", MB_ICONASTERISK);
         return;
     }
     engine_command_block block{};

@@ -8,6 +8,7 @@
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "win/dialogs.h"
 
@@ -84,7 +85,7 @@ void CScanListSelect::OnClickList(NMHDR* header, LRESULT* result) {
     const int item = activate ? activate->iItem : -1;
     if (item < 0 || item >= m_list.GetItemCount()) {
         m_selected = -1;
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("No scan list there: click the line of a list to choose it");
     } else {
         m_selected = item;
         m_path = m_list.GetItemText(item, 2);
@@ -100,7 +101,7 @@ void CScanListSelect::OnDoubleClickList(NMHDR*, LRESULT* result) {
 void CScanListSelect::OnOK() {
     // An empty path would open nothing and leave the radio without its list.
     if (m_path.empty()) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Choose a scan list first, or press Cancel");
         return;
     }
     CDialog::OnOK();

@@ -3,8 +3,11 @@
 // windows, lock-outs reported with hits, and finding the object a hit names.
 #include "scan_list_dma_fixture.h"
 
+#include "testing/ui/status_message.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
+
+#include <QMainWindow>
 
 #include <functional>
 
@@ -167,15 +170,33 @@ TEST_F(DmaExchangeTest, TogglesThatNameNoTargetSendNothing) {
     view->ToggleAttenuator(Police()); // a pool has no attenuator: quietly nothing
     view->ToggleAttenuator(Dispatch());
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
-    view->ToggleAttenuator(Profile()); // the profile root is no scanner object
-    view->ToggleLockout(Profile());
-    view->ToggleLockout(nullptr);
-    EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
+    // The rest say why beside the beep.
+    qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
+    struct Case {
+        const char* what;
+        std::function<void()> toggle;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the profile root is no scanner object", [&] { view->ToggleAttenuator(Profile()); },
+         Profile()->m_name + " has no attenuator setting"},
+        {"nor has it a lock-out", [&] { view->ToggleLockout(Profile()); },
+         Profile()->m_name + " cannot be locked out"},
+        {"no object at all", [&] { view->ToggleLockout(nullptr); }, "This line cannot be locked out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Clear();
+        c.toggle();
+        EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+    }
     EXPECT_TRUE(ScriptedDmaView::s_sent.empty()) << Describe(ScriptedDmaView::s_sent);
     EXPECT_FALSE(document->IsModified());
 }
 
 TEST_F(DmaExchangeTest, RightClicksActOnTheSelectedLine) {
+    qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
     CXTPTreeCtrl& tree = view->m_systemsTree;
     const HTREEITEM conventional = view->ItemOf(Conventional());
     struct Case {
@@ -218,6 +239,9 @@ TEST_F(DmaExchangeTest, RightClicksActOnTheSelectedLine) {
         for (size_t i = 0; i < c.blocks.size(); ++i)
             EXPECT_TRUE(Same(ScriptedDmaView::s_sent[i], c.blocks[i])) << Describe(ScriptedDmaView::s_sent);
         EXPECT_EQ(dialogs.MessageBeeps().size(), c.beeps);
+        if (c.beeps) {
+            EXPECT_EQ(MainStatusMessage(), "This line has no setting a right-click changes");
+        }
     }
     EXPECT_EQ(Conventional()->m_lockedOut, 0);
     EXPECT_EQ(RangeRecord(10)[42], 0);
@@ -240,11 +264,13 @@ TEST_F(DmaExchangeTest, AQuickKeyRightClickTogglesTheSetAsTheScannerLastShowedIt
     EXPECT_TRUE(Same(ScriptedDmaView::s_sent[0], {42, 0, int32_t(0xBAADF00D), 0, 3}));
     EXPECT_TRUE(Same(ScriptedDmaView::s_sent[1], {42, 1, int32_t(0xBAADF00D), 0, 42}));
     EXPECT_TRUE(document->IsModified());
-    // The root and a system under a set name no set.
+    // The root and a system under a set name no set, and the status bar says what does.
+    qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
     RightClick(tree, kDmaQuickKeyTreeId, tree.GetRootItem());
     RightClick(tree, kDmaQuickKeyTreeId, tree.GetChildItem(view->m_quickKeySetItems[3]));
     EXPECT_EQ(ScriptedDmaView::s_sent.size(), 2u);
     EXPECT_EQ(dialogs.MessageBeeps().size(), 2u);
+    EXPECT_EQ(MainStatusMessage(), "Right-click a quick key set to turn it on or off");
 }
 
 TEST_F(DmaExchangeTest, TheScannersSystemListIsMirroredOnceThenTheQuickKeysAreWatched) {

@@ -5,7 +5,9 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include "dravik/group_objects.h"
@@ -18,6 +20,8 @@
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <QMainWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -97,18 +101,27 @@ TEST_F(ScanListSelectTest, ListsOnlyTheRostersOfTheFolder) {
     EXPECT_EQ(items["unnamed.qws"], std::make_tuple(std::string("unnamed.qws"), std::string(), 5));
 }
 
+// A refusal says why in the main window's status bar beside its beep.
 TEST_F(ScanListSelectTest, OkNeedsAChosenRoster) {
+    HostFrame main;
+    ASSERT_TRUE(main.Open(600, 400));
+    qobject_cast<QMainWindow*>(main.GetWidget())->statusBar();
+    AfxGetApp()->m_pMainWnd = &main;
     CScanListSelect dialog;
     DialogRecorder beeps;
     WhenShown<CScanListSelect>([&](CScanListSelect& shown) {
         shown.OnOK(); // nothing chosen: stays
+        EXPECT_EQ(MainStatusMessage(), "Choose a scan list first, or press Cancel");
         Click(shown, 99);
+        EXPECT_EQ(MainStatusMessage(), "No scan list there: click the line of a list to choose it");
         Click(shown, IndexOf(shown, "named.qws"));
         shown.OnOK();
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(std::string(dialog.m_path), "named.qws");
     EXPECT_EQ(beeps.MessageBeeps().size(), 2u);
+    AfxGetApp()->m_pMainWnd = nullptr;
+    main.DestroyWindow();
 }
 
 TEST_F(ScanListSelectTest, TwoIconChangesInARowStartFromTheLastChoice) {

@@ -16,10 +16,12 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
+#include "dravik/trimmed_text.h"
 #include "dravik/ui/band_list_dialog.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include <QTableView>
@@ -146,7 +148,7 @@ TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
     EXPECT_EQ(view->m_timeLimit, 0);
     EXPECT_EQ(view->m_lockoutMode, 0);
 
-    // An edge the radio cannot tune: a beep, its cell opens, nothing is saved.
+    // An edge the radio cannot tune: a beep and why, its cell opens, nothing is saved.
     view->m_timeLimit = 20;
     first->parm.low_limit = 0xFFFFFFF0u;
     first->parm.high_limit = 0xFFFFFFF8u;
@@ -154,6 +156,9 @@ TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
     CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "EZSearchTimeLimit", 99);
     EXPECT_EQ(view->SendMessage(WM_EZSEARCH_CHANGED, kEzSearchValueChanged, 0), 1);
     EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    EXPECT_EQ(MainStatusMessage(), "The " + vhf->radio->modelName + " cannot tune " +
+                                       TrimmedText(format_freq_vhf(0xFFFFFFF0u), " ") +
+                                       " MHz: correct the range's start");
     EXPECT_TRUE(view->Grid().IsEditing());
     EXPECT_EQ(view->Grid().GetCurrentCol(), int(kEzStart));
     EXPECT_EQ(view->Grid().GetCurrentRow(), 0);
@@ -191,10 +196,17 @@ TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
         const char* typed;
         BOOL taken;
     };
-    const Case edits[] = {{kEzStart, "144.5", TRUE},     {kEzStart, "not a frequency", FALSE},
-                          {kEzStart, "99999", FALSE},    {kEzStop, "145.5", TRUE},
-                          {kEzStep, "12.5", TRUE},       {kEzStep, "abc", FALSE},
-                          {kEzTitle, "Two metres", TRUE}};
+    const Case edits[] = {{kEzStart, "144.5", TRUE},      {kEzStart, "not a frequency", FALSE},
+                          {kEzStart, "99999", FALSE},     {kEzStop, "145.5", TRUE},
+                          {kEzStep, "12.5", TRUE},        {kEzStep, "abc", FALSE},
+                          {kEzTitle, "Two metres", TRUE}, {kEzBand, "Air", FALSE}};
+    const std::string model = vhf->radio->modelName;
+    const auto reason = [&](const Case& c) -> std::string {
+        if (c.col == kEzBand) return "The band is chosen with the button beside it, not typed";
+        return "\"" + std::string(c.typed) + "\" is not " +
+               (c.col == kEzStep ? "a step the " + model + " takes"
+                                 : "a frequency the " + model + " can tune");
+    };
     for (const Case& c : edits) {
         SCOPED_TRACE(std::string(c.typed));
         document->SetModifiedFlag(FALSE);
@@ -202,6 +214,9 @@ TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
         EXPECT_EQ(Edit(view, c.col, 0, c.typed), c.taken);
         EXPECT_EQ(document->IsModified() != FALSE, c.taken != FALSE);
         EXPECT_EQ(dialogs.MessageBeeps().size(), c.taken ? 0u : 1u);
+        if (!c.taken) {
+            EXPECT_EQ(MainStatusMessage(), reason(c));
+        }
     }
     EXPECT_EQ(range->parm.low_limit, 144500000u);
     EXPECT_EQ(range->parm.frequency, 144500000u);
