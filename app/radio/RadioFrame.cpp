@@ -420,11 +420,9 @@ void CRadioFrame::OnClose() {
     CDeviceFrame::OnClose(); // the window may be gone from here on: no member is used
     std::string reason;
     if (settings.Commit(&reason)) return;
-    CScanApp* app = CScanApp::GetScanApp();
-    const std::string text = "The radio window's settings could not be saved in " + app->ProfileFileName() +
-                             ": " + reason + ".\n\nThey are saved with the next setting that can be written.";
     CWnd* main = AfxGetMainWnd();
-    MessageBoxA(main ? main->GetSafeHwnd() : 0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
+    TellProfileNotSaved(main ? main->GetSafeHwnd() : 0, "radio window's settings", reason,
+                        "They are saved with the next setting that can be written.");
 }
 
 void CRadioFrame::OnDestroy() {

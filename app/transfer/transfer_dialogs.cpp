@@ -4,6 +4,7 @@
 
 #include "transfer/Load.h"
 
+#include "dravik/profile_batch.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
@@ -50,9 +51,8 @@ void SaveTransferChoices(const char* section, const std::vector<CScanApp::Profil
     CScanApp* app = CScanApp::GetScanApp();
     std::string reason;
     if (app->WriteProfileValues(section, values, &reason)) return;
-    const std::string text = "The transfer choices could not be saved in " + app->ProfileFileName() + ": " +
-                             reason + ".\n\nThis transfer uses them; the next one starts from the old ones.";
-    MessageBoxA(owner ? owner->GetSafeHwnd() : 0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
+    TellProfileNotSaved(owner ? owner->GetSafeHwnd() : 0, "transfer choices", reason,
+                        "This transfer uses them; the next one starts from the old ones.");
 }
 
 // ---- CTransfer ---------------------------------------------------------------------------------

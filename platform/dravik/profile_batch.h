@@ -12,6 +12,11 @@
 
 #include <string>
 
+// Tells the operator in a box over `owner` that `what` (e.g. "transfer choices") could not be
+// saved in the profile's file, why, and what follows from it.
+void TellProfileNotSaved(HWND owner, const std::string& what, const std::string& reason,
+                         const std::string& consequence);
+
 class ScanAppWriteBatch {
 public:
     ScanAppWriteBatch();
@@ -22,8 +27,10 @@ public:
     ScanAppWriteBatch(const ScanAppWriteBatch&) = delete;
     ScanAppWriteBatch& operator=(const ScanAppWriteBatch&) = delete;
     // Writes what the thread's batches hold so far, now; FALSE with the reason when a file could
-    // not be written (it then holds what it held before; the changes stay with the batch, which
-    // tries them again at its end). Writes after it are kept again until the end.
+    // not be written (it then holds what it held before; the changes stay with the batch and
+    // read back). The batch's end tries them again only when it took writes after the failed
+    // Commit; else they reach the file with its next write that succeeds. Writes after it are
+    // kept again until the end.
     BOOL Commit(std::string* reason = nullptr);
     // Why the calling thread's last batch failed to write its changes; empty before any failure.
     static std::string LastFailure();

@@ -128,6 +128,10 @@ struct ProfileBatches {
     // opened on its file shares its changes (Qt keeps one copy of a file's settings per
     // process): they read back and go to the file with its next write that succeeds.
     std::vector<std::unique_ptr<QSettings>> unsaved;
+    // Writes the open batch took, and their count when its last Commit failed (-1: none did):
+    // its end does not try again at once what the caller was just told could not be written.
+    long writes = 0;
+    long writesAtFailedCommit = -1;
 };
 
 ProfileBatches& Batches() {
@@ -246,6 +250,10 @@ private:
 BOOL ChangeStore(const std::string& company, const std::string& product,
                  const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
     StoreRef store(company, product);
+    if (store.Batched()) {
+        std::lock_guard<std::mutex> lock(Batches().mutex);
+        ++Batches().writes;
+    }
     if (store.Batched() && !now) {
         change(*store);
         return TRUE;
@@ -385,23 +393,31 @@ ScanAppWriteBatch::ScanAppWriteBatch() {
 ScanAppWriteBatch::~ScanAppWriteBatch() {
     if (!counted_) return;
     ProfileBatches& batches = Batches();
+    bool told = false;
     {
         std::lock_guard<std::mutex> lock(batches.mutex);
         if (batches.depth > 1) {
             --batches.depth;
             return;
         }
+        // The caller read that its Commit failed, and nothing was written since: no second
+        // try now, the changes wait for the file's next write.
+        told = batches.writesAtFailedCommit == batches.writes;
+        batches.writes = 0;
+        batches.writesAtFailedCommit = -1;
     }
     std::string reason;
-    const bool landed = LandBatch(&reason);
+    const bool landed = !told && LandBatch(&reason);
     std::lock_guard<std::mutex> lock(batches.mutex);
     --batches.depth;
     if (landed) {
         batches.stores.clear();
         return;
     }
-    last_batch_failure = reason;
-    std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    if (!told) {
+        last_batch_failure = reason;
+        std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    }
     // Kept open, so the changes read back and reach the file with its next write that succeeds.
     for (auto& [pair, store] : batches.stores)
         batches.unsaved.push_back(std::move(store));
@@ -411,7 +427,12 @@ ScanAppWriteBatch::~ScanAppWriteBatch() {
 BOOL ScanAppWriteBatch::Commit(std::string* reason) {
     if (!counted_) return TRUE;
     std::string why;
-    if (LandBatch(&why)) return TRUE;
+    const bool landed = LandBatch(&why);
+    {
+        std::lock_guard<std::mutex> lock(Batches().mutex);
+        Batches().writesAtFailedCommit = landed ? -1 : Batches().writes;
+    }
+    if (landed) return TRUE;
     last_batch_failure = why;
     if (reason) *reason = why;
     return FALSE;
@@ -553,6 +574,14 @@ std::string CScanApp::ProfileFileName() const {
     const std::string path = HomeStorePath(company_name_, product_key_name_);
     if (!path.empty()) return path;
     return OpenStore(company_name_, product_key_name_)->fileName().toStdString();
+}
+
+void TellProfileNotSaved(HWND owner, const std::string& what, const std::string& reason,
+                         const std::string& consequence) {
+    const std::string text = "The " + what + " could not be saved in " +
+                             CScanApp::GetScanApp()->ProfileFileName() + ": " + reason + ".\n\n" +
+                             consequence;
+    MessageBoxA(owner, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
 }
 
 BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) {

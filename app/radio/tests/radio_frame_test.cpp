@@ -11,6 +11,9 @@
 #include <QToolBar>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -197,6 +200,38 @@ TEST_F(RadioWindowTest, ClearingTheScanListEmptiesItWithoutResuming) {
     EXPECT_NE(frame->m_stallTick, 0u);
     EXPECT_EQ(Program(vhf), program) << "no new program was loaded";
     frame->RadioDocument()->SetModifiedFlag(FALSE);
+}
+
+// Closing the window on a profile that cannot be written says why in one box; the settings
+// read back and reach the file with its next write.
+TEST_F(RadioWindowTest, ClosingOnAnUnwritableProfileSaysWhyOnceAndKeepsTheSettings) {
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    const std::string profile = scanApp->ProfileFileName();
+    // A value the window does not write, so where the window's own went shows.
+    ASSERT_TRUE(scanApp->WriteProfileInt(vhf->profileSection.c_str(), "ActiveView", 7));
+    dialogs.Clear();
+    // The profile's folder taken away, a file in its place: it cannot be made again.
+    const std::string folder = profile.substr(0, profile.rfind('/'));
+    std::filesystem::rename(folder, folder + ".away");
+    std::ofstream(folder) << "a file where the folder was";
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_FALSE(Alive(frame));
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Configuration");
+    EXPECT_EQ(dialogs.Boxes()[0].text, "The radio window's settings could not be saved in " + profile +
+                                           ": the folder \"" + folder +
+                                           "/\" is missing and cannot be made again.\n\nThey are saved "
+                                           "with the next setting that can be written.");
+    EXPECT_EQ(scanApp->GetProfileIntA(vhf->profileSection.c_str(), "ActiveView", -1), 0);
+    ASSERT_TRUE(scanApp->WriteProfileInt("Window", "Next", 1));
+    std::ifstream file(profile);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text.find("ActiveView=7"), std::string::npos) << text;
 }
 
 } // namespace

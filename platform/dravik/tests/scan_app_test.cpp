@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +329,39 @@ TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
         EXPECT_NE(FileText(profile).find("Pane=3"), std::string::npos);
         EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 7);
         disk_.reset();
+    }
+}
+
+// A batch's end does not try again at once what its failed Commit told the caller could not be
+// written: only writes taken since make it try. Nothing is lost either way: the changes read
+// back and reach the file with its next write.
+TEST_F(ProfileFaultTest, ABatchEndTriesAFailedCommitAgainOnlyForLaterWrites) {
+    const std::vector<ProfileFault> faults = ProfileFaults(disk_);
+    const auto readOnly = std::find_if(faults.begin(), faults.end(), [](const ProfileFault& fault) {
+        return std::string(fault.what) == "a read-only file";
+    });
+    ASSERT_NE(readOnly, faults.end());
+    for (const bool writeAfter : {false, true}) {
+        SCOPED_TRACE(writeAfter ? "a write after the failed Commit" : "nothing written after it");
+        ASSERT_TRUE(app_->WriteProfileValues("Window", {{"Tab", "1"}, {"Pane", "1"}}));
+        const std::string profile = app_->ProfileFileName();
+        {
+            ScanAppWriteBatch window;
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+            readOnly->make(Folder());
+            EXPECT_FALSE(window.Commit());
+            // Writable again before the end: whether the end tried shows in the file.
+            readOnly->undo(Folder());
+            if (writeAfter) {
+                ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
+            }
+        }
+        const std::string ended = FileText(profile);
+        EXPECT_EQ(ended.find("Tab=2") != std::string::npos, writeAfter) << ended;
+        EXPECT_EQ(ended.find("Pane=3") != std::string::npos, writeAfter) << ended;
+        EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Next", 1));
+        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos) << "carried by the next write";
     }
 }
 
