@@ -15,6 +15,7 @@
 #include "mfc/gdi.h"
 #include "mfc/print_info.h"
 #include "mfc/range_controls.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "radio/RadioFrame.h"
@@ -247,13 +248,16 @@ BOOL CDALGrid::SetSegmentInvert(long row, WORD value) {
     // position, so the log's own file position is untouched.
     if (!file || position == 0 || position > file->DataEnd() || !file->ReadHeader(position, &header) ||
         GetField(header, wlseg_field::SelfOffset) != position) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(kNoSegmentHeader);
         GotoCell(kInvert, row);
         return FALSE;
     }
     SetField(header, wlseg_field::Invert, value);
-    if (file->SegmentHeaderWrite(&header, 2) != 0) {
-        MessageBeep(MB_ICONINFORMATION);
+    if (const int status = file->SegmentHeaderWrite(&header, 2); status != AUDIO_FILE_OK) {
+        const char* why = status == AUDIO_FILE_E_FULL        ? ": the disk is full"
+                          : status == AUDIO_FILE_E_READ_ONLY ? ": the file is read-only"
+                                                             : "";
+        ShowRefusal("The Invert setting could not be written to " + file->Path() + why);
         GotoCell(kInvert, row);
         return FALSE;
     }
@@ -301,7 +305,7 @@ int CDALGrid::OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL
         WORD value = 0;
         // Only "Auto", "None" and 1-6000 reach the file; anything else is refused, not cut.
         if (!ParseInvert(text, &value)) {
-            MessageBeep(MB_ICONINFORMATION);
+            ShowRefusal(kInvertRefused);
             GotoCell(kInvert, row);
             return FALSE;
         }
@@ -433,7 +437,7 @@ BOOL CDALView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (m_grid.EnumFirstSelected(&col, &row) != UG_SUCCESS || !m_grid.IsSelected(col, row)) {
             m_playSelection = 0;
             m_pLog->UpdateStatus();
-            MessageBeep(MB_ICONINFORMATION);
+            ShowRefusal(kNoSegmentsSelected);
             return TRUE;
         }
         m_playSelection = m_playSelection ? 0 : 1;
@@ -500,7 +504,8 @@ void CDALView::OnEndPrinting(CDC* dc, CPrintInfo* info) {
 void CDALView::OnFindText() {
     CFindTextDialog dialog(this);
     if (dialog.DoModal() != IDOK) return;
-    if (m_grid.OnEditFind(dialog.m_text.c_str()) != UG_SUCCESS) MessageBeep(MB_ICONINFORMATION);
+    if (m_grid.OnEditFind(dialog.m_text.c_str()) != UG_SUCCESS)
+        ShowRefusal("\"" + std::string(dialog.m_text.c_str()) + "\" is not in the audio index");
 }
 
 void CDALView::OnUpdateGotoSegment(CCmdUI* cmdUI) {

@@ -22,8 +22,8 @@ public:
     // The segment's row (made when it is new) filled from its header; the current row follows it.
     virtual void AddSegmentRow(const wlseg* header);
     virtual void UpdateRowLength(const wlseg* header);
-    // Writes a segment's inversion setting into its header in the file; FALSE (after a beep, with
-    // the focus on the row's Invert cell) when the row's header cannot be rewritten.
+    // Writes a segment's inversion setting into its header in the file; FALSE (after saying why,
+    // with the focus on the row's Invert cell) when the row's header cannot be rewritten.
     virtual BOOL SetSegmentInvert(long row, WORD value);
 
     void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed,
@@ -42,6 +42,11 @@ public:
     // The value an Invert text stands for: "Auto" 0, "None" 0xFFFF, 1-6000 as typed; FALSE for
     // anything else, which must not reach the file.
     static BOOL ParseInvert(const CString& text, WORD* value);
+
+    // What the status bar says when an Invert value is refused.
+    static constexpr const char* kInvertRefused = "Invert takes Auto, None or a frequency from 1 to 6000 Hz";
+    static constexpr const char* kNoSegmentHeader =
+        "The segment's header was not found in the recording file: its Invert setting is unchanged";
 
     CAudioLog* m_pLog = nullptr;
     DWORD m_byteRate = 0;
@@ -70,6 +75,8 @@ protected:
 class CDALView : public CAudioFileView, public CAudioIndexPane {
     DECLARE_DYNCREATE(CDALView)
 public:
+    static constexpr const char* kNoSegmentsSelected = "Select the segments to play first";
+
     CDALView() = default;
     ~CDALView() override;
 

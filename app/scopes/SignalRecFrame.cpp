@@ -135,6 +135,13 @@ CRosterDoc* CSignalRecFrame::RosterDocument() const {
     return m_pPanel ? dynamic_cast<CRosterDoc*>(m_pPanel->GetDocument()) : nullptr;
 }
 
+CScanListPane* CSignalRecFrame::ScanListRole() const {
+    if (!m_pTabs || !m_pScanListView) return nullptr;
+    for (int i = 0; i < m_pTabs->GetViewCount(); ++i)
+        if (m_pTabs->GetView(i) == m_pScanListView) return dynamic_cast<CScanListPane*>(m_pScanListView);
+    return nullptr;
+}
+
 bool CSignalRecFrame::OwnsEngine() const {
     return m_pRig && m_pRig->IsEngineOpenFor(const_cast<CSignalRecFrame*>(this));
 }
@@ -172,10 +179,9 @@ BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     if (const CRuntimeClass* scanList = ClassByName(pane_class::kScanListRoster);
         scanList && m_pTabs->CreateView(scanList, context, "Scan List")) {
         m_pScanListView = m_pTabs->GetView(m_pTabs->GetViewCount() - 1);
-        m_pScanList = dynamic_cast<CScanListPane*>(m_pScanListView);
     }
-    if (m_pScanList) {
-        m_pScanList->LearnRig(rig, rig->radio);
+    if (CScanListPane* scanList = ScanListRole()) {
+        scanList->LearnRig(rig, rig->radio);
     } else {
         MessageBeep(MB_ICONASTERISK);
         MessageBoxA(m_hWnd, "Could not create scan list.", "Unable to Create Scan List",

@@ -105,6 +105,9 @@ public:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     CRosterDoc* RosterDocument() const;
     bool OwnsEngine() const;
+    // The "Scan List" tab through its role while the tab is still among the frame's tabs; null
+    // once it was closed (or never made).
+    CScanListPane* ScanListRole() const;
 
     // Start or resume; pause; the trigger now, whatever the mode.
     void OnStart();
@@ -119,9 +122,8 @@ public:
     CTabViewContainer* m_pTabs = nullptr;
     CHistView* m_pHistory = nullptr;
     CSignalChartView* m_pChart = nullptr;
-    // The "Scan List" tab: the scan-list module's roster view, found by its name, and its role.
+    // The "Scan List" tab: the scan-list module's roster view, found by its name.
     CWnd* m_pScanListView = nullptr;
-    CScanListPane* m_pScanList = nullptr;
     CSignalRecView* m_pPanel = nullptr;
     CView* m_pDiagnostics = nullptr;
     BYTE m_reload = 0;
@@ -145,6 +147,9 @@ class CSignalRecView : public CEnhancedFormView {
     DECLARE_DYNCREATE(CSignalRecView)
 public:
     CSignalRecView();
+
+    static constexpr const char* kIntervalRefused =
+        "An interval is a whole number from 1 to 999: the old value stays";
 
     BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 CCreateContext* context = nullptr) override;

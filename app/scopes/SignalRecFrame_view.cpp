@@ -11,6 +11,7 @@
 #include "logs/hist_view.h"
 #include "mfc/common_controls.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "radio/radio_panes.h"
 #include "scopes/scope_icons.h"
@@ -166,7 +167,7 @@ void CSignalRecView::OnInitialUpdate() {
         bare.erase(std::remove(bare.begin(), bare.end(), '@'), bare.end());
         doc->SetPathName(app->MakeDocPath(SafeFileName(bare) + ".qwe").c_str(), FALSE);
         doc->SetModifiedFlag();
-        if (frame->m_pScanList && frame->m_pScanListView->GetSafeHwnd()) frame->m_pScanList->ShowListAgain();
+        if (CScanListPane* scanList = frame->ScanListRole()) scanList->ShowListAgain();
     }
     // After the path, which would name the document after its file.
     // The calibration mark is shown with the name, not part of it.
@@ -218,7 +219,7 @@ void CSignalRecView::IntervalChanged(UINT id) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < 1 || value > long(kLongestInterval)) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal(kIntervalRefused, MB_ICONASTERISK);
         if (CWnd* edit = GetDlgItem(int(id))) edit->SetWindowText(std::to_string(interval).c_str());
         return;
     }

@@ -9,6 +9,7 @@
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
 
@@ -334,7 +335,8 @@ void CCalibrate::OnKillfocusFrequency() {
     GetDlgItemText(IDC_CAL_FREQUENCY_EDIT, text);
     DWORD hz = m_tuning.frequency;
     if (convert_frequency(text.c_str(), &hz, 'M') != 0) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal(label_,
+                    "\"" + Trimmed(text.c_str()) + "\" is not a frequency: the radio stays where it was");
         ShowFrequency();
         return;
     }
@@ -350,8 +352,10 @@ void CCalibrate::OnKillfocusFrequency() {
 }
 
 void CCalibrate::OnOK() {
-    if (std::any_of(m_set.begin(), m_set.end(), [](BYTE flag) { return flag == 0; })) {
-        MessageBeep(MB_ICONINFORMATION);
+    const auto unset = std::count(m_set.begin(), m_set.end(), BYTE(0));
+    if (unset > 0) {
+        ShowRefusal(label_, "The table is not complete: " + std::to_string(unset) +
+                                " readings have no level yet. Set points, then Fill");
         return;
     }
     CDialog::OnOK();

@@ -115,6 +115,7 @@ inline constexpr UINT IDB_RIG_SELECT_ICONS = 27412;
 inline constexpr UINT IDC_RIG_LIST = 27924;
 inline constexpr UINT IDC_RIG_SETUP_WIZARD = 28141;
 inline constexpr UINT IDC_RIG_LEGEND = 28153;
+inline constexpr UINT IDC_RIG_PROMPT = 28154;
 
 // ---- The signal calibration dialog (calibrate.cpp) ----
 inline constexpr UINT IDD_CALIBRATE = 27429;

@@ -337,7 +337,7 @@ QImage DragCursor(UINT id) {
 
 DialogTemplate GlobalRigSelectTemplate() {
     DialogTemplate dialog{"Select Radio", 0, 0, 230, 166};
-    dialog.Add(dlg::LText("Choose the radio for this window:", IDC_STATIC, 7, 7, 140, 8))
+    dialog.Add(dlg::LText("Choose the radio for this window:", IDC_RIG_PROMPT, 7, 7, 140, 8))
         .Add(dlg::Control("", IDC_RIG_LIST, "SysListView32",
                           LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER |
                               WS_TABSTOP,

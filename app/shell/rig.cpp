@@ -75,7 +75,7 @@ std::string Rig::BusyReason() const {
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
                       CMultiDocTemplate* docTemplate) {
     if (!docTemplate) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("That window is not available in this version");
         return 1;
     }
     if (IsEngineOpen()) {

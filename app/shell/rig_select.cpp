@@ -6,6 +6,7 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "win/ini.h"
 
 #include <algorithm>
@@ -233,7 +234,11 @@ void CGlobalRigSelect::AddSetRow(const char* set, RowKind kind) {
 void CGlobalRigSelect::OnOK() {
     const int row = list_.GetNextItem(-1, LVNI_SELECTED);
     if (row < 0) {
-        MessageBeep(MB_ICONINFORMATION);
+        // The prompt above the list says it: the dialog may hide the main window's status bar.
+        if (CWnd* prompt = GetDlgItem(int(IDC_RIG_PROMPT)))
+            ShowRefusal(*prompt, kNoRowChosen);
+        else
+            ShowRefusal(kNoRowChosen);
         return;
     }
     UpdateData(TRUE);

@@ -42,6 +42,8 @@ public:
     Row RowAt(int row) const;
     int m_check = 0;
 
+    static constexpr const char* kNoRowChosen = "Choose a radio in the list, or Cancel";
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;

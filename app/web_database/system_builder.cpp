@@ -235,14 +235,10 @@ CQueryThread* CSystemBuilder::QueueQuery(CQueryThread* query) {
         delete query;
         // Nothing is sent; the account line says why, where the answers would have shown.
         if (m_hWnd != 0) {
-            if (accountLabel_) {
-                // In the colour of the account's troubles: the line has none of its own before
-                // an answer came.
-                accountLabel_->SetFontColor(RGB(255, 0, 0));
-                ShowRefusal(*accountLabel_, kNeedsAccount);
-            } else {
-                ShowRefusal(kNeedsAccount);
-            }
+            // In the colour of the account's troubles: the line has none of its own before an
+            // answer came.
+            if (accountLabel_) accountLabel_->SetFontColor(RGB(255, 0, 0));
+            Refuse(kNeedsAccount);
         }
         return nullptr;
     }
@@ -477,6 +473,13 @@ void CSystemBuilder::OnSubscription() {
 void CSystemBuilder::OnSearch() {
     CRRSearch search(this);
     search.DoModal();
+}
+
+void CSystemBuilder::Refuse(const std::string& reason, UINT beep) {
+    if (accountLabel_)
+        ShowRefusal(*accountLabel_, reason, beep);
+    else
+        ShowRefusal(reason, beep);
 }
 
 CString CSystemBuilder::AccountText() const {

@@ -79,6 +79,9 @@ public:
     CQueryThread* QueueQuery(CQueryThread* query);
     // What the account line says when a query is refused for want of an account.
     static constexpr const char* kNeedsAccount = "The database needs a user name and password.";
+    // What the account line says when a command of the tree is refused.
+    static constexpr const char* kNoShortcutMenu = "The shortcut menu of this item could not be loaded";
+    static constexpr const char* kDropRefused = "The window there does not take this item";
     // Turns a finished query's answer into items; 1 when it failed (the queue is dropped).
     int ShowQueryResult(CQueryThread* query);
 
@@ -248,6 +251,9 @@ private:
     // Pop-up of the tree's menu at a screen point for the item there.
     void ShowContextMenu(CPoint screen);
     void EndDrag(CPoint screen);
+    // Beeps and says why on the account line, where the window shows its answers (the main
+    // frame's status bar when the form has no such line).
+    void Refuse(const std::string& reason, UINT beep = MB_ICONINFORMATION);
     HTREEITEM FindItemText(HTREEITEM start, const std::string& text, bool matchCase, bool wholeWords) const;
     std::string ModeName(const char* mode) const;
 

@@ -214,14 +214,14 @@ void CSystemBuilder::ShowContextMenu(CPoint screen) {
     if (contextItem_ == nullptr || ItemRecord(contextItem_) == nullptr) return;
     CMenu menu;
     if (!menu.LoadMenu(IDR_SB_TREE_MENU)) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse(kNoShortcutMenu);
         return;
     }
     const int submenu = ContextSubmenu(ItemRecordKind(contextItem_), tree_.ItemHasChildren(contextItem_));
     if (submenu < 0) return;
     CMenu* popup = menu.GetSubMenu(submenu);
     if (popup == nullptr) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse(kNoShortcutMenu);
         return;
     }
     popup->TrackPopupMenu(TPM_RIGHTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
@@ -251,7 +251,7 @@ void CSystemBuilder::OnFindText() {
     HTREEITEM found = FindItemText(contextItem_ ? contextItem_ : root_, std::string(search.searchText),
                                    search.matchCase != FALSE, search.matchWords != FALSE);
     if (found == nullptr) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse("\"" + std::string(search.searchText) + "\" was not found from the chosen item on");
         return;
     }
     tree_.SelectItem(found);
@@ -284,7 +284,8 @@ void CSystemBuilder::OnSearchResultPlace(UINT id) {
     auto* result = static_cast<ns1__searchFreqResult*>(ItemRecord(contextItem_));
     const int place = id == ID_SB_RESULT_AGENCY ? result->aid : result->ctid;
     if (place == 0) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse(id == ID_SB_RESULT_AGENCY ? "This search result names no agency"
+                                         : "This search result names no county");
         return;
     }
     StartQuery(id == ID_SB_RESULT_AGENCY ? query::SearchResultAgency : query::SearchResultCounty, place,
@@ -381,7 +382,9 @@ System* CSystemBuilder::BuildExportSystem(HTREEITEM item) {
 void CSystemBuilder::OnExportSystem() {
     std::unique_ptr<System> system(BuildExportSystem(contextItem_));
     if (!system) {
-        MessageBeep(MB_ICONINFORMATION);
+        const std::string item = contextItem_ ? std::string(tree_.GetItemText(contextItem_)) : std::string();
+        Refuse("No system file can be made from \"" + item +
+               "\": only a loaded system, category, agency or call sign makes one");
         return;
     }
     system->SetAlphaTag(system->m_name, 1);
@@ -461,7 +464,9 @@ void CSystemBuilder::OnTreeBeginDrag(NMHDR* header, LRESULT* result) {
     bool beep = false;
     Object* object = BuildDragObject(item, &beep);
     if (object == nullptr) {
-        if (beep) MessageBeep(MB_ICONINFORMATION);
+        if (beep)
+            Refuse("\"" + std::string(tree_.GetItemText(item)) +
+                   "\" cannot be dragged: it makes no channel, site, talk group or system");
         return;
     }
     dragObject_ = object;
@@ -501,7 +506,7 @@ void CSystemBuilder::EndDrag(CPoint screen) {
     auto* system = object->Type() == OBJECT_TYPE_SYSTEM ? static_cast<System*>(object.get()) : nullptr;
     if (send(WM_OBJECT_DRAGHITTEST) == LRESULT(OBJECT_TYPE_BANK) && system && system->m_systemKind != 0)
         ChooseTrunkSite(system);
-    if (send(WM_OBJECT_DROP) == OBJECT_DROP_REFUSED) MessageBeep(MB_OK);
+    if (send(WM_OBJECT_DROP) == OBJECT_DROP_REFUSED) Refuse(kDropRefused, MB_OK);
 }
 
 void CSystemBuilder::ChooseTrunkSite(System* system) {

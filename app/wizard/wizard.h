@@ -207,6 +207,12 @@ public:
     CWizard(int track, CWnd* parent, Rig* rig);
     ~CWizard() override;
 
+    // Why Next stays on the page.
+    static constexpr const char* kNoChoice = "Choose one of the tasks, then press Next";
+    static constexpr const char* kNoFileName = "Enter a file name, then press Next";
+    static constexpr const char* kNoRadioForRange =
+        "No radio was chosen for this range: go Back and choose one";
+
     virtual BOOL PageSetActive(CPropertyPage* page);
     virtual LRESULT PageNext(CPropertyPage* page);
     virtual LRESULT PageBack(CPropertyPage* page);
@@ -244,8 +250,8 @@ protected:
     LRESULT RouteBack();
     BOOL FinishOnTaskTrack();
     BOOL FinishOnRigTrack();
-    // Beeps and takes the step back: Next stays on the page.
-    LRESULT Stay(int oldStep, bool beep);
+    // Takes the step back: Next stays on the page; with a `reason` the operator is told why.
+    LRESULT Stay(int oldStep, const char* reason = nullptr);
 
     // ---- Tasks (wizard_tasks.cpp) ----
     bool CheckFileName(int page);

@@ -7,6 +7,7 @@
 
 #include "dravik/scan_app.h"
 #include "instruments/instrument_ctrl.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -600,9 +601,9 @@ void CWizard::ApplyStep(CPropertyPage* page) {
     SetWizardButtons(row->buttons);
 }
 
-LRESULT CWizard::Stay(int oldStep, bool beep) {
+LRESULT CWizard::Stay(int oldStep, const char* reason) {
     m_step = oldStep;
-    if (beep) MessageBeep(MB_ICONASTERISK);
+    if (reason) ShowRefusal(reason, MB_ICONASTERISK);
     return -1;
 }
 
@@ -624,7 +625,7 @@ LRESULT CWizard::NextOnTaskTrack(int oldStep) {
         return PageId(1);
     case 1:
     case 2: {
-        if (choice < 0 || choice >= kWizardChoices) return Stay(oldStep, true);
+        if (choice < 0 || choice >= kWizardChoices) return Stay(oldStep, kNoChoice);
         const ChoiceRoute& route = (oldStep == 1 ? kTaskChoices1 : kTaskChoices2)[choice];
         if (oldStep == 1 && choice == 1) {
             // The radio is programmed already: on to its scan list.
@@ -641,7 +642,7 @@ LRESULT CWizard::NextOnTaskTrack(int oldStep) {
         return PageId(9);
     case 1500:
     case 1800:
-        if (!StoreRange()) return Stay(oldStep, false);
+        if (!StoreRange()) return Stay(oldStep);
         return PageId(9);
     default:
         for (const PlainRoute& route : kTaskPlainNext)
@@ -657,7 +658,7 @@ LRESULT CWizard::NextOnRigTrack(int oldStep) {
         m_step = DmaRig() ? 11 : 1;
         return PageId(8);
     case 2: {
-        if (!m_rig) return Stay(oldStep, false);
+        if (!m_rig) return Stay(oldStep);
         static constexpr int kViewTypes[kWizardChoices] = {-1, 1, 2, 0, -1};
         if (choice >= 0 && choice < kWizardChoices && kViewTypes[choice] >= 0)
             m_rig->ViewType = BYTE(kViewTypes[choice]);
@@ -667,22 +668,23 @@ LRESULT CWizard::NextOnRigTrack(int oldStep) {
     case 3:
     case 12: {
         const ChoiceRoute* routes = oldStep == 3 ? kRigChoices3 : kRigChoices12;
-        if (choice < 0 || choice >= kWizardChoices || routes[choice].step == 0) return Stay(oldStep, true);
+        if (choice < 0 || choice >= kWizardChoices || routes[choice].step == 0)
+            return Stay(oldStep, kNoChoice);
         ChoiceRoute route = routes[choice];
         if (oldStep == 3 && choice == 2 && BrowseOnlyRig()) route = {1200, 2};
         m_step = route.step;
         return PageId(route.page);
     }
     case 1000:
-        return CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP) ? Stay(oldStep, false) : PageId(9);
+        return CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP) ? Stay(oldStep) : PageId(9);
     case 1010:
-        return CheckGroupFile(m_fileName, OBJECT_TYPE_ROOT) ? Stay(oldStep, false) : PageId(9);
+        return CheckGroupFile(m_fileName, OBJECT_TYPE_ROOT) ? Stay(oldStep) : PageId(9);
     case 1101:
         UploadIntoNewGroup(false);
-        return CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP) ? Stay(oldStep, false) : PageId(9);
+        return CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP) ? Stay(oldStep) : PageId(9);
     case 1111:
         ReadIntoNewProfile();
-        return CheckGroupFile(m_fileName, OBJECT_TYPE_ROOT) ? Stay(oldStep, false) : PageId(9);
+        return CheckGroupFile(m_fileName, OBJECT_TYPE_ROOT) ? Stay(oldStep) : PageId(9);
     case 1203:
         if (CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP)) {
             // The group cannot serve: a new one is asked for.

@@ -17,6 +17,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ bool CWizard::CheckFileName(int page) {
     std::string name = WizardTasksApp().RemoveDocPath(std::string(filePage->m_fileName));
     m_fileName = name.c_str();
     if (name.empty()) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal(kNoFileName, MB_ICONASTERISK);
         return false;
     }
     name = WizardTasksApp().MakeDocPath(name);
@@ -259,7 +260,7 @@ void CWizard::OpenRangeFile(bool bandScope) {
 
 bool CWizard::StoreRange() {
     if (!m_rig || !m_rig->radio) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal(kNoRadioForRange, MB_ICONASTERISK);
         return false;
     }
     DWORD start = 0, stop = 0, step = 0;

@@ -10,16 +10,20 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/status_message.h"
 
 #include "mfc/dc.h"
 #include "mfc/print_info.h"
 
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -213,6 +217,56 @@ TEST_F(DalViewTest, FindMovesToTheNextCellHoldingTheText) {
     view->SendMessage(WM_COMMAND, 57636, 0);
     EXPECT_EQ(view->m_grid.GetCurrentRow(), 0) << "round from the last row";
     EXPECT_EQ(view->m_grid.GetCurrentCol(), 1);
+}
+
+// Each refusal of the index beeps and says why in the main window's status bar.
+TEST_F(DalViewTest, RefusalsSayWhyInTheStatusBar) {
+    auto* window = qobject_cast<QMainWindow*>(frame.GetWidget());
+    ASSERT_NE(window, nullptr);
+    window->setStatusBar(new QStatusBar);
+    CWinApp app("Audio Index");
+    app.m_pMainWnd = &frame;
+    CDALGrid& grid = view->m_grid;
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        std::string reason;
+    } cases[] = {
+        {"an Invert value out of range",
+         [&] {
+             CString typed = "7000";
+             EXPECT_FALSE(grid.OnEditFinish(3, 1, nullptr, typed, FALSE));
+         },
+         CDALGrid::kInvertRefused},
+        {"a row without a segment", [&] { EXPECT_FALSE(grid.SetSegmentInvert(7, 100)); },
+         CDALGrid::kNoSegmentHeader},
+        {"Play Selection without a selection",
+         [&] {
+             grid.ClearSelections();
+             view->SendMessage(WM_COMMAND, 27875, 0);
+             EXPECT_EQ(view->m_playSelection, 0);
+         },
+         CDALView::kNoSegmentsSelected},
+        {"Find without a match",
+         [&] {
+             WhenShown<CFindTextDialog>([](CFindTextDialog& dialog) {
+                 dialog.GetDlgItem(1001)->SetWindowText("Harbour Patrol");
+                 dialog.SendMessage(WM_COMMAND, IDOK, 0);
+             });
+             view->SendMessage(WM_COMMAND, 57636, 0);
+         },
+         "\"Harbour Patrol\" is not in the audio index"},
+    };
+    DialogRecorder sounds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        sounds.Clear();
+        c.act();
+        EXPECT_EQ(sounds.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+    }
+    EXPECT_EQ(InvertOnDisk(1), 0) << "nothing refused reached the file";
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(DalViewTest, PrintingPaginatesTheGridAndEndsWithTheFlagCleared) {

@@ -172,6 +172,7 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
               1);
     EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by its radio window");
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
+    EXPECT_EQ(frame->statusBar.GetPaneText(0), "That window is not available in this version");
     rig->activeTag = kSpectrumTemplate;
     Command(ID_SPECTRUM_ANALYZER);
     EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by another window");

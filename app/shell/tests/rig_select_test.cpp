@@ -228,7 +228,7 @@ TEST_F(RigSelectTest, DoubleClickIsOkEscapeIsNullAndTheCheckBoxAsksForTheWizard)
         SelectWith([](CGlobalRigSelect& dialog, CListCtrl&) { dialog.SendMessage(WM_COMMAND, IDCANCEL, 0); }),
         nullptr);
 
-    // No row selected: OK beeps and the dialog stays.
+    // No row selected: OK says why above the list (not with a beep alone) and the dialog stays.
     DialogRecorder recorder;
     bool checkShown = false;
     EXPECT_EQ(SelectWith(
@@ -236,6 +236,8 @@ TEST_F(RigSelectTest, DoubleClickIsOkEscapeIsNullAndTheCheckBoxAsksForTheWizard)
                       list.SetItemState(0, 0, LVIS_SELECTED);
                       dialog.SendMessage(WM_COMMAND, IDOK, 0);
                       EXPECT_EQ(recorder.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+                      EXPECT_EQ(std::string(dialog.GetDlgItem(IDC_RIG_PROMPT)->GetWindowText()),
+                                CGlobalRigSelect::kNoRowChosen);
                       CWnd* check = dialog.GetDlgItem(IDC_RIG_SETUP_WIZARD);
                       checkShown = check && check->IsWindowVisible();
                       dialog.CheckDlgButton(IDC_RIG_SETUP_WIZARD, BST_CHECKED);

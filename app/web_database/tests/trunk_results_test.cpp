@@ -450,7 +450,7 @@ TEST_F(TrunkResultsTest, SavingThePathWebPagesAndSearchResultPlaces) {
     EXPECT_EQ(opened, (std::vector<std::string>{site + "/apps/db/?ctid=12", site + "/apps/db/?stid=6",
                                                 site + "/apps/db/?sid=500"}));
 
-    // A search result's agency and county; an id of 0 beeps.
+    // A search result's agency and county; an id of 0 is refused, and the account line says why.
     view->StartQuery(query::SearchCountyFreq, 12, "154.25", "", view->SearchResultsItem(), nullptr);
     WaitIdle();
     HTREEITEM title = Child(view->SearchResultsItem(), "Search County Results for 154.2500");
@@ -466,6 +466,7 @@ TEST_F(TrunkResultsTest, SavingThePathWebPagesAndSearchResultPlaces) {
     WaitIdle();
     EXPECT_EQ(server_.RequestCount(), before);
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    EXPECT_EQ(std::string(view->AccountText()), "This search result names no county");
 }
 
 TEST_F(TrunkResultsTest, FindTextAndFrequencySearchAskForTheirText) {
@@ -507,6 +508,8 @@ TEST_F(TrunkResultsTest, FindTextAndFrequencySearchAskForTheirText) {
         } else {
             EXPECT_EQ(view->Tree().GetSelectedItem(), system);
             EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+            EXPECT_EQ(std::string(view->AccountText()),
+                      "\"" + std::string(find.text) + "\" was not found from the chosen item on");
         }
     }
 
@@ -553,6 +556,8 @@ void DragItem(CSystemBuilder* view, HTREEITEM item, CPoint to, const std::functi
     ProcessPendingEvents();
 }
 
+// An unknown kind is refused with the reason on the account line; a kind that makes nothing is
+// ignored without a word.
 TEST_F(TrunkResultsTest, DraggingKindsWithoutAnObjectBeepsOnlyForUnknownKinds) {
     OpenSystem();
     const struct {
@@ -565,7 +570,12 @@ TEST_F(TrunkResultsTest, DraggingKindsWithoutAnObjectBeepsOnlyForUnknownKinds) {
         ASSERT_NE(c.item, nullptr);
         dialogs.Clear();
         DragItem(view, c.item, CPoint(5, 5));
-        EXPECT_EQ(dialogs.MessageBeeps().size(), c.beeps ? 1u : 0u) << view->Tree().GetItemText(c.item);
+        const std::string text(view->Tree().GetItemText(c.item));
+        EXPECT_EQ(dialogs.MessageBeeps().size(), c.beeps ? 1u : 0u) << text;
+        EXPECT_EQ(std::string(view->AccountText()) ==
+                      "\"" + text + "\" cannot be dragged: it makes no channel, site, talk group or system",
+                  c.beeps)
+            << text << ": " << view->AccountText();
         EXPECT_EQ(view->DragObject(), nullptr);
         EXPECT_EQ(CWnd::GetCapture(), nullptr);
     }
@@ -616,6 +626,13 @@ TEST_F(TrunkResultsTest, ATrunkedSystemDroppedOnABankKeepsTheChosenSite) {
     EXPECT_EQ(view->DragObject(), nullptr);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
+
+    // A target that refuses the drop: the default beep, and the account line says so.
+    to->dropAnswer = int(OBJECT_DROP_REFUSED);
+    DragItem(view, view->Tree().GetChildItem(Child(system, "Fire")), ScreenPointOf(to, bank));
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_OK});
+    EXPECT_EQ(std::string(view->AccountText()), CSystemBuilder::kDropRefused);
+    EXPECT_EQ(view->DragObject(), nullptr);
 }
 
 TEST(TrunkSiteSelectionTest, TheChoiceStaysUnsetUntilTheUserPicks) {
@@ -705,10 +722,13 @@ TEST_F(TrunkResultsTest, AnExportedSystemFileReadsBackAndAFailedWriteIsShown) {
     EXPECT_NE(dialogs.Boxes()[0].text.find(nowhere), std::string::npos) << dialogs.Boxes()[0].text;
     EXPECT_NE(dialogs.Boxes()[1].text.find(std::strerror(ENAMETOOLONG)), std::string::npos);
 
-    // A kind that builds no system beeps.
+    // A kind that builds no system is refused, and the account line says why.
     view->SetContextItem(Child(system, "Fire"));
     view->SendMessage(WM_COMMAND, ID_SB_EXPORT_SYSTEM);
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+    EXPECT_EQ(std::string(view->AccountText()),
+              "No system file can be made from \"Fire\": only a loaded system, category, agency or call sign "
+              "makes one");
 }
 
 } // namespace

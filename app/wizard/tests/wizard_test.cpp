@@ -18,6 +18,7 @@
 #include "shell/rig.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "testing/uniden_gss_emulator.h"
 #include "win/dialogs.h"
@@ -493,6 +494,7 @@ TEST_F(WizardTest, NoChoiceBeepsAndTheViewTypeIsWrittenAsChosen) {
     Start(0);
     Walk("NN");
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_EQ(MainStatusMessage(), CWizard::kNoChoice);
     wizard->DestroyWindow();
 
     struct Case {
@@ -556,6 +558,10 @@ TEST_F(WizardTest, TheFileNameCheckCompletesNamesAndGuardsFiles) {
         }
         if (!c.moves) {
             EXPECT_FALSE(dialogs.MessageBeeps().empty());
+        }
+        // Without a box the status bar says why Next stayed.
+        if (!c.moves && c.box.empty()) {
+            EXPECT_EQ(MainStatusMessage(), CWizard::kNoFileName);
         }
         wizard->DestroyWindow();
     }
@@ -680,6 +686,7 @@ TEST_F(WizardTest, TheSpectrumTaskHidesTheStepAndWithoutARigOpensNothing) {
     Walk("N");
     EXPECT_EQ(wizard->m_step, 1800) << "no radio to check the range with";
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_EQ(MainStatusMessage(), CWizard::kNoRadioForRange);
 }
 
 TEST_F(WizardTest, AGroupOfAnotherRadioNeverReachesTheRadio) {

@@ -16,6 +16,7 @@
 #include "shell/tab_view_container.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include <filesystem>
@@ -217,6 +218,46 @@ TEST_F(SignalRecorderTest, AChangedCycleCountReloadsTheRunningProgram) {
     EXPECT_TRUE(frame->OwnsEngine());
     EXPECT_NE(Status(vhf).program_tag, tag) << "the program was not reloaded";
     EXPECT_EQ(frame->m_reload, 0);
+}
+
+// An interval outside 1 to 999 is refused with its reason, and the field shows the old value.
+TEST_F(SignalRecorderTest, AnIntervalOutsideItsRangeIsRefusedWithItsReason) {
+    WriteRecorderFile(vhf, 3, SignalRecSettings::kManual);
+    CSignalRecFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    CSignalRecView* panel = frame->m_pPanel;
+    CWnd* seconds = panel->GetDlgItem(int(IDC_SR_SECONDS));
+    ASSERT_NE(seconds, nullptr);
+    const struct {
+        const char* typed;
+        unsigned taken; // 0: refused
+    } cases[] = {{"0", 0}, {"1000", 0}, {"12x", 0}, {"", 0}, {"30", 30}, {"-5", 0}};
+    unsigned kept = panel->Settings().seconds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        dialogs.Clear();
+        seconds->SetWindowText(c.typed);
+        panel->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SR_SECONDS, EN_KILLFOCUS), LPARAM(seconds->m_hWnd));
+        if (c.taken) kept = c.taken;
+        EXPECT_EQ(panel->Settings().seconds, kept);
+        EXPECT_EQ(std::string(seconds->GetWindowText()), c.taken ? c.typed : std::to_string(kept));
+        EXPECT_EQ(dialogs.MessageBeeps().size(), c.taken ? 0u : 1u);
+        if (!c.taken) {
+            EXPECT_EQ(MainStatusMessage(), CSignalRecView::kIntervalRefused);
+        }
+    }
+}
+
+// The scan-list tab is reached through the tabs the frame still has: once closed, nothing
+// calls into it.
+TEST_F(SignalRecorderTest, AClosedScanListTabIsNoLongerReached) {
+    WriteRecorderFile(vhf, 3, SignalRecSettings::kManual);
+    CSignalRecFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->ScanListRole(), nullptr);
+    ASSERT_TRUE(frame->m_pTabs->RemoveView(frame->m_pScanListView, TRUE));
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->ScanListRole(), nullptr);
 }
 
 TEST_F(SignalRecorderTest, AnEmptyListIsToldAndGivesTheRigBack) {

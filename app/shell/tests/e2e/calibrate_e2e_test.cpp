@@ -114,8 +114,11 @@ TEST_F(CalibrateOnSimulatedReceiver, ShowsLiveReadingsRetunesOnATypedFrequencyAn
         EXPECT_NEAR(frequency->GetValue(), 162.55, 1e-9);
         EXPECT_EQ(level->GetValue(), -127) << "the table's level of the reading";
 
+        // Refusals say why on the dialog's own title line.
         Type(dialog, "12 furlongs");
         EXPECT_EQ(recorder.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        EXPECT_EQ(std::string(label->GetCaption()),
+                  "\"12 furlongs\" is not a frequency: the radio stays where it was");
         EXPECT_EQ(EditText(dialog), "162.5500 MHz");
         EXPECT_EQ(uint32_t(dialog.m_tuning.frequency), 162550000u);
 
@@ -136,6 +139,8 @@ TEST_F(CalibrateOnSimulatedReceiver, ShowsLiveReadingsRetunesOnATypedFrequencyAn
         recorder.Clear();
         dialog.SendMessage(WM_COMMAND, IDOK, 0);
         EXPECT_EQ(recorder.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION}) << "the table is not whole";
+        EXPECT_EQ(std::string(label->GetCaption()),
+                  "The table is not complete: 255 readings have no level yet. Set points, then Fill");
         EXPECT_TRUE(dialog.IsWindowVisible());
 
         Click(dialog, IDC_CAL_RESET);
