@@ -46,7 +46,10 @@ TEST_F(Ar5000Radio, OpensTunesReadsBackStoresRecallsSweepsAndCloses) {
     // "LM 80" on the first level curve: -80 dBm, 94 on the engine's scale.
     ExpectSweepHearsTheMiddlePoint(handle, 94);
 
+    const std::size_t before_close = radio_->Commands().size();
     EXPECT_EQ(scan_close_device(handle), 0u);
+    // The emulator reads the closing command on its own thread, after the port is closed.
+    EXPECT_TRUE(WaitForCommand("EX", before_close, 1, 2000));
     EXPECT_EQ(radio_->Commands().back(), "EX");
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
