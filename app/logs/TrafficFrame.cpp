@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CTrafficDoc, CRosterDoc)
 IMPLEMENT_DYNCREATE(CTrafficFrame, CDeviceFrame)
@@ -93,17 +94,28 @@ BOOL CTrafficDoc::SaveModified() {
     const auto& views = GetViews();
     auto* frame = views.empty() ? nullptr : dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
     if (!frame || !frame->m_pRig) return TRUE;
-    // Closing pauses only what runs: a refusal there would tell of nothing the operator asked.
-    const bool scanning = frame->m_pRig->IsEngineOpenFor(frame);
-    if (scanning) frame->OnPauseScanning();
-    if (frame->m_pTrafficView) frame->m_pTrafficView->StopRecording();
+    frame->PrepareToClose();
     // The view saved the statistics, so there is nothing to ask. When it could not (no path,
     // or the write failed and said why), closing would lose them: the question every document
-    // asks, and a close called off goes on recording and scanning.
+    // asks, and a close called off goes on as it was.
     if (!IsModified() || CRosterDoc::SaveModified()) return TRUE;
-    if (frame->m_pTrafficView) frame->m_pTrafficView->ResumeRecording();
-    if (scanning) frame->OnResumeScanning();
+    frame->CallOffClose();
     return FALSE;
+}
+
+BOOL CTrafficDoc::OnSaveDocument(LPCSTR path) {
+    const BOOL listSaved = CRosterDoc::OnSaveDocument(path);
+    // The channels (and their statistics) live in the files the scan list's entries name;
+    // each is tried even when another failed, and each failure is told.
+    bool entriesSaved = true;
+    if (Roster* roster = GetRoster())
+        for (Object* entry : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255 && slot->m_file) {
+                slot->m_file->SetModified();
+                if (SaveAndReport(*slot->m_file) != FILE_OK) entriesSaved = false;
+            }
+    if (!entriesSaved) SetModifiedFlag();
+    return listSaved && entriesSaved;
 }
 
 // ---- Frame ----
@@ -317,18 +329,44 @@ void CTrafficFrame::OnResumeScanning() {
 }
 
 void CTrafficFrame::OnPauseScanning() {
+    PauseScanning();
+}
+
+bool CTrafficFrame::PauseScanning() {
     if (!m_pRig) {
-        MessageBeep(MB_ICONINFORMATION);
-        return;
+        ShowRefusal("Pause refused: the traffic analyzer has no radio");
+        return false;
     }
     if (!m_pRig->IsEngineOpenFor(this)) {
         ShowRefusal(m_pRig->IsOpenFor(this) ? m_pRig->name + " is not scanning" : m_pRig->BusyReason());
-        return;
+        return false;
     }
     const std::unique_ptr<scan_engine> engine = ReadEngine(m_pRig);
-    if (engine && engine->mode == kHoldingMode) return;
+    if (engine && engine->mode == kHoldingMode) return false;
     m_pRig->EngineCommand(ECMD_PAUSE);
     WaitForCycle();
+    return true;
+}
+
+void CTrafficFrame::PrepareToClose() {
+    if (m_closing || !m_pRig) return;
+    m_closing = true;
+    m_resumeIfCalledOff = false;
+    if (m_pRig->IsEngineOpenFor(this)) {
+        const std::unique_ptr<scan_engine> engine = ReadEngine(m_pRig);
+        if (engine && engine->hold == 0) m_resumeIfCalledOff = PauseScanning();
+    }
+    if (m_pTrafficView) {
+        m_pTrafficView->StopRecording();
+        m_pTrafficView->SaveStatistics();
+    }
+}
+
+void CTrafficFrame::CallOffClose() {
+    if (!m_closing) return;
+    m_closing = false;
+    if (m_pTrafficView) m_pTrafficView->ResumeRecording();
+    if (std::exchange(m_resumeIfCalledOff, false)) OnResumeScanning();
 }
 
 void CTrafficFrame::WaitForCycle() {
@@ -348,11 +386,13 @@ void CTrafficFrame::OnClose() {
         CDeviceFrame::OnClose();
         return;
     }
-    if (m_pRig->IsEngineOpenFor(this)) OnPauseScanning();
-    if (m_pTrafficView) m_pTrafficView->StopRecording();
+    PrepareToClose();
     if (m_pTabs)
         CScanApp::GetScanApp()->WriteProfileInt(kTrafficSection, "ActiveView", m_pTabs->GetActiveIndex());
+    const auto alive = LifeToken();
     CDeviceFrame::OnClose();
+    // Still here: the close was called off, and the window goes on as it was.
+    if (*alive) CallOffClose();
 }
 
 void CTrafficFrame::OnDestroy() {

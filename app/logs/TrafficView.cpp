@@ -289,7 +289,9 @@ void CTrafficView::SetLamp(CiLedRectangleX& lamp, bool on) {
 
 LRESULT CTrafficView::UpdateStatistics(WPARAM, LPARAM) {
     Rig* rig = TheRig();
-    if (!rig) return 0;
+    // Stopped, the statistics were saved: what comes now waits in the rig's history for
+    // recording to take up again, rather than change what was saved or reopen the tables.
+    if (!rig || !m_recording) return 0;
     scan_history_record record{};
     while (rig->GetHistory(&record) == 0)
         if (Settings()) CountRecord(record);
@@ -404,24 +406,16 @@ void CTrafficView::SelectFile(bool detail) {
     }
 }
 
-void CTrafficView::SaveStatistics() {
+bool CTrafficView::SaveStatistics() {
     CTrafficDoc* doc = TrafficDocument();
-    if (!doc || doc->GetPathName().empty()) return;
+    if (!doc || doc->GetPathName().empty()) return false;
     SaveSettings();
-    doc->OnSaveDocument(doc->GetPathName().c_str());
-    // The channels (and their statistics) live in the files the scan list's entries name.
-    if (Roster* roster = TheRoster())
-        for (Object* entry : roster->List())
-            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255 && slot->m_file) {
-                slot->m_file->SetModified();
-                SaveAndReport(*slot->m_file);
-            }
+    return doc->OnSaveDocument(doc->GetPathName().c_str()) != FALSE;
 }
 
 void CTrafficView::StopRecording() {
     if (!m_recording) return;
     m_recording = false;
-    SaveStatistics();
     if (m_pLog) m_pLog->Stop();
     CloseDetailDatabase();
     CloseSummaryDatabase();

@@ -108,6 +108,9 @@ public:
     // Closing asks only when the analyzer, which pauses and saves its statistics itself, could
     // not save them.
     BOOL SaveModified() override;
+    // Saves the scan list and the files its entries name, which hold the channels' statistics.
+    // A file that cannot be written is reported and the document stays modified.
+    BOOL OnSaveDocument(LPCSTR path) override;
 };
 
 class CTrafficFrame : public CDeviceFrame {
@@ -121,6 +124,14 @@ public:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnResumeScanning();
     void OnPauseScanning();
+    // Pauses the engine at the end of its cycle; false when there was nothing to pause (the
+    // operator reads why) or the engine holds by itself.
+    bool PauseScanning();
+    // A close pauses a running scan and stops recording (saving the statistics), once however
+    // many steps of the close ask for it; a close called off takes up again only what it
+    // stopped, so a scan the operator paused stays paused.
+    void PrepareToClose();
+    void CallOffClose();
     // Destroys the rig's engine and waits for it to come to rest.
     void DestroyEngineAndWait();
     // Runs the cycle wait dialog for the rig.
@@ -154,6 +165,9 @@ private:
     scan_program* BuildProgram();
     bool CreateTabs(CCreateContext* context);
     void ReportEngineError(uint32_t status);
+
+    bool m_closing = false;
+    bool m_resumeIfCalledOff = false;
 };
 
 class CCycleWait : public CDialog {
@@ -192,10 +206,11 @@ public:
     void ResetAll();
     void ShowChannelStatistics(Object* channel, const TrafficChannelStats* stats);
     void RefreshSummaryLists();
-    // Saves the statistics and closes the call log and the dBASE files; once until recording
-    // resumes, so a close that stops it twice saves (and reports a failure) once.
+    // Closes the call log and the dBASE files; until recording resumes, the engine's records
+    // wait in the rig's history and the statistics stay as they were saved.
     void StopRecording();
-    // A close called off: the call log and the dBASE files take up again.
+    // A close called off: the call log and the dBASE files take up again, and the records that
+    // waited are counted.
     void ResumeRecording();
     void OpenDetailDatabase();
     void OpenSummaryDatabase();
@@ -216,8 +231,9 @@ public:
     TrafficSettings* Settings() { return m_pSettings ? &m_settings : nullptr; }
     // Stores the settings in their blob.
     void SaveSettings();
-    // Saves the scan list, and the entries' files that hold the channels' statistics.
-    void SaveStatistics();
+    // Saves the scan list, and the entries' files that hold the channels' statistics; false
+    // when a file could not be written (the operator was told, the document stays modified).
+    bool SaveStatistics();
     TrafficSignalScale SignalScale() const;
     void SetChartMode(uint8_t mode);
 

@@ -17,6 +17,7 @@
 #include "shell/app_classes.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
+#include "testing/small_filesystem.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
@@ -29,6 +30,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,7 +84,10 @@ protected:
         return frame;
     }
 
-    static bool Scanning(CTrafficFrame* frame) {
+    // The engine runs for the window, or runs held by a pause: one is not the other.
+    static bool Scanning(CTrafficFrame* frame) { return HasEngine(frame) && Status(frame->m_pRig).hold == 0; }
+    static bool Paused(CTrafficFrame* frame) { return HasEngine(frame) && Status(frame->m_pRig).hold != 0; }
+    static bool HasEngine(CTrafficFrame* frame) {
         return frame->m_pRig->IsEngineOpenFor(frame) && frame->m_channelCount > 0;
     }
     bool PauseEnds(CTrafficFrame* frame, int limitMs);
@@ -255,29 +264,41 @@ TEST_F(TrafficAnalyzerTest, TheStatisticsSurviveClosingAndOpeningAgain) {
     EXPECT_GT(calls, 0u);
 }
 
-TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndTheWindowGoesOnScanning) {
+TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndACancelLeavesTheScanAsItWas) {
     const std::string list = TrafficList(vhf);
     CTrafficFrame* frame = OpenOn(vhf, list.c_str());
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(RunUntil([&] { return Scanning(frame); }, 20000));
     CTrafficDoc* doc = frame->TrafficDocument();
     ASSERT_NE(doc, nullptr);
+    const HWND window = frame->GetSafeHwnd();
     // Its folder is gone: the save fails and says why, and the close asks instead of losing them.
     const std::string gone = (std::filesystem::path(app.MakeDocPath("gone")) / "SIMVHF-1.qwm").string();
-    doc->SetPathName(gone.c_str(), FALSE);
-    doc->SetModifiedFlag();
-    dialogs.Clear();
-    dialogs.ScriptAnswer(IDOK);     // the failure's report
-    dialogs.ScriptAnswer(IDCANCEL); // "Save changes to ...?"
-    const HWND window = frame->GetSafeHwnd();
-    frame->SendMessage(WM_CLOSE);
-    ProcessPendingEvents();
-    ASSERT_EQ(CWnd::FromHandlePermanent(window), frame) << "the window stays";
-    const auto boxes = dialogs.Boxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[0].text.find(gone), std::string::npos) << boxes[0].text;
-    EXPECT_EQ(boxes[1].text.rfind("Save changes to", 0), 0u) << boxes[1].text;
-    EXPECT_TRUE(RunUntil([&] { return Scanning(frame); }, 20000)) << "scanning goes on";
+    for (const bool pausedBefore : {false, true}) {
+        SCOPED_TRACE(pausedBefore ? "paused before the close" : "running before the close");
+        if (pausedBefore) {
+            ASSERT_TRUE(PauseEnds(frame, 10000));
+        }
+        ASSERT_EQ(Paused(frame), pausedBefore);
+        doc->SetPathName(gone.c_str(), FALSE);
+        doc->SetModifiedFlag();
+        dialogs.Clear();
+        dialogs.ScriptAnswer(IDOK);     // the failure's report
+        dialogs.ScriptAnswer(IDCANCEL); // "Save changes to ...?"
+        frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        ASSERT_EQ(CWnd::FromHandlePermanent(window), frame) << "the window stays";
+        const auto boxes = dialogs.Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[0].text.find(gone), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[1].text.rfind("Save changes to", 0), 0u) << boxes[1].text;
+        EXPECT_TRUE(doc->IsModified());
+        if (pausedBefore) {
+            EXPECT_TRUE(Paused(frame)) << "the close called off resumed a scan the operator had paused";
+        } else {
+            EXPECT_TRUE(RunUntil([&] { return Scanning(frame); }, 20000)) << "scanning goes on";
+        }
+    }
 
     // Saved where it can be, the close asks nothing.
     doc->SetPathName(list.c_str(), FALSE);
@@ -288,6 +309,121 @@ TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndTheWindowGo
     EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
     EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
     EXPECT_FALSE(vhf->IsEngineOpen());
+}
+
+// The statistics live in the files the scan list's entries name. One that cannot be written
+// (read-only, or on a full disk) keeps what it held; the operator reads which file and why, the
+// save answers the failure, and the document stays modified so the close asks.
+TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAndTheOperatorReadsWhy) {
+    SmallFilesystem disk(256 * 1024);
+    const std::string folder = disk.Mounted() ? disk.Root() : app.MakeDocPath("traffic-entries");
+    std::filesystem::create_directories(folder);
+    // The rig's list, its entries' files copied beside it.
+    const std::string list = folder + "/SIMVHF-1.qwm";
+    std::vector<std::string> entries;
+    {
+        File source(ScanList(vhf), FILE_MODE_READ);
+        auto* roster = dynamic_cast<Roster*>(source.GetObject());
+        ASSERT_NE(roster, nullptr);
+        for (Object* entry : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255) {
+                const std::string copy =
+                    folder + "/" + std::filesystem::path(slot->m_path).filename().string();
+                std::filesystem::copy_file(slot->m_path, copy,
+                                           std::filesystem::copy_options::overwrite_existing);
+                slot->m_path = copy;
+                entries.push_back(copy);
+            }
+        ASSERT_FALSE(entries.empty());
+        ASSERT_EQ(WriteObjectFile(list, *roster), FILE_OK);
+    }
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+
+    CTrafficFrame* frame = OpenOn(vhf, list.c_str());
+    ASSERT_NE(frame, nullptr);
+    CTrafficView* panel = frame->m_pTrafficView;
+    CTrafficDoc* doc = frame->TrafficDocument();
+    ASSERT_TRUE(RunUntil([&] { return panel->Settings()->mostCalls > 0; }, 20000));
+    ASSERT_TRUE(PauseEnds(frame, 10000)); // nothing more is counted while the test looks
+    ProcessPendingEvents();
+    const std::string entry = entries.front();
+
+    struct Case {
+        const char* name;
+        const char* reason;
+        bool listFails;
+        std::function<void()> fail, mend;
+    } cases[] = {
+        {"a read-only file", FileStatusText(FILE_ACCESS_DENIED), false, [&] { ::chmod(entry.c_str(), 0444); },
+         [&] { ::chmod(entry.c_str(), 0644); }},
+        {"a full disk", FileStatusText(FILE_DISK_FULL), true, [&] { disk.Fill(); }, [&] { disk.Release(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!disk.Mounted() && std::string(c.name) == "a full disk") continue; // no tmpfs without root
+        const std::string entryBefore = contents(entry), listBefore = contents(list);
+        c.fail();
+        dialogs.Clear();
+        for (int box = 0; box < 8; ++box)
+            dialogs.ScriptAnswer(IDOK);
+        EXPECT_FALSE(panel->SaveStatistics()) << "a failed save reported as success";
+        EXPECT_TRUE(doc->IsModified()) << "the statistics would be lost on closing";
+        const auto boxes = dialogs.Boxes();
+        const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) {
+            return box.text.find("\"" + entry + "\"") != std::string::npos &&
+                   box.text.find(c.reason) != std::string::npos;
+        });
+        EXPECT_TRUE(told) << (boxes.empty() ? std::string("no box") : boxes.front().text);
+        EXPECT_TRUE(contents(entry) == entryBefore) << "the old file keeps every byte";
+        if (c.listFails) {
+            EXPECT_TRUE(contents(list) == listBefore) << "the old list keeps every byte";
+        }
+
+        // The close asks rather than losing them; called off, the window keeps them.
+        dialogs.Clear();
+        const HWND window = frame->GetSafeHwnd();
+        for (int box = 0; box < int(boxes.size()); ++box)
+            dialogs.ScriptAnswer(IDOK);
+        dialogs.ScriptAnswer(IDCANCEL);
+        frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        ASSERT_EQ(CWnd::FromHandlePermanent(window), frame) << "the window stays";
+        ASSERT_FALSE(dialogs.Boxes().empty());
+        EXPECT_EQ(dialogs.Boxes().back().text.rfind("Save changes to", 0), 0u) << dialogs.Boxes().back().text;
+        EXPECT_TRUE(Paused(frame)) << "the paused scan stays paused";
+
+        c.mend();
+        dialogs.Clear();
+        EXPECT_TRUE(panel->SaveStatistics());
+        EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
+// Once recording stops for a close, the statistics stay as they were saved: the engine's records
+// wait in the rig's history, and are counted when recording takes up again.
+TEST_F(TrafficAnalyzerTest, StoppedRecordingLeavesTheSavedStatisticsUntilItResumes) {
+    const std::string list = TrafficList(vhf);
+    CTrafficFrame* frame = OpenOn(vhf, list.c_str());
+    ASSERT_NE(frame, nullptr);
+    CTrafficView* panel = frame->m_pTrafficView;
+    CTrafficDoc* doc = frame->TrafficDocument();
+    ASSERT_TRUE(RunUntil([&] { return panel->Settings()->mostCalls > 0; }, 20000));
+    panel->StopRecording();
+    ASSERT_TRUE(panel->SaveStatistics());
+    ASSERT_FALSE(doc->IsModified());
+    // The engine runs on, and its records reach the rig's history meanwhile.
+    const uint32_t passes = Status(vhf).period_passes;
+    ASSERT_TRUE(RunUntil([&] { return Status(vhf).period_passes >= passes + 2; }, 20000));
+    ProcessPendingEvents();
+    EXPECT_FALSE(doc->IsModified()) << "counted after the save: the close would ask, or lose them";
+    panel->ResumeRecording();
+    EXPECT_TRUE(RunUntil([&] { return doc->IsModified(); }, 20000)) << "the records that waited were lost";
 }
 
 TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
