@@ -262,10 +262,13 @@ void CHistLog::WriteBinaryRecord(std::string, Rig*, scan_history_record& record,
     AppendToForm(kLogBinary, entry);
 }
 
+void ReportTableFailure(const CDBaseTable* table, const std::string& path, const char* source, int line) {
+    const std::string error = table ? table->LastError() : std::string("The table is not open.");
+    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), error.c_str(), source, line, 0, MB_ICONERROR);
+}
+
 void CHistLog::DatabaseError(const char* source, int line) {
-    const std::string error = m_recordset ? m_recordset->LastError() : std::string("The table is not open.");
-    CScanApp::GetScanApp()->ErrorMessage(m_databasePath.c_str(), error.c_str(), source, line, 0,
-                                         MB_ICONERROR);
+    ReportTableFailure(m_recordset.get(), m_databasePath, source, line);
     DBaseClose();
 }
 

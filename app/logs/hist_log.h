@@ -41,6 +41,9 @@ std::tm LocalStartOf(const scan_history_record& record);
 std::string CsvQuoted(const std::string& text);
 // Control characters (line feeds, tabs, escapes) made blanks.
 std::string WithoutControlCharacters(std::string text);
+// A dBASE table's failure shown under its file's path: the table's own reason, or that it is
+// not open when there is no table.
+void ReportTableFailure(const CDBaseTable* table, const std::string& path, const char* source, int line);
 
 class CHistLog : public CLog {
 public:

@@ -1,5 +1,7 @@
 #include "logs/traffic_dbf.h"
 
+#include "logs/hist_log.h"
+
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
 #include "win/dialogs.h"
@@ -128,8 +130,7 @@ void TrafficDbfFile::Close() {
 }
 
 void TrafficDbfFile::Fail(std::string& path, int line) {
-    const std::string text = table_ ? table_->LastError() : std::string("The table could not be opened.");
-    CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
+    ReportTableFailure(table_.get(), path, kTraceSource, line);
     Close();
     path.clear();
 }

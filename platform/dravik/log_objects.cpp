@@ -20,18 +20,12 @@ void Tray::Exchange(FieldStream& s) {
 
 void AddNewestLog(Object* owner, Log* log, std::size_t kept) {
     owner->AddObject(log, 0);
-    std::vector<Object*>& list = owner->List(owner->ListFor(OBJECT_TYPE_LOG));
+    std::vector<Object*> older;
     std::size_t logs = 0;
-    for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->Type() == OBJECT_TYPE_LOG && ++logs > kept) {
-            Object* old = *it;
-            it = list.erase(it);
-            old->m_owner = nullptr;
-            delete old;
-        } else {
-            ++it;
-        }
-    }
+    for (Object* child : owner->List(owner->ListFor(OBJECT_TYPE_LOG)))
+        if (child->Type() == OBJECT_TYPE_LOG && ++logs > kept) older.push_back(child);
+    for (Object* old : older)
+        owner->RemoveObject(old);
 }
 
 Log::Log() : Object(OBJECT_TYPE_LOG) {
