@@ -15,6 +15,7 @@
 #include "mfc/dc.h"
 #include "mfc/gdi.h"
 #include "mfc/print_info.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
@@ -251,13 +252,13 @@ void CHistView::OnDoubleClick(NMHDR* notify, LRESULT* result) {
     const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(notify);
     CListCtrl& list = GetListCtrl();
     if (!activate || activate->iItem < 0 || activate->iItem >= list.GetItemCount()) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Nothing to tune: double-click a row of the history");
         return;
     }
     DWORD hz = DWORD(list.GetItemData(activate->iItem));
     const CString text = list.GetItemText(activate->iItem, 0);
     if (!hz && (convert_frequency(text, &hz, m_frequencyMode ? 'M' : 'K') != 0 || hz == 0)) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Tune refused: \"" + std::string(text) + "\" is not a frequency");
         return;
     }
     if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_RADIO_TUNE, WPARAM(hz), 0);

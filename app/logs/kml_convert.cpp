@@ -7,6 +7,7 @@
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
@@ -281,7 +282,7 @@ void CKMLConvert::OnChooseDestination() {
         if (chooser.DoModal() != IDOK) return;
         const std::string chosen = std::string(chooser.GetPathName());
         if (std::filesystem::path(chosen).extension() != ".kml") {
-            MessageBeep(MB_ICONINFORMATION);
+            ShowRefusal("Destination refused: the name of a KML file ends in \".kml\"");
             continue;
         }
         m_destination = app->RemoveDocPath(chosen);

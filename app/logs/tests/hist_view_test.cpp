@@ -7,12 +7,15 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
+#include "toolkit/status_bar.h"
 
 #include "dravik/object.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/print_info.h"
 #include "radio/RadioFrame.h"
+#include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
@@ -140,12 +143,39 @@ TEST_F(HistViewTest, ADoubleClickTunesInTheRowsUnit) {
         view->AddEntry(Record(145500000), nullptr, nullptr, &vhf);
         DoubleClick(view, 1);
         DoubleClick(view, 0);
-        DialogRecorder beeps;
-        DoubleClick(view, 5);
         EXPECT_EQ(frame.tuned, (std::vector<WPARAM>{7050000, 145500000}))
             << "a VHF row keeps its MHz in kHz mode";
-        EXPECT_EQ(beeps.MessageBeeps().size(), 1u) << "a click on no row only beeps";
     }
+}
+
+// A double-click that tunes nothing beeps and says why in the main frame's status bar.
+TEST_F(HistViewTest, ADoubleClickThatTunesNothingSaysWhy) {
+    // The program, whose main frame shows the reasons.
+    CVeltrimApp app;
+    CToolkitStatusBar status;
+    ASSERT_TRUE(status.Create(&frame));
+    app.m_pMainWnd = &frame;
+    CHistView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->AddEntry(Record(0), nullptr, nullptr, &vhf);
+    const std::string zero(view->GetListCtrl().GetItemText(0, 0));
+    const struct {
+        const char* name;
+        int row;
+        std::string shown;
+    } cases[] = {
+        {"no row", 5, "Nothing to tune: double-click a row of the history"},
+        {"a row without a frequency", 0, "Tune refused: \"" + zero + "\" is not a frequency"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogRecorder beeps;
+        DoubleClick(view, c.row);
+        EXPECT_TRUE(frame.tuned.empty());
+        EXPECT_EQ(beeps.MessageBeeps().size(), 1u);
+        EXPECT_EQ(MainStatusMessage(), c.shown);
+    }
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(HistViewTest, ColumnWidthsComeBackUnderTheSameProfileName) {

@@ -6,11 +6,14 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include "logs/hist_log.h"
+#include "shell/Veltrim.h"
 #include "shell/rig.h"
 
 #include "dravik/group_objects.h"
@@ -21,6 +24,7 @@
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
 #include "shell/MainFrm.h"
+#include "toolkit/status_bar.h"
 #include "win/dialogs.h"
 
 #include <QXmlStreamReader>
@@ -344,6 +348,39 @@ TEST_F(KmlConvertTest, TheDialogKeepsItsOptionsAndOpensFromTheToolsCommand) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("KMLExportOptions", "Scale", 0), 25);
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA("KMLExportOptions", "MinDist", 0), 1234);
+}
+
+// A destination typed with another extension is refused: the chooser comes again, and the
+// main frame's status bar says why.
+TEST_F(KmlConvertTest, ADestinationWithoutTheKmlExtensionIsRefusedWithTheReason) {
+    // The program, whose main frame shows the reasons.
+    CVeltrimApp app;
+    HostFrame main;
+    ASSERT_TRUE(main.Open(600, 300));
+    CToolkitStatusBar status;
+    ASSERT_TRUE(status.Create(&main));
+    app.m_pMainWnd = &main;
+    int choosers = 0;
+    std::string shownWhenAskedAgain;
+    WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
+        WhenFileDialogShown([&](QFileDialog* chooser) {
+            ++choosers;
+            TypeFileName(chooser, CScanApp::GetScanApp()->MakeDocPath("out.txt"));
+            static_cast<QDialog*>(chooser)->accept();
+            WhenFileDialogShown([&](QFileDialog* again) {
+                ++choosers;
+                shownWhenAskedAgain = MainStatusMessage();
+                again->reject();
+            });
+        });
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CHOOSE_DESTINATION, BN_CLICKED), 0);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CMainFrame::kmlExportHook();
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+    EXPECT_EQ(choosers, 2) << "the chooser did not come again";
+    EXPECT_EQ(shownWhenAskedAgain, "Destination refused: the name of a KML file ends in \".kml\"");
 }
 
 } // namespace

@@ -440,10 +440,21 @@ TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine)
               std::string("Traffic Analyzer - SIMHF-2 [Uncalibrated]"));
 
     // Pause has nothing to pause: the operator reads why beside the beep.
-    dialogs.Clear();
-    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
-    EXPECT_FALSE(dialogs.MessageBeeps().empty());
-    EXPECT_EQ(MainStatusMessage().rfind("SIMHF-2 is not ", 0), 0u) << MainStatusMessage();
+    CTrafficFrame withoutRadio;
+    const struct {
+        CTrafficFrame* frame;
+        std::string shown;
+    } cases[] = {
+        {frame, "SIMHF-2 is not "},
+        {&withoutRadio, "Pause refused: the traffic analyzer has no radio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        dialogs.Clear();
+        c.frame->OnPauseScanning();
+        EXPECT_FALSE(dialogs.MessageBeeps().empty());
+        EXPECT_EQ(MainStatusMessage().rfind(c.shown, 0), 0u) << MainStatusMessage();
+    }
 }
 
 // The analyzer's start first lets go of the radio another window has open (a scope), and that
