@@ -242,6 +242,13 @@ void CTrafficFrame::ReportEngineError(uint32_t status) {
 void CTrafficFrame::OnResumeScanning() {
     Rig* rig = m_pRig;
     if (!rig || rig->AttachWindow(int(IDR_TRAFFIC_ANALYZER), this) != 0) return;
+    // The program's exit asks every document before it closes any: one called off by another
+    // window left this one prepared to close, its recording stopped. Scanning records again.
+    if (m_closing) {
+        m_closing = false;
+        m_resumeIfCalledOff = false;
+        if (m_pTrafficView) m_pTrafficView->ResumeRecording();
+    }
     // Letting go of the radio another window had open, and opening the engine, wait on the radio
     // while serving the program's messages, and a box waits for the operator: the window may be
     // closed meanwhile, and then nothing of it is touched.

@@ -424,6 +424,14 @@ TEST_F(TrafficAnalyzerTest, StoppedRecordingLeavesTheSavedStatisticsUntilItResum
     EXPECT_FALSE(doc->IsModified()) << "counted after the save: the close would ask, or lose them";
     panel->ResumeRecording();
     EXPECT_TRUE(RunUntil([&] { return doc->IsModified(); }, 20000)) << "the records that waited were lost";
+
+    // The program's exit asks every document first (this one pauses, saves and stops recording)
+    // and another window calls it off: the operator's resume records again.
+    ASSERT_TRUE(doc->SaveModified());
+    ASSERT_FALSE(doc->IsModified());
+    ASSERT_TRUE(Paused(frame));
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(RunUntil([&] { return doc->IsModified(); }, 20000)) << "resumed without recording";
 }
 
 TEST_F(TrafficAnalyzerTest, AnEmptyScanListIsToldAndTheWindowStaysWithoutEngine) {
