@@ -1,5 +1,7 @@
 // The radio frame's menu and tool-bar commands that are not scanning commands.
 #include "radio/RadioFrame.h"
+
+#include "mfc/refusal.h"
 #include "radio/engine_view.h"
 #include "radio/mini_status.h"
 #include "radio/radioview.h"
@@ -139,10 +141,10 @@ BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     return FALSE;
 }
 
-// Commands that need the engine: without one running for this frame, a beep and nothing else.
+// Commands that need the engine: without one running for this frame, a refusal and nothing else.
 static bool EngineHere(const CRadioFrame& frame) {
     if (frame.m_pRig && frame.m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))) return true;
-    MessageBeep(MB_ICONASTERISK);
+    RefuseWithoutEngine(frame.m_pRig);
     return false;
 }
 
@@ -241,7 +243,7 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
     auto engine = std::make_unique<scan_engine>(); // zeroed
     if (m_pRig->EngineStatus(engine.get()) != 0) return;
     if (engine->mode != 26 && engine->mode != 5) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal("No active ID to store: " + m_pRig->name + " is not holding on a call", MB_ICONASTERISK);
         return;
     }
     Roster* roster = RadioRoster();
@@ -250,7 +252,7 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
     const bool lock = id == 27031;
     const int stored = scan_store_active_id(object, &engine->current_id, roster, 0, lock ? 255 : 0);
     if (stored < 0) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal("The active ID could not be stored in " + object->m_name, MB_ICONASTERISK);
         return;
     }
     if (CRosterDoc* document = RadioDocument())
@@ -315,7 +317,7 @@ void CRadioFrame::OnRecorderCommand(UINT id) {
 
 void CRadioFrame::OnAddActiveVfo(UINT id) {
     if (!m_pRadioView || !m_pRadioView->m_vfoMode) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal("Add to scan list refused: the radio is not in manual mode", MB_ICONASTERISK);
         return;
     }
     scan_vfo_record& vfo = m_pRadioView->m_vfo[m_pRadioView->m_activeVfo];
@@ -335,7 +337,7 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
 void CRadioFrame::OnViewType(UINT id) {
     if (!m_pRig) return;
     if (id == 27227 && IsBrowseOnly()) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal(m_pRig->name + " can only browse: the Scan view is not available", MB_ICONASTERISK);
         return;
     }
     const BYTE type = id == 27227 ? 0 : id == 27228 ? 1 : 2;

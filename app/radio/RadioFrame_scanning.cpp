@@ -214,7 +214,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
 void CRadioFrame::OnPauseScanning() {
     if (!OpenForThisFrame()) {
-        MessageBeep(MB_ICONASTERISK);
+        RefuseWithoutEngine(m_pRig);
         return;
     }
     scan_engine status{};
@@ -231,7 +231,7 @@ void CRadioFrame::OnPauseScanning() {
 
 void CRadioFrame::OnLockOut() {
     if (!OpenForThisFrame()) {
-        MessageBeep(MB_ICONASTERISK);
+        RefuseWithoutEngine(m_pRig);
         return;
     }
     scan_engine status{};
@@ -249,7 +249,7 @@ void CRadioFrame::OnLockOut() {
 
 void CRadioFrame::OnTempLockOut() {
     if (!OpenForThisFrame()) {
-        MessageBeep(MB_ICONASTERISK);
+        RefuseWithoutEngine(m_pRig);
         return;
     }
     scan_engine status{};

@@ -3,6 +3,7 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/common_controls.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
 #include "shell/audio_rec.h"
@@ -146,4 +147,11 @@ BOOL CRack::OnBarCommand(UINT id) {
     if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, WPARAM(id), LPARAM(self));
     if (!::IsWindow(self)) return FALSE;
     return SetFocus() != nullptr;
+}
+
+void RefuseWithoutEngine(const Rig* rig) {
+    if (!rig) return ShowRefusal("Refused: this window has no radio", MB_ICONASTERISK);
+    ShowRefusal(rig->IsEngineOpen() ? "Refused: " + rig->name + " is in use by another window"
+                                    : "Refused: " + rig->name + " is not running in this window",
+                MB_ICONASTERISK);
 }

@@ -38,6 +38,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// Refuses a command that needs the engine a frame owns: the beep, and why in the status bar.
+void RefuseWithoutEngine(const Rig* rig);
+
 class CRack : public CDialogBar {
     DECLARE_DYNAMIC(CRack)
 public:

@@ -135,7 +135,7 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
 
 bool PauseMeasEngine(Rig* rig, CDeviceFrame* frame) {
     if (!rig || !rig->IsEngineOpenFor(frame)) {
-        MessageBeep(MB_ICONASTERISK);
+        RefuseWithoutEngine(rig);
         return false;
     }
     auto status = std::make_unique<scan_engine>();

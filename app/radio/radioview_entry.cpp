@@ -9,6 +9,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/dc.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd_messages.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
@@ -125,20 +126,24 @@ void CRadioView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
 
 namespace {
 
-// A typed frequency that is empty, unreadable or outside the radio's coverage beeps and stays
-// in the entry for correction; a good one is tuned and the entry emptied.
+constexpr const char* kStepRefusedWhileScanning = "The tuning step cannot change while the radio scans";
+
+// A typed frequency that is empty, unreadable or outside the radio's coverage is refused and
+// stays in the entry for correction; a good one is tuned and the entry emptied.
 void EnterFrequency(CRadioView& view, int unit) {
     CString text;
     view.m_frequencyEntry.GetWindowText(text);
     view.m_enteredFrequency = text.c_str();
+    const std::string& typed = view.m_enteredFrequency;
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = 0;
-    if (view.m_enteredFrequency.empty() ||
-        convert_frequency(view.m_enteredFrequency.c_str(), &hz, unit) != 0 ||
-        (radio && radio->NormalizeFreq(hz) != 0)) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
+    if (typed.empty()) return ShowRefusal("No frequency to tune: type one first", MB_ICONASTERISK);
+    if (convert_frequency(typed.c_str(), &hz, unit) != 0)
+        return ShowRefusal("\"" + typed + "\" is not a frequency", MB_ICONASTERISK);
+    if (radio && radio->NormalizeFreq(hz) != 0)
+        return ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " +
+                               radio->modelName + "'s coverage",
+                           MB_ICONASTERISK);
     view.TuneFrequency(hz, 1);
     view.m_frequencyEntry.SetFocus();
     view.m_frequencyEntry.SetWindowText("");
@@ -158,10 +163,7 @@ void CRadioView::OnEnterFrequencyKHz() {
 
 void CRadioView::OnStepSpin(NMHDR* header, LRESULT* result) {
     if (result) *result = 0;
-    if (m_scanning) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
+    if (m_scanning) return ShowRefusal(kStepRefusedWhileScanning, MB_ICONASTERISK);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     vfo.step = ReadTuningStepEntry(vfo.step);
     // The upper arrow of an up-down control with its default range gives a negative delta.
@@ -172,10 +174,7 @@ void CRadioView::OnStepSpin(NMHDR* header, LRESULT* result) {
 }
 
 void CRadioView::OnStepEntryKillFocus() {
-    if (m_scanning) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
+    if (m_scanning) return ShowRefusal(kStepRefusedWhileScanning, MB_ICONASTERISK);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     vfo.step = ReadTuningStepEntry(vfo.step);
     ShowTuningStep(vfo.step);

@@ -11,8 +11,11 @@
 #include "radio/tests/pane_stand_ins.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
+#include "testing/ui/status_message.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
+
+#include <QMainWindow>
 
 #include <dlfcn.h>
 
@@ -78,6 +81,11 @@ struct CheckState : CCmdUI {
 
 class RadioFrameCommandsTest : public PanelFrameTest {
 protected:
+    void SetUp() override {
+        PanelFrameTest::SetUp();
+        // The status bar where refusals say why beside the beep.
+        qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
+    }
     void TearDown() override {
         PanelFrameTest::TearDown();
         bank.reset();
@@ -188,9 +196,11 @@ TEST_F(RadioFrameCommandsTest, EngineCommandsBeepAndDoNothingWithoutAnEngine) {
     ASSERT_NE(Open(), nullptr);
     for (UINT id : {27029u, 27031u, 27033u, 27036u, 27039u, 28442u}) {
         dialogs.Clear();
+        main->ShowMessageFor("", 0);
         Command(id);
         EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK}) << id;
         EXPECT_TRUE(dialogs.Boxes().empty()) << id;
+        EXPECT_EQ(MainStatusMessage(), "Refused: SIM is not running in this window") << id;
     }
 }
 
@@ -234,6 +244,7 @@ TEST_F(RadioFrameCommandsTest, ViewTypeIsStoredForTheNextOpeningOnly) {
             EXPECT_EQ(rig->ViewType, c.stored);
         } else {
             EXPECT_TRUE(dialogs.Boxes().empty());
+            EXPECT_EQ(MainStatusMessage(), "SIM can only browse: the Scan view is not available");
         }
     }
     // The checks follow the frame's own type.
@@ -292,6 +303,7 @@ TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagT
     view->m_vfoMode = 0;
     Command(27218);
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    EXPECT_EQ(MainStatusMessage(), "Add to scan list refused: the radio is not in manual mode");
     EXPECT_TRUE(entries.empty());
     view->m_vfoMode = 1;
     view->m_activeVfo = 2;
@@ -409,6 +421,11 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
 
         EXPECT_EQ(dialogs.MessageBeeps(), c.beep ? std::vector<UINT>{MB_ICONASTERISK} : std::vector<UINT>{})
             << c.name;
+        if (c.beep) {
+            EXPECT_EQ(MainStatusMessage(),
+                      "No active ID to store: " + rig->name + " is not holding on a call")
+                << c.name;
+        }
         std::vector<User*> stored;
         for (Object* object : bank->Users())
             if (auto* user = dynamic_cast<User*>(object); user && user->m_id.value == id.value)

@@ -7,6 +7,9 @@
 
 #include "mfc/cmd_target.h"
 #include "mfc/gdi.h"
+#include "testing/ui/status_message.h"
+
+#include <QMainWindow>
 
 namespace {
 
@@ -30,6 +33,13 @@ protected:
         view->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&spin));
     }
     std::string EntryText() const { return view->m_frequencyEntry.GetWindowText().c_str(); }
+    // The host as the program's main window, with the status bar where refusals say why.
+    void HostIsTheMainWindow() {
+        program.m_pMainWnd = &host;
+        qobject_cast<QMainWindow*>(host.GetWidget())->statusBar();
+    }
+
+    CWinApp program{"Entry"};
 };
 
 TEST_F(RadioViewEntryTest, TheMainDisplayShowsDigitsAndUnitByReceiverKindAndSetting) {
@@ -81,21 +91,27 @@ TEST_F(RadioViewEntryTest, TypedFrequenciesTuneOrBeepAndStayForCorrection) {
     struct Case {
         const char* text;
         UINT button;
-        DWORD tuned; // 0: refused
+        DWORD tuned;        // 0: refused
+        std::string reason; // what the status bar says of a refusal
     };
+    Radio& radio = MakeRig(RADIO_CAP_VHF_UHF, kTwoBands);
     const Case cases[] = {
-        {"27.5", IDC_RV_ENTER_MHZ, 27500000},
-        {"45000", IDC_RV_ENTER_KHZ, 45000000},
-        {"", IDC_RV_ENTER_MHZ, 0},
-        {"12 furlongs", IDC_RV_ENTER_MHZ, 0},
-        {"35", IDC_RV_ENTER_MHZ, 0}, // in the gap between the bands
+        {"27.5", IDC_RV_ENTER_MHZ, 27500000, ""},
+        {"45000", IDC_RV_ENTER_KHZ, 45000000, ""},
+        {"", IDC_RV_ENTER_MHZ, 0, "No frequency to tune: type one first"},
+        {"12 furlongs", IDC_RV_ENTER_MHZ, 0, "\"12 furlongs\" is not a frequency"},
+        // in the gap between the bands
+        {"35", IDC_RV_ENTER_MHZ, 0, "35 MHz is outside the " + radio.modelName + "'s coverage"},
+        {"35000", IDC_RV_ENTER_KHZ, 0, "35000 kHz is outside the " + radio.modelName + "'s coverage"},
     };
-    MakeRig(RADIO_CAP_VHF_UHF, kTwoBands);
     ASSERT_TRUE(OpenView());
+    HostIsTheMainWindow();
     for (const Case& c : cases) {
         TuneVfo(26000000, 5000);
         recorder.Clear();
+        host.ShowMessageFor("", 0);
         Type(c.text, c.button);
+        EXPECT_EQ(MainStatusMessage(), c.reason) << c.text;
         if (c.tuned) {
             EXPECT_EQ(ByValue(Vfo().frequency), c.tuned) << c.text;
             EXPECT_EQ(EntryText(), "");
@@ -115,11 +131,13 @@ TEST_F(RadioViewEntryTest, TheStepSpinnerMovesThroughTheRadiosStepsButNotWhileSc
     TuneVfo(145000000, 5000);
     view->ShowTuningStep(5000);
 
+    HostIsTheMainWindow();
     view->m_scanning = 0xFF;
     Spin(IDC_RV_STEP_SPIN, -1);
     view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_STEP_ENTRY, EN_KILLFOCUS), 0);
     EXPECT_EQ(ByValue(Vfo().step), 5000u);
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONASTERISK, MB_ICONASTERISK}));
+    EXPECT_EQ(MainStatusMessage(), "The tuning step cannot change while the radio scans");
 
     view->m_scanning = 0;
     Spin(IDC_RV_STEP_SPIN, -1);
