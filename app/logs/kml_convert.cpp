@@ -107,6 +107,13 @@ uint32_t KmlWindowHertz(double mhz) {
     return scaled_to_hertz(mhz, 1000000.0, &hz) ? hz : 0;
 }
 
+// A chooser's starting name: the stored path made absolute, or none at all; joining an empty
+// option to the documents folder would name the folder itself, and the chooser would open in
+// its parent with the folder selected.
+std::string KmlChooserName(const std::string& stored) {
+    return stored.empty() ? std::string() : CScanApp::GetScanApp()->MakeDocPath(stored);
+}
+
 } // namespace
 
 double MetersPerDegreeLatitude(double latitude) {
@@ -262,10 +269,11 @@ void CKMLConvert::OnChooseSource() {
     UpdateData(TRUE);
     CScanApp* app = CScanApp::GetScanApp();
     CFileDialog chooser(
-        TRUE, "log", app->MakeDocPath(m_source).c_str(), OFN_HIDEREADONLY,
+        TRUE, "log", KmlChooserName(m_source).c_str(), OFN_HIDEREADONLY,
         "Comma delimited files (*.csd)|*.csd|Comma delimited files (*.csv)|*.csv|Journal files "
         "(*.qwj)|*.qwj||",
         this);
+    chooser.m_ofn.lpstrTitle = "Select Source File";
     if (chooser.DoModal() != IDOK) return;
     const std::string chosen = std::string(chooser.GetPathName());
     m_source = app->RemoveDocPath(chosen);
@@ -277,8 +285,9 @@ void CKMLConvert::OnChooseDestination() {
     UpdateData(TRUE);
     CScanApp* app = CScanApp::GetScanApp();
     for (;;) {
-        CFileDialog chooser(FALSE, "kml", app->MakeDocPath(m_destination).c_str(),
+        CFileDialog chooser(FALSE, "kml", KmlChooserName(m_destination).c_str(),
                             OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "KML files (*.kml)|*.kml||", this);
+        chooser.m_ofn.lpstrTitle = "Select Destination File";
         if (chooser.DoModal() != IDOK) return;
         const std::string chosen = std::string(chooser.GetPathName());
         if (std::filesystem::path(chosen).extension() != ".kml") {

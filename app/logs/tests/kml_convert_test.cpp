@@ -383,4 +383,44 @@ TEST_F(KmlConvertTest, ADestinationWithoutTheKmlExtensionIsRefusedWithTheReason)
     EXPECT_EQ(shownWhenAskedAgain, "Destination refused: the name of a KML file ends in \".kml\"");
 }
 
+// Both choosers open where the program keeps its documents: on a fresh profile in the documents
+// folder itself with nothing typed, else in the folder of the stored path with its name typed.
+TEST_F(KmlConvertTest, TheChoosersOpenInTheDocumentsFolderUnderTheirOwnTitles) {
+    const std::string documents = CScanApp::GetScanApp()->MakeDocPath("");
+    std::filesystem::create_directories(documents + "/trips");
+    struct Case {
+        UINT button;
+        std::string stored, title, folder, typed;
+    } const cases[] = {
+        {IDC_KML_CHOOSE_SOURCE, "", "Select Source File", documents, ""},
+        {IDC_KML_CHOOSE_DESTINATION, "", "Select Destination File", documents, ""},
+        {IDC_KML_CHOOSE_SOURCE, "trips/monday.csv", "Select Source File", documents + "/trips", "monday.csv"},
+        {IDC_KML_CHOOSE_DESTINATION, "trips/monday.kml", "Select Destination File", documents + "/trips",
+         "monday.kml"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.title + " with \"" + each.stored + "\"");
+        const char* key = each.button == IDC_KML_CHOOSE_SOURCE ? "SourceFile" : "DestFile";
+        CScanApp::GetScanApp()->WriteProfileStringA("KMLExportOptions", "SourceFile", "");
+        CScanApp::GetScanApp()->WriteProfileStringA("KMLExportOptions", "DestFile", "");
+        CScanApp::GetScanApp()->WriteProfileStringA("KMLExportOptions", key, each.stored.c_str());
+        std::string title, folder, typed;
+        WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
+            WhenFileDialogShown([&](QFileDialog* chooser) {
+                title = chooser->windowTitle().toStdString();
+                folder = chooser->directory().absolutePath().toStdString();
+                if (auto* box = chooser->findChild<QLineEdit*>("fileNameEdit"))
+                    typed = box->text().toStdString();
+                chooser->reject();
+            });
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(each.button, BN_CLICKED), 0);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        CMainFrame::kmlExportHook();
+        EXPECT_EQ(title, each.title);
+        EXPECT_EQ(folder, std::filesystem::weakly_canonical(each.folder).string());
+        EXPECT_EQ(typed, each.typed);
+    }
+}
+
 } // namespace
