@@ -531,6 +531,8 @@ BOOL CVeltrimApp::InitInstance() {
 int CVeltrimApp::ExitInstance() {
     TraceStep(kTraceSource, __LINE__);
     DeleteAllRigs();
+    // Last, after the rigs have written theirs.
+    SaveSettingsAtExit();
     return CWinApp::ExitInstance();
 }
 

@@ -188,6 +188,29 @@ void ForgetUnsaved(const QString& fileName) {
     }
 }
 
+// Why a store's write failed. The store's own steps leave errno set even when they succeed (a
+// lock file or a folder that exists already), so it explains only an access failure, and only
+// as one of the errors a write of the file gives.
+std::string StoreFailure(QSettings::Status status, int error, const std::string& path) {
+    if (status == QSettings::FormatError)
+        return "the file \"" + path + "\" holds text that is not in the form of a settings file";
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EIO:
+    case EACCES:
+    case EPERM:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return std::strerror(error);
+    default:
+        return "the file \"" + path + "\" could not be replaced";
+    }
+}
+
 // Writes what the store holds to its file in one replacement: the store writes a temporary
 // file beside it, syncs it to disk and renames it over the old one, so a failure leaves the old
 // file whole. A removed folder is made again, as for the first write. FALSE with the reason.
@@ -214,12 +237,12 @@ bool LandStore(QSettings& store, std::string* reason) {
     writer.sync();
     const int error = errno;
     KeepStorePrivate(store);
-    if (writer.status() == QSettings::NoError) {
+    const QSettings::Status status = writer.status();
+    if (status == QSettings::NoError) {
         ForgetUnsaved(store.fileName());
         return true;
     }
-    if (reason)
-        *reason = error != 0 ? std::strerror(error) : "the file \"" + path + "\" could not be replaced";
+    if (reason) *reason = StoreFailure(status, error, path);
     return false;
 }
 
@@ -373,6 +396,31 @@ bool LandBatch(std::string* reason) {
         std::string why;
         if (LandStore(*store, &why)) continue;
         if (landed && reason) *reason = why;
+        landed = false;
+    }
+    return landed;
+}
+
+// Writes the files whose changes ended batches could not write, each once. FALSE with a line
+// per file that still cannot be written: its name and why.
+bool LandUnsaved(std::string* reason) {
+    ProfileBatches& batches = Batches();
+    // One kept store per file: it holds the file's changes (they are shared). No new store is
+    // opened on the file here, as opening one writes the changes past the checks of LandStore.
+    std::vector<std::pair<QString, QSettings*>> files;
+    {
+        std::lock_guard<std::mutex> lock(batches.mutex);
+        for (const auto& store : batches.unsaved)
+            if (std::none_of(files.begin(), files.end(),
+                             [&](const auto& file) { return file.first == store->fileName(); }))
+                files.emplace_back(store->fileName(), store.get());
+    }
+    bool landed = true;
+    for (const auto& [file, store] : files) {
+        std::string why;
+        // Once written, the store is gone with the file's other kept ones.
+        if (LandStore(*store, &why)) continue;
+        if (reason) *reason += (landed ? "" : "\n") + ("\"" + file.toStdString() + "\": " + why);
         landed = false;
     }
     return landed;
@@ -603,6 +651,16 @@ BOOL CScanApp::GetProfileBinary(const char* section, const char* key, std::vecto
 
 UINT CScanApp::GetProfileBinary(const char* section, const char* key, void* buffer, UINT size) {
     return ReadBinaryInto(company_name_, product_key_name_, section, key, buffer, size);
+}
+
+BOOL CScanApp::SaveSettingsAtExit() {
+    std::string reason;
+    if (LandUnsaved(&reason)) return TRUE;
+    std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    const std::string text =
+        "Some settings could not be saved and are lost when the program ends.\n\n" + reason;
+    MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OK | MB_ICONERROR);
+    return FALSE;
 }
 
 BOOL CScanApp::WriteProfileBinary(const char* section, const char* key, const void* data, UINT size) {

@@ -268,6 +268,10 @@ public:
                             std::string* reason = nullptr);
     // The file that holds the application profile.
     std::string ProfileFileName() const;
+    // The program's last word on its settings: the changes a window's batch could not write
+    // (kept in memory since) are tried once more. When a file still refuses them the operator
+    // is told which file and why, in a message box; FALSE then.
+    BOOL SaveSettingsAtExit();
 
     // Binary values of the application profile. The first form answers the whole value (FALSE
     // when there is none); the second copies at most `size` bytes and answers how many it copied

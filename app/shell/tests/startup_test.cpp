@@ -4,6 +4,7 @@
 #include "ui_environment.h"
 
 #include "dravik/id_format.h"
+#include "dravik/profile_batch.h"
 #include "engine/audio_select.h"
 #include "engine/device_config.h"
 #include "engine/device_select.h"
@@ -356,6 +357,32 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
         }
     }
     std::filesystem::remove_all(ini);
+}
+
+// Settings a window's batch could not write are tried again as the program ends: while the
+// file still refuses them the operator reads which file and why; once it takes them they are on
+// disk.
+TEST_F(StartupTest, SettingsAWindowCouldNotWriteAreWrittenAtExitOrSaidLost) {
+    ASSERT_TRUE(app.WriteProfileInt("Window", "Tab", 1));
+    const std::string profile = app.ProfileFileName();
+    ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
+    {
+        ScanAppWriteBatch window;
+        ASSERT_TRUE(app.WriteProfileInt("Window", "Tab", 2));
+    }
+    DialogRecorder recorder;
+    app.ExitInstance();
+    auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(profile), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("is read-only"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(ReadFile(profile).find("Tab=2"), std::string::npos);
+
+    ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+    recorder.Clear();
+    app.ExitInstance();
+    EXPECT_TRUE(recorder.Boxes().empty());
+    EXPECT_NE(ReadFile(profile).find("Tab=2"), std::string::npos) << ReadFile(profile);
 }
 
 // A configuration its user made read-only is not rewritten behind their back, and they are told

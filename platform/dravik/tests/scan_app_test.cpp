@@ -4,6 +4,7 @@
 
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
+#include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,64 @@ TEST_F(ProfileFaultTest, ABatchEndingOnAFullDiskKeepsItsWritesForTheNextWrite) {
     EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
     EXPECT_NE(after.find("Pane=3"), std::string::npos) << after;
     EXPECT_EQ(after.find("Refused"), std::string::npos) << after;
+}
+
+// What a window's batch could not write is tried again as the program ends: written once the
+// file can be, else the operator reads which file refused it and why.
+TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOrTheOperatorReadsWhy) {
+    for (const ProfileFault& fault : ProfileFaults(disk_)) {
+        SCOPED_TRACE(fault.what);
+        std::filesystem::remove_all(Folder());
+        if (!fault.prepare(Folder())) continue;
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+        ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 1));
+        const std::string profile = app_->ProfileFileName();
+        const std::string before = FileText(profile);
+        fault.make(Folder());
+        {
+            ScanAppWriteBatch window;
+            ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+            ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 7));
+        }
+        ASSERT_FALSE(ScanAppWriteBatch::LastFailure().empty());
+        DialogRecorder recorder;
+        EXPECT_FALSE(app_->SaveSettingsAtExit());
+        auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(profile), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(fault.reason), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+        if (std::filesystem::is_directory(Folder())) {
+            EXPECT_EQ(FileText(profile), before);
+        }
+
+        fault.undo(Folder());
+        recorder.Clear();
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+        EXPECT_TRUE(recorder.Boxes().empty()) << recorder.Boxes()[0].text;
+        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos) << FileText(profile);
+        const std::string suite = FileText(Folder() + "/Suite.conf");
+        EXPECT_NE(suite.find("Count=7"), std::string::npos) << suite;
+        EXPECT_TRUE(app_->SaveSettingsAtExit()) << "nothing is left to write";
+        EXPECT_TRUE(recorder.Boxes().empty());
+        disk_.reset();
+    }
+}
+
+// A file edited by hand, while a window kept its settings, into lines the store cannot read is
+// said so, not explained by whatever error a step of the store left behind (a lock file or a
+// folder that exists already).
+TEST_F(ScanAppTest, AWriteRefusedForTheFilesFormIsSaidSo) {
+    ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+    const std::string profile = app_->ProfileFileName();
+    ScanAppWriteBatch window;
+    ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+    std::ofstream(profile, std::ios::trunc) << "[Broken\nTab=1\nPane=0\n";
+    std::string reason;
+    EXPECT_FALSE(window.Commit(&reason));
+    EXPECT_NE(reason.find("not in the form of a settings file"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(profile), std::string::npos) << reason;
 }
 
 TEST_F(ScanAppTest, ConfigurationFileFollowsTheHomeUnlessSet) {
