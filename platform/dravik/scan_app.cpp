@@ -247,30 +247,48 @@ bool LandStore(QSettings& store, std::string* reason) {
 }
 
 // What a write changed in a store, to take back when it could not be written: a refused write
-// must not reach the file later with another one.
+// must not reach the file later with another one. Only the names the write may change are kept
+// (a key, or a section it removes whole): a profile holds thousands of keys, and each write would
+// otherwise copy them all.
 class StoreUndo {
 public:
-    explicit StoreUndo(QSettings& store) : store_(store) {
-        for (const QString& key : store.allKeys())
-            before_[key] = store.value(key);
+    StoreUndo(QSettings& store, std::vector<QString> names) : store_(store), names_(std::move(names)) {
+        for (const QString& name : names_)
+            for (const QString& key : KeysAt(name))
+                before_[key] = store.value(key);
     }
     void Undo() {
-        for (const QString& key : store_.allKeys())
-            if (!before_.count(key)) store_.remove(key);
+        for (const QString& name : names_)
+            for (const QString& key : KeysAt(name))
+                if (!before_.count(key)) store_.remove(key);
         for (const auto& [key, value] : before_)
             if (store_.value(key) != value) store_.setValue(key, value);
     }
 
 private:
+    // The key itself when it is set, and every key below it when it names a section.
+    std::vector<QString> KeysAt(const QString& name) {
+        std::vector<QString> keys;
+        if (store_.contains(name)) keys.push_back(name);
+        store_.beginGroup(name);
+        const QStringList below = store_.allKeys();
+        store_.endGroup();
+        for (const QString& key : below)
+            keys.push_back(name + "/" + key);
+        return keys;
+    }
+
     QSettings& store_;
+    std::vector<QString> names_;
     std::map<QString, QVariant> before_;
 };
 
 // Every profile write: `change` applied to the pair's store, then written to the file. Inside
 // the thread's open batch the file is written when the batch ends, unless `now` asks for it at
 // once: the caller needs to know the values are on disk. A write that fails is taken back, so
-// the file and the reads both keep what they held; `reason` says why.
-BOOL ChangeStore(const std::string& company, const std::string& product,
+// the file and the reads both keep what they held; `reason` says why. `names` are the keys the
+// change may set or remove, or the section it removes.
+BOOL ChangeStore(const std::string& company, const std::string& product, std::vector<QString> names,
                  const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
     StoreRef store(company, product);
     if (store.Batched()) {
@@ -281,7 +299,7 @@ BOOL ChangeStore(const std::string& company, const std::string& product,
         change(*store);
         return TRUE;
     }
-    StoreUndo undo(*store);
+    StoreUndo undo(*store, std::move(names));
     change(*store);
     if (LandStore(*store, reason)) return TRUE;
     undo.Undo();
@@ -340,15 +358,16 @@ BOOL WriteBinary(const std::string& company, const std::string& product, const c
     const QString name = Q(std::string(section) + "/" + key);
     const QByteArray bytes(static_cast<const char*>(data), int(size));
     return ChangeStore(
-        company, product, [&](QSettings& store) { store.setValue(name, bytes); }, false);
+        company, product, {name}, [&](QSettings& store) { store.setValue(name, bytes); }, false);
 }
 
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
                  const char* value) {
     if (!UsableName(section)) return FALSE;
     if (key && !UsableName(key)) return FALSE;
+    const QString name = key ? Q(std::string(section) + "/" + key) : Q(section);
     return ChangeStore(
-        company, product,
+        company, product, {name},
         [&](QSettings& store) {
             if (!key)
                 store.remove(Q(section));
@@ -372,8 +391,11 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
     if (!UsableName(section)) return refuse("the section name is unusable");
     for (const CScanApp::ProfileValue& value : values)
         if (!UsableName(value.key.c_str())) return refuse("the key name \"" + value.key + "\" is unusable");
+    std::vector<QString> names;
+    for (const CScanApp::ProfileValue& value : values)
+        names.push_back(Q(std::string(section) + "/" + value.key));
     return ChangeStore(
-        company, product,
+        company, product, names,
         [&](QSettings& store) {
             for (const CScanApp::ProfileValue& value : values)
                 store.setValue(Q(std::string(section) + "/" + value.key), Q(value.value));

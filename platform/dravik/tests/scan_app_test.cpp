@@ -297,6 +297,43 @@ TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCall
     }
 }
 
+// A single write the file refuses is taken back whatever it changed: a value, a new key, a
+// removed key or a whole removed section read back as before and never reach the file later.
+TEST_F(ProfileFaultTest, ARefusedWriteIsTakenBackWhateverItChanged) {
+    const std::string profile = Folder() + "/Veltrim.conf";
+    const struct {
+        const char* what;
+        std::function<BOOL(CScanApp&)> write;
+    } cases[] = {
+        {"a changed value", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Port", 9); }},
+        {"a new key", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Added", 9); }},
+        {"a removed key", [](CScanApp& app) { return app.WriteProfileStringA("Radio", "Port", nullptr); }},
+        {"a removed section",
+         [](CScanApp& app) { return app.WriteProfileStringA("Radio", nullptr, nullptr); }},
+        {"a binary value", [](CScanApp& app) { return app.WriteProfileBinary("Radio", "Bars", "\x09", 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(app_->WriteProfileValues("Radio", {{"Port", "3"}, {"Speed", "9600"}}));
+        ASSERT_TRUE(app_->WriteProfileStringA("Radio", "Added", nullptr));
+        ASSERT_TRUE(app_->WriteProfileStringA("Radio", "Bars", nullptr));
+        ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
+        EXPECT_FALSE(c.write(*app_));
+        EXPECT_EQ(app_->GetProfileIntA("Radio", "Port", -1), 3);
+        EXPECT_EQ(app_->GetProfileIntA("Radio", "Speed", -1), 9600);
+        EXPECT_EQ(app_->GetProfileIntA("Radio", "Added", -1), -1);
+        std::vector<BYTE> bars;
+        EXPECT_FALSE(app_->GetProfileBinary("Radio", "Bars", &bars));
+        ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+        const std::string after = FileText(profile);
+        EXPECT_NE(after.find("Port=3"), std::string::npos) << after;
+        EXPECT_NE(after.find("Speed=9600"), std::string::npos) << after;
+        EXPECT_EQ(after.find("Added"), std::string::npos) << after;
+        EXPECT_EQ(after.find("Bars"), std::string::npos) << after;
+    }
+}
+
 // The batch tells its caller when its writes could not reach the file; they stay with the
 // batch, the file keeps what it held, and the next landing once the file can be written says
 // so.
