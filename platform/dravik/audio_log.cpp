@@ -768,12 +768,19 @@ BOOL CAudioLog::SetFile(const std::string& path) {
     } else {
         // Not a recording file, or a damaged one: never appended to.
         m_fileStatus = 0;
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse(path + " is not a recording file or is damaged: it is not used");
     }
     if (m_file.m_pView) m_file.m_pView->LoadFile(&m_file);
     UpdateIndicators(AUDIO_INDICATOR_FILE_STATUS, m_fileStatus);
     UpdateStatus();
     return m_fileStatus != 0;
+}
+
+void CAudioLog::Refuse(const std::string& reason) {
+    if (s_refusal)
+        s_refusal(reason);
+    else
+        MessageBeep(MB_ICONINFORMATION);
 }
 
 void CAudioLog::OnFileButton() {
@@ -795,7 +802,7 @@ void CAudioLog::OnAutoFileButton() {
 
 void CAudioLog::OnFileErase() {
     if (!m_file.IsOpen()) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse("Erase refused: no recording file is open");
         return;
     }
     if (MessageBoxA(m_hOwner, ("Erase the recording file " + m_file.Title() + "?").c_str(),
@@ -818,7 +825,7 @@ void CAudioLog::OnFileErase() {
 
 void CAudioLog::OnFileZeroize() {
     if (!m_file.IsOpen()) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse("Zeroize refused: no recording file is open");
         return;
     }
     if (MessageBoxA(m_hOwner, ("Remove every segment of " + m_file.Title() + "?").c_str(),
@@ -827,7 +834,7 @@ void CAudioLog::OnFileZeroize() {
     EndSegment();
     OnStopButton();
     if (m_file.Zeroize() != AUDIO_FILE_OK) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse("Zeroize failed: " + m_file.Title() + " could not be rewritten");
         return;
     }
     UpdateSegment(m_file.Path(), kSegmentReload, 0);
@@ -1041,8 +1048,12 @@ LRESULT CAudioLog::ProcessWOMDone(WPARAM wParam, LPARAM) {
 }
 
 void CAudioLog::OnPlayButton() {
-    if (m_mode != AUDIO_MODE_PLAY || !m_file.IsOpen()) {
-        MessageBeep(MB_ICONINFORMATION);
+    if (!m_file.IsOpen()) {
+        Refuse("Play refused: no recording file is open");
+        return;
+    }
+    if (m_mode != AUDIO_MODE_PLAY) {
+        Refuse("Play refused: the recorder is not in play mode");
         return;
     }
     if (m_playState == AUDIO_PLAY_PAUSED || m_playState == AUDIO_PLAY_HELD) {
@@ -1057,8 +1068,12 @@ void CAudioLog::OnPlayButton() {
     bool wanted = m_file.PlayingSegment() != 0 && SegmentWanted(m_file.PlayingHeader());
     while (!wanted && m_file.NextSegment() == AUDIO_FILE_OK)
         wanted = SegmentWanted(m_file.PlayingHeader());
-    if (!wanted || !OpenPlayback()) {
-        MessageBeep(MB_ICONINFORMATION);
+    if (!wanted) {
+        Refuse("Play refused: no segment of " + m_file.Title() + " is left to play");
+        return;
+    }
+    if (!OpenPlayback()) {
+        Refuse("Play refused: the sound card's output cannot be opened");
         return;
     }
     m_playState = AUDIO_PLAY_PLAYING;
@@ -1089,11 +1104,16 @@ void CAudioLog::OnStopButton() {
 }
 
 namespace {
-// Moves the play position, keeping playback going from there when it was running.
-template <typename Step> void MovePlay(CAudioLog& log, Step step) {
+// Moves the play position, keeping playback going from there when it was running; `refused`
+// says why the position stays where it is.
+template <typename Step> void MovePlay(CAudioLog& log, Step step, const char* refused) {
     const bool playing = log.m_playState == AUDIO_PLAY_PLAYING;
+    if (!log.m_file.IsOpen()) {
+        log.Refuse("No recording file is open");
+        return;
+    }
     if (step() != AUDIO_FILE_OK) {
-        MessageBeep(MB_ICONINFORMATION);
+        log.Refuse(refused);
         return;
     }
     log.m_programMove = 1;
@@ -1107,25 +1127,33 @@ template <typename Step> void MovePlay(CAudioLog& log, Step step) {
 } // namespace
 
 void CAudioLog::OnRewindButton() {
-    MovePlay(*this, [&] {
-        return m_file.SegmentPositions().empty() ? int(AUDIO_FILE_E_POSITION)
-                                                 : m_file.SeekSegment(m_file.SegmentPositions().front());
-    });
+    MovePlay(
+        *this,
+        [&] {
+            return m_file.SegmentPositions().empty() ? int(AUDIO_FILE_E_POSITION)
+                                                     : m_file.SeekSegment(m_file.SegmentPositions().front());
+        },
+        "The recording file holds no segments");
 }
 
 void CAudioLog::OnForwardButton() {
-    MovePlay(*this, [&] { return m_file.NextSegment(); });
+    MovePlay(
+        *this, [&] { return m_file.NextSegment(); }, "The last segment of the file is reached");
 }
 
 void CAudioLog::OnBackButton() {
-    MovePlay(*this, [&] { return m_file.PreviousSegment(); });
+    MovePlay(
+        *this, [&] { return m_file.PreviousSegment(); }, "The first segment of the file is reached");
 }
 
 void CAudioLog::OnEndButton() {
-    MovePlay(*this, [&] {
-        return m_file.SegmentPositions().empty() ? int(AUDIO_FILE_E_POSITION)
-                                                 : m_file.SeekSegment(m_file.SegmentPositions().back());
-    });
+    MovePlay(
+        *this,
+        [&] {
+            return m_file.SegmentPositions().empty() ? int(AUDIO_FILE_E_POSITION)
+                                                     : m_file.SeekSegment(m_file.SegmentPositions().back());
+        },
+        "The recording file holds no segments");
 }
 
 void CAudioLog::Skip() {
@@ -1156,12 +1184,13 @@ void CAudioLog::OnClickChain() {
 BOOL CAudioLog::OnGotoSegment(DWORD position, BYTE flag) {
     (void)flag;
     if (m_mode != AUDIO_MODE_PLAY && SetMode(AUDIO_MODE_PLAY) != AUDIO_MODE_PLAY) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse(m_file.IsOpen() ? "Play refused: the recorder cannot change to play mode"
+                               : "Play refused: no recording file is open");
         return FALSE;
     }
     PlaybackFlush();
     if (m_file.SeekSegment(position) != AUDIO_FILE_OK) {
-        MessageBeep(MB_ICONINFORMATION);
+        Refuse("Play refused: no segment of " + m_file.Title() + " begins there");
         return FALSE;
     }
     m_playState = AUDIO_PLAY_STOPPED;

@@ -96,10 +96,14 @@ public:
     // Every recorder and player, in creation order (UI thread).
     static std::vector<CAudioLog*> al_list;
 
-    // Hooks the windows fill: the file chooser (answers the chosen path, empty when cancelled)
-    // and the settings dialog (answers TRUE when the settings were changed).
+    // Hooks the windows fill: the file chooser (answers the chosen path, empty when cancelled),
+    // the settings dialog (answers TRUE when the settings were changed) and the refusals' reason.
     static inline std::function<std::string(CAudioLog&, const std::string& current)> s_chooseFile;
     static inline std::function<BOOL(CAudioLog&)> s_settingsDialog;
+    // How a refused operation tells the operator why (the window layer beeps and shows it in the
+    // main window's status bar); without it, a beep alone.
+    static inline std::function<void(const std::string& reason)> s_refusal;
+    void Refuse(const std::string& reason);
 
     // ---- Callbacks (the windows override them; the base versions are the defaults) ----
     virtual void UpdateStatus() {}

@@ -2,6 +2,7 @@
 
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 
 #include <array>
 #include <iterator>
@@ -173,4 +174,5 @@ void InstallAudioDialogs() {
         CRecorderSettingsDialog dialog(log);
         return dialog.DoModal() == IDOK ? TRUE : FALSE;
     };
+    CAudioLog::s_refusal = [](const std::string& reason) { ShowRefusal(reason); };
 }

@@ -1,6 +1,7 @@
 #include "dravik/ui/list_chooser.h"
 
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 DialogTemplate ListChooserTemplate(const char* caption, const char* prompt, UINT listId, int width,
@@ -46,7 +47,7 @@ BOOL CListChooser::OnInitDialog() {
 void CListChooser::OnOK() {
     const int index = list_.m_hWnd ? list_.GetCurSel() : -1;
     if (index < 0) {
-        MessageBeep(MB_ICONASTERISK);
+        ShowRefusal("Nothing is chosen: pick a line of the list first", MB_ICONASTERISK);
         return;
     }
     chosen_ = list_.GetItemData(index);

@@ -5,6 +5,8 @@
 #include "testing/ui/screenshot.h"
 #include "testing/ui/template_lint.h"
 
+#include "refusal_frame.h"
+
 #include "dravik/band_select.h"
 #include "dravik/radio.h"
 #include "dravik/ui/band_list_dialog.h"
@@ -85,6 +87,24 @@ TEST_F(ChoosersTest, TheBandChooserSetsTheRecordFromTheChosenBand) {
     scan_vfo_record untouched = record;
     WhenShown<CBandListDialog>(
         [](CBandListDialog& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    EXPECT_EQ(bands.SelectBand(record), 0);
+    EXPECT_EQ(record.frequency, untouched.frequency);
+}
+
+// OK with no line chosen keeps the chooser up and says why in the main window's status bar.
+TEST_F(ChoosersTest, OKWithNothingChosenIsRefusedWithItsReason) {
+    RefusalFrame main;
+    scan_vfo_record record{};
+    record.frequency = 121500000;
+    const scan_vfo_record untouched = record;
+    WhenShown<CBandListDialog>([](CBandListDialog& dialog) {
+        ListOf(dialog, IDC_BAND_LIST).SetCurSel(-1);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(MainStatusMessage(), "Nothing is chosen: pick a line of the list first");
+        EXPECT_TRUE(dialog.IsWindowVisible()) << "the chooser stays for a choice";
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CBandSelect bands;
     EXPECT_EQ(bands.SelectBand(record), 0);
     EXPECT_EQ(record.frequency, untouched.frequency);
 }
