@@ -625,7 +625,11 @@ void CRFScopeView::OnGainReset() {
 void CRFScopeView::EntryChanged(CiAnalogOutputX& entry, std::size_t offset, double scale) {
     if (!entry.m_hWnd) return;
     DWORD hz = 0;
-    if (!scaled_to_hertz(std::max(0.0, entry.GetValue()), scale, &hz)) return;
+    if (!scaled_to_hertz(std::max(0.0, entry.GetValue()), scale, &hz)) {
+        // The box would go on showing a number the sweep never uses.
+        ShowRecord();
+        return ShowRefusal(kEntryTooHigh);
+    }
     Set32(Record(), offset, hz);
     Restart();
     if (m_pDocument) m_pDocument->SetModifiedFlag();

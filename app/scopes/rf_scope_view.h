@@ -47,6 +47,9 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
 
+    // A typed start, stop or step no 32-bit hertz count can hold.
+    static constexpr const char* kEntryTooHigh = "Refused: a sweep's frequencies end at 4294.967295 MHz";
+
     // One sweep point into the view's traces; the level it had.
     virtual int16_t OnSweepSample(const scan_event_record& point) = 0;
     virtual int16_t CalibratedLevel(uint32_t sum, uint32_t count);

@@ -437,6 +437,36 @@ TEST_F(RFAnalyzerTest, TypedFrequenciesKeepTheirLastHertz) {
     view->PauseSweep();
 }
 
+// A number too high to be a frequency is not kept in the box while the sweep goes on with the
+// old one: the box shows the sweep's value again and the operator reads why.
+TEST_F(RFAnalyzerTest, TypedFrequenciesBeyondAnyRadioAreRefusedVisibly) {
+    CRFAnalyzerView* view = OpenOn(hf);
+    ASSERT_NE(view, nullptr);
+    const uint32_t start = Field32(view->Record(), sweep_field::kStart);
+    const uint32_t stop = Field32(view->Record(), sweep_field::kStop);
+    struct Case {
+        CiAnalogOutputX& entry;
+        UINT id;
+        double typed;
+    } cases[] = {
+        {view->m_start, IDC_RFA_START, 9999.0},
+        {view->m_stop, IDC_RFA_STOP, 4294.9673},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.Clear();
+        c.entry.SetValue(c.typed);
+        Fire(*view, c.id, analog_output::kEventValueChange);
+        EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), start);
+        EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), stop);
+        EXPECT_DOUBLE_EQ(view->m_start.GetValue(), start / 1e6);
+        EXPECT_DOUBLE_EQ(view->m_stop.GetValue(), stop / 1e6);
+        EXPECT_FALSE(dialogs.MessageBeeps().empty());
+        EXPECT_EQ(MainStatusMessage(), CRFScopeView::kEntryTooHigh);
+    }
+    view->PauseSweep();
+}
+
 TEST_F(RFAnalyzerTest, AClickInThePlotTunesTheRadio) {
     CRFAnalyzerView* view = OpenOn(vhf);
     ASSERT_NE(view, nullptr);
