@@ -105,6 +105,28 @@ protected:
         return false;
     }
 
+    // A raw command's characters go out a millisecond apart, counted from the first, which waits
+    // 2 ms: a step that runs late sends the characters that fell due meanwhile, and none before
+    // their time. `line_end` is what the driver sends for the command's carriage return.
+    void ExpectRawCommandKeepsItsCadenceWhenAStepRunsLate(const std::string& line_end) {
+        char command[] = "RF0145500000\r";
+        ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
+        Run(1);
+        EXPECT_EQ(Sent(), "") << "the first character waits its 2 ms";
+        Run(1);
+        EXPECT_EQ(Sent(), "R");
+        Run(1);
+        EXPECT_EQ(Sent(), "F");
+        clock_.Advance(4); // the port thread wakes 4 ms late
+        engine_timer_run_due();
+        EXPECT_EQ(Sent(), "0145") << "the characters due meanwhile";
+        engine_timer_run_due();
+        EXPECT_EQ(Sent(), "") << "none before their time";
+        Run(1);
+        EXPECT_EQ(Sent(), "5");
+        EXPECT_TRUE(RunUntilSent("00000" + line_end, 6));
+    }
+
     // Takes every item queued for the radio since the last call, pauses included.
     std::vector<WORD> SentItems() {
         std::vector<WORD> items;

@@ -236,6 +236,24 @@ bool aor_raw_send_next(device* dev, int (*send)(device* dev, char c)) {
     return c == '\r';
 }
 
+void aor_raw_send_from(device* dev, std::size_t due_at, DWORD delay_ms) {
+    aor_set_area_dword(dev, due_at, engine_tick_now() + delay_ms);
+}
+
+aor_raw_pace aor_raw_send_due(device* dev, std::size_t due_at, int (*send)(device* dev, char c),
+                              bool (*held)(device* dev), long* wait_ms) {
+    const DWORD now = engine_tick_now();
+    DWORD due = aor_area_dword(dev, due_at);
+    while (!TickBefore(now, due)) {
+        if (held != nullptr && held(dev)) return aor_raw_pace::held;
+        if (aor_raw_send_next(dev, send)) return aor_raw_pace::sent;
+        due += AOR_RAW_CHAR_GAP_MS;
+    }
+    aor_set_area_dword(dev, due_at, due);
+    *wait_ms = long(due - now);
+    return aor_raw_pace::waiting;
+}
+
 void aor_count_up(WORD* counter) {
     WORD value;
     std::memcpy(&value, counter, sizeof value);

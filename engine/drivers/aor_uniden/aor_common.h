@@ -115,6 +115,25 @@ WORD aor_raw_command_load(device* dev, const char* text);
 // Sends the raw command's next character from the command line through `send` and moves the
 // transmit index on. True once the command has gone out: after its CR, or at its end.
 bool aor_raw_send_next(device* dev, int (*send)(device* dev, char c));
+// The pace of a raw command, the same on every AOR radio: its first character this long after
+// the command is taken, the next ones a gap apart, and the whole command again this long after
+// the re-prompt of an unanswered one.
+inline constexpr DWORD AOR_RAW_FIRST_CHAR_MS = 2;
+inline constexpr DWORD AOR_RAW_CHAR_GAP_MS = 1;
+inline constexpr DWORD AOR_RAW_RETRY_MS = 10;
+// The gaps run on due ticks counted from the first character: a step that comes late sends
+// what fell due meanwhile, so the lateness of one wake-up is not added to every gap after it.
+// `due_at` is the driver area's 32-bit field that keeps the next character's tick;
+// aor_raw_send_from sets it `delay_ms` from now.
+void aor_raw_send_from(device* dev, std::size_t due_at, DWORD delay_ms);
+enum class aor_raw_pace : BYTE {
+    waiting, // the next character is due in *wait_ms
+    sent,    // the command's last character went out
+    held,    // `held` answered true before a character: nothing more went out
+};
+// Sends through `send` every character due by now; `held` (null: never) is asked before each.
+aor_raw_pace aor_raw_send_due(device* dev, std::size_t due_at, int (*send)(device* dev, char c),
+                              bool (*held)(device* dev), long* wait_ms);
 
 // ---- Scan hooks ----------------------------------------------------------------------------
 // Saturating counters of the device (sample counters stop at 32767).

@@ -52,11 +52,8 @@ constexpr DWORD ar8000_poll_interval = 250; // ms between level requests and bef
 constexpr DWORD reprompt_delay = 500;       // ms; also the quiet time flush mode waits for
 constexpr DWORD tune_step_hz = 50;          // the step field of the scan tune command
 constexpr DWORD sweep_step_hz = 100;        // the step a sweep point is tuned with
-constexpr DWORD raw_first_char_ms = 2;      // from taking a raw command to its first character
-constexpr DWORD raw_char_gap_ms = 1;        // between the characters of a raw command
 constexpr DWORD raw_xoff_wait_ms = 500;     // before looking at an XOFF again
 constexpr DWORD raw_reply_wait_ms = 500;    // for the reply to a raw command
-constexpr DWORD raw_reprompt_retry_ms = 10; // from the re-prompt's end to the command again
 
 // ---- Small accessors -----------------------------------------------------------------------
 
@@ -135,30 +132,27 @@ void reprompt(device* dev) {
 }
 
 // A raw command goes out a character a millisecond, the radio's XOFF looked at before each.
-// The gaps run on due ticks from the first character: a step that comes late sends what fell
-// due meanwhile, so the lateness of one wake-up is not added to every gap after it. (At 9600
-// baud a character takes longer on the line than its millisecond.)
+// (At 9600 baud a character takes longer on the line than its millisecond.)
 void ar8000_raw_send_from(device* dev, DWORD delay_ms) {
     dev->driver_state = AR8000_STATE_RAW_SEND;
-    aor_set_area_dword(dev, AR8000_AREA_RAW_DUE_TICK, engine_tick_now() + delay_ms);
+    aor_raw_send_from(dev, AR8000_AREA_RAW_DUE_TICK, delay_ms);
 }
 
 long ar8000_raw_send_due(device* dev) {
-    const DWORD now = engine_tick_now();
-    DWORD due = aor_area_dword(dev, AR8000_AREA_RAW_DUE_TICK);
-    while (!TickBefore(now, due)) {
-        if (ar8000_area(dev, AR8000_AREA_XOFF) != 0) {
-            ar8000_raw_send_from(dev, raw_xoff_wait_ms);
-            return raw_xoff_wait_ms;
-        }
-        if (aor_raw_send_next(dev, [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); })) {
-            dev->driver_state = AR8000_STATE_RAW_CHECK;
-            return raw_reply_wait_ms;
-        }
-        due += raw_char_gap_ms;
+    long wait_ms = 0;
+    const auto send = [](device* to, char c) { return ar8000_send_byte(to, BYTE(c)); };
+    const auto xoff = [](device* of) { return ar8000_area(of, AR8000_AREA_XOFF) != 0; };
+    switch (aor_raw_send_due(dev, AR8000_AREA_RAW_DUE_TICK, send, xoff, &wait_ms)) {
+    case aor_raw_pace::held:
+        ar8000_raw_send_from(dev, raw_xoff_wait_ms);
+        return raw_xoff_wait_ms;
+    case aor_raw_pace::sent:
+        dev->driver_state = AR8000_STATE_RAW_CHECK;
+        return raw_reply_wait_ms;
+    case aor_raw_pace::waiting:
+        break;
     }
-    aor_set_area_dword(dev, AR8000_AREA_RAW_DUE_TICK, due);
-    return long(due - now);
+    return wait_ms;
 }
 
 // ---- Parsing helpers -----------------------------------------------------------------------
@@ -460,8 +454,8 @@ WORD ar8000_start_raw_command(device* dev, const char* text) {
     const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
     ar8000_area(dev, AR8000_AREA_XOFF) = 0;
-    ar8000_raw_send_from(dev, raw_first_char_ms);
-    ar8000_arm_step(dev, raw_first_char_ms);
+    ar8000_raw_send_from(dev, AOR_RAW_FIRST_CHAR_MS);
+    ar8000_arm_step(dev, AOR_RAW_FIRST_CHAR_MS);
     return SCAN_OK;
 }
 
@@ -692,8 +686,8 @@ long ar8000_run_state(device* dev, bool* again) {
         return 250;
     case AR8000_STATE_RAW_RETRY:
         ar8000_clear_reply_bits(dev);
-        ar8000_raw_send_from(dev, raw_reprompt_retry_ms);
-        return raw_reprompt_retry_ms;
+        ar8000_raw_send_from(dev, AOR_RAW_RETRY_MS);
+        return AOR_RAW_RETRY_MS;
     default:
         state = AR8000_STATE_IDLE;
         return -1;

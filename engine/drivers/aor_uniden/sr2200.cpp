@@ -684,10 +684,14 @@ long sr2200_run_state(const sr2200_model& model, device* dev, bool* again) {
         state = SR2200_STATE_IDLE;
         device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, model.epilog_lparam);
         return -1;
-    case SR2200_STATE_RAW_SEND:
-        if (!aor_raw_send_next(dev, sr2200_putc)) return 1;
+    case SR2200_STATE_RAW_SEND: {
+        long wait_ms = 0;
+        if (aor_raw_send_due(dev, SR2200_AREA_RAW_DUE_TICK, sr2200_putc, nullptr, &wait_ms) ==
+            aor_raw_pace::waiting)
+            return wait_ms;
         state = SR2200_STATE_RAW_CHECK;
         return 500;
+    }
     case SR2200_STATE_RAW_CHECK:
         if (reply_ok(dev)) {
             device_command_done(dev);
@@ -702,8 +706,9 @@ long sr2200_run_state(const sr2200_model& model, device* dev, bool* again) {
         return 250;
     case SR2200_STATE_RAW_RETRY:
         dev->link_control_1 = 0;
+        aor_raw_send_from(dev, SR2200_AREA_RAW_DUE_TICK, AOR_RAW_RETRY_MS);
         state = SR2200_STATE_RAW_SEND;
-        return 10;
+        return AOR_RAW_RETRY_MS;
     default:
         state = SR2200_STATE_IDLE;
         return -1;
@@ -757,7 +762,8 @@ WORD sr2200_start_raw_command(const sr2200_model& model, device* dev, const char
     const WORD status = aor_raw_command_load(dev, text);
     if (status != SCAN_OK) return status;
     dev->driver_state = SR2200_STATE_RAW_SEND;
-    arm(model, dev, 2);
+    aor_raw_send_from(dev, SR2200_AREA_RAW_DUE_TICK, AOR_RAW_FIRST_CHAR_MS);
+    arm(model, dev, AOR_RAW_FIRST_CHAR_MS);
     return SCAN_OK;
 }
 

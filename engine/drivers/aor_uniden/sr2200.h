@@ -155,6 +155,7 @@ enum : std::size_t {
     SR2200_AREA_LW = 39,
     SR2200_AREA_SW = 40,
     SR2200_AREA_LT = 41,
+    SR2200_AREA_RAW_DUE_TICK = 44, // 32-bit: the tick the next character of a raw command is due at
     SR2200_AREA_SIZE = 48,
 };
 

@@ -98,14 +98,7 @@ TEST(Ar8000Commands, CheckFrequencyKeepsTheModelRange) {
 
 class Ar8000Device : public DriverRingTest {
 protected:
-    void SetUp() override {
-        DriverRingTest::SetUp();
-        dev_.Type = AR8000_TYPE;
-    }
-    void TearDown() override {
-        ar8000_driver_proc(DRV_CLOSE, &dev_, nullptr, nullptr);
-        DriverRingTest::TearDown();
-    }
+    Ar8000Device() : DriverRingTest(AR8000_TYPE, ar8000_driver_proc) {}
 
     // Opens the device and answers its open sequence.
     void Open() {
@@ -120,10 +113,6 @@ protected:
         ASSERT_EQ(value_of(dev_.driver_state), 0);
         ASSERT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
         dev_.last_message = 0;
-    }
-
-    WORD Op(int op, void* pointer = nullptr, void* engine = nullptr) {
-        return ar8000_driver_proc(op, &dev_, engine, pointer);
     }
 
     DWORD Area32(std::size_t at) const { return aor_area_dword(&dev_, at); }
@@ -367,26 +356,10 @@ TEST_F(Ar8000Device, ARawCommandTooLongIsRefusedAndAShortOneIsSentUntilAnswered)
     EXPECT_EQ(Sent(), "MD\r");
 }
 
-// The characters of a raw command go out a millisecond apart, counted from the first: a step
-// that runs late sends the characters that fell due meanwhile, and none before its time.
+// A step that runs late does not stretch the gaps of the characters after it.
 TEST_F(Ar8000Device, ARawCommandKeepsItsCharacterCadenceWhenAStepRunsLate) {
     Open();
-    char command[] = "RF0145500000\r";
-    ASSERT_EQ(Op(DRV_RAW_COMMAND, command), SCAN_OK);
-    Run(1);
-    EXPECT_EQ(Sent(), "") << "the first character waits its 2 ms";
-    Run(1);
-    EXPECT_EQ(Sent(), "R");
-    Run(1);
-    EXPECT_EQ(Sent(), "F");
-    clock_.Advance(4); // the port thread wakes 4 ms late
-    engine_timer_run_due();
-    EXPECT_EQ(Sent(), "0145") << "the characters due meanwhile";
-    engine_timer_run_due();
-    EXPECT_EQ(Sent(), "") << "none before its time";
-    Run(1);
-    EXPECT_EQ(Sent(), "5");
-    EXPECT_TRUE(RunUntilSent("00000\r", 6));
+    ExpectRawCommandKeepsItsCadenceWhenAStepRunsLate("\r");
 }
 
 // The re-prompt of an unanswered raw command clears the receive line, which lies beside the

@@ -453,6 +453,13 @@ TEST_F(Sr2200Device, ARawCommandGoesOutWholeAndItsReplyStays) {
     EXPECT_EQ(value_of(dev_.driver_state), 0);
 }
 
+// A step that runs late does not stretch the gaps of the characters after it.
+TEST_F(Sr2200Device, ARawCommandKeepsItsCharacterCadenceWhenAStepRunsLate) {
+    Open();
+    radio_ = nullptr;
+    ExpectRawCommandKeepsItsCadenceWhenAStepRunsLate("\r\n");
+}
+
 TEST_F(Sr2200Device, TheEpilogLeavesRemoteModeOrPowersOff) {
     Open();
     radio_ = nullptr;
