@@ -475,6 +475,7 @@ std::string UnidenTtEmulator::AnswerMemory(const std::string& c) {
         Bank& bank = BankOf(c[3]);
         const std::string slot = c.substr(5, 2);
         if (n == 7) {
+            if (slot == refused_id_slot_) return "NG";
             const auto found = bank.ids.find(slot);
             const bool none = found == bank.ids.end() || found->second.text.empty();
             return c + " " + (none ? std::string("------") : found->second.text);

@@ -104,8 +104,8 @@ public:
     // How many memory clears ("AC") the scanner took; a refused clear ("NG") takes none.
     int Clears();
     void RefuseClear(bool refuse);
-    // Answers "NG" to every "IC" read of ID slot `slot` ("A3"; "" none): a slot the scanner
-    // will not give.
+    // Answers "NG" to every read of ID slot `slot` ("A3"; "" none), by "IC" or by "TG": a slot
+    // the scanner will not give.
     void RefuseIdSlot(const std::string& slot);
     // The menu choice the keys `path` lead to ('1' when none was made); see MenuKey.
     char MenuChoice(const std::string& path);

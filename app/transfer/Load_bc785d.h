@@ -107,6 +107,11 @@ std::string TgIdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank, bool
 // Takes the ID of a "TG" or "IC" reply (its text from the ninth character, "------" for none)
 // into the user, read with the plain ID styles (Load_bc895xlt.cpp).
 void TakeIdReply(const device& copy, User& user, Bank& bank);
+// The scanner would not give the ID slot a "TG" line asked for: it answered "NG", which is a
+// reply but no ID (taken as one, the slot would read as empty).
+inline bool IdSlotRefused(const device& copy) {
+    return ReplyLine(copy).compare(0, 2, "NG") == 0;
+}
 // A slot that holds no ID keeps no name or ID options either.
 inline void ForgetEmptySlot(User& user) {
     if (!EmptyId(user.m_id)) return;

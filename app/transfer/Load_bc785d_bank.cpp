@@ -206,7 +206,9 @@ int CMemoryLoader::ReadIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, i
     const char letter = SlotLetter(s);
     const unsigned digit = SlotDigit(s);
     user->m_id = IdRecord{};
-    if (SendCommand(Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog) != 0) return 1;
+    if (SendCommand(Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog) != 0 ||
+        IdSlotRefused(m_device))
+        return 1;
     TakeIdReply(m_device, *user, *bank);
     if (!EmptyId(user->m_id)) {
         if (SendCommand(Format("TA I %c %c%u\r", b, letter, digit), __LINE__, dialog) != 0) return 1;

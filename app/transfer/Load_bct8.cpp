@@ -100,7 +100,8 @@ int CMemoryLoader::ReadIdCodeBCT8(User* user, Bank* bank, CTransfer* dialog, int
     const unsigned digit = SlotDigit(slot);
     user->m_id = IdRecord{};
     if (SendCommand(Format("TG %c %c%u\r", char(bank->m_bankNumber + 64), letter, digit), __LINE__, dialog) !=
-        0)
+            0 ||
+        IdSlotRefused(m_device))
         return 1;
     TakeIdReply(m_device, *user, *bank);
     ForgetEmptySlot(*user);

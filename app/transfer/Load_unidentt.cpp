@@ -258,7 +258,9 @@ int CMemoryLoader::ReadIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog,
     const char letter = SlotLetter(slot);
     const unsigned digit = SlotDigit(slot);
     user->m_id = IdRecord{};
-    if (!TenTries(*this, Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;
+    if (!TenTries(*this, Format("TG %c %c%u\r", b, letter, digit), __LINE__, dialog) ||
+        IdSlotRefused(m_device))
+        return 1;
     TakeIdReply(m_device, *user, *bank);
     if (!EmptyId(user->m_id)) {
         if (!TenTries(*this, Format("TA I %c %c%u\r", b, letter, digit), __LINE__, dialog)) return 1;

@@ -71,29 +71,8 @@ TEST_F(Bc245xltTransferTest, AnUploadReadsChannelsTrunkTypeAndIds) {
     EXPECT_EQ(dynamic_cast<User*>(bank->Users()[1])->m_id.value, 0u);
 }
 
-// A slot the scanner will not give stops the upload there with the reason shown: the slots after
-// it would hold what the group had before, so the transfer must not read on, nor say it is complete.
 TEST_F(Bc245xltTransferTest, AnIdSlotNotReadStopsTheUploadAndSaysSo) {
-    UnidenTtEmulator::Bank second;
-    second.trunk_code = 1;
-    second.trunking = true;
-    second.ids["A1"] = {"004567", "", false};
-    second.ids["A4"] = {"004570", "", false};
-    scanner_.SetBank(1, second);
-    UnidenTtEmulator::Memory later;
-    later.frequency = 460000000;
-    scanner_.SetMemory(61, later); // the third bank's first channel
-    scanner_.RefuseIdSlot("A3");
-
-    std::unique_ptr<Group> group = EmptyGroup(kType);
-    Upload(*group, Banks({1, 2}, false));
-    EXPECT_FALSE(Errors().empty()) << "the operator reads why the upload stopped";
-    for (const auto& box : recorder_.Boxes())
-        EXPECT_NE(box.caption, "Transfer Complete");
-    Bank* bank = BankAt(*group, 1);
-    ASSERT_GE(bank->Users().size(), 1u);
-    EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u) << "the slots before it are read";
-    EXPECT_EQ(ChannelAt(*group, 2, 0)->parm.frequency, 0u) << "no bank after it is read";
+    ExpectARefusedIdSlotStopsTheUpload();
 }
 
 } // namespace

@@ -250,6 +250,10 @@ TEST_F(Bc785dTransferTest, AScannerWithThePrefixMakesTheGroupItsOwnType) {
 
 namespace {
 
+TEST_F(Bc785dTransferTest, AnIdSlotNotReadStopsTheUploadAndSaysSo) {
+    ExpectARefusedIdSlotStopsTheUpload();
+}
+
 TEST_F(Bc785dTransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
     ExpectTroubleEndsTheTransferCleanly(true);
 }

@@ -134,6 +134,10 @@ TEST_F(Bct8TransferTest, AnUploadReadsTrunkTypeFleetMapChannelsAndIds) {
     EXPECT_EQ(Sent().back(), "HPN");
 }
 
+TEST_F(Bct8TransferTest, AnIdSlotNotReadStopsTheUploadAndSaysSo) {
+    ExpectARefusedIdSlotStopsTheUpload();
+}
+
 TEST_F(Bct8TransferTest, BandPlansGoOutWithTheirTrunkLinesAndComeBackByBc) {
     std::unique_ptr<Group> group = EmptyGroup(kType);
     Bank* uhf = BankAt(*group, 0);

@@ -5,8 +5,10 @@
 
 #include "transfer/tests/transfer_fixture.h"
 
+#include "dravik/id_record.h"
 #include "testing/uniden_tt_emulator.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,35 @@ protected:
             EXPECT_TRUE(parent_.IsWindowEnabled());
             scanner_.SetFault(RadioEmulator::Fault::none);
         }
+    }
+
+    // A slot the scanner will not give stops the upload there with the reason shown: the slots
+    // after it would hold what the group had before, so the transfer must not read on, nor say
+    // it is complete. The second bank trunks (Type II) with IDs in slots A1 and A4, A3 is
+    // refused, and the third bank's first channel holds a frequency that must not be read.
+    void ExpectARefusedIdSlotStopsTheUpload() {
+        const std::unique_ptr<Radio> radio(Radio::CreateRadio(type_));
+        const int laterMemory = 2 * radio->totalChannels / radio->banks + radio->firstChannel;
+        UnidenTtEmulator::Bank second;
+        second.trunk_code = 1;
+        second.trunking = true;
+        second.ids["A1"] = {"004567", "", false};
+        second.ids["A4"] = {"004570", "", false};
+        scanner_.SetBank(1, second);
+        UnidenTtEmulator::Memory later;
+        later.frequency = 460000000;
+        scanner_.SetMemory(laterMemory, later);
+        scanner_.RefuseIdSlot("A3");
+
+        std::unique_ptr<Group> group = EmptyGroup(type_);
+        Upload(*group, Banks({1, 2}, false));
+        EXPECT_FALSE(Errors().empty()) << "the operator reads why the upload stopped";
+        for (const auto& box : recorder_.Boxes())
+            EXPECT_NE(box.caption, "Transfer Complete");
+        Bank* bank = BankAt(*group, 1);
+        ASSERT_GE(bank->Users().size(), 1u);
+        EXPECT_EQ(dynamic_cast<User*>(bank->Users()[0])->m_id.value, 4567u) << "the slots before it are read";
+        EXPECT_EQ(ChannelAt(*group, 2, 0)->parm.frequency, 0u) << "no bank after it is read";
     }
 
     UnidenTtEmulator scanner_;

@@ -153,6 +153,10 @@ TEST_F(Type45Test, ADownloadWritesBanksChannelsIdsTagsRangesFipsAndOptions) {
     EXPECT_EQ(Sent().back(), "MUA");
 }
 
+TEST_F(Type45Test, AnIdSlotNotReadStopsTheUploadAndSaysSo) {
+    ExpectARefusedIdSlotStopsTheUpload();
+}
+
 TEST_F(Type45Test, AnUploadReadsRangesFipsAndOptionsIntoTheBlob) {
     UnidenTtEmulator::SearchRange air;
     air.name = "AIR";
