@@ -8,6 +8,7 @@
 #include "win/user_folders.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -88,16 +89,31 @@ std::string HomeStorePath(const std::string& company, const std::string& product
     return UserConfigFolder() + "/" + company + "/" + product + ".conf";
 }
 
-std::unique_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
+// A store writes its file only when LandStore says so. QSettings would also write it on its own
+// as the event loop next runs after a change, past the checks of LandStore: as root, even a file
+// its user made read-only.
+class ProfileStore : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) return true;
+        return QSettings::event(event);
+    }
+};
+
+std::shared_ptr<QSettings> NewStore(const std::string& company, const std::string& product) {
     const std::string path = HomeStorePath(company, product);
-    if (!path.empty()) return std::make_unique<QSettings>(Q(path), QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::UserScope, Q(company), Q(product));
+    if (!path.empty()) return std::make_shared<ProfileStore>(Q(path), QSettings::IniFormat);
+    return std::make_shared<ProfileStore>(QSettings::UserScope, Q(company), Q(product));
 }
 
 // The profile holds the database account, the protected password, paths and the programs the
 // program starts: it is the user's alone, in a folder of the user's alone. The file is made
 // private before QSettings first writes it (a rewrite keeps the mode it finds), and closed
-// again after each write should anything have opened it.
+// again after each write should anything have opened it. A file its user made read-only keeps
+// its mode: it is not written, and its folder is closed.
 void KeepStorePrivate(const QSettings& store) {
     const std::string path = store.fileName().toStdString();
     const size_t slash = path.rfind('/');
@@ -112,7 +128,7 @@ void KeepStorePrivate(const QSettings& store) {
     if (fd >= 0) {
         close(fd);
     } else if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
-               (info.st_mode & 077) != 0) {
+               (info.st_mode & 077) != 0 && (info.st_mode & 0222) != 0) {
         chmod(path.c_str(), info.st_mode & 0600);
     }
 }
@@ -123,11 +139,11 @@ struct ProfileBatches {
     std::mutex mutex;
     std::thread::id thread;
     int depth = 0;
-    std::map<std::string, std::unique_ptr<QSettings>> stores; // by company and product
-    // Stores whose changes an ended batch could not write. While a store lives, every store
-    // opened on its file shares its changes (Qt keeps one copy of a file's settings per
-    // process): they read back and go to the file with its next write that succeeds.
-    std::vector<std::unique_ptr<QSettings>> unsaved;
+    std::map<std::string, std::shared_ptr<QSettings>> stores; // by StoreKey
+    // Stores whose changes an ended batch could not write, by StoreKey. Every read
+    // and write of the pair goes to them until the file is written: a store opened meanwhile
+    // would write their changes as it loads, past the checks of LandStore.
+    std::map<std::string, std::shared_ptr<QSettings>> unsaved;
     // Writes the open batch took, and their count when its last Commit failed (-1: none did):
     // its end does not try again at once what the caller was just told could not be written.
     long writes = 0;
@@ -139,6 +155,24 @@ ProfileBatches& Batches() {
     return *batches;
 }
 
+// A pair's store by its file too: the home may change while the program runs.
+std::string StoreKey(const std::string& company, const std::string& product) {
+    return HomeStorePath(company, product) + "\n" + company + "\n" + product;
+}
+
+// The pair's store whose changes wait for the file, else a new one; the batches' mutex is held.
+std::shared_ptr<QSettings> OpenStoreLocked(ProfileBatches& batches, const std::string& company,
+                                           const std::string& product) {
+    const auto waiting = batches.unsaved.find(StoreKey(company, product));
+    if (waiting != batches.unsaved.end()) return waiting->second;
+    return NewStore(company, product);
+}
+
+std::shared_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
+    std::lock_guard<std::mutex> lock(Batches().mutex);
+    return OpenStoreLocked(Batches(), company, product);
+}
+
 // A store to read or write: the open batch's own for the pair on the batch's thread, else one
 // opened for the call.
 class StoreRef {
@@ -147,15 +181,15 @@ public:
         ProfileBatches& batches = Batches();
         std::lock_guard<std::mutex> lock(batches.mutex);
         if (batches.depth > 0 && batches.thread == std::this_thread::get_id()) {
-            std::unique_ptr<QSettings>& kept = batches.stores[company + "\n" + product];
+            std::shared_ptr<QSettings>& kept = batches.stores[StoreKey(company, product)];
             if (!kept) {
-                kept = OpenStore(company, product);
+                kept = OpenStoreLocked(batches, company, product);
                 KeepStorePrivate(*kept);
             }
             store_ = kept.get();
             return;
         }
-        own_ = OpenStore(company, product);
+        own_ = OpenStoreLocked(batches, company, product);
         store_ = own_.get();
     }
     QSettings* operator->() const { return store_; }
@@ -164,7 +198,7 @@ public:
     bool Batched() const { return !own_; }
 
 private:
-    std::unique_ptr<QSettings> own_;
+    std::shared_ptr<QSettings> own_;
     QSettings* store_ = nullptr;
 };
 
@@ -172,17 +206,17 @@ thread_local std::string last_batch_failure;
 
 // The file's changes that an ended batch kept are written: its stores may go.
 void ForgetUnsaved(const QString& fileName) {
-    std::vector<std::unique_ptr<QSettings>> written;
+    std::vector<std::shared_ptr<QSettings>> written;
     ProfileBatches& batches = Batches();
     {
         std::lock_guard<std::mutex> lock(batches.mutex);
         auto& unsaved = batches.unsaved;
         for (auto it = unsaved.begin(); it != unsaved.end();) {
-            if ((*it)->fileName() != fileName) {
+            if (it->second->fileName() != fileName) {
                 ++it;
                 continue;
             }
-            written.push_back(std::move(*it));
+            written.push_back(std::move(it->second));
             it = unsaved.erase(it);
         }
     }
@@ -211,6 +245,17 @@ std::string StoreFailure(QSettings::Status status, int error, const std::string&
     }
 }
 
+// Why the store's file must not be written, or empty. A replacement needs only the folder's
+// permission (and root needs none): a file its user made read-only would be rewritten behind
+// their back.
+std::string ReadOnlyReason(const QSettings& store) {
+    const std::string path = store.fileName().toStdString();
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0)
+        return "the file \"" + path + "\" is read-only";
+    return {};
+}
+
 // Writes what the store holds to its file in one replacement: the store writes a temporary
 // file beside it, syncs it to disk and renames it over the old one, so a failure leaves the old
 // file whole. A removed folder is made again, as for the first write. FALSE with the reason.
@@ -223,10 +268,8 @@ bool LandStore(QSettings& store, std::string* reason) {
         if (reason) *reason = "the folder \"" + folder + "\" is missing and cannot be made again";
         return false;
     }
-    // A replacement needs only the folder's permission (and root needs none): a file its user
-    // made read-only would be rewritten behind their back.
-    if (stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) {
-        if (reason) *reason = "the file \"" + path + "\" is read-only";
+    if (const std::string readOnly = ReadOnlyReason(store); !readOnly.empty()) {
+        if (reason) *reason = readOnly;
         return false;
     }
     errno = 0;
@@ -298,6 +341,12 @@ BOOL ChangeStore(const std::string& company, const std::string& product, std::ve
     if (store.Batched() && !now) {
         change(*store);
         return TRUE;
+    }
+    // Refused before it changes the store: a change taken back still leaves the store a write
+    // to make, which it would make as it goes.
+    if (const std::string readOnly = ReadOnlyReason(*store); !readOnly.empty()) {
+        if (reason) *reason = readOnly;
+        return FALSE;
     }
     StoreUndo undo(*store, std::move(names));
     change(*store);
@@ -432,7 +481,7 @@ bool LandUnsaved(std::string* reason) {
     std::vector<std::pair<QString, QSettings*>> files;
     {
         std::lock_guard<std::mutex> lock(batches.mutex);
-        for (const auto& store : batches.unsaved)
+        for (const auto& [pair, store] : batches.unsaved)
             if (std::none_of(files.begin(), files.end(),
                              [&](const auto& file) { return file.first == store->fileName(); }))
                 files.emplace_back(store->fileName(), store.get());
@@ -490,7 +539,7 @@ ScanAppWriteBatch::~ScanAppWriteBatch() {
     }
     // Kept open, so the changes read back and reach the file with its next write that succeeds.
     for (auto& [pair, store] : batches.stores)
-        batches.unsaved.push_back(std::move(store));
+        batches.unsaved[pair] = std::move(store);
     batches.stores.clear();
 }
 
@@ -557,6 +606,9 @@ std::vector<std::string> CProfileKey::SubKeyNames() const {
             store->beginGroup(Q(path_[i]));
         for (const QString& group : store->childGroups())
             names.push_back(group.toStdString());
+        // The store may be the one whose changes wait for the file: it is shared.
+        for (size_t i = 3; i < path_.size(); ++i)
+            store->endGroup();
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -750,15 +802,15 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
         for (const auto& company : companies) {
             for (const char* product : {kSuiteProductKey, product_key_name_.c_str()}) {
                 auto store = OpenStore(company, product);
-                if (store->allKeys().isEmpty()) continue;
+                if (store->allKeys().isEmpty() || !ReadOnlyReason(*store).empty()) continue;
                 store->clear();
-                store->sync();
-                deleted = TRUE;
+                if (LandStore(*store, nullptr)) deleted = TRUE;
             }
         }
         return deleted;
     }
     auto store = OpenStore(path[1], path[2]);
+    if (!ReadOnlyReason(*store).empty()) return FALSE;
     if (path.size() == 3) {
         if (store->allKeys().isEmpty()) return FALSE;
         store->clear();
@@ -773,8 +825,7 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
         if (!exists) return FALSE;
         store->remove(group);
     }
-    store->sync();
-    return TRUE;
+    return LandStore(*store, nullptr) ? TRUE : FALSE;
 }
 
 std::string CScanApp::ProgramFolder() const {

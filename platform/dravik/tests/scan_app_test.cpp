@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -471,6 +473,71 @@ TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOrTheOperato
         EXPECT_TRUE(recorder.Boxes().empty());
         disk_.reset();
     }
+}
+
+// A profile its user made read-only keeps its bytes and its mode whatever the operator does:
+// no write gets past the check, be it the store's own timed write as the event loop runs, a
+// store opened while a window's settings wait, or a refused write taken back. At exit the
+// operator reads which file refused them and why.
+TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperatorDoes) {
+    ASSERT_TRUE(app_->WriteProfileValues("Window", {{"Tab", "1"}, {"Pane", "1"}}));
+    const std::string profile = app_->ProfileFileName();
+    ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
+    const std::string before = FileText(profile);
+    const auto mode = [&] {
+        struct stat info {};
+        stat(profile.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a window closed: its settings committed, then more written as it goes",
+         [&] {
+             {
+                 ScanAppWriteBatch closing;
+                 EXPECT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
+                 EXPECT_FALSE(closing.Commit());
+             }
+             ScanAppWriteBatch destroying;
+             EXPECT_TRUE(app_->WriteProfileInt("Window", "Active", 1));
+         }},
+        {"a setting changed", [&] { EXPECT_FALSE(app_->WriteProfileInt("Window", "Pane", 2)); }},
+        {"several settings changed",
+         [&] {
+             EXPECT_FALSE(app_->WriteProfileValues("Window", {{"Pane", "3"}, {"Tab", "3"}}));
+         }},
+        {"a setting read", [&] { EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2); }},
+        {"a window's settings written at its end",
+         [&] {
+             ScanAppWriteBatch window;
+             EXPECT_TRUE(app_->WriteProfileInt("Window", "Bars", 4));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        // The stores' own writes wait in the event queue.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(FileText(profile), before);
+        EXPECT_EQ(mode(), 0444u);
+    }
+    DialogRecorder recorder;
+    EXPECT_FALSE(app_->SaveSettingsAtExit());
+    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(mode(), 0444u);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(profile + "\": the file"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("is read-only"), std::string::npos) << boxes[0].text;
+    // Writable again, nothing the window kept is lost.
+    ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+    EXPECT_TRUE(app_->SaveSettingsAtExit());
+    const std::string after = FileText(profile);
+    EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
+    EXPECT_NE(after.find("Bars=4"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Pane=2"), std::string::npos) << "a refused write reached the file: " << after;
 }
 
 // A file edited by hand, while a window kept its settings, into lines the store cannot read is
