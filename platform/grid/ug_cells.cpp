@@ -317,17 +317,50 @@ void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     editor->setGeometry(area);
 }
 
+void GridDelegate::MoveToNeighbourCell(bool forward) const {
+    QTableView* view = ctrl_->GetTableView();
+    if (!view) return;
+    const QModelIndex here = view->currentIndex();
+    if (!here.isValid()) return;
+    const int cols = ctrl_->GetNumberCols();
+    const long rows = ctrl_->GetNumberRows();
+    int col = here.column();
+    long row = here.row();
+    // Row by row, skipping hidden columns; the grid's first and last cells end the walk.
+    for (;;) {
+        col += forward ? 1 : -1;
+        if (col >= cols) {
+            if (row + 1 >= rows) return;
+            col = 0;
+            ++row;
+        } else if (col < 0) {
+            if (row == 0) return;
+            col = cols - 1;
+            --row;
+        }
+        if (!view->isColumnHidden(col)) break;
+    }
+    ctrl_->GotoCell(col, row);
+}
+
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (!editor || editor != ctrl_->d->editor) return QStyledItemDelegate::eventFilter(object, event);
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+        const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || tab) {
             // The editor stays open with the text: the operator learns why, if the grid
             // did not say so itself.
-            if (!ctrl_->EndEdit(false) && !ctrl_->d->editRefusalShown)
-                ShowRefusal("This cell does not take that value: change it, or press Esc to keep the old one",
-                            0);
+            if (!ctrl_->EndEdit(false)) {
+                if (!ctrl_->d->editRefusalShown)
+                    ShowRefusal(
+                        "This cell does not take that value: change it, or press Esc to keep the old one", 0);
+            } else if (tab) {
+                // Tab goes on to the next cell, as it does outside an edit: staying put, the
+                // next text typed would replace the one just entered.
+                MoveToNeighbourCell(key == Qt::Key_Tab);
+            }
             return true;
         }
         if (key == Qt::Key_Escape) {

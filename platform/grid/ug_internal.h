@@ -81,6 +81,9 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // After a Tab (forward) or Shift+Tab that ended an edit.
+    void MoveToNeighbourCell(bool forward) const;
+
     CUGCtrl* ctrl_;
 };
 

@@ -286,6 +286,43 @@ TEST_F(GridTest, EditAcceptedStoresTheHooksTextAndRefusalKeepsTheEditor) {
     EXPECT_EQ(grid.StartEdit(), UG_ERROR);
 }
 
+TEST_F(GridTest, TabEndsAnEditOnTheNextCellSoTheNextTextFillsThatCell) {
+    // Typed as an operator fills a row: name, Tab, frequency. Staying on the cell after Tab,
+    // the frequency replaced the name.
+    view->setColumnHidden(2, true);
+    ASSERT_EQ(grid.GotoCell(1, 2), UG_SUCCESS);
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    QTest::keyClicks(grid.GetEditWidget(), "Tower");
+    QTest::keyClick(grid.GetEditWidget(), Qt::Key_Tab);
+    EXPECT_EQ(grid.GetEditWidget(), nullptr);
+    EXPECT_EQ(grid.QuickGetText(1, 2), "<Tower>");
+    EXPECT_EQ(grid.GetCurrentCol(), 3) << "the hidden column is passed over";
+    EXPECT_EQ(grid.GetCurrentRow(), 2);
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    QTest::keyClicks(grid.GetEditWidget(), "118.3");
+    QTest::keyClick(grid.GetEditWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(grid.QuickGetText(1, 2), "<Tower>");
+    EXPECT_EQ(grid.QuickGetText(3, 2), "<118.3>");
+    EXPECT_EQ(grid.GetCurrentCol(), 1) << "Shift+Tab goes back, over the hidden column";
+
+    // A refused text keeps the editor on its cell; the last cell of the grid ends the walk.
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    grid.refuse = "bad";
+    qobject_cast<QLineEdit*>(grid.GetEditWidget())->setText("bad");
+    QTest::keyClick(grid.GetEditWidget(), Qt::Key_Tab);
+    EXPECT_NE(grid.GetEditWidget(), nullptr);
+    EXPECT_EQ(grid.GetCurrentCol(), 1);
+    QTest::keyClick(grid.GetEditWidget(), Qt::Key_Escape);
+    ProcessPendingEvents();
+    const int lastCol = grid.GetNumberCols() - 1;
+    const long lastRow = grid.GetNumberRows() - 1;
+    ASSERT_EQ(grid.GotoCell(lastCol, lastRow), UG_SUCCESS);
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    QTest::keyClick(grid.GetEditWidget(), Qt::Key_Tab);
+    EXPECT_EQ(grid.GetCurrentCol(), lastCol);
+    EXPECT_EQ(grid.GetCurrentRow(), lastRow);
+}
+
 TEST_F(GridTest, CellTypesNotifyWithTheirValues) {
     SetType(0, 0, GRID_CELL_CHECKBOX, GRID_EXT_CHECK_LABEL, "Lockout");
     SetType(1, 0, GRID_CELL_BUTTON);
