@@ -114,6 +114,13 @@ std::string KmlChooserName(const std::string& stored) {
     return stored.empty() ? std::string() : CScanApp::GetScanApp()->MakeDocPath(stored);
 }
 
+// A folder opens as a stream here and then reads as empty, which would be reported as a
+// source without data; it is no source file at all (an empty source names the documents folder).
+bool KmlSourceIsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
 } // namespace
 
 double MetersPerDegreeLatitude(double latitude) {
@@ -386,8 +393,9 @@ void CKMLConvert::WriteStyledPlacemark(int level, const std::string& name, doubl
 }
 
 void CKMLConvert::ReadPositionLog(int pass) {
-    std::ifstream source(CScanApp::GetScanApp()->MakeDocPath(m_source), std::ios::binary);
-    if (!source) {
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
+    std::ifstream source(path, std::ios::binary);
+    if (!source || KmlSourceIsFolder(path)) {
         Fail("The source file can not be opened.", "Unable to Open Source File");
         return;
     }
@@ -419,7 +427,7 @@ void CKMLConvert::ReadPositionLog(int pass) {
 
 void CKMLConvert::ReadJournal(int pass) {
     const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
-    if (!std::ifstream(path, std::ios::binary)) {
+    if (!std::ifstream(path, std::ios::binary) || KmlSourceIsFolder(path)) {
         Fail("The source file can not be opened.", "Unable to Open Source File");
         return;
     }

@@ -313,8 +313,11 @@ TEST_F(KmlConvertTest, SourcesWithoutUsableDataAreReportedAndTheBusyPeriodEnds) 
     ASSERT_EQ(WriteObjectFile(CScanApp::GetScanApp()->MakeDocPath("range.qwj"), *range), 0);
     delete range;
     Write("empty.csv", "garbage\n");
+    std::filesystem::create_directories(CScanApp::GetScanApp()->MakeDocPath("trips.qwj"));
     const std::pair<const char*, const char*> cases[] = {
         {"missing.csv", "Unable to Open Source File"},
+        {"", "Unable to Open Source File"}, // nothing chosen: the documents folder itself
+        {"trips.qwj", "Unable to Open Source File"},
         {"range.qwj", "No Data in Source File"},
         {"empty.csv", "No Data Points"},
     };
