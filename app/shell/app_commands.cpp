@@ -119,7 +119,17 @@ void CVeltrimApp::OnRadioControl() {
         int unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
         // A radio the configuration sets up without the wizard (the sample receivers) gets its
         // first scan list from the samples the first time it is opened.
-        if (unusable != 0 && !std::filesystem::exists(path) && rig->CreateEzSearchList(nullptr) == 0) {
+        if (unusable != 0 && !std::filesystem::exists(path)) {
+            std::string failure;
+            if (rig->CreateEzSearchList(nullptr, &failure) != 0) {
+                // The wizard would call the list damaged and fail to write it in turn.
+                MessageBeep(MB_ICONEXCLAMATION);
+                MessageBoxA(
+                    HandleOf(CWnd::GetActiveWindow()),
+                    ("The first scan list for " + rig->name + " could not be made.\r\n" + failure).c_str(),
+                    "Radio Control", MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
             path.clear();
             unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
         }

@@ -137,8 +137,9 @@ public:
 
     // ---- Scan lists (rig_scan_lists.cpp) ----
     // Builds and stores the radio's first scan list; `description` (may be null) receives one
-    // line per file made. Answers 0.
-    int CreateEzSearchList(std::string* description);
+    // line per file made. Answers 0, or the status of the first file that could not be
+    // written, when `failure` (may be null) says which and why; the list is then not stored.
+    int CreateEzSearchList(std::string* description, std::string* failure = nullptr);
     // 0 when the scan list at `path` is usable (an empty path is the radio window's own list,
     // written back absolute), else 1.
     int OpenScanList(int tag, std::string& path);

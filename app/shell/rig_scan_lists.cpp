@@ -79,8 +79,17 @@ Slot* NewEntry(Roster& roster, int position) {
 
 } // namespace
 
-int Rig::CreateEzSearchList(std::string* description) {
+int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     CScanApp* app = CScanApp::GetScanApp();
+    // The first file that cannot be written ends the pass: a list naming a file that is not
+    // there would be taken for a damaged one, and the operator would never learn the cause.
+    int status = FILE_OK;
+    std::string failedPath;
+    const auto write = [&](const std::string& path, const Object& object) {
+        status = WriteObjectFile(path, object);
+        if (status != FILE_OK) failedPath = path;
+        return status == FILE_OK;
+    };
     const bool hf = radio && (radio->capabilities & RADIO_CAP_HF);
     const BYTE type = radio ? radio->type : 0;
     const std::string stem = FileStem();
@@ -109,7 +118,7 @@ int Rig::CreateEzSearchList(std::string* description) {
             std::snprintf(file, sizeof file, "_EZ_SEARCH_%02u.qwr", unsigned(p + 1));
             slot->m_path = app->MakeDocPath(stem + file);
             slot->m_typeCode = OBJECT_TYPE_RANGE;
-            WriteObjectFile(slot->m_path, range);
+            if (!write(slot->m_path, range)) break;
             made += "\tRange:\t\t" + app->RemoveDocPath(slot->m_path) + "\n";
         }
     } else {
@@ -145,17 +154,21 @@ int Rig::CreateEzSearchList(std::string* description) {
             }
             slot->m_path = app->MakeDocPath(stem + "_" + samples[p]);
             slot->m_file->m_path = slot->m_path;
-            WriteObjectFile(slot->m_path, *object);
+            if (!write(slot->m_path, *object)) break;
             made += DescriptionLabel(object->Type()) + app->RemoveDocPath(slot->m_path) + "\n";
         }
     }
     roster.Unload();
 
     const std::string listPath = app->MakeDocPath(stem + ".qws");
-    made += "\tScan list:\t" + stem + ".qws\n";
-    WriteObjectFile(listPath, roster);
-    app->WriteProfileStringA(profileSection.c_str(), kScanListKey, listPath.c_str());
+    if (status == FILE_OK && write(listPath, roster)) made += "\tScan list:\t" + stem + ".qws\n";
     if (description) *description = made;
+    if (status != FILE_OK) {
+        if (failure)
+            *failure = "\"" + failedPath + "\" could not be written: " + FileStatusText(status) + ".";
+        return status;
+    }
+    app->WriteProfileStringA(profileSection.c_str(), kScanListKey, listPath.c_str());
     return 0;
 }
 

@@ -262,7 +262,8 @@ protected:
     void OpenRangeFile(bool bandScope);
     bool StoreRange();
     void AbandonRange();
-    std::string MakeExampleScanList();
+    // The files made, one per line; empty with `failure` set when one could not be written.
+    std::string MakeExampleScanList(std::string* failure);
     bool CreateAndOpenGroup(int resumePage, int resumeStep);
     void BuildAndOpenScanList();
     void OpenScanList();

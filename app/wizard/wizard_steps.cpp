@@ -559,10 +559,14 @@ void CWizard::ApplyStep(CPropertyPage* page) {
     default:
         break;
     }
-    if (row->before == Before::ExampleList)
-        body = product + " has created the following files for use with this radio:\n\n" +
-               MakeExampleScanList() +
-               "\nThese files contain frequencies that should yield traffic in most areas.";
+    if (row->before == Before::ExampleList) {
+        std::string failure;
+        const std::string made = MakeExampleScanList(&failure);
+        body = failure.empty()
+                   ? product + " has created the following files for use with this radio:\n\n" + made +
+                         "\nThese files contain frequencies that should yield traffic in most areas."
+                   : product + " could not create the example scan list for this radio:\n\n" + failure;
+    }
 
     const std::string heading = m_track == 0 && m_step == 0 ? Format(row->heading, product) : row->heading;
     SetCaptionOf(page, IDC_WIZARD_HEADING, heading);

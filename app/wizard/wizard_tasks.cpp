@@ -300,9 +300,9 @@ void CWizard::AbandonRange() {
 
 // ---- Scan lists, documents and tool windows ----
 
-std::string CWizard::MakeExampleScanList() {
+std::string CWizard::MakeExampleScanList(std::string* failure) {
     std::string description;
-    if (m_rig) m_rig->CreateEzSearchList(&description);
+    if (m_rig && m_rig->CreateEzSearchList(&description, failure) != 0) return {};
     return description;
 }
 

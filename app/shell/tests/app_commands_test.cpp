@@ -30,8 +30,11 @@
 #include <QFontDialog>
 #include <QTimer>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +225,37 @@ TEST_F(AppCommandsTest, RadioControlAndCalibrationRefuseAnOpenRigAndASelfCalibra
     Command(ID_RADIO_CONTROL);
     EXPECT_EQ(rig->SetupWizard, 0u);
     EXPECT_EQ(app.GetProfileIntA(rig->profileSection.c_str(), "SetupWizard", -1), 0);
+}
+
+// A radio's first scan list that cannot be written (a full disk; here the file-size limit) is
+// told with the file and the cause, not passed to the wizard as a damaged list.
+TEST_F(AppCommandsTest, RadioControlTellsWhyTheFirstScanListCouldNotBeMade) {
+    Open();
+    Rig* rig = OneRig();
+    rig->SetupWizard = 0;
+    int wizards = 0;
+    app.setupWizardHook = [&](Rig*) { return ++wizards, IDCANCEL; };
+    std::filesystem::remove(DocPath(rig->FileStem() + ".qws"));
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 512; // smaller than any scan list
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Command(ID_RADIO_CONTROL);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(wizards, 0);
+    EXPECT_EQ(frame->MDIGetActive(), nullptr) << "no radio window";
+    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Radio Control");
+    const std::string text = dialogs.Boxes()[0].text;
+    EXPECT_EQ(text.rfind("The first scan list for SIM could not be made.\r\n\"", 0), 0u) << text;
+    EXPECT_NE(text.find("could not be written: file is too large."), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(DocPath(rig->FileStem() + ".qws")));
 }
 
 TEST_F(AppCommandsTest, ConfigurationIsRefusedWhileAWindowIsOpenAndOtherwiseRebuildsTheRigs) {

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -190,6 +192,36 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
         EXPECT_EQ(description, expected + "\tScan list:\tR8500.qws\n");
         rigs_.clear();
     }
+}
+
+// A copy that cannot be written (here past the file-size limit, as on a full disk) stops the
+// pass: the list the radio had stays as it was, and the answer names the file and the cause
+// instead of a list that points at a file that is not there.
+TEST_F(RigScanListsTest, AFileThatCannotBeWrittenLeavesTheOldListAndSaysWhy) {
+    Rig* rig = MakeRig("R8500", 1, false);
+    const std::string list = Doc("R8500.qws");
+    WriteRoster(list, {{Doc("mine.qwg"), true}});
+    app_.WriteProfileStringA(rig->profileSection.c_str(), "ScanListFile", list.c_str());
+    const auto before = Entries(list);
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16384; // the browsing sample group is far larger
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string description = "old text";
+    std::string failure;
+    const int status = rig->CreateEzSearchList(&description, &failure);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(status, FILE_TOO_LARGE);
+    EXPECT_EQ(failure, "\"" + Doc("R8500_VHFSample.qwg") + "\" could not be written: file is too large.");
+    EXPECT_EQ(description, "") << "nothing is described as made";
+    EXPECT_EQ(Entries(list), before);
+    EXPECT_FALSE(std::filesystem::exists(Doc("R8500_VHFSample.qwg")));
+    EXPECT_EQ(app_.GetProfileStringA(rig->profileSection.c_str(), "ScanListFile", ""), list);
 }
 
 TEST_F(RigScanListsTest, MissingSamplesLeaveTheirEntriesEmpty) {

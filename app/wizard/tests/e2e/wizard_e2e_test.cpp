@@ -15,8 +15,10 @@
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +88,32 @@ TEST_F(WizardProgramTest, RadioControlSetsUpTheExampleScanListAndScans) {
     EXPECT_EQ(CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), "ViewType", -1), 0);
     EXPECT_TRUE(std::filesystem::exists(ExampleList()));
     ExpectNoBoxes();
+}
+
+// The example list cannot be written (a full disk; here the file-size limit): the page says so
+// and why, and claims no files.
+TEST_F(WizardProgramTest, AnExampleListThatCannotBeWrittenIsToldNotClaimed) {
+    std::string body;
+    RadioControlThroughTheWizard([&body](CWizard& wizard) {
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 3); // the scanning view
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 512; // smaller than any of its files
+        setrlimit(RLIMIT_FSIZE, &small);
+        Pick(wizard, 2); // the example scan list
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        body = wizard.m_page8.m_body.GetString();
+        wizard.PressButton(PSBTN_CANCEL);
+    });
+    EXPECT_EQ(body.find("has created"), std::string::npos) << body;
+    EXPECT_NE(body.find("could not create the example scan list for this radio"), std::string::npos) << body;
+    EXPECT_NE(body.find("could not be written: file is too large."), std::string::npos) << body;
+    EXPECT_FALSE(std::filesystem::exists(ExampleList()));
 }
 
 TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
