@@ -46,6 +46,7 @@ BOOL CObjectEdit::OnInitDialog() {
 }
 
 void CObjectEdit::OnOK() {
-    m_grid.EndEdit(false);
+    // A text the grid refuses keeps the box open: closing would drop what the operator typed.
+    if (!m_grid.FinishEdit()) return;
     CDialog::OnOK();
 }

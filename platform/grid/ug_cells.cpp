@@ -350,17 +350,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         if (key == Qt::Key_Return || key == Qt::Key_Enter || tab) {
-            // The editor stays open with the text: the operator learns why, if the grid
-            // did not say so itself.
-            if (!ctrl_->EndEdit(false)) {
-                if (!ctrl_->d->editRefusalShown)
-                    ShowRefusal(
-                        "This cell does not take that value: change it, or press Esc to keep the old one", 0);
-            } else if (tab) {
-                // Tab goes on to the next cell, as it does outside an edit: staying put, the
-                // next text typed would replace the one just entered.
-                MoveToNeighbourCell(key == Qt::Key_Tab);
-            }
+            // A refused text keeps the editor open and says why; Tab goes on to the next cell,
+            // as it does outside an edit: staying put, the next text typed would replace the
+            // one just entered.
+            if (ctrl_->FinishEdit() && tab) MoveToNeighbourCell(key == Qt::Key_Tab);
             return true;
         }
         if (key == Qt::Key_Escape) {

@@ -695,6 +695,13 @@ bool CUGCtrl::EndEdit(bool cancelled) {
     return true;
 }
 
+bool CUGCtrl::FinishEdit() {
+    if (EndEdit(false)) return true;
+    if (!d->editRefusalShown)
+        ShowRefusal("This cell does not take that value: change it, or press Esc to keep the old one", 0);
+    return false;
+}
+
 void CUGCtrl::RefuseEdit(const std::string& reason) {
     d->editRefusalShown = true;
     ShowRefusal(reason, 0);

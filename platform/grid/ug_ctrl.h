@@ -103,6 +103,9 @@ public:
     bool IsEditing() const { return GetEditWidget() != nullptr; }
     // Ends the edit as Enter (or Escape) would: answers whether the editor closed.
     bool EndEdit(bool cancelled = false);
+    // Ends the edit as the operator's Enter does: a refused text keeps the editor, and the
+    // operator reads why (OnEditFinish's reason, or a general one). Answers whether it closed.
+    bool FinishEdit();
     int RedrawAll();
     int RedrawRow(long row);
     int RedrawCell(int col, long row);

@@ -445,4 +445,33 @@ TEST_F(ObjectGridTest, TheObjectEditorShowsTheObjectItselfAndWritesEdits) {
     EXPECT_TRUE(doc.IsModified());
 }
 
+// Close with a text the grid refuses keeps the box and the typed text: nothing is dropped
+// unseen, and the operator hears and reads why.
+TEST_F(ObjectGridTest, TheObjectEditorKeepsARefusedTextOpenOnClose) {
+    CObjectEdit editor(tower, radio.get(), &doc, &parent);
+    WhenShown<CObjectEdit>([this](CObjectEdit& shown) {
+        CObjectGrid& edited = shown.m_grid;
+        int frequency = -1;
+        CUGCell cell;
+        for (int col = 0; edited.GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
+            if (cell.GetField() == FIELD_FREQUENCY) frequency = col;
+        ASSERT_GE(frequency, 0);
+        ASSERT_EQ(edited.GotoCell(frequency, 0), UG_SUCCESS);
+        ASSERT_EQ(edited.StartEdit(), UG_SUCCESS);
+        auto* edit = qobject_cast<QLineEdit*>(edited.GetEditWidget());
+        ASSERT_NE(edit, nullptr);
+        edit->setText("abc");
+        beeps = 0;
+        shown.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_TRUE(shown.IsWindowVisible());
+        EXPECT_EQ(edited.GetEditWidget(), edit);
+        EXPECT_EQ(edit->text(), "abc");
+        EXPECT_EQ(beeps, 1);
+        edited.EndEdit(true);
+        shown.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL) << "the box stayed until the operator closed it";
+    EXPECT_EQ(tower->parm.frequency, 118700000u);
+}
+
 } // namespace
