@@ -9,6 +9,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 #include <sstream>
@@ -240,7 +241,7 @@ int CEZSearchGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG_PTR 
 int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL cancelled) {
     if (cancelled) return TRUE;
     if (col == kEzBand) { // the band's name comes from the band dialog only
-        RefuseEdit("The band is chosen with the button beside it, not typed");
+        ShowRefusal("The band is chosen with the button beside it, not typed");
         return FALSE;
     }
     Slot* entry = EntryAt(row);
@@ -259,10 +260,10 @@ int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL
             refused = step ? m_pRadio->NormalizeStep(range->parm.low_limit, &hz) != 0
                            : m_pRadio->NormalizeFreq(hz) != 0;
         if (refused) {
-            RefuseEdit(step ? "\"" + std::string(text) + "\" is not a step the " +
-                                  (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " takes"
-                            : "\"" + std::string(text) + "\" is not a frequency the " +
-                                  (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " can tune");
+            ShowRefusal(step ? "\"" + std::string(text) + "\" is not a step the " +
+                                   (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " takes"
+                             : "\"" + std::string(text) + "\" is not a frequency the " +
+                                   (m_pRadio ? m_pRadio->modelName : std::string("radio")) + " can tune");
             return FALSE;
         }
         if (step) {

@@ -504,11 +504,11 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         // A value the model refuses never reaches the object; a cleared cell is no frequency.
         const std::string typed = TrimmedText(text, " ");
         if (!typed.empty() && convert_frequency(typed.c_str(), &hz, unit) != 0) {
-            RefuseEdit("\"" + typed + "\" is not a frequency");
+            ShowRefusal("\"" + typed + "\" is not a frequency", 0);
             return FALSE;
         }
         if (!typed.empty() && m_radio && m_radio->NormalizeFreq(hz)) {
-            RefuseEdit("The " + m_radio->modelName + " cannot tune " + typed);
+            ShowRefusal("The " + m_radio->modelName + " cannot tune " + typed, 0);
             return FALSE;
         }
         scan_vfo_record* parm = TuningOf(object);
@@ -529,7 +529,7 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         const long value = std::strtol(text.c_str(), &end, 10);
         scan_vfo_record* parm = TuningOf(object);
         if (!parm || end == text.c_str() || *end || value < 0 || value > 65535) {
-            RefuseEdit("The delay is a whole number from 0 to 65535");
+            ShowRefusal("The delay is a whole number from 0 to 65535", 0);
             return FALSE;
         }
         parm->hang = uint16_t(value);
@@ -543,9 +543,10 @@ int CObjectGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL c
         if (!mode || code == int(names.size()) ||
             (!scannerMode && m_radio && m_radio->supportedModes &&
              !(m_radio->supportedModes & (1u << code)))) {
-            RefuseEdit(mode && m_radio && code < int(names.size())
-                           ? "The " + m_radio->modelName + " has no " + std::string(text) + " mode"
-                           : "\"" + std::string(text) + "\" is not one of the modes offered here");
+            ShowRefusal(mode && m_radio && code < int(names.size())
+                            ? "The " + m_radio->modelName + " has no " + std::string(text) + " mode"
+                            : "\"" + std::string(text) + "\" is not one of the modes offered here",
+                        0);
             return FALSE;
         }
         *mode = uint8_t(code);

@@ -681,7 +681,6 @@ bool CUGCtrl::EndEdit(bool cancelled) {
         text = combo->currentText().toStdString();
     const int col = d->editCol;
     const long row = d->editRow;
-    d->editRefusalShown = false;
     if (!OnEditFinish(col, row, editor, text, cancelled ? TRUE : FALSE) && !cancelled) return false;
     d->closing = true;
     if (!cancelled)
@@ -696,15 +695,11 @@ bool CUGCtrl::EndEdit(bool cancelled) {
 }
 
 bool CUGCtrl::FinishEdit() {
+    const unsigned refusals = RefusalsShown();
     if (EndEdit(false)) return true;
-    if (!d->editRefusalShown)
+    if (RefusalsShown() == refusals)
         ShowRefusal("This cell does not take that value: change it, or press Esc to keep the old one", 0);
     return false;
-}
-
-void CUGCtrl::RefuseEdit(const std::string& reason) {
-    d->editRefusalShown = true;
-    ShowRefusal(reason, 0);
 }
 
 int CUGCtrl::RedrawAll() {

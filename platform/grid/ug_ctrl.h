@@ -145,7 +145,7 @@ public:
     // FALSE keeps the cell from being edited.
     virtual int OnEditStart(int col, long row, QWidget** edit);
     // FALSE refuses the text: the editor stays open with it. `text` may be changed. A refusal
-    // that knows why says so with RefuseEdit; otherwise Enter shows a general reason.
+    // that knows why says so with ShowRefusal; otherwise Enter shows a general reason.
     virtual int OnEditFinish(int col, long row, QWidget* edit, CString& text, BOOL cancelled);
     // TRUE shows `text` as the tip of the place.
     virtual int OnHint(int col, long row, int section, CString* text);
@@ -169,9 +169,6 @@ public:
     int NotifyCellType(int col, long row, long msg, LONG_PTR param);
 
 protected:
-    // Beeps and shows why OnEditFinish refuses the text (the main frame's status bar).
-    void RefuseEdit(const std::string& reason);
-
     QWidget* CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) override;
     void OnWidgetAttached() override;
 

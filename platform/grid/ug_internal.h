@@ -102,8 +102,6 @@ struct CUGCtrl::Private {
     int editCol = -1;
     long editRow = -1;
     bool closing = false;
-    // OnEditFinish said why it refused the text: the general reason is not shown over it.
-    bool editRefusalShown = false;
     int bulkUpdates = 0; // nesting of BeginBulkUpdate
     bool uniformRows = true;
     int rowHeight = 20;

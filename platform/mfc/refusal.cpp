@@ -6,13 +6,23 @@
 
 #include <QTimer>
 
+namespace {
+unsigned refusals_shown = 0; // widgets and their refusals live on the UI thread alone
+} // namespace
+
+unsigned RefusalsShown() {
+    return refusals_shown;
+}
+
 void ShowRefusal(const std::string& reason, UINT beep) {
+    ++refusals_shown;
     MessageBeep(beep);
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
         frame->ShowMessageFor(reason.c_str(), kRefusalShownMs);
 }
 
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep) {
+    ++refusals_shown;
     MessageBeep(beep);
     QWidget* widget = statusLine.GetWidget();
     if (!statusLine.GetSafeHwnd() || !widget) return;

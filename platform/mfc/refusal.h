@@ -20,3 +20,6 @@ void ShowRefusal(const std::string& reason, UINT beep = MB_ICONINFORMATION);
 // Beeps and shows `reason` in `statusLine` (a window's own status line), then puts back the
 // text it had, unless something else was shown there meanwhile.
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICONINFORMATION);
+// How many refusals were shown so far: a caller whose callee may refuse tells by it whether
+// the callee already said why, and gives its own general reason only when not.
+unsigned RefusalsShown();
