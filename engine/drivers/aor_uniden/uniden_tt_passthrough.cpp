@@ -1021,6 +1021,19 @@ BYTE system_of_sub_kind(BYTE sub_kind, BYTE current) {
     }
 }
 
+// The scanner's "+" or "ID S" only becomes a note while an engine is bound: one that came as the
+// engine let the scanner go (a transfer's end, a reload) left the squelch open with no note, or
+// behind the close of an earlier call, and the engine would have polled the call as a quiet
+// scan until it ended, unlogged. The engine taking the scanner follows a call already under way
+// as one that begins now.
+void note_call_in_progress(device* dev) {
+    BYTE& note = driver_area_byte(dev, UNIDEN_TT_AREA_NOTIFICATION);
+    if (dev->squelch_open == 0 || (note != UNIDEN_TT_NOTE_NONE && note != UNIDEN_TT_NOTE_SQUELCH_CLOSED))
+        return;
+    note = (uniden_tt_options(dev) & UNIDEN_TT_OPTION_ID_ACTIVE) ? UNIDEN_TT_NOTE_ID_STARTED
+                                                                 : UNIDEN_TT_NOTE_SQUELCH_OPENED;
+}
+
 bool hold_mode(BYTE mode) {
     return mode == 5 || mode == 6 || mode == 7 || mode == 8 || mode == 26 || mode == 27;
 }
@@ -1107,6 +1120,7 @@ WORD uniden_tt_engine_step(device* dev, scan_engine* engine, void* pointer) {
         scan_step_complete(engine, program_channel(engine, engine->channel_index), SCAN_MODE_NEXT);
         driver_area_byte(dev, UNIDEN_TT_AREA_HOLD_FLAG) = 0;
         queue_command(dev, engine, BYTE(ECMD_RESUME), resume_when_taken);
+        note_call_in_progress(dev);
     }
     engine->next_delay = engine_step_delay;
     if (engine->hold != 0) return SCAN_OK;

@@ -847,6 +847,34 @@ TEST_F(UnidenTtPassThrough, QueuedCommandsBecomeKeySequences) {
     EXPECT_EQ(Keys(uniden_tt_command_bct8), (Keys_t{"KEY07\r"}));
 }
 
+// The scanner reports a call while no engine follows it (its engine let it go for a memory
+// transfer and has not taken it back yet): the engine that takes it follows the call it is on,
+// a talk-group call as one, rather than polling it as a quiet scan until it ends unlogged.
+TEST_F(UnidenTtPassThrough, AnEngineTakingTheScannerFollowsTheCallItReportedMeanwhile) {
+    struct Case {
+        const char* reports;
+        BYTE note; // left by the engine that let the scanner go
+        BYTE mode;
+    } cases[] = {
+        {"+\r", UNIDEN_TT_NOTE_NONE, SCAN_MODE_DWELL},
+        {"ID S 012345 08510125\r", UNIDEN_TT_NOTE_NONE, SCAN_MODE_VOICE_HIT},
+        {"+\r", UNIDEN_TT_NOTE_SQUELCH_CLOSED, SCAN_MODE_DWELL}, // the close of an earlier call
+        {"+\r-\r", UNIDEN_TT_NOTE_NONE, SCAN_MODE_NEXT},         // over before the engine came
+        {"", UNIDEN_TT_NOTE_NONE, SCAN_MODE_NEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reports);
+        Open();
+        std::memset(engine_.get(), 0, sizeof(scan_engine));
+        dev_->driver_area[UNIDEN_TT_AREA_NOTIFICATION] = c.note;
+        Reply(c.reports);
+        EXPECT_EQ(uniden_tt_engine_step(dev_.get(), engine_.get(), nullptr), SCAN_OK);
+        EXPECT_EQ(value_of(engine_->mode), c.mode);
+        Op(DRV_CLOSE);
+        Sent();
+    }
+}
+
 TEST_F(UnidenTtPassThrough, AFollowRequestTunesTheScanner) {
     dev_->requested_vfo.frequency = 154437500;
     Queue(ECMD_SET_MODE, SCAN_MODE_FOLLOW);
