@@ -403,18 +403,15 @@ int id_list_accepts(scan_engine* engine, scan_vfo_record* out, const scan_channe
 int list_entry_accepts(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel,
                        const scan_id_record& id) {
     const scan_vfo_record& current = engine->current;
-    channel->peek_cursor = 0;
     scan_vfo_record entry;
-    while (token_walk(engine, dev, &entry, channel, walk::peek) == TOKEN_RESULT_RECORD) {
-        if (entry.frequency != current.frequency || entry.modulation != current.modulation) continue;
-        if (entry.id.value != 0 && !scan_select_same_id(entry.id, id)) continue;
-        std::memcpy(out, &entry, sizeof entry);
-        // The peek cursor stands right behind the entry's yield token.
-        channel->last_emit = channel->peek_cursor - 1;
-        channel->peek_cursor = 0;
-        return 1;
-    }
-    return 0;
+    const DWORD behind = token_peek_find(engine, dev, &entry, channel, [&](const scan_vfo_record& candidate) {
+        return candidate.frequency == current.frequency && candidate.modulation == current.modulation &&
+               (candidate.id.value == 0 || scan_select_same_id(candidate.id, id));
+    });
+    if (behind == 0) return 0;
+    std::memcpy(out, &entry, sizeof entry);
+    channel->last_emit = behind - 1; // the entry's yield token
+    return 1;
 }
 
 void scan_select_make_current(scan_engine* engine, const scan_vfo_record& record) {

@@ -52,6 +52,20 @@ int scan_select_channel(scan_engine* engine, device* dev, scan_vfo_record* out, 
 // The channel's next list record: TOKEN_RESULT_RECORD, _NO_LIST or _END. `peek` non-zero walks
 // peek_cursor and leaves the tokens alone.
 int token_next(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel, int peek);
+// Walks the entries of list channel `channel` with its peek cursor (its scan cursor, its tokens
+// and the entry it last yielded are left alone), offering each record to `accept` until it takes
+// one, which stays in `out`. Answers the list position right behind the taken entry's yield
+// token, 0 when none was taken; the peek cursor is back at the list's start either way.
+template <class Accept>
+DWORD token_peek_find(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel,
+                      Accept accept) {
+    channel->peek_cursor = 0;
+    DWORD behind = 0;
+    while (behind == 0 && token_next(engine, dev, out, channel, TOKEN_WALK_PEEK) == TOKEN_RESULT_RECORD)
+        if (accept(static_cast<const scan_vfo_record&>(*out))) behind = channel->peek_cursor;
+    channel->peek_cursor = 0;
+    return behind;
+}
 // As token_next, serving the channel's cached first record when it can.
 int token_next_cached(scan_engine* engine, device* dev, scan_vfo_record* out, scan_channel* channel,
                       int peek);

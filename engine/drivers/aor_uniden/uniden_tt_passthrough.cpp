@@ -941,13 +941,8 @@ WORD uniden_tt_passthrough_channel_count(scan_engine* engine) {
 template <class Visit>
 bool find_channel_record(scan_engine* engine, device* dev, scan_channel* channel, Visit visit) {
     if (channel->chan_type != CHANNEL_TYPE_LIST) return visit(channel->template_record);
-    channel->peek_cursor = 0;
     scan_vfo_record entry{};
-    bool found = false;
-    while (!found && token_next(engine, dev, &entry, channel, TOKEN_WALK_PEEK) == TOKEN_RESULT_RECORD)
-        found = visit(entry);
-    channel->peek_cursor = 0;
-    return found;
+    return token_peek_find(engine, dev, &entry, channel, visit) != 0;
 }
 
 // The program channel of a conventional hit (mode 5 or 7) and its id.
