@@ -387,14 +387,12 @@ void CTDAView::StartAnalysis() {
         SetSystemType(6);
     }
     if (rig) {
-        // The break waits on the radio and serves the program's events meanwhile: no second
-        // start may begin a watch of its own then, and what they changed is read after it.
-        if (starting) return;
+        // The break waits on the radio and serves the program's events meanwhile (the wait holds
+        // this pane's timer, whose tick would start a second watch under it): what they changed
+        // is read after it.
         const auto alive = LifeToken();
-        starting = true;
         rig->DeviceBreak();
         if (!*alive) return; // closed while the break waited
-        starting = false;
         if (!PowerOn()) return;
         channel.id.system = SystemType();
         rig->TrunkWatch(&channel);

@@ -133,8 +133,6 @@ public:
     uint32_t messages_interval = 0;
     uint32_t counter_sum = 0;
     BYTE tick_count = 0;
-    // A start is waiting for its break.
-    bool starting = false;
     MotorolaWord previous_osw;
     // The recorder of every accepted word.
     CTDALog log;

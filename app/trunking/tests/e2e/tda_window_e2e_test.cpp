@@ -24,12 +24,11 @@
 #include "testing/sample_program_fixture.h"
 
 #include "engine/device_wait_dialogs.h"
-#include "win/clock.h"
-#include "win/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -233,13 +232,13 @@ TEST_F(TdaWindowE2eTest, AStartWhoseBreakServesOtherEventsStartsOneWatchAsTheCho
         scan_vfo_record vfo = tda->channel;
         vfo.id.system = 0;
         tda->SetChannelState(rig, &vfo);
-        // Three periods of the pane's timer, served as the wait serves them.
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 300) {
-            if (!PumpWaitingMessages()) break;
-            MSG msg;
-            if (GetMessage(&msg, 0, 0, 0, 10) > 0) DispatchMessage(&msg);
-        }
+        // The program's events served until the pane's timer has fallen due three times: a
+        // timer of the same period, armed with it, counts them.
+        int periods = 0;
+        QTimer period;
+        QObject::connect(&period, &QTimer::timeout, [&] { ++periods; });
+        period.start(100);
+        EXPECT_TRUE(PumpUntil([&] { return periods >= 3; }));
     };
     previous = SetDeviceWaitHooks(hooks);
     tda->SendMessage(WM_TIMER, 0, 0);
