@@ -14,6 +14,7 @@
 #include "dravik/ui/scan_colors.h"
 #include "mfc/ddx.h"
 #include "mfc/document.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 
 IMPLEMENT_DYNCREATE(CTrunkTrackerDMAView, CRadioView)
@@ -171,6 +172,13 @@ DRMBase* CTrunkTrackerDMAView::FindCurrentProfileObject(std::string system, std:
                                                         std::string group) {
     CScanListDMAView* list = DmaScanList();
     return list ? list->FindProfileObject(group, site, system) : nullptr;
+}
+
+void CTrunkTrackerDMAView::RefuseWithoutProfileObject(const char* command) {
+    const CScanListDMAView* list = DmaScanList();
+    const char* why = list && list->Profile() ? "the current channel is not in the DMA profile"
+                                              : "no DMA profile is loaded";
+    ShowRefusal(std::string(command) + " refused: " + why);
 }
 
 // ---- Initial update ----
@@ -341,7 +349,7 @@ void CTrunkTrackerDMAView::OnServiceSearch() {
 void CTrunkTrackerDMAView::OnHoldObject() {
     DRMBase* object = FindCurrentProfileObject(m_systemName.c_str(), m_siteName.c_str(), m_groupName.c_str());
     if (!object) {
-        MessageBeep(MB_ICONINFORMATION);
+        RefuseWithoutProfileObject("Hold");
         return;
     }
     DmaScanList()->ToggleAttenuator(object);
@@ -350,7 +358,7 @@ void CTrunkTrackerDMAView::OnHoldObject() {
 void CTrunkTrackerDMAView::OnToggleLockout() {
     DRMBase* object = FindCurrentProfileObject(m_systemName.c_str(), m_siteName.c_str(), m_groupName.c_str());
     if (!object) {
-        MessageBeep(MB_ICONINFORMATION);
+        RefuseWithoutProfileObject("Lock-out");
         return;
     }
     DmaScanList()->ToggleLockout(object);

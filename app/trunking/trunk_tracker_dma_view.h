@@ -136,6 +136,8 @@ public:
     // without the pane or object.
     DRMBase* FindCurrentProfileObject(std::string system, std::string site, std::string group);
     CScanListDMAView* DmaScanList() const;
+    // Beeps and says why `command` found no profile object for the current call.
+    void RefuseWithoutProfileObject(const char* command);
 
     // ---- Members ----
     CiLedBarX m_signalMeter;

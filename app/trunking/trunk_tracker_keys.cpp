@@ -10,6 +10,7 @@
 
 #include "dravik/group_objects.h"
 #include "mfc/document.h"
+#include "mfc/refusal.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ void CTrunkTrackerView::OnHoldCurrent() {
         argument = 25;
         index = tt_device::Bytes(m_device)[tt_device::kCurrentBank];
     } else {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Hold refused: the scanner is not stopped on a channel or a call");
         return;
     }
     SendKey(argument, index, int32_t(current.id.value), int32_t(current.frequency));
@@ -202,7 +203,7 @@ void CTrunkTrackerView::OnLockoutToggle() {
 
 void CTrunkTrackerView::OnMarkAllChannels() {
     if (!rig || !rig->IsEngineOpenFor(frame)) {
-        MessageBeep(MB_ICONINFORMATION);
+        ShowRefusal("Mark refused: the radio is not scanning in this window");
         return;
     }
     scan_engine engine{};
@@ -219,7 +220,7 @@ void CTrunkTrackerView::OnShowCurrentChannelKey() {
         list->LocateObject(m_currentChan);
         return;
     }
-    MessageBeep(MB_ICONINFORMATION);
+    ShowRefusal("The scanner's current channel is not in the scan list");
 }
 
 void CTrunkTrackerView::OnRecorderToggle() {

@@ -7,9 +7,11 @@
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 inline std::string MainStatusMessage() {
@@ -18,3 +20,27 @@ inline std::string MainStatusMessage() {
     auto* bar = widget ? widget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return bar ? bar->currentMessage().toLocal8Bit().toStdString() : std::string();
 }
+
+// For as long as it lives, `frame` is the program's main window and has a status bar: a view
+// test's host frame then shows what its refusals say. A test program without an application
+// object gets one for that while.
+//
+//   const MainWindowShowingRefusals shown(host);
+class MainWindowShowingRefusals {
+public:
+    explicit MainWindowShowingRefusals(CWnd& frame) {
+        if (!AfxGetApp()) own_ = std::make_unique<CWinApp>("Veltrim");
+        app_ = AfxGetApp();
+        previous_ = app_->m_pMainWnd;
+        app_->m_pMainWnd = &frame;
+        if (auto* window = qobject_cast<QMainWindow*>(frame.GetWidget())) window->statusBar();
+    }
+    ~MainWindowShowingRefusals() { app_->m_pMainWnd = previous_; }
+    MainWindowShowingRefusals(const MainWindowShowingRefusals&) = delete;
+    MainWindowShowingRefusals& operator=(const MainWindowShowingRefusals&) = delete;
+
+private:
+    std::unique_ptr<CWinApp> own_;
+    CWinApp* app_ = nullptr;
+    CWnd* previous_ = nullptr;
+};

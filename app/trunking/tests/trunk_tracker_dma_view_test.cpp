@@ -12,6 +12,7 @@
 #include "mfc/resources.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 
@@ -109,6 +110,22 @@ TEST_F(DmaViewTest, KeysBecomePassThroughKeyCodes) {
     Command(IDC_DMA_LOCKOUT);
     EXPECT_TRUE(SentCommands().empty());
     EXPECT_EQ(recorder.MessageBeeps().size(), 2u);
+}
+
+// Without the frame's DMA profile list the hold and lock-out keys beep and say why.
+TEST_F(DmaViewTest, HoldAndLockOutWithoutAProfileSayWhyBesideTheirBeep) {
+    ASSERT_TRUE(Open<CBCD996TView>());
+    const MainWindowShowingRefusals shown(host);
+    const std::pair<UINT, const char*> cases[] = {
+        {IDC_DMA_HOLD_OBJECT, "Hold refused: no DMA profile is loaded"},
+        {IDC_DMA_LOCKOUT, "Lock-out refused: no DMA profile is loaded"},
+    };
+    for (const auto& [id, reason] : cases) {
+        DialogRecorder recorder;
+        Command(id);
+        EXPECT_EQ(recorder.MessageBeeps().size(), 1u) << id;
+        EXPECT_EQ(MainStatusMessage(), reason);
+    }
 }
 
 TEST_F(DmaViewTest, QuickKeyClicksToggleOnlyPresentKeys) {

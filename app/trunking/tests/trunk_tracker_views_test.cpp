@@ -16,6 +16,7 @@
 #include "mfc/resources.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
 
@@ -419,6 +420,33 @@ TEST_F(TrunkTrackerViewTest, KeysAndSwitchesBecomePassThroughCommands) {
     Command(IDC_TT_HOLD_CURRENT);
     EXPECT_TRUE(SentCommands().empty());
     EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+}
+
+// A key the panel cannot carry out now sends nothing, beeps, and says why where the operator
+// looks, for a machine without sound.
+TEST_F(TrunkTrackerViewTest, RefusedKeysSayWhyBesideTheirBeep) {
+    ASSERT_TRUE(Open<CTrunkTrackerView>());
+    const MainWindowShowingRefusals shown(host);
+    const struct {
+        UINT command;
+        const char* reason;
+    } cases[] = {
+        // Scanning: neither on a channel nor in a call.
+        {IDC_TT_HOLD_CURRENT, "Hold refused: the scanner is not stopped on a channel or a call"},
+        // The test's rig has no engine open for the window.
+        {IDC_TT_MARK_ALL, "Mark refused: the radio is not scanning in this window"},
+        // No scan-list channel is current.
+        {IDC_TT_SHOW_CHANNEL, "The scanner's current channel is not in the scan list"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.reason);
+        DialogRecorder recorder;
+        SentCommands().clear();
+        Command(refused.command);
+        EXPECT_TRUE(SentCommands().empty());
+        EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+        EXPECT_EQ(MainStatusMessage(), refused.reason);
+    }
 }
 
 TEST_F(TrunkTrackerViewTest, ServiceSearchSendsTheModelsIndex) {

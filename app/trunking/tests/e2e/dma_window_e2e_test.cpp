@@ -28,6 +28,7 @@
 #include "shell/rig_select.h"
 #include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/status_message.h"
 #include "testing/uniden_gss_emulator.h"
 
 #include <gtest/gtest.h>
@@ -203,11 +204,12 @@ TEST_F(DmaWindowE2eTest, HoldLockOutAndHitsGoThroughTheProfileList) {
     view->SendMessage(WM_COMMAND, IDC_DMA_HOLD_OBJECT, 0);
     EXPECT_NE(channel->m_attenuation, attenuation);
 
-    // Names the profile lacks: a beep, nothing changes.
+    // Names the profile lacks: a beep and the reason, nothing changes.
     DialogRecorder recorder;
     view->m_groupName = "Nowhere";
     view->SendMessage(WM_COMMAND, IDC_DMA_LOCKOUT, 0);
     EXPECT_EQ(recorder.MessageBeeps().size(), 1u);
+    EXPECT_EQ(MainStatusMessage(), "Lock-out refused: the current channel is not in the DMA profile");
 
     // Hits of the talk group: each counted, the newest 20 kept.
     for (uint32_t i = 1; i <= 21; ++i) {
