@@ -9,10 +9,10 @@
 #include "engine/scan_api.h"
 #include "mfc/dc.h"
 #include "mfc/wnd_messages.h"
+#include "win/formatted_text.h"
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -68,12 +68,10 @@ const char* YesNo(uint8_t flag) {
 class LineWriter {
 public:
     void operator()(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char line[128];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
+        lines.push_back(FormattedTextV(format, args));
         va_end(args);
-        lines.emplace_back(line);
     }
     std::vector<std::string> lines;
 };

@@ -265,15 +265,21 @@ int ar5000_puts(device* dev, const char* text) {
     return 0;
 }
 
-int ar5000_printf(device* dev, const char* format, ...) {
+int ar5000_vprintf(device* dev, const char* format, va_list arguments) {
+    // A fixed buffer: commands are formatted on the port thread, which allocates nothing.
     char text[128];
-    va_list arguments;
-    va_start(arguments, format);
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
     // A cut command could do something else: it is not sent at all.
     if (length < 0 || std::size_t(length) >= sizeof text) return 1;
     return ar5000_puts(dev, text);
+}
+
+int ar5000_printf(device* dev, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int refused = ar5000_vprintf(dev, format, arguments);
+    va_end(arguments);
+    return refused;
 }
 
 int ar5000_send_level_query(device* dev) {
@@ -662,13 +668,10 @@ void ar5000_receive(void* user_data, device* dev) {
 bool ar5000_apply_byte(device* dev, const scan_vfo_record& record, std::size_t at, const char* format, ...) {
     const BYTE wanted = ar5000_vfo_byte(record, at);
     if (wanted == ar5000_vfo_byte(dev->current_vfo, at)) return false;
-    char text[128];
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(text, sizeof text, format, arguments);
+    ar5000_vprintf(dev, format, arguments);
     va_end(arguments);
-    // A cut command could do something else: it is not sent at all.
-    if (length > 0 && std::size_t(length) < sizeof text) ar5000_puts(dev, text);
     ar5000_set_vfo_byte(dev->current_vfo, at, wanted);
     return true;
 }

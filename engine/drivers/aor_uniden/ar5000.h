@@ -13,6 +13,7 @@
 #include "engine/scan_records.h"
 #include "win/types.h"
 
+#include <cstdarg>
 #include <cstddef>
 
 struct timer_node;
@@ -53,6 +54,8 @@ int ar5000_putc(device* dev, BYTE byte);
 int ar5000_puts(device* dev, const char* text);
 // Sends printf-formatted text (at most 127 characters; longer text is refused whole).
 int ar5000_printf(device* dev, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for an argument list the caller started (it stays the caller's to end).
+int ar5000_vprintf(device* dev, const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
 
 // ---- Driver states -------------------------------------------------------------------------
 
