@@ -3,8 +3,8 @@
 
 #include "dravik/audio_log.h"
 #include "dravik/group_objects.h"
-#include "dravik/id_format.h"
 #include "dravik/id_record.h"
+#include "dravik/id_store.h"
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
@@ -18,8 +18,6 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
-#include "win/formatted_text.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -28,64 +26,16 @@
 
 IMPLEMENT_DYNCREATE(CIDDisplay, CiLCDMatrixX)
 
-namespace {
-
-constexpr uint32_t kFailSoft = 8191;
-// The style calls answer the current style without changing it for these arguments.
-constexpr int kAskMotorolaStyle = 255;
-constexpr int kAskEdacsStyle = 85;
-
-std::string MotorolaText(uint32_t v) {
-    if (v == kFailSoft) return " FAIL-SOFT ";
-    switch (format_motorola_style(kAskMotorolaStyle)) {
-    case 1:
-        return FormattedText("%03X", v >> 4);
-    case 2:
-        return FormattedText("8%05u", v >> 4);
-    default:
-        return FormattedText("%u", v);
-    }
-}
-
-} // namespace
-
 std::string CIDDisplay::IdText(const scan_id_record* id, long columns) {
-    if (!id) return "";
-    const uint32_t v = id->value;
-    const BYTE kind = id->system;
-    const BYTE extra = id->reserved;
-    switch (kind) {
-    case ID_KIND_MOTOROLA_TYPE_I: {
-        const std::string parts = format_type1_id(id->part1, id->part2, id->part3, id->parts_valid);
-        return parts.empty() ? MotorolaText(v) : "     " + parts;
-    }
-    case ID_KIND_MOTOROLA_TYPE_II:
-        return MotorolaText(v);
-    case ID_KIND_LTR: {
-        std::string text = FormattedText("%2u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
-                                         (unsigned long)(v & 0xFF));
-        if (columns >= 14) text += extra ? FormattedText(" [%02u]", unsigned(extra)) : std::string(" [--]");
-        return text;
-    }
-    case ID_KIND_CTCSS:
-        return FormattedText("%11.1f", double(v) / 10.0);
-    case ID_KIND_DCS:
-        return FormattedText("      D-%03o", v & 0x1FF);
-    case ID_KIND_EDACS:
-    case ID_KIND_EDACS_NARROW:
-        switch (format_edacs_style(kAskEdacsStyle)) {
-        case 1:
-            return FormattedText("%03lX", (unsigned long)v);
-        case 2:
-            return FormattedText("   %d.%02d%d   ", int((v >> 7) & 0xF), int((v >> 3) & 0xF), int(v & 0x7));
-        default:
-            return FormattedText("%11u", v);
-        }
-    case ID_KIND_PPT:
-        return FormattedText("%u-%05lu [%x]", (v >> 16) & 3u, (unsigned long)(v & 0xFFFF), unsigned(extra));
-    default:
-        return ""; // none, 7, 9, 10, 12..19 and what is not an ID (20 and above)
-    }
+    // The display reads the IDs its decoders give: a P25 ID, which none gives, stays blank.
+    if (!id || id->system == ID_KIND_P25) return "";
+    IdRecord record = ToIdRecord(*id);
+    // Here the size code is the whole byte: one above 15 is none, and the ID reads as a number.
+    if (id->parts_valid > 15) record.size_code = 0;
+    std::string text = format_user(record);
+    // A display too narrow for an LTR ID's home channel shows the ID alone.
+    if (id->system == ID_KIND_LTR && columns < 14) text.resize(std::min(text.size(), text.find(" [")));
+    return text;
 }
 
 void CIDDisplay::ShowId(const scan_id_record* id) {
