@@ -371,9 +371,12 @@ int File::Append(const Object& entry) {
         if (status == FILE_OK) {
             EncodeRecord(entry, &bytes);
             if (!WriteAllAt(m_lockFd, bytes, end) || ::ftruncate(m_lockFd, end + off_t(bytes.size())) != 0 ||
-                ::fdatasync(m_lockFd) != 0)
+                ::fdatasync(m_lockFd) != 0) {
                 status = FileStatusOfErrno(errno, FILE_WRITE_ERROR);
-            else if (::fstat(m_lockFd, &info) == 0)
+                // What part of the record reached the disk goes again: the file ends on its
+                // last whole record, as it did before.
+                if (::ftruncate(m_lockFd, end) == 0) ::fdatasync(m_lockFd);
+            } else if (::fstat(m_lockFd, &info) == 0)
                 RememberEnd(end + off_t(bytes.size()), end + off_t(bytes.size()), info);
         }
     }

@@ -513,6 +513,40 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
     reread.abandon();
 }
 
+TEST_F(ObjectFileTest, AnAppendTheDiskCannotTakeLeavesTheJournalOnItsLastWholeRecord) {
+    const std::string path = Path("radio_20250102.qwj");
+    File journal(path, FILE_MODE_CREATE);
+    journal.SetObject(samples::Journal(0).release());
+    for (uint32_t i = 0; i < 2; ++i)
+        ASSERT_EQ(journal.Append(*std::unique_ptr<Log>(samples::NewLog(i))), FILE_OK);
+    const std::string whole = ReadAll(path);
+    std::unique_ptr<Log> entry(samples::NewLog(2));
+
+    // Room for half the record: the write stops in its middle (the signal is ignored, as the
+    // program does).
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = whole.size() + Bytes(*entry).size() / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = journal.Append(*entry);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, FILE_TOO_LARGE);
+    EXPECT_TRUE(ReadAll(path) == whole) << "no part of the record stays behind";
+    EXPECT_EQ(journal.GetObject()->List().size(), 2u);
+
+    // With room again the record goes where it was to go.
+    ASSERT_EQ(journal.Append(*entry), FILE_OK);
+    journal.abandon();
+    File reread(path, FILE_MODE_READ);
+    ASSERT_EQ(reread.Status(), FILE_OK);
+    EXPECT_FALSE(reread.m_tornTail);
+    EXPECT_EQ(reread.GetObject()->List().size(), 3u);
+    reread.abandon();
+}
+
 TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
     const std::string path = Path("shared.qwj");
     File first(path, FILE_MODE_CREATE);
