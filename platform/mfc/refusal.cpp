@@ -5,6 +5,7 @@
 #include "win/dialogs.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 unsigned refusals_shown = 0; // widgets and their refusals live on the UI thread alone

@@ -6,6 +6,7 @@
 #include "core/engine_time.h"
 #include "core/notify.h"
 #include "core/port_slot.h"
+#include "win/clock.h"
 
 #include <cstdint>
 #include <cstring>
