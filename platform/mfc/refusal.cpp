@@ -8,22 +8,33 @@
 #include <QWidget>
 
 namespace {
-unsigned refusals_shown = 0; // widgets and their refusals live on the UI thread alone
+// Widgets and their refusals live on the UI thread alone.
+unsigned refusals_shown = 0;
+std::string last_refusal;
+
+void CountRefusal(const std::string& reason) {
+    ++refusals_shown;
+    last_refusal = reason;
+}
 } // namespace
 
 unsigned RefusalsShown() {
     return refusals_shown;
 }
 
+std::string LastRefusal() {
+    return last_refusal;
+}
+
 void ShowRefusal(const std::string& reason, UINT beep) {
-    ++refusals_shown;
+    CountRefusal(reason);
     MessageBeep(beep);
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
         frame->ShowMessageFor(reason.c_str(), kRefusalShownMs);
 }
 
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep) {
-    ++refusals_shown;
+    CountRefusal(reason);
     MessageBeep(beep);
     QWidget* widget = statusLine.GetWidget();
     if (!statusLine.GetSafeHwnd() || !widget) return;

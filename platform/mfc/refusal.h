@@ -23,3 +23,6 @@ void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICO
 // How many refusals were shown so far: a caller whose callee may refuse tells by it whether
 // the callee already said why, and gives its own general reason only when not.
 unsigned RefusalsShown();
+// The reason of the last refusal shown (empty before the first): what the operator was last told
+// was refused, after its few seconds on the screen as well.
+std::string LastRefusal();

@@ -9,10 +9,10 @@
 #include "testing/ui/host_frame.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
-#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 #include "logs/hist_log.h"
+#include "mfc/refusal.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 
@@ -364,6 +364,8 @@ TEST_F(KmlConvertTest, ADestinationWithoutTheKmlExtensionIsRefusedWithTheReason)
     ASSERT_TRUE(status.Create(&main));
     app.m_pMainWnd = &main;
     int choosers = 0;
+    const unsigned refusalsBefore = RefusalsShown();
+    unsigned refusalsWhenAskedAgain = 0;
     std::string shownWhenAskedAgain;
     WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
         WhenFileDialogShown([&](QFileDialog* chooser) {
@@ -372,7 +374,10 @@ TEST_F(KmlConvertTest, ADestinationWithoutTheKmlExtensionIsRefusedWithTheReason)
             static_cast<QDialog*>(chooser)->accept();
             WhenFileDialogShown([&](QFileDialog* again) {
                 ++choosers;
-                shownWhenAskedAgain = MainStatusMessage();
+                // The refusal's few seconds on the status bar may be over on a busy machine: the
+                // kit's record of it does not expire.
+                refusalsWhenAskedAgain = RefusalsShown() - refusalsBefore;
+                shownWhenAskedAgain = LastRefusal();
                 again->reject();
             });
         });
@@ -383,6 +388,7 @@ TEST_F(KmlConvertTest, ADestinationWithoutTheKmlExtensionIsRefusedWithTheReason)
     app.m_pMainWnd = nullptr;
     main.DestroyWindow();
     EXPECT_EQ(choosers, 2) << "the chooser did not come again";
+    EXPECT_EQ(refusalsWhenAskedAgain, 1u);
     EXPECT_EQ(shownWhenAskedAgain, "Destination refused: the name of a KML file ends in \".kml\"");
 }
 

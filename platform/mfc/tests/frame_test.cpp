@@ -262,6 +262,8 @@ TEST_F(FrameTest, ARefusalBeepsAndShowsItsReasonForAFewSeconds) {
     EXPECT_TRUE(RunUntil([&] { return bar->currentMessage().isEmpty(); }, kRefusalShownMs + 2000));
     EXPECT_TRUE(RunUntil([&] { return restored.GetWindowText() == "Connected"; }, 2000));
     EXPECT_EQ(replaced.GetWindowText(), "Querying");
+    // What was last refused is still known once its time on the screen is over.
+    EXPECT_EQ(LastRefusal(), "Not now.");
 
     // Without a main frame the beep still sounds.
     app.m_pMainWnd = nullptr;
