@@ -138,12 +138,16 @@ void EnterFrequency(CRadioView& view, int unit) {
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = 0;
     if (typed.empty()) return ShowRefusal("No frequency to tune: type one first", MB_ICONASTERISK);
-    if (convert_frequency(typed.c_str(), &hz, unit) != 0)
-        return ShowRefusal("\"" + typed + "\" is not a frequency", MB_ICONASTERISK);
-    if (radio && radio->NormalizeFreq(hz) != 0)
-        return ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " +
-                               radio->modelName + "'s coverage",
-                           MB_ICONASTERISK);
+    const auto outsideCoverage = [&] {
+        ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " + radio->modelName +
+                        "'s coverage",
+                    MB_ICONASTERISK);
+    };
+    const int read = convert_frequency(typed.c_str(), &hz, unit);
+    // A number too large to hold is still a frequency, only far beyond the radio's reach.
+    if (read == kFrequencyTooHigh && radio) return outsideCoverage();
+    if (read != 0) return ShowRefusal("\"" + typed + "\" is not a frequency", MB_ICONASTERISK);
+    if (radio && radio->NormalizeFreq(hz) != 0) return outsideCoverage();
     view.TuneFrequency(hz, 1);
     view.m_frequencyEntry.SetFocus();
     view.m_frequencyEntry.SetWindowText("");

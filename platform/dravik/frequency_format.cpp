@@ -67,9 +67,13 @@ int convert_frequency(const char* text, DWORD* hz, int unit) {
     // Whole and fraction digits, kept exactly: a double would turn 145.0125 into 145012499.
     uint64_t whole = 0;
     int wholeDigits = 0;
+    bool huge = false; // more digits than any frequency: read on, so that bad text still tells
     while (std::isdigit(static_cast<unsigned char>(*p))) {
-        if (whole > 9999999999ull) return 1; // far above any frequency
-        whole = whole * 10 + (*p++ - '0');
+        if (whole > 9999999999ull)
+            huge = true;
+        else
+            whole = whole * 10 + (*p - '0');
+        ++p;
         ++wholeDigits;
     }
     char fraction[10] = {};
@@ -97,6 +101,8 @@ int convert_frequency(const char* text, DWORD* hz, int unit) {
     if (!typed && unit == kFrequencyUnitAuto) chosen = (point || whole < 100000) ? 'M' : 'H';
     const uint64_t scale = UnitScale(chosen);
     if (scale == 0) return 1;
+    // Above 4294967295 in any unit it is too high, and below it the product cannot overflow.
+    if (huge || whole > 0xFFFFFFFFull) return kFrequencyTooHigh;
 
     uint64_t value = whole * scale;
     uint64_t place = scale;
@@ -104,7 +110,7 @@ int convert_frequency(const char* text, DWORD* hz, int unit) {
         place /= 10;
         value += uint64_t(fraction[i] - '0') * place;
     }
-    if (value > 0xFFFFFFFFull) return 1;
+    if (value > 0xFFFFFFFFull) return kFrequencyTooHigh;
     *hz = static_cast<DWORD>(value);
     return 0;
 }

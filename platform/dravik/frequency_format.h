@@ -14,9 +14,11 @@
 // a larger whole number is Hz. A unit typed after the number ("kHz", "M", "hz") wins.
 inline constexpr int kFrequencyUnitAuto = 255;
 
-// 0 and *hz set when `text` is a frequency from 0 to 4294967295 Hz; non-zero (and *hz left)
-// for an empty text, a sign, text after the number or unit, or a value out of range.
-// Digits below 1 Hz are dropped.
+// 0 and *hz set when `text` is a frequency from 0 to 4294967295 Hz; kFrequencyTooHigh (and *hz
+// left) for a well-formed number above that, so that a caller can say it lies beyond the
+// radio's coverage; another non-zero value (and *hz left) for an empty text, a sign, or text
+// after the number or unit. Digits below 1 Hz are dropped.
+inline constexpr int kFrequencyTooHigh = 2;
 int convert_frequency(const char* text, DWORD* hz, int unit);
 
 // A number a control shows in units of `scale` hertz (1000000 for MHz, 1000 for kHz) back to

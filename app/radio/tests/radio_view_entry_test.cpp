@@ -103,6 +103,8 @@ TEST_F(RadioViewEntryTest, TypedFrequenciesTuneOrBeepAndStayForCorrection) {
         // in the gap between the bands
         {"35", IDC_RV_ENTER_MHZ, 0, "35 MHz is outside the " + radio.modelName + "'s coverage"},
         {"35000", IDC_RV_ENTER_KHZ, 0, "35000 kHz is outside the " + radio.modelName + "'s coverage"},
+        // more hertz than a frequency can hold
+        {"9999", IDC_RV_ENTER_MHZ, 0, "9999 MHz is outside the " + radio.modelName + "'s coverage"},
     };
     ASSERT_TRUE(OpenView());
     HostIsTheMainWindow();

@@ -27,11 +27,14 @@ TEST(ConvertFrequency, ReadsEachUnitAndRefusesWhatIsNotAFrequency) {
         {"5.", 'M', 0, 5000000},
         {".5", 'M', 0, 500000},
         {"4294.967295", 'M', 0, 4294967295u},
-        {"145.5", 255, 0, 145500000},     // a decimal point: MHz
-        {"162", 255, 0, 162000000},       // a small whole number: MHz
-        {"145500000", 255, 0, 145500000}, // a large one: Hz
-        {"4294.967296", 'M', 1, 0},       // one hertz too many
-        {"99999999999999999999", 'H', 1, 0},
+        {"145.5", 255, 0, 145500000},               // a decimal point: MHz
+        {"162", 255, 0, 162000000},                 // a small whole number: MHz
+        {"145500000", 255, 0, 145500000},           // a large one: Hz
+        {"4294.967296", 'M', kFrequencyTooHigh, 0}, // one hertz too many
+        {"9999", 'M', kFrequencyTooHigh, 0},
+        {"99999999999999999999", 'H', kFrequencyTooHigh, 0},
+        {"99999999999 GHz", 'M', kFrequencyTooHigh, 0}, // no wrap to a small value
+        {"99999999999999999999x", 'H', 1, 0},           // bad text stays bad text
         {"-5", 'M', 1, 0},
         {"+5", 'M', 1, 0},
         {"", 'M', 1, 0},
