@@ -6,6 +6,7 @@
 
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
+#include "mfc/refusal.h"
 #include "radio/meas_engine.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
@@ -15,7 +16,9 @@
 #include "win/clock.h"
 #include "win/dialogs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +47,15 @@ bool ChannelInProgram(const Rig& rig, const scan_engine& status) {
     const std::vector<uint8_t> program = rig.CopyEngineProgram();
     if (program.size() < sizeof(scan_program)) return false;
     return status.channel_index < reinterpret_cast<const scan_program*>(program.data())->channel_count;
+}
+
+// The lock-outs act on the channel the scan stopped on. With none they send nothing and make
+// no sound, so the status bar says why the command did nothing.
+void TellNothingToLockOut(const Rig& rig, const CRadioView* view) {
+    ShowQuietRefusal(view && view->m_vfoMode
+                         ? "Nothing to lock out: " + rig.name +
+                               " is tuned by hand, not stopped on a scan-list channel"
+                         : std::string("Nothing to lock out: the scan has not stopped on a channel"));
 }
 
 } // namespace
@@ -238,7 +250,8 @@ void CRadioFrame::OnLockOut() {
     if (m_pRig->EngineStatus(&status) != 0) return;
     const bool channelMode = status.mode == 5 || status.mode == 6;
     const bool idMode = status.mode == 26 || status.mode == 27;
-    if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status)) return;
+    if ((!channelMode && !idMode) || !ChannelInProgram(*m_pRig, status))
+        return TellNothingToLockOut(*m_pRig, m_pRadioView);
     if (channelMode)
         m_pRig->EngineCommand(ECMD_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
                               status.channel_index);
@@ -254,7 +267,8 @@ void CRadioFrame::OnTempLockOut() {
     }
     scan_engine status{};
     if (m_pRig->EngineStatus(&status) != 0) return;
-    if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status)) return;
+    if ((status.mode != 5 && status.mode != 6) || !ChannelInProgram(*m_pRig, status))
+        return TellNothingToLockOut(*m_pRig, m_pRadioView);
     m_pRig->EngineCommand(ECMD_TEMP_LOCKOUT, 0, status.current.channel_tag, int32_t(status.current.frequency),
                           status.channel_index);
 }

@@ -26,11 +26,15 @@ std::string LastRefusal() {
     return last_refusal;
 }
 
-void ShowRefusal(const std::string& reason, UINT beep) {
+void ShowQuietRefusal(const std::string& reason) {
     CountRefusal(reason);
-    MessageBeep(beep);
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
         frame->ShowMessageFor(reason.c_str(), kRefusalShownMs);
+}
+
+void ShowRefusal(const std::string& reason, UINT beep) {
+    MessageBeep(beep);
+    ShowQuietRefusal(reason);
 }
 
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep) {

@@ -17,6 +17,9 @@ inline constexpr int kRefusalShownMs = 3000;
 // Beeps (`beep` as MessageBeep takes it) and shows `reason` in the main frame's status bar;
 // without a main frame the beep alone.
 void ShowRefusal(const std::string& reason, UINT beep = MB_ICONINFORMATION);
+// The same without the beep, for a command that by design makes no sound when it has nothing
+// to act on: the status bar still says why.
+void ShowQuietRefusal(const std::string& reason);
 // Beeps and shows `reason` in `statusLine` (a window's own status line), then puts back the
 // text it had, unless something else was shown there meanwhile.
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICONINFORMATION);

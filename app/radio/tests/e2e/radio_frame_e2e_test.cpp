@@ -8,6 +8,7 @@
 #include "dravik/object_file.h"
 #include "dravik/roster_compile.h"
 #include "dravik/ui/lock_map_edit.h"
+#include "mfc/refusal.h"
 #include "radio/re_dial_wait.h"
 #include "radio/vfo_view.h"
 #include "testing/small_filesystem.h"
@@ -76,10 +77,17 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
 
-    // Paused: neither lock-out changes the program, and neither beeps.
+    // Tuned by hand: neither lock-out changes the program, and neither beeps; the status bar
+    // says why nothing happened.
+    frame->GetRadioView()->EnterManualMode();
     const std::vector<uint8_t> paused = Program(vhf);
-    frame->OnLockOut();
-    frame->OnTempLockOut();
+    for (void (CRadioFrame::*command)() : {&CRadioFrame::OnLockOut, &CRadioFrame::OnTempLockOut}) {
+        const unsigned refusals = RefusalsShown();
+        (frame->*command)();
+        EXPECT_EQ(RefusalsShown(), refusals + 1);
+        EXPECT_EQ(LastRefusal(),
+                  "Nothing to lock out: SIMVHF-1 is tuned by hand, not stopped on a scan-list channel");
+    }
     EXPECT_EQ(Program(vhf), paused);
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
 
