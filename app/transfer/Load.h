@@ -499,6 +499,10 @@ private:
     friend class TransferRun;
 };
 
+// The channels of a radio node's banks that hold a frequency: what an upload brought, and what
+// a new one would replace.
+int StoredChannels(Object* radioNode);
+
 // The radio window's "Upload Memory": the radio's memory is read into the window's scan list and,
 // once the upload finished, saved to the list's file. Running it again changes nothing.
 void InstallUploadMemoryService();

@@ -99,7 +99,13 @@ std::string ChannelText(const Chan& channel) {
     return channel.m_name.empty() ? InfoText(channel.parm) : channel.m_name;
 }
 
-// The channels of the node's banks that hold a frequency: what an upload would replace.
+Bank* BankOf(Object* node, WORD index) {
+    std::vector<Object*>& banks = node->List(OBJECT_LIST_MAIN);
+    return index < banks.size() ? dynamic_cast<Bank*>(banks[index]) : nullptr;
+}
+
+} // namespace
+
 int StoredChannels(Object* node) {
     int count = 0;
     for (Object* object : node->List(OBJECT_LIST_MAIN))
@@ -109,13 +115,6 @@ int StoredChannels(Object* node) {
                     ++count;
     return count;
 }
-
-Bank* BankOf(Object* node, WORD index) {
-    std::vector<Object*>& banks = node->List(OBJECT_LIST_MAIN);
-    return index < banks.size() ? dynamic_cast<Bank*>(banks[index]) : nullptr;
-}
-
-} // namespace
 
 // What one channel transfer opened, closed again in reverse order however it ends.
 class TransferRun {

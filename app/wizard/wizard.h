@@ -255,7 +255,10 @@ protected:
 
     // ---- Tasks (wizard_tasks.cpp) ----
     bool CheckFileName(int page);
-    void UploadIntoNewGroup(bool saveFirst);
+    // The channels the upload read with a frequency; -1 when no transfer ran.
+    int UploadIntoNewGroup(bool saveFirst);
+    // An upload that read nothing leaves nothing to scan: the transfer page says so and stays.
+    LRESULT NothingTransferred(int oldStep);
     void ReadIntoNewProfile();
     // false when the task track's type check sent the wizard to the mismatch page.
     bool DownloadGroup();

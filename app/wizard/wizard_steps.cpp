@@ -684,7 +684,7 @@ LRESULT CWizard::NextOnRigTrack(int oldStep) {
     case 1010:
         return CheckGroupFile(m_fileName, OBJECT_TYPE_ROOT) ? Stay(oldStep) : PageId(9);
     case 1101:
-        UploadIntoNewGroup(false);
+        if (UploadIntoNewGroup(false) == 0) return NothingTransferred(oldStep);
         return CheckGroupFile(m_fileName, OBJECT_TYPE_GROUP) ? Stay(oldStep) : PageId(9);
     case 1111:
         ReadIntoNewProfile();

@@ -170,21 +170,36 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
 
 // ---- Memory transfers ----
 
-void CWizard::UploadIntoNewGroup(bool saveFirst) {
-    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return;
+int CWizard::UploadIntoNewGroup(bool saveFirst) {
+    if (!m_rig || !m_rig->radio || m_fileName.IsEmpty()) return -1;
     CWnd* main = AfxGetMainWnd();
     WaitCursor wait(this);
     CGroupDoc document;
     Group* group = document.NewGroup(m_rig->radio->type);
     document.SetModifiedFlag(FALSE);
     if (saveFirst) document.OnSaveDocument(m_fileName.c_str());
-    if (!group || group->Type() != OBJECT_TYPE_GROUP) return;
+    if (!group || group->Type() != OBJECT_TYPE_GROUP) return -1;
     document.SetPathName(m_fileName.c_str(), TRUE);
     CMemoryLoader loader;
     loader.UploadMemory(group, m_rig, &document, main);
+    const int read = StoredChannels(group);
     document.SetModifiedFlag(TRUE);
     document.OnSaveDocument(m_fileName.c_str());
     m_rig->DetachWindow(main, kDetachTag);
+    return read;
+}
+
+LRESULT CWizard::NothingTransferred(int oldStep) {
+    const std::string shown = WizardTasksApp().RemoveDocPath(std::string(m_fileName));
+    m_page4.m_body =
+        ("The transfer read no channels from " + (m_rig ? m_rig->name : std::string("the radio")) +
+         ": its memory is empty, or the transfer did not finish. The group " + shown +
+         " holds nothing to scan, so it cannot serve as a scan list.\n\n"
+         "Program channels into the radio and press NEXT to transfer again, or press BACK to "
+         "choose another kind of scan list.")
+            .c_str();
+    m_page4.UpdateData(FALSE);
+    return Stay(oldStep);
 }
 
 void CWizard::ReadIntoNewProfile() {

@@ -11,6 +11,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
 #include "mfc/controls.h"
+#include "mfc/list_ctrl.h"
 #include "mfc/mdi.h"
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <sys/resource.h>
 
 namespace {
@@ -40,6 +42,31 @@ protected:
         WhenShown<CGlobalRigSelect>([](CGlobalRigSelect& dialog) {
             dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         });
+    }
+    static void ChooseRadio(const std::string& name) {
+        WhenShown<CGlobalRigSelect>([name](CGlobalRigSelect& dialog) {
+            if (auto* list = dynamic_cast<CListCtrl*>(dialog.GetDlgItem(int(IDC_RIG_LIST))))
+                for (int row = 0; row < list->GetItemCount(); ++row)
+                    list->SetItemState(
+                        row,
+                        list->GetItemText(row, 0) == CString(name.c_str()) ? LVIS_SELECTED | LVIS_FOCUSED : 0,
+                        LVIS_SELECTED | LVIS_FOCUSED);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    }
+    // The simulated receivers' shared memory: `frequencies` from channel 0 on (0 erases one).
+    void WriteMemories(Rig* rig, std::span<const DWORD> frequencies) {
+        ASSERT_EQ(rig->OpenDevice(nullptr) & 0x8000u, 0u);
+        for (WORD channel = 0; channel < frequencies.size(); ++channel) {
+            scan_vfo_record record{};
+            record.channel_number = channel;
+            record.frequency = frequencies[channel];
+            record.step = 12500;
+            record.modulation = MOD_FM;
+            ASSERT_EQ(rig->MemWrite(&record), 0u);
+            rig->DeviceWait();
+        }
+        rig->CloseDevice();
     }
     CMDIFrameWnd* Main() const { return dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd()); }
     std::string ExampleList() const { return CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + ".qws"); }
@@ -140,20 +167,48 @@ TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
     CScanApp::GetScanApp()->WriteProfileInt(vhf->profileSection.c_str(), "ViewType", 0);
 }
 
+// Radio Control on a radio whose memory is empty, the scan list to come from its memory: the
+// transfer reads nothing, and the transfer page says so instead of offering to start scanning.
+TEST_F(WizardProgramTest, ATransferThatReadNothingOffersNoScanning) {
+    const DWORD empty[] = {0, 0, 0};
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(hf, empty));
+    const std::string group = CScanApp::GetScanApp()->MakeDocPath("hf-memories.qwg");
+    std::filesystem::remove(group);
+    hf->SetupWizard = 1;
+    ChooseRadio(hf->name);
+    std::vector<std::pair<int, int>> walked;
+    std::string body;
+    WhenShown<CWizard>([&](CWizard& wizard) {
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 1); // the browsing view
+        Pick(wizard, 1); // the radio's memory into a group
+        wizard.m_page2.GetDlgItem(int(IDC_WIZARD_FILE_NAME))->SetWindowText("hf-memories");
+        wizard.PressButton(PSBTN_NEXT);
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        WhenShown<CTransferMap>([](CTransferMap& map) {
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+        wizard.PressButton(PSBTN_NEXT);
+        walked.emplace_back(wizard.m_step, wizard.GetActiveIndex());
+        body = wizard.m_page4.m_body.GetString();
+        wizard.PressButton(PSBTN_CANCEL);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    const std::vector<std::pair<int, int>> expected = {{1101, 4}, {1101, 4}};
+    EXPECT_EQ(walked, expected) << "the transfer page stays; no \"Ready to Start Scanning\"";
+    EXPECT_NE(body.find("The transfer read no channels from SIMHF-2"), std::string::npos) << body;
+    EXPECT_EQ(dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd())->MDIGetActive(), nullptr) << "no radio window";
+    for (const auto& box : dialogs.Boxes())
+        EXPECT_NE(box.caption, "Empty Scan List") << box.text;
+    hf->SetupWizard = 0;
+}
+
 TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
     // What the simulated receiver holds.
-    ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
     const DWORD frequencies[] = {146520000, 0, 156800000};
-    for (WORD channel = 0; channel < 3; ++channel) {
-        scan_vfo_record record{};
-        record.channel_number = channel;
-        record.frequency = frequencies[channel];
-        record.step = 12500;
-        record.modulation = MOD_FM;
-        ASSERT_EQ(vhf->MemWrite(&record), 0u);
-        vhf->DeviceWait();
-    }
-    vhf->CloseDevice();
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(vhf, frequencies));
     const std::string group = CScanApp::GetScanApp()->MakeDocPath("memories.qwg");
     std::filesystem::remove(group);
 
