@@ -1,7 +1,9 @@
 # Unity (jumbo) builds of the libraries: most of a library file's compile is parsing the same Qt,
-# standard and project headers, so the files are compiled in batches, each batch one translation
-# unit. A batch misses the compiler cache when any of its files changes, so an edit recompiles
-# its batch-mates as well: CI turns this on (a cold build is its cost), a developer may too.
+# standard and project headers, so the files may be compiled in batches, each batch one
+# translation unit. A batch misses the compiler cache when any of its files changes, so an edit
+# recompiles its batch-mates as well. The presets choose (CMakePresets.json): the release and
+# debug builds, the README's, compile every file on its own, so a file that leans on a
+# batch-mate's include fails there; the sanitizer builds, CI's alone, compile in batches.
 # Test files are batched their own way (veltrim_add_tests, cmake/VeltrimTesting.cmake). In the
 # tests' support library a test links whole batches, so a file that needs a library its
 # batch-mates' users may not link stays on its own (testing/CMakeLists.txt). A file that cannot
@@ -19,11 +21,10 @@ set(VELTRIM_UNITY_BATCH_SIZE 12 CACHE STRING "Files per unity batch")
 # cache for them too. Like CMake's unity builds, a file with compile settings of its own, a
 # generated file and a file marked SKIP_UNITY_BUILD_INCLUSION compile on their own. The batches
 # are made when the calling folder's list file ends, so that files added and properties set
-# after the call count.
+# after the call count. With the option off or on, <target>_unity/members.txt lists the files a
+# batch may hold, for the check that no file-local name repeats among them
+# (cmake/check_unity_local_names.sh), which a build without batches runs too.
 function(veltrim_unity_build)
-  if(NOT VELTRIM_UNITY_BUILD)
-    return()
-  endif()
   foreach(target ${ARGN})
     # A deferred call's arguments are read when it runs: the name goes in as text now.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL veltrim_unity_batches [[${target}]])")
@@ -53,6 +54,11 @@ function(veltrim_unity_batches)
         list(APPEND members ${path})
       endif()
     endforeach()
+    list(JOIN members "\n" member_lines)
+    file(CONFIGURE OUTPUT ${batch_dir}/members.txt CONTENT "${member_lines}\n")
+    if(NOT VELTRIM_UNITY_BUILD)
+      continue()
+    endif()
     list(LENGTH members count)
     set(index 0)
     set(batch 0)

@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# Checks that no file-local name repeats within one library that compiles in unity batches
-# (cmake/VeltrimUnityBuild.cmake): a name that two files of a library each keep to themselves
+# Checks that no file-local name repeats within one library that may compile in unity batches
+# (cmake/VeltrimUnityBuild.cmake; a build without batches lists the same libraries): a name that two files of a library each keep to themselves
 # (an anonymous namespace's members, a static function or variable, the constants of an unnamed
 # enum, a macro) clashes as soon as the two files land in one batch, which a file added or
 # removed anywhere in the library can bring about.
 #   check_unity_local_names.sh <build folder>
 set -u
 build="$1"
-batches=$(find "$build" -type d -name '*_unity' | sort)
-[ -n "$batches" ] || { echo "Skipped: $build compiles no library in batches (VELTRIM_UNITY_BUILD is off)."; exit 77; }
+batches=$(find "$build" -type f -path '*_unity/members.txt' -printf '%h\n' | sort)
+[ -n "$batches" ] || { echo "Skipped: $build lists no library that may compile in batches."; exit 77; }
 command -v ctags >/dev/null || { echo "ctags is missing: scripts/setup installs it"; exit 1; }
 status=0
 for dir in $batches; do
   library=$(basename "$dir" _unity)
-  # One realpath for the whole library: a process per file costs minutes on a loaded machine.
-  members=$(cd "$dir" && cat batch_*.cpp 2>/dev/null | sed -n 's/^#include "\(.*\)"$/\1/p' |
-              xargs -r -d '\n' realpath --)
+  members=$(sed '/^$/d' "$dir/members.txt")
   [ -n "$members" ] || continue
   # One line a tag: name, file, kind, scope, the line's text.
   clashes=$(ctags --language-force=C++ --kinds-C++=+p -o - --fields=+KsZ --pattern-length-limit=0 \
