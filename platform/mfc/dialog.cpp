@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -247,6 +248,25 @@ void CDialog::EndDialog(int result) {
     ended_ = true;
     if (m_hWnd) ShowWindow(SW_HIDE);
     if (loop_) loop_->exit(result);
+}
+
+void CDialog::StandInForModalLoop(CWnd* owner) {
+    QWidget* widget = GetWidget();
+    if (!widget || !widget->isWindow()) return;
+    if (!owner) owner = AfxGetMainWnd();
+    QWidget* above = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    if (above && above != widget) {
+        // Kept above the owner's window by the window manager, yet not its child: a child
+        // window would be disabled with the owner, Stop button and all. The window manager
+        // reads the tie when the window is shown.
+        const bool shown = widget->isVisible();
+        if (shown) widget->hide();
+        widget->winId();
+        above->winId();
+        if (QWindow* handle = widget->windowHandle()) handle->setTransientParent(above->windowHandle());
+        if (shown) widget->show();
+    }
+    mfc_internal::BeginModalStandIn(this);
 }
 
 void CDialog::OnOK() {

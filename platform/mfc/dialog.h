@@ -27,6 +27,13 @@ public:
     BOOL CreateIndirect(const DialogTemplate* dialogTemplate, CWnd* parent = nullptr);
     // Ends a modal dialog with `result` (DoModal answers it) or hides a modeless one.
     void EndDialog(int result);
+    // A modeless dialog that stands for a modal loop while its caller works on and pumps
+    // messages (PumpWaitingMessages), as a memory transfer's progress dialog does. From this
+    // call until the dialog is destroyed it stays above `owner`'s window, and the waits give
+    // the operator's keyboard and mouse to it alone, as a modal loop would: a click on another
+    // window beeps and brings the dialog forward, and closing the main window presses the
+    // dialog's Cancel and closes the main window once the wait is over. The dialog must exist.
+    void StandInForModalLoop(CWnd* owner);
 
     // Called when the controls exist: the default fills them (UpdateData(FALSE)). TRUE gives
     // the first control the focus.

@@ -5,6 +5,7 @@
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"
 #include "win/clock.h"
+#include "win/dialogs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -12,14 +13,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace mfc_internal;
 
@@ -39,6 +44,47 @@ struct WakeTarget {
 bool IsInputMessage(UINT message) {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+// How often a close held back for a stand-in dialog looks whether the wait has ended.
+constexpr int kHeldCloseCheckMs = 50;
+
+// The events by which the operator acts on a window (a close from its title bar included).
+bool IsOperatorEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Menus and tips open over whichever window asked for them.
+bool IsPopup(Qt::WindowType type) {
+    return type == Qt::Popup || type == Qt::ToolTip;
 }
 
 // The pump for a thread other than the UI thread: its own queue, input dropped, a quit put
@@ -120,10 +166,25 @@ public:
         if (quitPending_) return false;
         ++modalDepth_;
         Drain(true);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (QWidget* standIn = ActiveStandIn()) {
+            // The dialog that stands for a modal loop takes the operator's input, as that loop
+            // would deliver it; the filter keeps it from every other window.
+            const QPointer<QWidget> outer = inputWindow_;
+            inputWindow_ = standIn;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            inputWindow_ = outer;
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         Drain(true);
         --modalDepth_;
         return !quitPending_;
+    }
+
+    void BeginStandIn(CWnd* dialog) {
+        QWidget* widget = dialog ? dialog->GetWidget() : nullptr;
+        if (!widget) return;
+        standIns_.push_back({widget->window(), dialog->m_hWnd});
     }
 
 protected:
@@ -143,6 +204,18 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (inputWindow_ && IsOperatorEvent(event->type()) && !InsideInputWindow(watched, event->type())) {
+            try {
+                KeepFromOtherWindow(watched, event);
+            } catch (...) {
+                ReportStrayException("input held back for a stand-in dialog");
+            }
+            return true;
+        }
+        if (inputWindow_ && event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && watched != inputWindow_ &&
+            !IsPopup(static_cast<QWidget*>(watched)->windowType()))
+            BringForward(inputWindow_); // the keys stay with the dialog, as with a modal one
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -166,6 +239,123 @@ protected:
     }
 
 private:
+    struct StandIn {
+        QPointer<QWidget> window;
+        HWND hwnd = 0;
+    };
+
+    // The innermost stand-in dialog that is up, unless a modal dialog's own loop runs above
+    // it: that loop has the input, and a wait inside it keeps input out as any wait does.
+    QWidget* ActiveStandIn() {
+        ForgetClosedStandIns();
+        if (standIns_.empty() || QApplication::activeModalWidget() != nullptr) return nullptr;
+        return standIns_.back().window;
+    }
+    void ForgetClosedStandIns() {
+        while (!standIns_.empty() && !StandInUp(standIns_.back()))
+            standIns_.pop_back();
+    }
+    static bool StandInUp(const StandIn& standIn) {
+        return standIn.window && CWnd::FromHandlePermanent(standIn.hwnd) != nullptr;
+    }
+
+    bool InsideInputWindow(QObject* watched, QEvent::Type type) const {
+        if (watched->isWidgetType()) {
+            const QWidget* window = static_cast<QWidget*>(watched)->window();
+            return window == inputWindow_ || IsPopup(window->windowType());
+        }
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            return window == inputWindow_->windowHandle() || IsPopup(window->type());
+        if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+            return shortcut->parentWidget() && shortcut->parentWidget()->window() == inputWindow_;
+        // A menu action's shortcut belongs to some other window; anything else is no window's.
+        return type != QEvent::Shortcut;
+    }
+
+    // What the operator did to another window while the stand-in dialog is up: a key or a
+    // move goes nowhere (and is not kept for later); a click beeps and brings the dialog
+    // forward; closing the main window stops the dialog's work first (its Cancel) and closes
+    // the window once the wait is over.
+    void KeepFromOtherWindow(QObject* watched, QEvent* event) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            event->accept(); // no shortcut of that window fires either
+            return;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            MessageBeep(MB_OK);
+            BringForward(inputWindow_);
+            return;
+        case QEvent::Close:
+            event->ignore();
+            if (!event->spontaneous()) return;
+            if (IsMainWindow(watched)) {
+                HoldCloseOfMainWindow();
+            } else {
+                MessageBeep(MB_OK);
+                BringForward(inputWindow_);
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    static bool IsMainWindow(QObject* watched) {
+        CWinApp* app = AfxGetApp();
+        CWnd* main = app ? app->GetMainWnd() : nullptr;
+        QWidget* widget = main ? main->GetWidget() : nullptr;
+        return widget && (watched == widget || watched == widget->windowHandle());
+    }
+
+    void HoldCloseOfMainWindow() {
+        CWinApp* app = AfxGetApp();
+        CWnd* main = app ? app->GetMainWnd() : nullptr;
+        if (!main) return;
+        heldClose_ = main->m_hWnd;
+        if (!standIns_.empty())
+            if (CWnd* dialog = CWnd::FromHandlePermanent(standIns_.back().hwnd))
+                dialog->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), 0);
+        if (!heldCloseCheck_) {
+            heldCloseCheck_ = new QTimer(this);
+            connect(heldCloseCheck_, &QTimer::timeout, this, [this] { CloseHeldWindow(); });
+        }
+        heldCloseCheck_->start(kHeldCloseCheckMs);
+    }
+
+    // The held close goes on once nothing waits any more: no stand-in up, no modal wait or
+    // modal dialog running, back in the loop that dispatched the work.
+    void CloseHeldWindow() {
+        ForgetClosedStandIns();
+        if (!standIns_.empty() || modalDepth_ > 0 || InModalWait() ||
+            QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1)
+            return;
+        heldCloseCheck_->stop();
+        const HWND target = heldClose_;
+        heldClose_ = 0;
+        if (quitPending_) return;
+        if (CWnd* window = CWnd::FromHandlePermanent(target)) {
+            try {
+                window->SendMessage(WM_CLOSE);
+            } catch (...) {
+                ReportStrayException("closing the main window");
+            }
+        }
+    }
+
+    static void BringForward(QWidget* window) {
+        if (!window) return;
+        QPointer<QWidget> target = window;
+        // After the event that asked: the window manager may still be handing the activation.
+        QTimer::singleShot(0, window, [target] {
+            if (!target || !target->isVisible()) return;
+            target->raise();
+            target->activateWindow();
+        });
+    }
+
     // Dispatches what waits now, so a handler that posts to itself cannot starve Qt's events.
     void Drain(bool dropInput) {
         std::size_t budget = PendingMessageCount();
@@ -300,6 +490,12 @@ private:
     bool idleDone_ = false;
     bool idlePosted_ = false;
     LastInput lastInput_;
+    std::vector<StandIn> standIns_;
+    // The stand-in dialog whose wait is pumping now, if any: the only window input reaches.
+    QPointer<QWidget> inputWindow_;
+    // The main window whose close waits for the stand-in dialog's work to end.
+    HWND heldClose_ = 0;
+    QTimer* heldCloseCheck_ = nullptr;
 };
 
 } // namespace
@@ -331,6 +527,10 @@ void ClearQuit() {
 
 void SetMainLoopRunning(bool running) {
     if (MessagePump* pump = MessagePump::Instance()) pump->SetMainLoopRunning(running);
+}
+
+void BeginModalStandIn(CWnd* dialog) {
+    if (MessagePump* pump = MessagePump::Instance()) pump->BeginStandIn(dialog);
 }
 
 } // namespace mfc_internal

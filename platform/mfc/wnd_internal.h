@@ -87,6 +87,9 @@ void WatchLockKeys();
 void ClearQuit();
 // CWinApp::Run tells the pump when the main loop runs (only it idles).
 void SetMainLoopRunning(bool running);
+// From now until it is destroyed, the dialog takes the operator's input during modal waits
+// (CDialog::StandInForModalLoop).
+void BeginModalStandIn(CWnd* dialog);
 
 // Reports the exception being handled (call inside a catch block): it reached the event loop,
 // which it must not cross.
