@@ -602,6 +602,9 @@ void InstallUploadMemoryService() {
                                      CScanApp::GetScanApp()->RemoveDocPath(entry->m_path) +
                                      " is as it was before the upload.";
             MessageBoxA(frame.GetSafeHwnd(), text.c_str(), "Upload Memory", MB_OK | MB_ICONWARNING);
+            // What was read so far stays out of the window and its scanning too: the entry is
+            // read again from the file (the group read into goes with it).
+            entry->Load(0);
             return;
         }
         if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {

@@ -89,6 +89,9 @@ BOOL CTransfer::OnInitDialog() {
                   "%s is transferring data between the PC and the radio. Press Stop to abort the operation.",
                   CScanApp::GetScanApp()->ProductName().c_str());
     SetDlgItemText(IDC_TRANSFER_EXPLANATION, text);
+    // Stop works while the transfer waits for the radio, and the dialog stays above the
+    // window the transfer runs for.
+    StandInForModalLoop(m_owner);
     ShowWindow(SW_SHOW);
     SetActiveWindow();
     EnableWindow(TRUE);

@@ -10,8 +10,12 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/queued_input.h"
 #include "testing/uniden_tt_emulator.h"
 #include "win/ini.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <fstream>
 #include <iterator>
@@ -39,18 +43,20 @@ protected:
         vhf->CloseDevice();
     }
 
-    // A PRO-2052 behind a pseudo-terminal (the rig `pro2052`) and a scan list whose only entry is
-    // the group file <stem>.qwg (`groupPath`) written from `sample`; returns the list's path,
-    // empty when a file could not be written.
-    std::string WritePro2052List(UnidenTtEmulator& scanner, const std::string& stem, const Group& sample) {
+    // A scanner of radio type `type` behind a pseudo-terminal (the rig `scannerRig`, section
+    // `name`) and a scan list whose only entry is the group file <stem>.qwg (`groupPath`) written
+    // from `sample`; returns the list's path, empty when a file could not be written.
+    std::string WriteScannerList(UnidenTtEmulator& emulator, const char* name, int type,
+                                 const std::string& stem, const Group& sample) {
         const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", scanner.PortPath().c_str(), ini.c_str());
-        for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "43"},
+        WritePrivateProfileStringA("Ports", "COM7", emulator.PortPath().c_str(), ini.c_str());
+        const std::string typeText = std::to_string(type);
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", typeText.c_str()},
                                          {"PortName", "COM7"},
                                          {"Baud", "9600"},
                                          {"SetupWizard", "0"}})
-            WritePrivateProfileStringA("PRO2052", key, value, ini.c_str());
-        pro2052 = std::make_unique<Rig>("PRO2052", 3, Radio::CreateRadio(43));
+            WritePrivateProfileStringA(name, key, value, ini.c_str());
+        scannerRig = std::make_unique<Rig>(name, 3, Radio::CreateRadio(type));
         groupPath = CScanApp::GetScanApp()->MakeDocPath(stem + ".qwg");
         if (WriteObjectFile(groupPath, sample) != FILE_OK) return {};
         Roster list;
@@ -62,11 +68,14 @@ protected:
         const std::string listPath = CScanApp::GetScanApp()->MakeDocPath(stem + ".qws");
         return WriteObjectFile(listPath, list) == FILE_OK ? listPath : std::string();
     }
-    void ClosePro2052(CRadioFrame* frame) {
+    std::string WritePro2052List(UnidenTtEmulator& emulator, const std::string& stem, const Group& sample) {
+        return WriteScannerList(emulator, "PRO2052", 43, stem, sample);
+    }
+    void CloseScanner(CRadioFrame* frame) {
         frame->DestroyWindow();
         ProcessPendingEvents();
-        pro2052->CloseDevice();
-        pro2052.reset();
+        scannerRig->CloseDevice();
+        scannerRig.reset();
     }
     // The banks dialog the upload asks first: ticks the first `banks`; `settings` also sets the
     // settings box, which otherwise keeps its state.
@@ -79,7 +88,7 @@ protected:
         });
     }
 
-    std::unique_ptr<Rig> pro2052;
+    std::unique_ptr<Rig> scannerRig;
     std::string groupPath;
 };
 
@@ -199,7 +208,7 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
         146000000;
     const std::string listPath = WritePro2052List(scanner, "Pro2052", *sample);
     ASSERT_FALSE(listPath.empty());
-    CRadioFrame* frame = Open(pro2052.get(), nullptr, listPath);
+    CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
     AnswerBankSelect(1, false);
     frame->SendMessage(WM_COMMAND, 28550, 0);
@@ -221,7 +230,7 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
         dynamic_cast<Chan*>(dynamic_cast<Bank*>(reopened->Banks().at(0))->Channels().at(1))->parm.frequency,
         154430000u);
     ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
-    ClosePro2052(frame);
+    CloseScanner(frame);
 }
 
 // The cable is pulled while the radio's banks are being read: the group file the entry names
@@ -238,7 +247,7 @@ TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
     ASSERT_FALSE(listPath.empty());
     const std::string before = ReadWholeFile(groupPath);
     ASSERT_FALSE(before.empty());
-    CRadioFrame* frame = Open(pro2052.get(), nullptr, listPath);
+    CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
     AnswerBankSelect(20);
     // The cable goes once the reading is under way.
@@ -256,7 +265,78 @@ TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
                (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos &&
                 box.text.find("Pulled.qwg") != std::string::npos);
     EXPECT_TRUE(told) << "the operator reads that nothing was saved";
-    ClosePro2052(frame);
+    CloseScanner(frame);
+}
+
+// The progress dialog up now, if any.
+CTransfer* ShownTransferDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<CTransfer*>(CWnd::FromWidget(widget)); dialog && widget->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Clicks Stop as the operator does (the click queued as the window system queues it) once the
+// progress dialog shows bank `bank`; answers how the click went.
+std::shared_ptr<bool> ClickStopAtBank(const std::string& bank) {
+    auto clicked = std::make_shared<bool>(false);
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(5);
+    QObject::connect(poll.get(), &QTimer::timeout, [poll, clicked, bank]() mutable {
+        CTransfer* dialog = ShownTransferDialog();
+        CString shown;
+        if (dialog != nullptr) dialog->GetDlgItemText(IDC_TRANSFER_BANK, shown);
+        if (dialog == nullptr || std::string(shown) != bank) return;
+        QueueClick(dialog->GetDlgItem(IDCANCEL)->GetWidget());
+        *clicked = true;
+        poll->stop();
+        poll.reset(); // the timer goes once its slot returns
+    });
+    poll->start();
+    return clicked;
+}
+
+// Stop clicked while a BC785D's second bank is read: the upload ends there, the group file keeps
+// every byte it had, the window shows what the file holds, and the operator reads why.
+TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas) {
+    constexpr int kBc785d = 63;
+    UnidenTtEmulator emulator("BC785D", 5);
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(kBc785d));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = kBc785d;
+    Chan* kept = dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0));
+    ASSERT_NE(kept, nullptr);
+    kept->parm.frequency = 162400000;
+    const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Stopped", *sample);
+    ASSERT_FALSE(listPath.empty());
+    const std::string before = ReadWholeFile(groupPath);
+    ASSERT_FALSE(before.empty());
+    CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    AnswerBankSelect(10, true);
+    const std::shared_ptr<bool> clicked = ClickStopAtBank("2");
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+
+    EXPECT_TRUE(*clicked) << "the progress dialog reached bank 2";
+    EXPECT_TRUE(ReadWholeFile(groupPath) == before) << "the group file is byte-identical";
+    bool told = false;
+    for (const auto& box : dialogs.Boxes()) {
+        EXPECT_NE(box.caption, "Transfer Complete");
+        told = told ||
+               (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos);
+    }
+    EXPECT_TRUE(told) << "the operator reads that nothing was saved";
+    Roster* shown = frame->RadioRoster();
+    ASSERT_NE(shown, nullptr);
+    auto* first = shown->List().empty() ? nullptr : dynamic_cast<Slot*>(shown->List().front());
+    auto* group = first ? dynamic_cast<Group*>(first->m_object) : nullptr;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(
+        dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(0))->parm.frequency,
+        162400000u)
+        << "the window shows the group as it was";
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    CloseScanner(frame);
 }
 
 } // namespace
