@@ -70,23 +70,27 @@ bool UnfinishedSegmentAt(int fd, DWORD stop, DWORD end, DWORD dataEnd, std::uint
 // audio goes to the file before the count that takes it in, and a power cut can keep the later
 // write of the data end and lose the earlier one of the count. Then nothing between `stop` and
 // the data end is a segment header: what lies there is audio of the last segment that no count
-// took in. A header there means a count was damaged in the middle of the chain, and the file
-// is refused.
-bool CountLagsDataEnd(int fd, DWORD stop, DWORD dataEnd, std::uint64_t size) {
-    if (stop >= dataEnd || dataEnd > size) return false;
-    constexpr DWORD kChunk = 1 << 16;
+// took in (AUDIO_FILE_OK). A header there means a count was damaged in the middle of the chain
+// (AUDIO_FILE_E_CHAIN). The writer never leaves more than AUDIO_FILE_MAX_UNSYNCED_BYTES
+// uncounted, so a longer stretch is refused unread (AUDIO_FILE_E_DATA_END): a lying data end
+// would otherwise have the search read up to 4 GiB.
+int CountLagStatus(int fd, DWORD stop, DWORD dataEnd, std::uint64_t size) {
+    if (stop >= dataEnd || dataEnd > size) return AUDIO_FILE_E_CHAIN;
+    if (dataEnd - stop > AUDIO_FILE_MAX_UNSYNCED_BYTES) return AUDIO_FILE_E_DATA_END;
+    constexpr std::uint64_t kChunk = 1 << 16;
     std::vector<BYTE> bytes;
-    for (DWORD from = stop; from < dataEnd; from += kChunk) {
+    // 64 bits: a step past the last 32-bit position must end the loop, not wrap to its start.
+    for (std::uint64_t from = stop; from < dataEnd; from += kChunk) {
         // Each chunk reads 3 bytes further so a SelfOffset across its end is seen whole.
-        const DWORD length = DWORD(std::min<std::uint64_t>(std::uint64_t(kChunk) + 3, dataEnd - from));
+        const DWORD length = DWORD(std::min<std::uint64_t>(kChunk + 3, dataEnd - from));
         bytes.resize(length);
-        if (!ReadExactly(fd, from, bytes.data(), length)) return false;
+        if (!ReadExactly(fd, DWORD(from), bytes.data(), length)) return AUDIO_FILE_E_CHAIN;
         for (DWORD at = 0; at + 4 <= length && at < kChunk; ++at)
             if (GetField(bytes.data() + at, wlseg_field::SelfOffset) == from + at &&
-                std::uint64_t(from) + at + WLSEG_BYTES <= dataEnd)
-                return false;
+                from + at + WLSEG_BYTES <= dataEnd)
+                return AUDIO_FILE_E_CHAIN;
     }
-    return true;
+    return AUDIO_FILE_OK;
 }
 
 } // namespace
@@ -202,6 +206,26 @@ int RewriteSegmentField(int fd, const std::string& path, DWORD position, DWORD d
     return AUDIO_FILE_OK;
 }
 
+std::string AudioFileRefusal(int status) {
+    switch (status) {
+    case AUDIO_FILE_OK:
+        return {};
+    case AUDIO_FILE_E_NOT_QWQ:
+        return "it is not a recording file";
+    case AUDIO_FILE_E_FORMAT:
+        return "its wave format is cut short";
+    case AUDIO_FILE_E_CHAIN:
+        return "its chain of segments is damaged";
+    case AUDIO_FILE_E_DATA_END:
+        return "its data end lies further past its last segment than an interrupted recording leaves";
+    case AUDIO_FILE_E_WRITE:
+    case AUDIO_FILE_E_FULL:
+        return "it cannot be written";
+    default:
+        return "it cannot be opened";
+    }
+}
+
 // ---- CAudioFile ----
 
 CAudioFile::~CAudioFile() {
@@ -222,7 +246,7 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
         lock_ = AudioFileLock(path);
         format_ = format;
         chain_base_ = WAVE_FORMAT_BYTES;
-        data_end_ = FirstSegment();
+        data_end_ = synced_end_ = FirstSegment();
         last_number_ = 0;
         if (const int status = WriteFileHeader(); status != AUDIO_FILE_OK) {
             Close();
@@ -256,11 +280,9 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
         if (stop != dataEnd) {
             // The last segment keeps the audio its count took in; what lies past it goes.
             if (UnfinishedSegmentAt(fd, stop, end, dataEnd, std::uint64_t(info.st_size)) ||
-                CountLagsDataEnd(fd, stop, dataEnd, std::uint64_t(info.st_size))) {
+                (status = CountLagStatus(fd, stop, dataEnd, std::uint64_t(info.st_size))) == AUDIO_FILE_OK) {
                 dropped = dataEnd - stop;
                 dataEnd = stop;
-            } else {
-                status = AUDIO_FILE_E_CHAIN;
             }
         }
     }
@@ -282,7 +304,7 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
     read_only_ = readOnly;
     lock_ = AudioFileLock(path);
     format_ = stored;
-    data_end_ = dataEnd;
+    data_end_ = synced_end_ = dataEnd;
     chain_base_ = chainBase;
     last_number_ = lastNumber;
     dropped_on_open_ = dropped;
@@ -295,7 +317,7 @@ void CAudioFile::SegmentEnd() {
     writing_ = false;
     // The segment's audio and chain fields reach the disk before the next segment starts, so
     // a power cut can only ever cost the segment being recorded.
-    if (fd_ >= 0 && !read_only_) ::fdatasync(fd_);
+    if (fd_ >= 0 && !read_only_) Sync();
 }
 
 void CAudioFile::Close() {
@@ -304,7 +326,7 @@ void CAudioFile::Close() {
     path_.clear();
     positions_.clear();
     writing_ = false;
-    data_end_ = 0;
+    data_end_ = synced_end_ = 0;
     last_number_ = 0;
     dropped_on_open_ = 0;
     play_position_ = playing_position_ = current_position_ = 0;
@@ -341,7 +363,14 @@ int CAudioFile::WriteAt(DWORD position, const void* data, std::size_t length) {
                                                                                      : AUDIO_FILE_E_WRITE;
         done += std::size_t(n);
     }
-    if (WriteObserver observer = write_observer.load()) observer(fd_);
+    if (WriteObserver observer = write_observer.load()) observer(fd_, false);
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::Sync() {
+    if (::fdatasync(fd_) != 0) return AUDIO_FILE_E_WRITE;
+    synced_end_ = data_end_;
+    if (WriteObserver observer = write_observer.load()) observer(fd_, true);
     return AUDIO_FILE_OK;
 }
 
@@ -392,6 +421,20 @@ int CAudioFile::SegmentAppend(const BYTE* data, DWORD length) {
     if (length == 0) return AUDIO_FILE_OK;
     if (std::uint64_t(data_end_) + length > 0xFFFFFFF0ull) return AUDIO_FILE_E_FULL;
     std::lock_guard<std::mutex> guard(*lock_);
+    while (length > 0) {
+        const DWORD piece = std::min(length, AUDIO_FILE_MAX_UNSYNCED_BYTES);
+        // A power cut may keep a later data end and lose an earlier count: what was counted so
+        // far is made durable before more than Open accepts could lie uncounted.
+        if (data_end_ - synced_end_ + piece > AUDIO_FILE_MAX_UNSYNCED_BYTES)
+            if (const int status = Sync(); status != AUDIO_FILE_OK) return status;
+        if (const int status = AppendPiece(data, piece); status != AUDIO_FILE_OK) return status;
+        data += piece;
+        length -= piece;
+    }
+    return AUDIO_FILE_OK;
+}
+
+int CAudioFile::AppendPiece(const BYTE* data, DWORD length) {
     // Audio, then the header that counts it, then the data end.
     if (const int status = WriteAt(data_end_, data, length); status != AUDIO_FILE_OK) return status;
     const DWORD bytes = GetField(current_, wlseg_field::AudioBytes) + length;
@@ -441,7 +484,7 @@ int CAudioFile::Zeroize() {
     if (fd_ < 0) return AUDIO_FILE_E_CLOSED;
     if (read_only_) return AUDIO_FILE_E_READ_ONLY;
     std::lock_guard<std::mutex> guard(*lock_);
-    data_end_ = FirstSegment();
+    data_end_ = synced_end_ = FirstSegment();
     if (const int status = WriteFileHeader(); status != AUDIO_FILE_OK) return status;
     if (::ftruncate(fd_, off_t(data_end_)) != 0) return AUDIO_FILE_E_WRITE;
     positions_.clear();

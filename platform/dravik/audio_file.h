@@ -207,7 +207,15 @@ enum audio_file_status : int {
     AUDIO_FILE_E_CLOSED = 7,   // no file open
     AUDIO_FILE_E_POSITION = 8, // no good header at that position
     AUDIO_FILE_E_READ_ONLY = 9,
+    AUDIO_FILE_E_DATA_END = 10, // the data end lies further past the last segment than a cut leaves
 };
+// Why a file was refused, as the operator reads it ("" for AUDIO_FILE_OK).
+std::string AudioFileRefusal(int status);
+
+// The most audio the writer has on disk without a sync: a power cut can leave the data end this
+// far past the last segment's count, and a file whose data end lags further is refused. It
+// holds more than any one append of the recorder (a block of about 50 ms).
+inline constexpr DWORD AUDIO_FILE_MAX_UNSYNCED_BYTES = 1u << 20;
 
 // Reads and checks the file header and format block of an open descriptor.
 int ValidateAudioFile(int fd, DWORD* dataEnd, DWORD* chainBase, WAVEFORMATEX* format);
@@ -232,8 +240,9 @@ public:
     CAudioFile(const CAudioFile&) = delete;
     CAudioFile& operator=(const CAudioFile&) = delete;
 
-    // Tests watch every write of a recording: called with the descriptor after each one.
-    using WriteObserver = void (*)(int fd);
+    // Tests watch every write of a recording: called with the descriptor after each write
+    // (synced false) and after each sync (true).
+    using WriteObserver = void (*)(int fd, bool synced);
     static void SetWriteObserver(WriteObserver observer);
 
     // Opens the file to record into and play from: an existing file must validate and its
@@ -260,7 +269,8 @@ public:
     // ---- Writing ----
     // Starts a segment at the data end: header with AudioBytes 0 and the given number.
     int SegmentStart(const dal& record, DWORD number);
-    // Appends audio to the open segment, then its header's AudioBytes, then the data end.
+    // Appends audio to the open segment, then its header's AudioBytes, then the data end; syncs
+    // first where more than AUDIO_FILE_MAX_UNSYNCED_BYTES would otherwise lie unsynced.
     int SegmentAppend(const BYTE* data, DWORD length);
     // Ends the open segment (its header is already current) and makes it durable: the
     // segments before the next one survive a power cut.
@@ -297,11 +307,14 @@ public:
 private:
     int WriteAt(DWORD position, const void* data, std::size_t length);
     int WriteFileHeader();
+    int AppendPiece(const BYTE* data, DWORD length);
+    int Sync();
     std::string path_;
     int fd_ = -1;
     bool read_only_ = false;
     WAVEFORMATEX format_{};
     DWORD data_end_ = 0;
+    DWORD synced_end_ = 0; // the data end at the last sync: what a power cut cannot undo
     DWORD chain_base_ = WAVE_FORMAT_BYTES;
     DWORD last_number_ = 0;
     DWORD dropped_on_open_ = 0;

@@ -761,14 +761,16 @@ BOOL CAudioLog::SetFile(const std::string& path) {
         m_fileStatus = 0;
     } else if (!FileExists(path)) {
         m_fileStatus = 2; // made when recording begins, in the source's format
-    } else if (m_file.Open(path, SourceFormat(),
-                           m_mode == AUDIO_MODE_PLAY && access(path.c_str(), W_OK) != 0) == AUDIO_FILE_OK) {
+    } else if (const int status = m_file.Open(path, SourceFormat(),
+                                              m_mode == AUDIO_MODE_PLAY && access(path.c_str(), W_OK) != 0);
+               status == AUDIO_FILE_OK) {
         m_fileStatus = 1;
         TellDropped(m_hOwner, m_file, m_title);
     } else {
         // Not a recording file, or a damaged one: never appended to.
         m_fileStatus = 0;
-        Refuse(path + " is not a recording file or is damaged: it is not used");
+        Refuse(path + " is not a recording file or is damaged: it is not used (" + AudioFileRefusal(status) +
+               ")");
     }
     if (m_file.m_pView) m_file.m_pView->LoadFile(&m_file);
     UpdateIndicators(AUDIO_INDICATOR_FILE_STATUS, m_fileStatus);

@@ -171,7 +171,8 @@ TEST_F(AudioFileTest, AFileCutAtAnyLengthOpensWithTheWholeSegmentsBeforeTheCut) 
 
 std::vector<std::string>* recorded_states = nullptr;
 
-void RecordState(int fd) {
+void RecordState(int fd, bool synced) {
+    if (synced) return;
     struct stat info {};
     ::fstat(fd, &info);
     std::string bytes(std::size_t(info.st_size), '\0');
@@ -282,6 +283,107 @@ TEST_F(AudioFileTest, APowerCutThatKeptTheDataEndButNotTheLastCountKeepsWhatTheC
         ASSERT_EQ(file.Open(path, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
         EXPECT_EQ(file.SegmentCount(), 5u);
         EXPECT_EQ(file.DroppedOnOpen(), 0u);
+    }
+}
+
+// What a sync made durable stays; of the writes since, a power cut may keep the last data end
+// and lose every count. A long segment written in blocks of any size must still open then.
+struct DurableCount {
+    DWORD countAt;
+    DWORD synced = 0;             // the count as the last sync left it
+    std::vector<DWORD> lostCount; // per state: the count a power cut right after it may leave
+};
+DurableCount* durable_count = nullptr;
+
+void RecordDurableCount(int fd, bool synced) {
+    BYTE count[4];
+    if (::pread(fd, count, 4, off_t(durable_count->countAt)) != 4) return;
+    if (synced) {
+        durable_count->synced = GetField(count, {0, 4});
+        return;
+    }
+    RecordState(fd, false);
+    durable_count->lostCount.push_back(durable_count->synced);
+}
+
+TEST_F(AudioFileTest, ALongSegmentCutByAPowerFailureAtAnyWriteStillOpens) {
+    const std::string path = WriteGolden();
+    const std::string golden = ReadAll(path);
+    const DWORD fourth = DWORD(golden.size());
+    const std::vector<BYTE> audio(2 * AUDIO_FILE_MAX_UNSYNCED_BYTES + 5, 0x44);
+    for (DWORD each : {AUDIO_FILE_MAX_UNSYNCED_BYTES / 2 + 17, DWORD(audio.size())}) {
+        SCOPED_TRACE("appended " + std::to_string(each) + " bytes at a time");
+        WriteAll(path, golden);
+        std::vector<std::string> states;
+        recorded_states = &states;
+        DurableCount watch{fourth + wlseg_field::AudioBytes.offset, 0, {}};
+        durable_count = &watch;
+        CAudioFile::SetWriteObserver(RecordDurableCount);
+        {
+            CAudioFile file;
+            ASSERT_EQ(file.Open(path, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+            ASSERT_EQ(file.SegmentStart(Record(146520004, "Segment 4"), 4), AUDIO_FILE_OK);
+            for (DWORD done = 0; done < audio.size(); done += each)
+                ASSERT_EQ(file.SegmentAppend(audio.data() + done,
+                                             std::min<DWORD>(each, DWORD(audio.size()) - done)),
+                          AUDIO_FILE_OK);
+        }
+        CAudioFile::SetWriteObserver(nullptr);
+        const std::string crashed = home_.DataPath("long.qwq");
+        for (std::size_t k = 1; k < states.size(); ++k) { // from the fourth segment's data end on
+            SCOPED_TRACE("power cut after write " + std::to_string(k + 1));
+            std::string bytes = states[k];
+            PutLe32(bytes, watch.countAt, watch.lostCount[k]);
+            WriteAll(crashed, bytes);
+            CAudioFile file;
+            ASSERT_EQ(file.Open(crashed, PcmFormat(8000, 8), true), AUDIO_FILE_OK);
+            EXPECT_EQ(file.SegmentCount(), 4u);
+            EXPECT_EQ(file.DataEnd(), fourth + WLSEG_BYTES + watch.lostCount[k]);
+        }
+    }
+}
+
+// The last count lags with audio behind it, and the data end lies further on in a sparse file
+// (zeros cost no disk): past what an interrupted recording can leave, the gap is not searched
+// for headers but the file refused at once, even near the 4 GiB end of 32-bit positions.
+TEST_F(AudioFileTest, ADataEndFurtherPastTheLastCountThanARecordingLeavesIsRefused) {
+    const std::string golden = ReadAll(WriteGolden());
+    const DWORD third = 50 + 2 * 249 + 100;
+    const DWORD counted = third + 249 + 1; // the third segment's count keeps 1 of its 301 bytes
+    struct Case {
+        const char* what;
+        std::uint64_t dataEnd;
+        int status;
+    };
+    const Case cases[] = {
+        {"the most a recording leaves unsynced", counted + AUDIO_FILE_MAX_UNSYNCED_BYTES, AUDIO_FILE_OK},
+        {"a byte more", counted + AUDIO_FILE_MAX_UNSYNCED_BYTES + 1, AUDIO_FILE_E_DATA_END},
+        {"a megabyte short of 4 GiB", 0xFFF00000u, AUDIO_FILE_E_DATA_END},
+        {"where a 32-bit search by 64 KiB wraps", 0xFFFF0100u, AUDIO_FILE_E_DATA_END},
+        {"the last position", 0xFFFFFFFFu, AUDIO_FILE_E_DATA_END},
+    };
+    const std::string path = home_.DataPath("far.qwq");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = golden;
+        PutLe32(bytes, third + 8, 1);
+        PutLe32(bytes, 8, DWORD(c.dataEnd));
+        WriteAll(path, bytes);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(c.dataEnd)), 0);
+        for (bool readOnly : {true, false}) {
+            CAudioFile file;
+            EXPECT_EQ(file.Open(path, PcmFormat(8000, 8), readOnly), c.status) << "read-only " << readOnly;
+            if (c.status == AUDIO_FILE_OK) {
+                EXPECT_EQ(file.DataEnd(), counted);
+                EXPECT_EQ(file.SegmentCount(), 3u);
+            }
+        }
+        if (c.status != AUDIO_FILE_OK) {
+            std::string head(12, '\0');
+            std::ifstream(path, std::ios::binary).read(head.data(), 12);
+            EXPECT_EQ(Le32(head, 8), DWORD(c.dataEnd)) << "a refused file is not touched";
+            EXPECT_FALSE(AudioFileRefusal(c.status).empty());
+        }
     }
 }
 

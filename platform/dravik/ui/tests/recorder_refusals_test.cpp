@@ -2,6 +2,7 @@
 // bar, through what the audio windows' module installs, besides the beep.
 #include "mfc/tests/ui_environment.h"
 
+#include "dravik/audio_file.h"
 #include "dravik/tests/audio_log_fixture.h"
 #include "dravik/ui/audio_dialogs.h"
 #include "win/dialogs.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,26 @@ protected:
     RecordingLog& WithoutAFile() {
         app_->WriteProfileStringA(kSection, "RecordingFile", "");
         return MakeLog();
+    }
+    // One segment whose count took in 1 of its 10 bytes, and a data end near the 4 GiB end of
+    // the positions in a sparse file.
+    void WriteFarDataEnd() {
+        {
+            CAudioFile file;
+            ASSERT_EQ(file.Open(path_, PcmFormat(8000, 8)), AUDIO_FILE_OK);
+            ASSERT_EQ(file.SegmentStart(SegmentRecord(1, "s"), 1), AUDIO_FILE_OK);
+            const BYTE audio[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+            ASSERT_EQ(file.SegmentAppend(audio, 10), AUDIO_FILE_OK);
+        }
+        const int fd = ::open(path_.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        BYTE value[4];
+        SetField(value, {0, 4}, 1);
+        EXPECT_EQ(::pwrite(fd, value, 4, 50 + wlseg_field::AudioBytes.offset), 4);
+        SetField(value, {0, 4}, 0xFFFF0100u);
+        EXPECT_EQ(::pwrite(fd, value, 4, audio_file_header::DataEnd.offset), 4);
+        EXPECT_EQ(::ftruncate(fd, 0xFFFF0100), 0);
+        ::close(fd);
     }
     RefusalFrame main_;
     DialogRecorder sounds_;
@@ -76,6 +99,13 @@ TEST_F(RecorderRefusalsTest, ARefusedCommandSaysWhyInTheStatusBar) {
              MakeLog();
          },
          "is not a recording file or is damaged: it is not used"},
+        {"a recording whose data end lies near 4 GiB, far past its last segment",
+         [this] {
+             WriteFarDataEnd();
+             MakeLog();
+         },
+         "it is not used (its data end lies further past its last segment than an interrupted recording "
+         "leaves)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
