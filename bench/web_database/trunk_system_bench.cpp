@@ -1,6 +1,8 @@
 // Trunked systems in the System Builder: 10,000 talkgroups of one category shown and sorted
 // (from the account's cache, as in use), and a loaded system of 50 sites of 30 frequencies and
-// 40 categories of 200 talkgroups built into a data-model System for a drag or export.
+// 40 categories of 200 talkgroups built into a data-model System for a drag or export, and a
+// category of 20,000 talkgroups dragged.
+#include "dravik/object.h"
 #include "dravik/profile_objects.h"
 #include "dravik/protected_data.h"
 #include "dravik/ui/window_bases.h"
@@ -11,6 +13,7 @@
 #include "shell/shell_module.h"
 #include "testing/radio_database/radio_database_server.h"
 #include "testing/temporary_home.h"
+#include "web_database/record_kinds.h"
 #include "web_database/system_builder.h"
 #include "web_database/web_database_module.h"
 #include "web_database/web_service.h"
@@ -71,6 +74,15 @@ public:
         return system;
     }
 
+    // The first talkgroup category of a loaded system.
+    HTREEITEM Category(HTREEITEM system) {
+        CTreeCtrl& tree = view->Tree();
+        HTREEITEM category = tree.GetChildItem(system);
+        while (category && view->ItemRecordKind(category) != record_kind::TalkgroupCat)
+            category = tree.GetNextSiblingItem(category);
+        return category;
+    }
+
     CSystemBuilder* view = nullptr;
 
 private:
@@ -84,11 +96,8 @@ void BM_ShowTenThousandTalkgroups(benchmark::State& state) {
     RadioDatabaseServer server;
     server.SetTrsSize(1, 1, 1, kTalkgroups);
     OpenBuilder builder(server);
-    HTREEITEM system = builder.LoadSystem();
     CTreeCtrl& tree = builder.view->Tree();
-    HTREEITEM category = tree.GetChildItem(system);
-    while (category && builder.view->ItemRecordKind(category) != 26)
-        category = tree.GetNextSiblingItem(category);
+    HTREEITEM category = builder.Category(builder.LoadSystem());
     void* record = builder.view->ItemRecord(category);
     const size_t requests = server.RequestCount();
     for (auto _ : state) {
@@ -104,6 +113,28 @@ void BM_ShowTenThousandTalkgroups(benchmark::State& state) {
         benchmark::Counter(kTalkgroups, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ShowTenThousandTalkgroups)->Unit(benchmark::kMillisecond);
+
+// A category of 20,000 talkgroups (the most one answer's array holds, loaded with its system)
+// dragged out of the tree: its talkgroups are walked item by item into a pool. Limit: the drag
+// begins within 1 s.
+void BM_DragACategoryOf20000Talkgroups(benchmark::State& state) {
+    constexpr int kTalkgroups = 20000;
+    constexpr double kLimitSeconds = 1.0;
+    RadioDatabaseServer server;
+    server.SetTrsSize(1, 1, 1, kTalkgroups);
+    OpenBuilder builder(server);
+    HTREEITEM category = builder.Category(builder.LoadSystem());
+    size_t talkgroups = 0;
+    for (auto _ : state) {
+        bool beep = false;
+        std::unique_ptr<Object> pool(builder.view->BuildDragObject(category, &beep));
+        talkgroups = pool ? pool->List().size() : 0;
+        benchmark::DoNotOptimize(pool.get());
+    }
+    state.counters["talkgroups"] = double(talkgroups);
+    state.counters["limit_s"] = kLimitSeconds;
+}
+BENCHMARK(BM_DragACategoryOf20000Talkgroups)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildLargeTrunkedSystem(benchmark::State& state) {
     RadioDatabaseServer server;

@@ -54,6 +54,33 @@ bool IsSpecial(HTREEITEM item) {
     return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT;
 }
 
+// An item that remembers its row among its siblings. Qt finds a child's row by searching its
+// parent's list, so stepping through 20,000 siblings that way costs 200 million compares; a
+// step here looks at the remembered row first and searches only when inserts, deletes or a sort
+// moved the item since.
+class TreeCtrlItem : public QTreeWidgetItem {
+public:
+    int row = -1;
+};
+
+int RowAmongSiblings(QTreeWidgetItem* container, QTreeWidgetItem* item) {
+    auto* remembering = dynamic_cast<TreeCtrlItem*>(item);
+    if (remembering && remembering->row >= 0 && remembering->row < container->childCount() &&
+        container->child(remembering->row) == item)
+        return remembering->row;
+    const int row = container->indexOfChild(item);
+    if (remembering) remembering->row = row;
+    return row;
+}
+
+// The child at `row`, which remembers where it was found.
+HTREEITEM ChildAtRow(QTreeWidgetItem* container, int row) {
+    if (row < 0 || row >= container->childCount()) return nullptr;
+    QTreeWidgetItem* child = container->child(row);
+    if (auto* remembering = dynamic_cast<TreeCtrlItem*>(child)) remembering->row = row;
+    return HandleOf(child);
+}
+
 } // namespace
 
 // CTreeCtrl
@@ -200,7 +227,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREE
     QTreeWidget* tree = Tree();
     if (!tree) return nullptr;
     QTreeWidgetItem* container = !parent || parent == TVI_ROOT ? tree->invisibleRootItem() : ItemOf(parent);
-    auto* item = new QTreeWidgetItem;
+    auto* item = new TreeCtrlItem;
     const QString label = ToQString(text);
     item->setText(0, label);
     item->setData(0, kImageRole, image);
@@ -216,10 +243,11 @@ HTREEITEM CTreeCtrl::InsertItem(LPCSTR text, int image, int selectedImage, HTREE
                QString::compare(container->child(index)->text(0), label, Qt::CaseInsensitive) <= 0)
             ++index;
     } else if (after && !IsSpecial(after)) {
-        const int at = container->indexOfChild(ItemOf(after));
+        const int at = RowAmongSiblings(container, ItemOf(after));
         if (at >= 0) index = at + 1;
     }
     container->insertChild(index, item);
+    item->row = index;
     ShowImage(item);
     return HandleOf(item);
 }
@@ -260,14 +288,14 @@ UINT CTreeCtrl::GetCount() const {
 
 HTREEITEM CTreeCtrl::GetRootItem() const {
     QTreeWidget* tree = Tree();
-    return tree && tree->topLevelItemCount() > 0 ? HandleOf(tree->topLevelItem(0)) : nullptr;
+    return tree ? ChildAtRow(tree->invisibleRootItem(), 0) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
     QTreeWidget* tree = Tree();
     if (!tree) return nullptr;
     QTreeWidgetItem* container = !item || item == TVI_ROOT ? tree->invisibleRootItem() : ItemOf(item);
-    return container->childCount() > 0 ? HandleOf(container->child(0)) : nullptr;
+    return ChildAtRow(container, 0);
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
@@ -275,9 +303,8 @@ HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
     if (!tree || !item || IsSpecial(item)) return nullptr;
     QTreeWidgetItem* self = ItemOf(item);
     QTreeWidgetItem* container = self->parent() ? self->parent() : tree->invisibleRootItem();
-    const int index = container->indexOfChild(self);
-    return index >= 0 && index + 1 < container->childCount() ? HandleOf(container->child(index + 1))
-                                                             : nullptr;
+    const int index = RowAmongSiblings(container, self);
+    return index >= 0 ? ChildAtRow(container, index + 1) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const {
@@ -285,8 +312,8 @@ HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const {
     if (!tree || !item || IsSpecial(item)) return nullptr;
     QTreeWidgetItem* self = ItemOf(item);
     QTreeWidgetItem* container = self->parent() ? self->parent() : tree->invisibleRootItem();
-    const int index = container->indexOfChild(self);
-    return index > 0 ? HandleOf(container->child(index - 1)) : nullptr;
+    const int index = RowAmongSiblings(container, self);
+    return index > 0 ? ChildAtRow(container, index - 1) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +204,82 @@ TEST(TreeCtrl, StatesHitTestsSortingAndLabelEditing) {
         EXPECT_EQ(tree.GetEditControl(), nullptr);
     }
     host.DestroyWindow();
+}
+
+// Siblings as the tree holds them, read forward from the first child and backward from the last.
+std::vector<std::string> SiblingsForward(const CTreeCtrl& tree, HTREEITEM parent) {
+    std::vector<std::string> texts;
+    for (HTREEITEM child = tree.GetChildItem(parent); child; child = tree.GetNextSiblingItem(child))
+        texts.push_back(std::string(tree.GetItemText(child)));
+    return texts;
+}
+std::vector<std::string> SiblingsBackward(const CTreeCtrl& tree, HTREEITEM last) {
+    std::vector<std::string> texts;
+    for (HTREEITEM child = last; child; child = tree.GetPrevSiblingItem(child))
+        texts.insert(texts.begin(), std::string(tree.GetItemText(child)));
+    return texts;
+}
+
+// A sibling step goes by the row an item remembers; every change that moves rows must still
+// give the tree's own order, from any item a caller holds.
+TEST(TreeCtrl, SiblingStepsFollowTheTreeThroughInsertsDeletesAndSorts) {
+    // Each direction on a tree of its own: a step also sets the row of the item it lands on, so
+    // the held items are stepped from in the order that leaves the rest as the change left them.
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "next" : "previous");
+        TreeHost host;
+        DialogTemplate empty{"Host", 0, 0, 200, 150};
+        ASSERT_TRUE(host.CreateIndirect(&empty));
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 250, 200), &host, 1));
+        HTREEITEM parent = tree.InsertItem("Category");
+        std::map<std::string, HTREEITEM> items;
+        auto add = [&](const char* text, HTREEITEM after) {
+            items[text] = tree.InsertItem(text, parent, after);
+        };
+        for (const char* text : {"c", "e", "g"})
+            add(text, TVI_LAST);
+        SiblingsForward(tree, parent); // every child remembers its row
+        const struct {
+            const char* what;
+            std::function<void()> change;
+            std::vector<std::string> order;
+        } steps[] = {
+            {"first", [&] { add("a", TVI_FIRST); }, {"a", "c", "e", "g"}},
+            {"after a middle item", [&] { add("d", items["c"]); }, {"a", "c", "d", "e", "g"}},
+            {"sorted in", [&] { add("f", TVI_SORT); }, {"a", "c", "d", "e", "f", "g"}},
+            {"a middle item deleted", [&] { tree.DeleteItem(items["d"]); }, {"a", "c", "e", "f", "g"}},
+            {"the first deleted", [&] { tree.DeleteItem(items["a"]); }, {"c", "e", "f", "g"}},
+            {"sorted by data, descending",
+             [&] {
+                 for (const char* text : {"c", "e", "f", "g"})
+                     tree.SetItemData(items[text], DWORD_PTR(text[0]));
+                 TVSORTCB sort{parent, &ByData, 1};
+                 tree.SortChildrenCB(&sort);
+             },
+             {"g", "f", "e", "c"}},
+            {"sorted by text", [&] { tree.SortChildren(parent); }, {"c", "e", "f", "g"}},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            const std::size_t count = step.order.size();
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t row = forward ? count - 1 - k : k;
+                HTREEITEM item = items[step.order[row]];
+                if (forward)
+                    EXPECT_EQ(tree.GetNextSiblingItem(item),
+                              row + 1 < count ? items[step.order[row + 1]] : nullptr)
+                        << step.order[row];
+                else
+                    EXPECT_EQ(tree.GetPrevSiblingItem(item), row > 0 ? items[step.order[row - 1]] : nullptr)
+                        << step.order[row];
+            }
+            EXPECT_EQ(SiblingsForward(tree, parent), step.order);
+            EXPECT_EQ(SiblingsBackward(tree, items[step.order.back()]), step.order);
+        }
+        host.DestroyWindow();
+    }
 }
 
 // The source: a tree view whose drag is handled by the view (reflected TVN_BEGINDRAG), with
