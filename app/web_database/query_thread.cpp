@@ -1,5 +1,6 @@
 #include "web_database/query_thread.h"
 
+#include "web_database/answer_guard.h"
 #include "web_database/record_kinds.h"
 #include "web_database/web_service.h"
 #include "win/atomic_file.h"
@@ -234,6 +235,7 @@ void CQueryThread::RunQuery() {
             status =
                 type->call(*this, session->Context(), settings.endpoint.c_str(), action.c_str(), &received);
             answer = status == SOAP_OK ? received : nullptr;
+            if (status != SOAP_OK) refusal = AnswerRefusal(session->Context());
             if (status == SOAP_OK && cacheable) {
                 SaveCachedResponse(answer);
             }

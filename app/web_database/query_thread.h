@@ -101,6 +101,8 @@ public:
     void* answer = nullptr;
     long answerType = 0;
     int status = -1;
+    // Why the service's answer was refused before it was decoded ("" when it was not).
+    std::string refusal;
     std::atomic<bool> done{false};
     struct soap* ownContext = nullptr;
     std::string cachePath;

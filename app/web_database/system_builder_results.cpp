@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 using namespace result_text;
 
@@ -300,26 +301,35 @@ int CSystemBuilder::ShowQueryAnswer(CQueryThread* query) {
 }
 
 int CSystemBuilder::ShowNetworkError(CQueryThread* query) {
+    // An answer refused before it was decoded is no trouble of the network.
+    const bool refused = !query->refusal.empty();
+    const std::string head =
+        refused
+            ? "The answer of the Radio Reference database service was refused: " + query->refusal +
+                  ".\r\nNothing of it is shown."
+            : std::string("An error occurred while retrieving data from the Radio Reference database "
+                          "service.\r\n\r\nYour Internet connection may be down or the web service may not "
+                          "be available.\r\nPlease check your network.");
     // The server's texts are arguments here, never the format.
     char text[4096];
-    std::snprintf(
-        text, sizeof text,
-        "%sPlease check your network.\r\n\r\n\tError code:\t%d\r\n\tQuery Type:\t%d\r\n\tParameter 1:\t%s\r\n"
-        "\tParameter 2:\t%s\r\n\tParameter 3:\t%s\r\n\tParameter 4:\t%s\r\n\tParameter A:\t%d\r\n"
-        "\tParameter B:\t%d",
-        "An error occurred while retrieving data from the Radio Reference database service.\r\n\r\nYour "
-        "Internet connection may be down or the web service may not be available.\r\n",
-        query->status, query->queryType, query->text[0].c_str(), query->text[1].c_str(),
-        query->text[2].c_str(), query->text[3].c_str(), query->paramA, query->paramB);
+    std::snprintf(text, sizeof text,
+                  "%s\r\n\r\n\tError code:\t%d\r\n\tQuery Type:\t%d\r\n\tParameter 1:\t%s\r\n"
+                  "\tParameter 2:\t%s\r\n\tParameter 3:\t%s\r\n\tParameter 4:\t%s\r\n\tParameter A:\t%d\r\n"
+                  "\tParameter B:\t%d",
+                  head.c_str(), query->status, query->queryType, query->text[0].c_str(),
+                  query->text[1].c_str(), query->text[2].c_str(), query->text[3].c_str(), query->paramA,
+                  query->paramB);
     MessageBeep(MB_ICONASTERISK);
-    MessageBox(text, "Network Error", MB_ICONSTOP | MB_OK);
+    MessageBox(text, refused ? "Answer Refused" : "Network Error", MB_ICONSTOP | MB_OK);
     return 1;
 }
 
 void CSystemBuilder::ShowAccount(CQueryThread* query) {
     if (accountLabel_ == nullptr) return;
     if (query->status != 0) {
-        accountLabel_->SetCaption("Account not valid or no Internet connection.");
+        accountLabel_->SetCaption(
+            query->refusal.empty() ? "Account not valid or no Internet connection."
+                                   : ("The service's answer was refused: " + query->refusal + ".").c_str());
         accountColor_ = RGB(255, 0, 0);
     } else {
         const ns1__UserInfo* user = query->AnswerAs<ns1__UserInfo>();

@@ -2,6 +2,7 @@
 
 #include "dravik/protected_data.h"
 #include "dravik/scan_app.h"
+#include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
 #include "win/configured_program.h"
 
@@ -233,6 +234,9 @@ void PrepareDecodingContext(struct soap* context, const SoapSession& session) {
     context->recv_maxlength = kMaxAnswerBytes;
     context->maxlength = kMaxAnswerStringBytes;
     context->maxoccurs = kMaxAnswerElements;
+    // What the decoder's limits leave open (one element's attributes, all elements together)
+    // is checked before it reads a byte.
+    GuardAnswers(context);
     if (session.Context() != nullptr && session.Context() != context) {
         soap_set_namespaces(context, session.Context()->namespaces);
     }

@@ -83,10 +83,12 @@ private:
 };
 
 // What one answer may hold: its bytes, a string's bytes and an array's elements. Past them the
-// answer fails to decode (SOAP_EOM, SOAP_LENGTH, SOAP_OCCURS) and is shown as an error.
+// answer fails to decode (SOAP_EOM, SOAP_LENGTH, SOAP_OCCURS) and is shown as an error. The
+// bounds of its markup are in answer_guard.h.
 inline constexpr unsigned long long kMaxAnswerBytes = 64ull << 20;
 inline constexpr long kMaxAnswerStringBytes = 1l << 20;
 inline constexpr size_t kMaxAnswerElements = 20000;
 
-// Sets up an own (private, per-query) context the same way as far as decoding goes.
+// Sets up an own (private, per-query) context the same way as far as decoding goes, the
+// answer guard included.
 void PrepareDecodingContext(struct soap* context, const SoapSession& session);

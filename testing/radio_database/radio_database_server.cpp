@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -114,6 +116,14 @@ void RadioDatabaseServer::SetFailure(Failure failure, const std::string& operati
     failures_[operation] = failure;
 }
 
+void RadioDatabaseServer::SetCraftedAnswer(const std::string& operation, std::string xml) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (xml.empty())
+        craftedAnswers_.erase(operation);
+    else
+        craftedAnswers_[operation] = std::move(xml);
+}
+
 void RadioDatabaseServer::ReleaseStalls() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -160,9 +170,12 @@ int RadioDatabaseServer::BeginOperation(soap* context, const char* operation,
         request.elements["authInfo.style"] = text(authInfo->style);
     }
     Failure failure = Failure::None;
+    std::string crafted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(std::move(request));
+        if (auto found = craftedAnswers_.find(operation); found != craftedAnswers_.end())
+            crafted = found->second;
         if (auto found = failures_.find(operation); found != failures_.end()) {
             failure = found->second;
         } else if (auto every = failures_.find(""); every != failures_.end()) {
@@ -170,6 +183,10 @@ int RadioDatabaseServer::BeginOperation(soap* context, const char* operation,
         }
     }
     changed_.notify_all();
+    if (!crafted.empty())
+        return SendRaw(context,
+                       "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                           std::to_string(crafted.size()) + "\r\nConnection: close\r\n\r\n" + crafted);
 
     switch (failure) {
     case Failure::None:

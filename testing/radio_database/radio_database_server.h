@@ -54,6 +54,9 @@ public:
 
     // From now on `operation` ("" for every one) fails this way.
     void SetFailure(Failure failure, const std::string& operation = "");
+    // From now on `operation` is answered "200 OK" with this XML as it stands (the envelope
+    // included), for answers no fixture makes; "" answers from the fixtures again.
+    void SetCraftedAnswer(const std::string& operation, std::string xml);
     // Sites' frequency lists go out under the misspelt element name "siteFeqs".
     void SetMisspeltSiteFrequencies(bool misspelt) { misspeltSiteFrequencies_ = misspelt; }
     // getStateInfo answers with this many counties, agencies and trunked systems (0, 0, 0: the
@@ -123,6 +126,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, Failure> failures_;
+    std::map<std::string, std::string> craftedAnswers_;
     std::vector<Request> requests_;
     bool stalling_ = false;
     bool stallsReleased_ = false;

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -358,6 +360,110 @@ TEST_F(QueryThreadTest, AnAnswerWithMoreElementsThanAnArrayMayHoldFails) {
         EXPECT_EQ(query->answer != nullptr, c.status == SOAP_OK);
         query->Shutdown();
     }
+}
+
+// Answers as the service's encoding writes them, with what no answer of the service carries.
+std::string Envelope(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
+           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:ns1=\"urn:veltrim:radio-database\"><SOAP-ENV:Body "
+           "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">" +
+           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+std::string Attributes(int count) {
+    std::string text;
+    for (int index = 0; index < count; ++index)
+        text += " a" + std::to_string(index) + "=\"" + std::to_string(index) + "\"";
+    return text;
+}
+// The country list with `attributes` in the first country's start tag.
+std::string CountryListAnswer(const std::string& attributes) {
+    return Envelope(
+        "<ns1:getCountryListResponse><return SOAP-ENC:arrayType=\"ns1:Country[2]\"><item" + attributes +
+        "><coid>1</coid><countryName>Atlantis</countryName><countryCode>AT</countryCode></item>"
+        "<item><coid>2</coid><countryName>Lemuria</countryName><countryCode>LE</countryCode></item>"
+        "</return></ns1:getCountryListResponse>");
+}
+// `sites` sites of `frequencies` (empty) frequencies each: every array within its bound.
+std::string SitesAnswer(int sites, int frequencies) {
+    std::string items;
+    for (int site = 0; site < sites; ++site) {
+        items += "<item><siteNumber>" + std::to_string(site + 1) +
+                 "</siteNumber><siteFreqs SOAP-ENC:arrayType=\"ns1:TrsSiteFreq[" +
+                 std::to_string(frequencies) + "]\">";
+        for (int frequency = 0; frequency < frequencies; ++frequency)
+            items += "<item/>";
+        items += "</siteFreqs></item>";
+    }
+    return Envelope("<ns1:getTrsSitesResponse><return SOAP-ENC:arrayType=\"ns1:TrsSite[" +
+                    std::to_string(sites) + "]\">" + items + "</return></ns1:getTrsSitesResponse>");
+}
+
+TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded) {
+    cacheLimit_ = 0;
+    const std::string attributes = "an element carries more than 64 attributes";
+    const struct {
+        const char* what;
+        int type;
+        const char* operation;
+        std::string answer;
+        int status;
+        std::string refusal;
+    } cases[] = {
+        {"64 attributes on one element", query::CountryList, "getCountryList",
+         CountryListAnswer(Attributes(64)), SOAP_OK, ""},
+        {"65 attributes", query::CountryList, "getCountryList", CountryListAnswer(Attributes(65)),
+         SOAP_OCCURS, attributes},
+        {"40,000 attributes (429 KB)", query::CountryList, "getCountryList",
+         CountryListAnswer(Attributes(40000)), SOAP_OCCURS, attributes},
+        {"a start tag of 4096 bytes", query::CountryList, "getCountryList",
+         CountryListAnswer(" x='" + std::string(4096 - 11, 'v') + "'"), SOAP_OK, ""},
+        {"a start tag of 4097 bytes", query::CountryList, "getCountryList",
+         CountryListAnswer(" x='" + std::string(4097 - 11, 'v') + "'"), SOAP_LENGTH,
+         "an element's start tag is longer than 4096 bytes"},
+        {"26 sites of 20,000 frequencies", query::TrsSites, "getTrsSites",
+         SitesAnswer(26, int(kMaxAnswerElements)), SOAP_OCCURS, "it holds more than 500000 elements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.SetCraftedAnswer(c.operation, c.answer);
+        CQueryThread* query = Run(NewQuery(c.type));
+        EXPECT_EQ(query->status, c.status);
+        EXPECT_EQ(query->refusal, c.refusal);
+        EXPECT_EQ(query->answer != nullptr, c.status == SOAP_OK);
+        if (c.status == SOAP_OK && c.type == query::CountryList) {
+            EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
+                      (std::vector<std::string>{"Atlantis", "Lemuria"}));
+        }
+        query->Shutdown();
+    }
+    // A refusal is the answer's own: the next query, answered well, has none.
+    server_.SetCraftedAnswer("getCountryList", "");
+    CQueryThread* next = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(next->status, SOAP_OK);
+    EXPECT_EQ(next->refusal, "");
+    next->Shutdown();
+}
+
+TEST_F(QueryThreadTest, ACacheFileUnlikeAnyAnswerIsNotDecodedAndTheNetworkAnswers) {
+    CQueryThread* seed = Run(NewQuery(query::CountryList));
+    const std::string path = seed->cachePath;
+    seed->Shutdown();
+    const std::string cached = "<ns:element-name SOAP-ENC:arrayType=\"ns1:Country[1]\"><item" +
+                               Attributes(40000) +
+                               "><coid>9</coid><countryName>Atlantis</countryName></item></ns:element-name>";
+    std::ofstream(path, std::ios::trunc) << cached;
+    const size_t before = server_.RequestCount();
+    CQueryThread* query = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(query->status, SOAP_OK);
+    EXPECT_EQ(query->refusal, "");
+    EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
+              (std::vector<std::string>{"United States", "Canada"}));
+    query->Shutdown();
+    EXPECT_EQ(server_.RequestCount(), before + 1);
 }
 
 TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {

@@ -252,6 +252,40 @@ TEST_F(SystemBuilderTest, AFailedQueryShowsNetworkErrorAndDropsTheQueriesBehindI
     EXPECT_EQ(Operations().back(), "getCountryList");
 }
 
+// An answer the guard refused is no network trouble: the operator reads why it was refused.
+TEST_F(SystemBuilderTest, ARefusedAnswerSaysSoAndWhy) {
+    std::string attributes;
+    for (int index = 0; index < 40000; ++index)
+        attributes += " a" + std::to_string(index) + "='" + std::to_string(index) + "'";
+    const std::string answer = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                               "<SOAP-ENV:Body><ns1:getCountryListResponse" +
+                               attributes + "/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    server_.SetCraftedAnswer("getCountryList", answer);
+    Open();
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    const auto box = dialogs.Boxes().front();
+    EXPECT_EQ(box.caption, "Answer Refused");
+    EXPECT_EQ(
+        box.text.rfind("The answer of the Radio Reference database service was refused: an element carries "
+                       "more than 64 attributes.\r\nNothing of it is shown.\r\n\r\n\tError code:\t44\r\n"
+                       "\tQuery Type:\t225\r\n",
+                       0),
+        0u)
+        << box.text;
+    EXPECT_EQ(box.text.find("network"), std::string::npos);
+    EXPECT_TRUE(Children(view->CountriesItem()).empty());
+
+    // The account's answer refused: its line says so.
+    server_.SetCraftedAnswer("getCountryList", "");
+    server_.SetCraftedAnswer("getUserData", answer);
+    view->OnClearCache();
+    WaitIdle();
+    EXPECT_EQ(std::string(view->AccountText()),
+              "The service's answer was refused: an element carries more than 64 attributes.");
+    EXPECT_EQ(view->AccountColor(), RGB(255, 0, 0));
+}
+
 TEST_F(SystemBuilderTest, TheCountryAndMetroLimitsListOnlyTheirOwn) {
     struct Case {
         int country, metro;
