@@ -17,11 +17,33 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kErrorBit = 0x8000;
 constexpr uint32_t kBadArgument = 0x8B00;
+constexpr int kCorrelatorTag = 27401;
+
+// How the refusals name a window that holds a rig, by the tag it attached under.
+struct RigWindowKind {
+    int tag;
+    const char* holder;
+};
+constexpr RigWindowKind kRigWindowKinds[] = {
+    {kRadioWindowTag, "its radio window"}, {27299, "the RF Spectrum Analyzer"},
+    {27301, "the RF Band Scope"},          {27303, "the Traffic Analyzer"},
+    {27305, "the Signal Data Recorder"},   {kCorrelatorTag, "the Interference Correlator"},
+    {27404, "the Band Occupancy Scope"},   {27118, "a memory transfer"},
+    {27119, "a memory transfer"},
+};
+
+const char* RigHolderName(int tag) {
+    for (const RigWindowKind& kind : kRigWindowKinds)
+        if (kind.tag == tag) return kind.holder;
+    return "another window";
+}
 
 std::string ConfigurationFile() {
     return CScanApp::GetScanApp()->ConfigurationFile();
@@ -68,8 +90,28 @@ std::string SafeFileName(const std::string& name) {
 
 std::string Rig::BusyReason() const {
     if (!IsOpen()) return name + " is not open";
-    return name +
-           (activeTag == kRadioWindowTag ? " is in use by its radio window" : " is in use by another window");
+    if (takingTag_) return name + " is in use by " + RigHolderName(takingTag_);
+    // Named by the kind it joined the rig as, not by the tag it last took the rig under (the
+    // band scope sweeps under the analyzer's).
+    int kind = activeTag;
+    for (int i = 0; i < kRigWindowSlots; ++i)
+        if (activeWindow && windows[i] == activeWindow) kind = tags[i];
+    return name + " is in use by " + RigHolderName(kind);
+}
+
+std::string Rig::RefusalReason(int tag, const CWnd* window) const {
+    if (tag == kCorrelatorTag && IsRemote()) return name + " is not a local radio";
+    bool freeSlot = false;
+    for (int i = 0; i < kRigWindowSlots; ++i) {
+        if (windows[i] == window) return {};
+        if (windows[i] && tags[i] == tag) return name + " is in use by " + RigHolderName(tag);
+        freeSlot = freeSlot || !windows[i];
+    }
+    return freeSlot ? std::string() : name + " is in use by " + std::to_string(kRigWindowSlots) + " windows";
+}
+
+bool Rig::IsAttached(const CWnd* window) const {
+    return window && std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
@@ -219,7 +261,7 @@ Rig::~Rig() {
 
 int Rig::AttachWindow(int tag, CWnd* window) {
     // The interference correlator needs the radio's squelch at once: a remote radio is refused.
-    if (tag == 27401 && IsRemote()) return 1;
+    if (tag == kCorrelatorTag && IsRemote()) return 1;
     int slot = -1;
     for (int i = 0; i < kRigWindowSlots; ++i) {
         if (windows[i] == window) {
@@ -242,8 +284,13 @@ int Rig::AttachWindow(int tag, CWnd* window) {
         notifyHandles_[slot] = HandleOf(window);
     }
     if (activeWindow == window) return 0;
-    // The old owner pauses before the new one takes over, so it lets go of the radio first.
-    if (activeWindow) ::SendMessage(activeHandle_, WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    // The old owner pauses before the new one takes over, so it lets go of the radio first;
+    // meanwhile it reads who takes it.
+    if (activeWindow) {
+        const int outer = std::exchange(takingTag_, tags[slot]);
+        ::SendMessage(activeHandle_, WM_COMMAND, ID_PAUSE_SCANNING, 0);
+        takingTag_ = outer;
+    }
     previousOwners[slot] = activeWindow;
     previousHandles_[slot] = activeHandle_;
     activeWindow = window;

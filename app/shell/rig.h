@@ -50,8 +50,14 @@ public:
     }
     BOOL IsRemote() const { return remoteKind != 0; }
     // Why a window that is not the rig's active owner cannot use it: the reason shown beside
-    // the refusal's beep ("SIMVHF-1 is in use by its radio window", "... is not open").
+    // the refusal's beep, naming the owner's kind ("SIMVHF-1 is in use by its radio window",
+    // "... by the RF Band Scope", "... is not open"). While AttachWindow pauses the old owner,
+    // the window taking the rig is named.
     std::string BusyReason() const;
+    // Why AttachWindow(tag, window) refuses ("SIMVHF-1 is in use by the RF Spectrum Analyzer"
+    // when a window of that kind holds it); empty when it would attach.
+    std::string RefusalReason(int tag, const CWnd* window) const;
+    bool IsAttached(const CWnd* window) const;
 
     // ---- Window ownership ----
     // 0: attached and now the owner; 1: refused (a window of the same kind holds the rig, or
@@ -211,6 +217,8 @@ private:
     std::array<HWND, kRigWindowSlots> notifyHandles_{};
     std::array<HWND, kRigWindowSlots> previousHandles_{};
     HWND activeHandle_ = 0;
+    // The kind of the window taking the rig while its old owner is being paused.
+    int takingTag_ = 0;
 
     void LoadParm(const char* value, scan_vfo_record* record);
     void LocateUsbAudio();

@@ -178,7 +178,7 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     EXPECT_EQ(frame->statusBar.GetPaneText(0), "That window is not available in this version");
     rig->activeTag = kSpectrumTemplate;
     Command(ID_SPECTRUM_ANALYZER);
-    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by another window");
+    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by the RF Spectrum Analyzer");
     EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
     rig->activeTag = 0;
     // A window kind this program does not have: no window, and the operator is told so.

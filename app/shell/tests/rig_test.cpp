@@ -33,7 +33,8 @@ protected:
             const CWnd* owner = (*rig_)->activeWindow;
             const auto* fake = dynamic_cast<const FakeWindow*>(owner);
             log_->push_back(name_ + (wParam == ID_PAUSE_SCANNING ? " pause" : " resume") + " (owner " +
-                            (fake ? fake->Name() : std::string("none")) + ")");
+                            (fake ? fake->Name() : std::string("none")) + ")" +
+                            ((*rig_)->IsOpen() ? ": " + (*rig_)->BusyReason() : std::string()));
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -120,9 +121,42 @@ TEST_F(RigTest, ASecondWindowOfAKindAndAnEleventhWindowAreRefusedWithoutChanging
     log.clear();
     FakeWindow* eleventh = Window("eleventh");
     EXPECT_EQ(rig->AttachWindow(31000, eleventh), 1);
+    EXPECT_EQ(rig->RefusalReason(31000, eleventh), "SIM is in use by 10 windows");
     EXPECT_EQ(rig->activeWindow, owner);
     EXPECT_FALSE(Attached(eleventh));
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RigTest, RefusalsAndPausesNameTheKindOfWindowThatHoldsTheRig) {
+    rig->device = 3; // open, as far as the reasons go; closed again before the windows leave
+    FakeWindow* analyzer = Window("analyzer");
+    FakeWindow* scope = Window("scope");
+    EXPECT_EQ(rig->RefusalReason(27299, analyzer), "");
+    ASSERT_EQ(rig->AttachWindow(27299, analyzer), 0);
+    EXPECT_EQ(rig->BusyReason(), "SIM is in use by the RF Spectrum Analyzer");
+    ASSERT_EQ(rig->AttachWindow(27301, scope), 0);
+    // The old owner, paused while it still holds the rig, reads who takes it.
+    EXPECT_EQ(
+        log, std::vector<std::string>{"analyzer pause (owner analyzer): SIM is in use by the RF Band Scope"});
+    EXPECT_EQ(rig->BusyReason(), "SIM is in use by the RF Band Scope");
+    // A window of a kind already there is refused, naming that window, whoever owns the rig.
+    EXPECT_EQ(rig->RefusalReason(27299, scope), "SIM is in use by the RF Spectrum Analyzer");
+    EXPECT_EQ(rig->AttachWindow(27299, scope), 1);
+    EXPECT_EQ(rig->RefusalReason(27301, scope), "") << "attached already";
+    EXPECT_EQ(rig->RefusalReason(27297, Window("radio")), "");
+    // With the analyzer gone the band scope takes the rig under the analyzer's tag, and is
+    // still named as what it is.
+    rig->DetachWindow(analyzer);
+    FakeWindow* radio = Window("radio");
+    ASSERT_EQ(rig->AttachWindow(27297, radio), 0);
+    ASSERT_EQ(rig->AttachWindow(27299, scope), 0);
+    EXPECT_EQ(log.back(), "radio pause (owner radio): SIM is in use by the RF Band Scope");
+    EXPECT_EQ(rig->activeTag, 27299);
+    EXPECT_EQ(rig->BusyReason(), "SIM is in use by the RF Band Scope");
+    ASSERT_EQ(rig->AttachWindow(31000, Window("unknown")), 0);
+    EXPECT_EQ(rig->BusyReason(), "SIM is in use by another window");
+    rig->device = 0;
+    EXPECT_EQ(rig->BusyReason(), "SIM is not open");
 }
 
 TEST_F(RigTest, AWindowLeavingWhileAnotherOwnsTheRigLeavesTheOwnerAndNeverResumesAGoneWindow) {

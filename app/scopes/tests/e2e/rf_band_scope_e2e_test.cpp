@@ -424,13 +424,13 @@ TEST_F(RFBandScopeTest, APauseWithoutTheRigSaysWhyAsWellAsBeeping) {
     dialogs.Clear();
     view->SendMessage(WM_COMMAND, ID_ANALYZER_PAUSE, 0);
     EXPECT_FALSE(dialogs.MessageBeeps().empty());
-    EXPECT_EQ(MainStatusMessage(), "SIMVHF-1 is in use by another window");
+    EXPECT_EQ(MainStatusMessage(), "SIMVHF-1 is in use by the Interference Correlator");
 
     // The sweep-statistics scopes refuse alike.
     struct Case {
         Rig* rig;
         std::string reason;
-    } cases[] = {{vhf, "SIMVHF-1 is in use by another window"},
+    } cases[] = {{vhf, "SIMVHF-1 is in use by the Interference Correlator"},
                  {nullptr, "No radio is open for this window"}};
     for (const Case& c : cases) {
         dialogs.Clear();
