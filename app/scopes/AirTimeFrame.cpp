@@ -75,7 +75,7 @@ void CAirTimeBar::OnInitialUpdate() {
 }
 
 void CAirTimeBar::Resume() {
-    if (m_pFrame) m_pFrame->ResumeScanning();
+    if (m_pFrame) m_pFrame->StartScanning();
 }
 
 void CAirTimeBar::Pause() {
@@ -108,7 +108,7 @@ void CAirTimeBar::RestartStudy() {
     m_pView->m_sweepCount = 0;
     m_pView->LayoutPlot();
     m_pView->Invalidate(TRUE);
-    if (m_pFrame) m_pFrame->ResumeScanning();
+    if (m_pFrame) m_pFrame->StartScanning();
     if (CDocument* doc = m_pView->GetDocument()) doc->SetModifiedFlag();
 }
 
@@ -121,9 +121,16 @@ void CAirTimeBar::OnStatusTimer() {
     if (!m_pView || !m_state.m_hWnd) return;
     Rig* rig = m_pView->m_pRig;
     if (!rig) return;
+    // While another window holds the radio, what the radio does is that window's sweep.
+    const bool held = m_pView->ShowHolder();
     auto status = std::make_unique<::device>();
-    if (rig->DeviceStatus(status.get()) != 0) return;
-    if (status->driver_state == 0) {
+    if (held && rig->DeviceStatus(status.get()) != 0) return;
+    if (!held) {
+        m_state.SetActiveColor(0x00FFFF);
+        m_state.SetColorProperty(led_rectangle::kCaptionColor, 0x000000);
+        m_state.SetActive(TRUE);
+        m_state.SetLedCaption("Paused");
+    } else if (status->driver_state == 0) {
         m_state.SetColorProperty(led_rectangle::kInactiveColor, 0x0000FF);
         m_state.SetColorProperty(led_rectangle::kCaptionColor, 0xFFFFFF);
         m_state.SetActive(FALSE);

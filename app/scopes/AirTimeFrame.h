@@ -108,6 +108,7 @@ public:
     void AddSample(const scan_event_record& event) override;
     bool BarReady() const override;
     CWnd* ControlBarWindow() const override;
+    int RigTag() const override { return int(IDR_OCCUPANCY_SCOPE); }
 
     // The busy share of a bin in percent (0 for a bin without events).
     static unsigned BusyPercent(const PlotBin& bin);

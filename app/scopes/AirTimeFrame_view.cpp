@@ -118,6 +118,7 @@ void CAirTimeView::OnDraw(CDC* dc) {
         return events ? height * bin.busy / events : 0.0;
     });
     DrawCaption(dc, CaptionText() + ")", kBarColor, kAboveColor);
+    DrawNotice(dc, kBarColor, kAboveColor);
 }
 
 // The background is painted with the picture (FillBackground), within the region being

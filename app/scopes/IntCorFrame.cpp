@@ -78,7 +78,7 @@ void CIntCorBar::OnInitialUpdate() {
 }
 
 void CIntCorBar::Resume() {
-    if (m_pFrame) m_pFrame->ResumeScanning();
+    if (m_pFrame) m_pFrame->StartScanning();
 }
 
 void CIntCorBar::Pause() {
@@ -95,7 +95,7 @@ void CIntCorBar::RestartAnalysis() {
     sweep_field::Write<uint16_t>(record, sweep_field::kFlags, 2);
     m_pView->LayoutPlot();
     m_pView->Invalidate(TRUE);
-    if (m_pFrame) m_pFrame->ResumeScanning();
+    if (m_pFrame) m_pFrame->StartScanning();
     if (CDocument* doc = m_pView->GetDocument()) doc->SetModifiedFlag();
 }
 
@@ -196,6 +196,7 @@ void CIntCorView::OnDraw(CDC* dc) {
     if (Radio* radio = TheRadio())
         caption += CorrelatorTrimLeft(radio->FormatFreq(CursorFrequency(), m_hfInMHz));
     DrawCaption(dc, caption, ScanColor(scan_color::kBlack), background);
+    DrawNotice(dc, ScanColor(scan_color::kBlack), background);
 }
 
 // The background is painted with the picture (FillBackground), within the region being
@@ -211,10 +212,12 @@ void CIntCorView::OnTimer(UINT_PTR id) {
 
 void CIntCorView::OnStatusTimer() {
     if (!m_pBar || !m_pRig || !m_pBar->m_state.m_hWnd) return;
+    // While another window holds the radio, what the radio does is that window's sweep.
+    const bool held = ShowHolder();
     auto status = std::make_unique<::device>();
-    if (m_pRig->DeviceStatus(status.get()) != 0) return;
+    if (held && m_pRig->DeviceStatus(status.get()) != 0) return;
     CiLedRectangleX& state = m_pBar->m_state;
-    const bool running = status->driver_state != 0;
+    const bool running = held && status->driver_state != 0;
     state.SetActive(TRUE);
     state.SetActiveColor(running ? 0x00FF00 : 0x00FFFF);
     state.SetCaptionColor(0x000000);

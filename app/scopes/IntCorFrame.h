@@ -82,6 +82,7 @@ public:
     void AddSample(const scan_event_record& event) override;
     bool BarReady() const override;
     CWnd* ControlBarWindow() const override;
+    int RigTag() const override { return int(IDR_INTERFERENCE_CORRELATOR); }
 
     // A bin's bar height in pixels: its busy steps per completed sweep, none before the
     // first sweep is complete, at most the plot's height.

@@ -216,13 +216,18 @@ void CRFAnalyzerView::ClearPlot() {
 
 void CRFAnalyzerView::RefuseSweep(bool tooManyPoints) {
     // The record keeps what the operator typed; the traces and the plot are emptied so that
-    // no point of the old range is taken for one of the new.
+    // no point of the old range is taken for one of the new. The axis shows the refused range
+    // as the entries do, and the markers are read off it, not kept from the old range.
     m_refused = 255;
     m_traces.Reset(0);
     m_count = 0;
     ClearPlot();
+    ResetFrequencyAxis();
+    UpdateMarkersFromCursors();
     ShowSetUpRefusal(tooManyPoints);
-    PauseSweep();
+    // A stopped view has nothing to pause (and pausing one that does not hold the radio would
+    // say so over the reason).
+    if (IsSweeping()) PauseSweep();
 }
 
 void CRFAnalyzerView::StartSweep() {
@@ -247,13 +252,16 @@ void CRFAnalyzerView::PauseSweep() {
     if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     m_pRig->DeviceBreak();
     m_stopped = 255;
-    if (m_status.m_hWnd) {
-        m_status.SetActive(FALSE);
-        m_status.SetLedCaption("Paused");
-    }
+    ShowPaused();
     m_pRig->SetVolume(Get8(Record(), sweep_field::kVolume));
     auto scratch = std::make_unique<::device>();
     m_pRig->DeviceStatus(scratch.get());
+}
+
+void CRFAnalyzerView::ShowPaused() {
+    if (!m_status.m_hWnd) return;
+    m_status.SetActive(FALSE);
+    m_status.SetLedCaption("Paused");
 }
 
 int16_t CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {
@@ -321,7 +329,8 @@ LRESULT CRFAnalyzerView::OnSweepData(WPARAM wParam, LPARAM lParam) {
 void CRFAnalyzerView::UpdateMarkersFromCursors() {
     PlotWidget* plot = Plot();
     if (!plot) return;
-    const uint32_t start = Get32(Record(), sweep_field::kStart);
+    const uint32_t start =
+        std::min(Get32(Record(), sweep_field::kStart), Get32(Record(), sweep_field::kStop));
     const double spanMHz = plot->AxisSpan(PlotWidget::FrequencyAxis);
     for (int i = 0; i < 4; ++i)
         m_markers[i] = uint32_t(int64_t(plot->CursorPointer(i / 2, i % 2) * spanMHz * 10000.0)) + start;
@@ -356,8 +365,10 @@ void CRFAnalyzerView::ResetFrequencyAxis() {
     PlotWidget* plot = Plot();
     if (!plot) return;
     const scan_vfo_record& record = Record();
+    // A refused range may still have its stop below its start.
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
-    plot->SetAxis(PlotWidget::FrequencyAxis, start / 1e6, (stop - start) / 1e6);
+    const uint32_t low = std::min(start, stop), high = std::max(start, stop);
+    plot->SetAxis(PlotWidget::FrequencyAxis, low / 1e6, (high - low) / 1e6);
 }
 
 void CRFAnalyzerView::OnZoomToFit() {

@@ -137,6 +137,7 @@ public:
     void StartSweep() override;
     void PauseSweep() override;
     void ShowRecord() override { ShowSweepSettings(); }
+    void ShowTakenElsewhere() override { ShowPaused(); }
 
     void UpdateMarkersFromCursors();
 
@@ -179,6 +180,7 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
 private:
+    void ShowPaused();
     void ClearPlot();
     void RefuseSweep(bool tooManyPoints);
     void TraceSwitchClicked(CiSwitchLedX& control, int channel, const char* key);

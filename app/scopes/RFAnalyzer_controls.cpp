@@ -8,6 +8,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/refusal.h"
+#include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -231,6 +232,8 @@ void CRFAnalyzerView::OnPlotClick(long x, long y) {
 }
 
 void CRFAnalyzerView::TuneByClick() {
+    // The radio another window sweeps with is not tuned away under it.
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     PauseSweep();
     scan_vfo_record& record = Record();
     DWORD hz = 0;
@@ -268,6 +271,7 @@ void CRFAnalyzerView::ApplyColorScheme(int scheme) {
             plot->SetChannelColor(channel, colors.traces[channel]);
         plot->SetCursorColor(0, colors.cursor);
     }
+    SetNoticeColor(colors.title);
     CiSwitchLedX* switches[] = {&m_signalTrace, &m_averageTrace, &m_maximumTrace, &m_minimumTrace};
     for (int i = 0; i < 4; ++i)
         if (switches[i]->m_hWnd) switches[i]->SetColorProperty(switch_led::kActiveColor, colors.switches[i]);

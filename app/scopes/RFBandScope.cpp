@@ -189,9 +189,7 @@ void CRFBandScopeView::PrepareSweep() {
     if (!radio) return;
     m_refused = 0;
     if (!SetUpRecord(255, false)) {
-        m_refused = 255;
-        ShowSetUpRefusal(false);
-        PauseSweep();
+        RefuseSweep(false);
         return;
     }
     scan_vfo_record& record = Record();
@@ -213,9 +211,7 @@ void CRFBandScopeView::PrepareSweep() {
     Set32(record, sweep_field::kStep, step);
     const uint32_t count = sweep_math::PointCount(start, stop, step);
     if (!m_bins.Reset(count)) {
-        m_refused = 255;
-        ShowSetUpRefusal(true);
-        PauseSweep();
+        RefuseSweep(true);
         return;
     }
     if (PlotWidget* plot = Plot()) {
@@ -232,6 +228,14 @@ void CRFBandScopeView::PrepareSweep() {
     const int decimals = sweep_math::FrequencyDecimals(stop);
     if (m_frequencyReadout.m_hWnd) m_frequencyReadout.SetPrecision(decimals);
     if (m_cursorFrequency.m_hWnd) m_cursorFrequency.SetPrecision(decimals);
+}
+
+void CRFBandScopeView::RefuseSweep(bool tooManyPoints) {
+    m_refused = 255;
+    ShowSetUpRefusal(tooManyPoints);
+    // A stopped view has nothing to pause (and pausing one that does not hold the radio would
+    // say so over the reason).
+    if (IsSweeping()) PauseSweep();
 }
 
 void CRFBandScopeView::UpdateControls() {
@@ -267,9 +271,11 @@ void CRFBandScopeView::ResetFrequencyAxis() {
     PlotWidget* plot = Plot();
     if (!plot) return;
     const scan_vfo_record& record = Record();
+    // A refused range may still have its stop below its start.
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
+    const uint32_t low = std::min(start, stop), high = std::max(start, stop);
     const uint32_t step = Get32(record, sweep_field::kStep);
-    plot->SetAxis(PlotWidget::FrequencyAxis, start / 1e6 - step / 4e6, (stop - start) / 1e6);
+    plot->SetAxis(PlotWidget::FrequencyAxis, low / 1e6 - step / 4e6, (high - low) / 1e6);
 }
 
 void CRFBandScopeView::StartSweep() {
@@ -292,11 +298,18 @@ void CRFBandScopeView::StartSweep() {
     m_pRig->SetDeviceWindow(this);
 }
 
-void CRFBandScopeView::ShowStopped() {
+void CRFBandScopeView::ShowTakenElsewhere() {
+    // The hold ends with the radio gone: its timer would otherwise resume the sweep and take
+    // the radio back from the window that has it.
+    m_hold.End();
+    ShowStopped(true);
+}
+
+void CRFBandScopeView::ShowStopped(bool paused) {
     m_stopped = 255;
     if (!m_status.m_hWnd) return;
     m_status.SetActive(FALSE);
-    if (m_hold.IsOn()) {
+    if (paused || m_hold.IsOn()) {
         m_status.SetLedCaption("Paused");
         m_status.SetColorProperty(led_rectangle::kInactiveColor, 0x00FFFF);
         m_status.SetColorProperty(led_rectangle::kCaptionColor, 0x000000);

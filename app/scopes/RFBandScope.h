@@ -155,7 +155,12 @@ private:
     static constexpr uint16_t kFastModeFlag = 0x0008;
     enum Annotation { kThresholdLine, kTunedMarker, kBandwidthCaption, kStepCaption };
 
-    void ShowStopped();
+    // The run lamp stopped: "Paused" while an alert hold is on or (`paused`) another window
+    // has the radio, else "Hold".
+    void ShowStopped(bool paused = false);
+    void ShowTakenElsewhere() override;
+    // A range refused in the set-up: said, and a running sweep paused.
+    void RefuseSweep(bool tooManyPoints);
     void PlotBin(uint32_t bin, bool append);
     void SendFloorPoints(const std::vector<uint32_t>& bins);
     void PrepareAlerts();

@@ -147,7 +147,10 @@ uint32_t CRFBandScopeView::AlertDelay() const {
 
 void CRFBandScopeView::OnAlertTimer() {
     m_alertLog.OnTimer();
-    if (!m_pRig || !m_pRig->IsOpen()) return;
+    RefreshHolderNotice();
+    // What the radio does while another window has it is that window's business: no read-out,
+    // no alert and no end of a hold here.
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return;
     if (sweep_field::Read<uint16_t>(Record(), sweep_field::kFlags) & kRFBandScopeAlertsFastModeFlag)
         DecayStaleBins();
     PlotWidget* plot = Plot();

@@ -8,6 +8,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/refusal.h"
+#include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -127,6 +128,8 @@ void CRFBandScopeView::OnPlotClick(long, long) {
 
 void CRFBandScopeView::TuneAt(double mhz) {
     if (!m_pRig) return;
+    // The radio another window sweeps with is not tuned away under it.
+    if (m_pRig->remoteKind != 2 && !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     m_hold.End();
     if (m_pRig->remoteKind == 2)
         ShowStopped();
@@ -189,6 +192,7 @@ void CRFBandScopeView::ApplyColorScheme(int scheme) {
             plot->SetAnnotationColor(kStepCaption, colors.captions);
         }
     }
+    SetNoticeColor(colors.captions);
     ApplyDisplayMode();
 }
 

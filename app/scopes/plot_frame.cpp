@@ -13,7 +13,7 @@ IMPLEMENT_DYNAMIC(CPlotFrame, CMDIChildFrame)
 BEGIN_MESSAGE_MAP(CPlotFrame, CMDIChildFrame)
 ON_COMMAND(ID_PAUSE_SCANNING, PauseScanning)
 ON_COMMAND(ID_RESUME_SCANNING, ResumeScanning)
-ON_COMMAND(ID_ANALYZER_START, ResumeScanning)
+ON_COMMAND(ID_ANALYZER_START, StartScanning)
 ON_COMMAND(ID_ANALYZER_PAUSE, PauseScanning)
 ON_COMMAND(ID_ANALYZER_ERASE, OnErase)
 ON_COMMAND(ID_SELECT_BAND, OnSelectBand)
@@ -37,8 +37,17 @@ BOOL CPlotFrame::CreatePanes(CCreateContext* context, const CRuntimeClass* barCl
     return TRUE;
 }
 
+void CPlotFrame::StartScanning() {
+    if (!StartSweepFor(m_pPlotView, this, SourceName(), DeviceOpenLine())) return;
+    SweepStarted();
+}
+
 void CPlotFrame::ResumeScanning() {
     if (!ResumeSweepFor(m_pPlotView, this, SourceName(), DeviceOpenLine())) return;
+    SweepStarted();
+}
+
+void CPlotFrame::SweepStarted() {
     if (m_pPlotBar) m_pPlotBar->ApplySquelch();
     m_pPlotView->m_pRig->SetDeviceWindow(m_pPlotView);
 }

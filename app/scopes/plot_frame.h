@@ -12,6 +12,9 @@ class CPlotView;
 class CPlotFrame : public CMDIChildFrame {
     DECLARE_DYNAMIC(CPlotFrame)
 public:
+    // The operator's start: the frame takes the rig, then resumes.
+    void StartScanning();
+    // The rig's resume, the view's activation: sweeps only while the frame holds the rig.
     void ResumeScanning();
     void PauseScanning();
 
@@ -41,6 +44,8 @@ protected:
     virtual int DeviceOpenLine() const = 0;
     virtual const char* DocumentKey() const = 0;
 
+    // After a sweep was sent: the bar's squelch, and the device's messages to the view.
+    void SweepStarted();
     void OnErase();
     void OnSelectBand();
     void OnDestroy();

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CPlotView, CScrollView)
 
@@ -363,6 +365,18 @@ std::string CPlotView::CaptionText() const {
     return text;
 }
 
+void CPlotView::DrawNotice(CDC* dc, COLORREF color, COLORREF background) {
+    if (m_notice.empty()) return;
+    CRect client;
+    GetClientRect(&client);
+    const CPoint scroll = GetScrollPosition();
+    CRect area(scroll.x, m_plotTop, scroll.x + client.Width(), m_plotTop + m_plotHeight / 2);
+    dc->SetTextColor(color);
+    dc->SetBkColor(background);
+    dc->SetBkMode(OPAQUE); // readable over a tall bar
+    dc->DrawText(m_notice.c_str(), &area, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+}
+
 void CPlotView::DrawCaption(CDC* dc, const std::string& text, COLORREF color, COLORREF background) {
     CRect client;
     GetClientRect(&client);
@@ -383,8 +397,23 @@ void CPlotView::OnMouseMove(UINT flags, CPoint point) {
     CScrollView::OnMouseMove(flags, point);
 }
 
+bool CPlotView::HoldsRig() const {
+    return m_pRig && m_pRig->activeWindow == GetParentFrame();
+}
+
+bool CPlotView::ShowHolder() {
+    std::string notice = HeldElsewhereNotice(m_pRig, GetParentFrame(), RigTag());
+    if (notice != m_notice) {
+        m_notice = std::move(notice);
+        Invalidate(FALSE);
+    }
+    return HoldsRig();
+}
+
 void CPlotView::TuneAt(int x) {
     if (!m_pRig || m_plotWidth == 0) return;
+    // The radio another window sweeps with is not tuned away under it.
+    if (!HoldsRig()) return RefuseScopePause(m_pRig);
     const uint32_t hz = uint32_t(FrequencyAt(x));
     m_record.source_tick = hz;
     PauseForTuning();
@@ -448,9 +477,21 @@ void PauseSweepFor(Rig* rig, CWnd* frame) {
     rig->DeviceStatus(status.get());
 }
 
+bool StartSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) {
+    Rig* rig = view ? view->m_pRig : nullptr;
+    if (!rig) return false;
+    if (rig->AttachWindow(view->RigTag(), frame) != 0) {
+        const std::string reason = rig->RefusalReason(view->RigTag(), frame);
+        view->ShowHolder();
+        ShowRefusal(reason.empty() ? rig->BusyReason() : reason);
+        return false;
+    }
+    return ResumeSweepFor(view, frame, source, line);
+}
+
 bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) {
     Rig* rig = view ? view->m_pRig : nullptr;
-    if (!rig || view->Refused()) return false;
+    if (!rig || !view->ShowHolder() || view->Refused()) return false;
     // Opening the device waits on the radio while serving the program's messages: the window
     // may be closed meanwhile, and then nothing of it is touched.
     const HWND viewHandle = view->GetSafeHwnd();

@@ -64,6 +64,15 @@ public:
 
     // Whether the control bar and its controls are there (nothing is counted or drawn before).
     virtual bool BarReady() const { return false; }
+    // The window kind the frame attaches to the rig under.
+    virtual int RigTag() const { return 0; }
+
+    // Whether the frame holds the rig, and so may sweep and tune with it.
+    bool HoldsRig() const;
+    // Brings the plot's notice up to date: empty while the frame holds the rig, else who holds
+    // it (HeldElsewhereNotice), repainted when it changes. Answers HoldsRig().
+    bool ShowHolder();
+    const std::string& Notice() const { return m_notice; }
     // The control bar above the plot; null before the frame links it.
     virtual CWnd* ControlBarWindow() const { return nullptr; }
 
@@ -113,6 +122,7 @@ public:
     int m_barGap = 5;
     unsigned m_binCount = 0;
     BYTE m_refused = 0;
+    std::string m_notice;
 
 protected:
     // The common layout (steps shared by both scopes): the bar's range fields, the geometry,
@@ -131,6 +141,8 @@ protected:
     void DrawFrame(CDC* dc);
     void DrawBar(CDC* dc, CBrush* brush, COLORREF above, unsigned index, double value);
     void DrawCaption(CDC* dc, const std::string& text, COLORREF color, COLORREF background);
+    // The notice across the upper half of the visible plot.
+    void DrawNotice(CDC* dc, COLORREF color, COLORREF background);
     // Tunes the radio to the frequency under client x (the frame pauses first).
     void TuneAt(int x);
     // The hook for the frame's pause routine before a click tunes.
@@ -156,9 +168,14 @@ template <typename Value> void CPlotView::DrawPlot(CDC* dc, CBrush* brush, COLOR
         DrawBar(dc, brush, above, i, value(m_bins[i]));
 }
 
+// The operator's start of both scopes' frames: the frame takes the rig under the view's kind
+// (the window it displaces pauses), then resumes; a refusal is heard and read. False when
+// nothing was sent.
+bool StartSweepFor(CPlotView* view, CWnd* frame, const char* source, int line);
 // The resume routine both scopes' frames share: opens the rig's device for the view (a failure
 // is reported with `source` and `line`, and the frame lets the rig go), breaks off a running
-// command and sends the sweep record. False when nothing was sent.
+// command and sends the sweep record. Only the frame that holds the rig sweeps: another waits
+// for the rig's resume or the operator's start. False when nothing was sent.
 bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line);
 // What both frames do as they go: the document's path is kept under `profileKey`, the device's
 // command is broken off and the frame lets the rig go.

@@ -6,6 +6,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/sub_string.h"
 #include "dravik/ui/object_doc.h"
+#include "instruments/plot.h"
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
 #include "mfc/refusal.h"
@@ -16,10 +17,13 @@
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CRFScopeView, CEnhancedFormView)
 
@@ -29,10 +33,10 @@ ON_MESSAGE(WM_SCAN_FILTER_STATS, OnSpanBlock)
 ON_MESSAGE(WM_SWEEP_STATE_QUERY, OnSweepStateQuery)
 ON_COMMAND(ID_ANALYZER_START, OnStartCommand)
 ON_COMMAND(ID_RACK_PLAY, OnStartCommand)
-ON_COMMAND(ID_RESUME_SCANNING, OnStartCommand)
+ON_COMMAND(ID_RESUME_SCANNING, OnResumeCommand)
 ON_COMMAND(ID_ANALYZER_PAUSE, OnPauseCommand)
 ON_COMMAND(ID_RACK_PAUSE, OnPauseCommand)
-ON_COMMAND(ID_PAUSE_SCANNING, OnPauseCommand)
+ON_COMMAND(ID_PAUSE_SCANNING, OnRigTaken)
 ON_COMMAND(ID_ZOOM_NORMAL, OnZoomNormal)
 ON_CBN_SELCHANGE(IDC_RFA_BANDWIDTH, OnBandwidthChanged)
 ON_CBN_SELCHANGE(IDC_RFA_ATTENUATOR, OnAttenuatorChanged)
@@ -176,7 +180,9 @@ bool CRFScopeView::OpenDocumentAndRadio() {
 void CRFScopeView::TakeRigAndRange() {
     CScanApp* app = CScanApp::GetScanApp();
     Radio* radio = TheRadio();
-    m_pRig->AttachWindow(int(m_kind.templateId), GetParentFrame());
+    // A window whose sweep the rig would refuse does not take the radio only to give it back:
+    // its start says why.
+    if (!RefusingKind()) m_pRig->AttachWindow(int(m_kind.templateId), GetParentFrame());
 
     // Opened from a radio window: around its frequency or over its band, and not as the
     // rig's file.
@@ -342,16 +348,29 @@ bool CRFScopeView::SetUpRecord(BYTE sweepKind, bool keepNormalized) {
 void CRFScopeView::ShowSetUpRefusal(bool tooManyPoints) {
     const scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
-    if (tooManyPoints) return ShowRefusal(TooManyPointsReason(start, stop));
-    ShowRefusal((m_pRig ? m_pRig->name : std::string("The radio")) + " cannot tune " +
-                ScopeRangeText(start, stop));
+    const std::string reason = tooManyPoints ? TooManyPointsReason(start, stop)
+                                             : (m_pRig ? m_pRig->name : std::string("The radio")) +
+                                                   " cannot tune " + ScopeRangeText(start, stop);
+    ShowNotice(reason);
+    ShowRefusal(reason);
 }
 
 bool CRFScopeView::SendSweep() {
     if (m_initialised != 255 || m_stopped == 0 || !m_pRig || m_refused) return false;
     CFrameWnd* frame = GetParentFrame();
-    // The engine knows both scopes' sweeps by the analyzer's window kind.
-    if (m_pRig->AttachWindow(int(IDR_SPECTRUM_ANALYZER), frame) != 0) return false;
+    // The engine knows both scopes' sweeps by the analyzer's window kind. A start the rig
+    // would refuse takes nothing: the window holding the radio goes on undisturbed.
+    if (const int refusing = RefusingKind(); refusing != 0) {
+        RefuseStart(refusing);
+        return false;
+    }
+    // A window that gave the radio back joins the rig again under its own kind first, so that
+    // the rig names it rightly to the windows it refuses.
+    if (!m_pRig->IsAttached(frame)) m_pRig->AttachWindow(int(m_kind.templateId), frame);
+    if (m_pRig->AttachWindow(int(IDR_SPECTRUM_ANALYZER), frame) != 0) {
+        RefuseStart(int(IDR_SPECTRUM_ANALYZER));
+        return false;
+    }
     scan_vfo_record& record = Record();
     Set8(record, sweep_field::kModulation, m_savedMode);
     if (!m_pRig->IsOpen()) {
@@ -388,7 +407,55 @@ bool CRFScopeView::SendSweep() {
     Set8(record, sweep_field::kVolume, 0);
     m_pRig->Spectrum(&record);
     Set8(record, sweep_field::kVolume, volume);
+    ShowNotice("");
     return true;
+}
+
+int CRFScopeView::RefusingKind() const {
+    CFrameWnd* frame = GetParentFrame();
+    for (const UINT tag : {m_kind.templateId, UINT(IDR_SPECTRUM_ANALYZER)})
+        if (!m_pRig->RefusalReason(int(tag), frame).empty()) return int(tag);
+    return 0;
+}
+
+void CRFScopeView::RefuseStart(int tag) {
+    CFrameWnd* frame = GetParentFrame();
+    std::string reason = m_pRig->RefusalReason(tag, frame);
+    if (reason.empty()) reason = m_pRig->BusyReason();
+    ShowNotice(reason, true);
+    ShowTakenElsewhere();
+    ShowRefusal(reason);
+    // Attached on its way here (at opening, or just now under its own kind), the window took
+    // the radio from the window it displaced: that window has it back and resumes.
+    if (m_pRig->activeWindow == frame) m_pRig->DetachWindow(frame, 0);
+}
+
+void CRFScopeView::RefreshHolderNotice() {
+    if (!m_noticeNamesHolder) return;
+    CFrameWnd* frame = GetParentFrame();
+    std::string holder = HeldElsewhereNotice(m_pRig, frame, int(IDR_SPECTRUM_ANALYZER));
+    if (holder.empty()) holder = HeldElsewhereNotice(m_pRig, frame, int(m_kind.templateId));
+    ShowNotice(holder, true);
+}
+
+void CRFScopeView::ShowNotice(const std::string& text, bool namesHolder) {
+    m_noticeNamesHolder = namesHolder && !text.empty();
+    if (text == m_notice) return;
+    m_notice = text;
+    PlotWidget* plot = Plot();
+    if (!plot) return;
+    if (m_noticeAnnotation < 0) {
+        if (text.empty()) return;
+        m_noticeAnnotation = plot->AddAnnotationText(50, 60, QString(), Qt::AlignHCenter, m_noticeColor);
+    }
+    plot->SetAnnotationText(m_noticeAnnotation, QString::fromStdString(text));
+    plot->SetAnnotationVisible(m_noticeAnnotation, !text.empty());
+}
+
+void CRFScopeView::SetNoticeColor(COLORREF color) {
+    m_noticeColor = color;
+    if (PlotWidget* plot = Plot(); plot && m_noticeAnnotation >= 0)
+        plot->SetAnnotationColor(m_noticeAnnotation, color);
 }
 
 void CRFScopeView::ApplyTuning(scan_vfo_record* record) {
@@ -466,6 +533,16 @@ LRESULT CRFScopeView::OnSweepStateQuery(WPARAM wParam, LPARAM lParam) {
 }
 
 void CRFScopeView::OnStartCommand() {
+    // A range refused before is set up again: the operator changed nothing, so it is refused
+    // again and the operator hears and reads why, rather than nothing.
+    if (m_refused) {
+        PrepareSweep();
+        ShowRecord();
+    }
+    StartSweep();
+}
+
+void CRFScopeView::OnResumeCommand() {
     StartSweep();
 }
 
@@ -473,9 +550,17 @@ void CRFScopeView::OnPauseCommand() {
     PauseSweep();
 }
 
+void CRFScopeView::OnRigTaken() {
+    // A stopped view has nothing to pause; it still says who has the radio now.
+    if (IsSweeping()) PauseSweep();
+    if (m_pRig) ShowNotice(m_pRig->BusyReason(), true);
+    ShowTakenElsewhere();
+}
+
 void CRFScopeView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
     CEnhancedFormView::OnActivateView(activate, activateView, deactiveView);
     if (!activate || !m_pRig) return;
+    RefreshHolderNotice();
     auto* frame = dynamic_cast<CRFAnalyzerFrame*>(GetParentFrame());
     if (frame && frame->m_resume && m_pRig->engineMode != 4) StartSweep();
 }

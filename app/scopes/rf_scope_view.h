@@ -70,6 +70,13 @@ public:
     scan_vfo_record& Record();
     void OnZoomNormal();
 
+    // What the plot says while the window cannot sweep: a range the radio refuses, or the
+    // window that holds the radio. Empty once a sweep starts.
+    const std::string& Notice() const { return m_notice; }
+    // `namesHolder`: the text names the window holding the radio, and goes when it lets go.
+    void ShowNotice(const std::string& text, bool namesHolder = false);
+    void SetNoticeColor(COLORREF color);
+
     const RFScopeKind& m_kind;
     CSweepDoc* m_pDocument = nullptr;
     Range* m_pRange = nullptr;
@@ -84,6 +91,10 @@ public:
     BYTE m_savedMode = 0;
     BYTE m_blockBusy = 0;
     BYTE m_refused = 0; // 255 while the set-up refused the range or the step
+    std::string m_notice;
+    bool m_noticeNamesHolder = false;
+    int m_noticeAnnotation = -1; // the plot's annotation showing the notice, once made
+    COLORREF m_noticeColor = 0x00FFFF;
 
     // Controls both forms carry (any may be missing from a template).
     CiPlotX m_plot;
@@ -127,6 +138,16 @@ protected:
     // The first steps of a start: the frame takes the rig under the analyzer's tag, the device
     // opens, and the record goes to the engine with the volume at 0. False: not started.
     bool SendSweep();
+    // The window kind (the view's own or the analyzer's) under which the rig would refuse this
+    // window a start, or 0.
+    int RefusingKind() const;
+    // A start the rig refuses for window kind `tag`: the operator reads who holds the radio, in
+    // the plot and beside the beep, and a window that took the rig on its way gives it back.
+    void RefuseStart(int tag);
+    // A notice naming the window that held the radio goes once that window let go.
+    void RefreshHolderNotice();
+    // The lamp of a view another window took the radio from.
+    virtual void ShowTakenElsewhere() {}
     // A last word on the record before it goes to the engine.
     virtual void BeforeSpectrum(scan_vfo_record&) {}
     void BindIfPresent(CDataExchange* dx, UINT id, CWnd& control);
@@ -137,7 +158,9 @@ protected:
     LRESULT OnSpanBlock(WPARAM wParam, LPARAM lParam);
     LRESULT OnSweepStateQuery(WPARAM wParam, LPARAM lParam);
     void OnStartCommand();
+    void OnResumeCommand();
     void OnPauseCommand();
+    void OnRigTaken();
     void OnSize(UINT type, int cx, int cy);
     void OnDestroy();
 

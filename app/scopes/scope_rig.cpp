@@ -65,3 +65,12 @@ void ReleaseDeviceOfClosedScope(Rig* rig) {
     if (std::none_of(rig->windows.begin(), rig->windows.end(), [](const CWnd* window) { return window; }))
         rig->CloseDevice();
 }
+
+std::string HeldElsewhereNotice(const Rig* rig, const CWnd* frame, int tag) {
+    if (!rig || rig->activeWindow == frame) return {};
+    if (!rig->IsAttached(frame)) {
+        std::string refusal = rig->RefusalReason(tag, frame);
+        if (!refusal.empty()) return refusal;
+    }
+    return rig->activeWindow ? rig->BusyReason() : std::string();
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 struct CCreateContext;
+class CWnd;
 class Rig;
 
 // The rig picked for the new window (the first chosen rig); else the rig named by the base
@@ -27,3 +28,8 @@ std::string TooManyPointsReason(uint32_t start, uint32_t stop);
 // A scope's Pause while its rig is not held for its frame (another window took it, or it is
 // closed): the beep, and the reason where the operator reads it.
 void RefuseScopePause(const Rig* rig);
+// What a scope window shows while it cannot sweep because another window holds its radio:
+// the reason the rig gives a window of kind `tag` attaching for `frame` when it would refuse
+// it, else the window that owns the rig ("SIMVHF-1 is in use by the RF Band Scope"). Empty
+// while `frame` owns the rig, or nobody does and nothing refuses it.
+std::string HeldElsewhereNotice(const Rig* rig, const CWnd* frame, int tag);
