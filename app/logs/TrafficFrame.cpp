@@ -212,15 +212,14 @@ scan_program* CTrafficFrame::BuildProgram() {
         roster->AssignTag(nullptr, nullptr);
         program = roster->CompileMeas(uint32_t(m_hWnd), m_pRig->radio, m_pRig->toneReader, m_pRig->name, 0);
     }
-    if (!program && roster && !roster->NothingToScan()) {
-        m_pRig->DetachWindow(this, 255);
-        return nullptr;
-    }
     if (!program || program->channel_count == 0) {
         // The box waits for the operator, who may close the window meanwhile.
         const HWND self = m_hWnd;
         const auto alive = LifeToken();
-        TellEmptyScanList(CWnd::GetActiveWindow());
+        if (!program && roster)
+            TellScanListNotCompiled(CWnd::GetActiveWindow(), *roster);
+        else
+            TellEmptyScanList(CWnd::GetActiveWindow());
         if (*alive && ::IsWindow(self)) m_pRig->DetachWindow(this, 255);
         if (program) Roster::FreeProgram(program);
         return nullptr;

@@ -224,6 +224,7 @@ protected:
     bool OpenForThisFrame() const;
     scan_program* CompileProgram(Roster& roster);
     void EmptyScanListMessage(CRosterDoc* doc);
+    void ScanListNotCompiledMessage(CRosterDoc& doc, const Roster& roster);
     // Copies the lock-out and ID maps of the rig's running program back into the scan list.
     void UnloadEngineMaps(Roster& roster);
     void ScanListCommand(bool newFile);

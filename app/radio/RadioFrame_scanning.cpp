@@ -109,6 +109,15 @@ void CRadioFrame::EmptyScanListMessage(CRosterDoc* doc) {
     if (doc) doc->SetModifiedFlag(FALSE);
 }
 
+void CRadioFrame::ScanListNotCompiledMessage(CRosterDoc& doc, const Roster& roster) {
+    if (roster.CompiledNothing() || roster.CompileError().empty()) {
+        EmptyScanListMessage(&doc);
+        return;
+    }
+    // After an edit the scan-list tab has named the entries it could not read.
+    if (!m_resumingAfterEdit) TellScanListNotCompiled(this, roster);
+}
+
 // ---- Resume and pause ----
 
 void CRadioFrame::OnResumeScanning() {
@@ -165,10 +174,12 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
     if (!m_pRig->IsEngineOpen()) {
         program = CompileProgram(roster);
-        // The compiler answers no program for a list with nothing to scan, where the operator
-        // is told that the list is empty; a list that cannot be compiled just ends here.
-        if (!program && roster.NothingToScan()) EmptyScanListMessage(&doc);
-        if (!program) return;
+        // The operator is told that the list is empty, or why it could not be compiled (a
+        // damaged entry's file is not an empty list).
+        if (!program) {
+            ScanListNotCompiledMessage(doc, roster);
+            return;
+        }
         if (program->channel_count == 0) {
             EmptyScanListMessage(&doc);
             return;

@@ -7,6 +7,7 @@
 #include "win/dialogs.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,6 +50,17 @@ void TellEmptyScanList(CWnd* over) {
     MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
 }
 
+void TellScanListNotCompiled(CWnd* over, const Roster& roster) {
+    if (roster.CompiledNothing() || roster.CompileError().empty()) {
+        TellEmptyScanList(over);
+        return;
+    }
+    const std::string text =
+        "The radio could not be started: its scan list cannot be used.\n\n" + roster.CompileError();
+    MessageBeep(MB_ICONERROR);
+    MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Scan List Not Usable", MB_OK | MB_ICONERROR);
+}
+
 MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     MeasStartResult result;
     Rig* rig = run.rig;
@@ -79,8 +91,7 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     if (!rig->IsEngineOpen()) {
         ProgramPtr program = BuildProgram(run);
         if (!program) {
-            // A list that holds nothing to scan says so; one that cannot be compiled just ends.
-            if (run.roster->NothingToScan()) TellEmptyScanList(run.frame);
+            TellScanListNotCompiled(run.frame, *run.roster);
             return giveBack();
         }
         if (program->channel_count == 0) {
@@ -123,7 +134,10 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload) {
     run.frame->StopEngine();
     ProgramPtr program = BuildProgram(run);
     if (!program || program->channel_count == 0) {
-        if (program || run.roster->NothingToScan()) TellEmptyScanList(run.frame);
+        if (program)
+            TellEmptyScanList(run.frame);
+        else
+            TellScanListNotCompiled(run.frame, *run.roster);
         closed();
         return result;
     }

@@ -42,6 +42,10 @@ MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload);
 // "Empty Scan List", over `over`: the information beep and box, in the text of string 42240
 // when the program has it.
 void TellEmptyScanList(CWnd* over);
+// After a compile of `roster` gave no program: "Empty Scan List" when it holds nothing to scan,
+// otherwise why it could not be compiled (an entry's file that cannot be read is named, with
+// the reason), so a damaged file is not mistaken for an empty list.
+void TellScanListNotCompiled(CWnd* over, const Roster& roster);
 // Pauses the frame's engine (scan mode 7); false (and the information beep) when the frame
 // does not own the rig's engine.
 bool PauseMeasEngine(Rig* rig, CDeviceFrame* frame);

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -238,6 +239,40 @@ TEST_F(RadioWindowTest, AnEmptyScanListIsReportedAndStartsNoEngine) {
         ProcessPendingEvents();
     }
     std::remove(blankGroup.c_str());
+}
+
+// A list whose entry names a damaged group is not an empty list: the operator reads which file
+// could not be read and why.
+TEST_F(RadioWindowTest, ADamagedGroupInTheListIsNamedWithItsReason) {
+    const std::string damaged = CScanApp::GetScanApp()->MakeDocPath("Damaged.qwg");
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            out.put(char((i * 131 + 7) & 0xFF));
+    }
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("With Damaged.qws");
+    {
+        CRosterDoc list;
+        ASSERT_TRUE(list.OnNewDocument());
+        auto* slot = dynamic_cast<Slot*>(list.GetRoster()->List().front());
+        ASSERT_NE(slot, nullptr);
+        slot->m_enabled = 255;
+        slot->m_typeCode = OBJECT_TYPE_GROUP;
+        slot->m_path = damaged;
+        ASSERT_TRUE(list.OnSaveDocument(path.c_str()));
+    }
+    dialogs.Clear();
+    CRadioFrame* frame = Open(vhf, nullptr, path);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    const auto box = dialogs.Boxes()[0];
+    EXPECT_EQ(box.caption, "Scan List Not Usable");
+    EXPECT_NE(box.text.find("could not be started"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(damaged + "): " + FileStatusText(FILE_TRUNCATED)), std::string::npos) << box.text;
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    std::remove(damaged.c_str());
 }
 
 TEST_F(RadioWindowTest, AnEngineThatCannotOpenIsReportedAndTheFrameKeepsTheRigWithoutOne) {

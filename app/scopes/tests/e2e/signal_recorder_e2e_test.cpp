@@ -279,6 +279,27 @@ TEST_F(SignalRecorderTest, AnEmptyListIsToldAndGivesTheRigBack) {
     EXPECT_EQ(settings.cycles, 1);
 }
 
+// A list whose group cannot be read is not an empty list: the box names the file and why.
+TEST_F(SignalRecorderTest, ADamagedGroupIsNamedWithItsReasonAndGivesTheRigBack) {
+    WriteRecorderFile(vhf, 3, SignalRecSettings::kContinuous);
+    const std::string group = app.MakeDocPath(vhf->FileStem() + " recorder test.qwg");
+    {
+        std::ofstream out(group, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 4096; ++i)
+            out.put(char((i * 131 + 7) & 0xFF));
+    }
+    CSignalRecFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 5000));
+    const auto boxes = dialogs.Boxes();
+    for (const auto& box : boxes)
+        EXPECT_NE(box.caption, "Empty Scan List") << box.text;
+    EXPECT_EQ(boxes.back().caption, "Scan List Not Usable");
+    EXPECT_NE(boxes.back().text.find(group + "): "), std::string::npos) << boxes.back().text;
+    EXPECT_FALSE(vhf->IsEngineOpen());
+    EXPECT_NE(vhf->activeWindow, frame);
+}
+
 TEST_F(SignalRecorderTest, OnAFreshProfileTheListFilledOnItsTabStartsWithStart) {
     app.WriteProfileStringA(vhf->profileSection.c_str(), kSignalRecFileKey, nullptr);
     CSignalRecFrame* frame = OpenFromTools();
