@@ -90,9 +90,13 @@ std::unique_ptr<scan_engine> ReadEngine(Rig* rig) {
 
 // ---- Document ----
 
-BOOL CTrafficDoc::SaveModified() {
+CTrafficFrame* CTrafficDoc::Frame() const {
     const auto& views = GetViews();
-    auto* frame = views.empty() ? nullptr : dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
+    return views.empty() ? nullptr : dynamic_cast<CTrafficFrame*>(views.front()->GetParentFrame());
+}
+
+BOOL CTrafficDoc::SaveModified() {
+    CTrafficFrame* frame = Frame();
     if (!frame || !frame->m_pRig) return TRUE;
     frame->PrepareToClose();
     // The view saved the statistics, so there is nothing to ask. When it could not (no path,
@@ -101,6 +105,10 @@ BOOL CTrafficDoc::SaveModified() {
     if (!IsModified() || CRosterDoc::SaveModified()) return TRUE;
     frame->CallOffClose();
     return FALSE;
+}
+
+void CTrafficDoc::OnCloseCalledOff() {
+    if (CTrafficFrame* frame = Frame()) frame->CallOffClose();
 }
 
 BOOL CTrafficDoc::OnSaveDocument(LPCSTR path) {

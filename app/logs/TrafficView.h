@@ -27,6 +27,7 @@ class CHistLog;
 class CHistView;
 class CTabViewContainer;
 class CTrafficChartView;
+class CTrafficFrame;
 class CTrafficSummaryView;
 class CTrafficView;
 class Rig;
@@ -108,9 +109,15 @@ public:
     // Closing asks only when the analyzer, which pauses and saves its statistics itself, could
     // not save them.
     BOOL SaveModified() override;
+    // The program's exit, which readied the analyzer for closing when it asked, was called off
+    // by another window: the analyzer scans and records as before.
+    void OnCloseCalledOff() override;
     // Saves the scan list and the files its entries name, which hold the channels' statistics.
     // A file that cannot be written is reported and the document stays modified.
     BOOL OnSaveDocument(LPCSTR path) override;
+
+private:
+    CTrafficFrame* Frame() const;
 };
 
 class CTrafficFrame : public CDeviceFrame {

@@ -52,6 +52,10 @@ public:
     // Asks whether to save a modified document: Yes saves, No drops, Cancel answers FALSE.
     virtual BOOL SaveModified();
     virtual BOOL CanCloseFrame(CFrameWnd* frame);
+    // The program's close asked the documents (SaveModified) one after the other and one of them
+    // called it off: a document that readied itself for closing when it was asked goes on as it
+    // was. Every open document hears it, asked or not.
+    virtual void OnCloseCalledOff() {}
     virtual void PreCloseFrame(CFrameWnd*) {}
     virtual void OnChangedViewList();
     virtual BOOL DoSave(LPCSTR path, BOOL replace = TRUE);

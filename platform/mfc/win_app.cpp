@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <strings.h>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -226,8 +228,29 @@ void CWinApp::CloseAllDocuments(BOOL endSession) {
 
 BOOL CWinApp::SaveAllModified() {
     for (CDocTemplate* docTemplate : templates_)
-        if (!docTemplate->SaveAllModified()) return FALSE;
+        if (!docTemplate->SaveAllModified()) {
+            TellCloseCalledOff();
+            return FALSE;
+        }
     return TRUE;
+}
+
+void CWinApp::TellCloseCalledOff() {
+    std::vector<CDocument*> documents;
+    for (CDocTemplate* docTemplate : templates_)
+        documents.insert(documents.end(), docTemplate->GetDocuments().begin(),
+                         docTemplate->GetDocuments().end());
+    // A document going on may wait on a device while serving messages: one closed meanwhile is
+    // not told.
+    const auto open = [this](CDocument* doc) {
+        for (CDocTemplate* docTemplate : templates_)
+            if (std::find(docTemplate->GetDocuments().begin(), docTemplate->GetDocuments().end(), doc) !=
+                docTemplate->GetDocuments().end())
+                return true;
+        return false;
+    };
+    for (CDocument* doc : documents)
+        if (open(doc)) doc->OnCloseCalledOff();
 }
 
 HCURSOR CWinApp::LoadCursor(UINT id) const {

@@ -85,6 +85,8 @@ public:
     virtual BOOL DoPromptFileName(CString& fileName, LPCSTR title, DWORD flags, BOOL openFileDialog,
                                   CDocTemplate* docTemplate);
     void CloseAllDocuments(BOOL endSession);
+    // Asks every document (SaveModified); when one calls the close off, every document hears
+    // it (OnCloseCalledOff) and the answer is FALSE.
     BOOL SaveAllModified();
     const std::vector<std::string>& Arguments() const { return arguments_; }
     void SetArguments(int argc, char** argv);
@@ -106,6 +108,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void TellCloseCalledOff();
+
     std::string appName_;
     std::string exeName_;
     std::string commandLine_;

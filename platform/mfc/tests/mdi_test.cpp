@@ -74,6 +74,24 @@ ON_COMMAND(kRadioItem, OnScan)
 ON_COMMAND(kCloseItem, OnCloseFrame)
 END_MESSAGE_MAP()
 
+// Readies itself for closing when the close asks it, and takes that back when told the close
+// was called off.
+class ReadyingDoc : public CDocument {
+    DECLARE_DYNCREATE(ReadyingDoc)
+public:
+    BOOL SaveModified() override {
+        readied = true;
+        return CDocument::SaveModified();
+    }
+    void OnCloseCalledOff() override {
+        if (readied) ++calledOff;
+        readied = false;
+    }
+    bool readied = false;
+    int calledOff = 0;
+};
+IMPLEMENT_DYNCREATE(ReadyingDoc, CDocument)
+
 class MdiTest : public MdiFrameFixture<CMDIFrameWnd> {
 protected:
     MdiTest() : MdiFrameFixture("MDI", kMainId) {}
@@ -152,6 +170,32 @@ TEST_F(MdiTest, ATitleNoteShowsInTheCaptionsButNotInTheSavePrompt) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Save changes to RF Spectrum Analyzer - SIMVHF-1?");
     doc->SetModifiedFlag(FALSE);
+}
+
+// The main window's close asks every document in turn. One that calls it off leaves every window
+// open, and the documents asked before it, readied for a close that does not come, hear so.
+TEST_F(MdiTest, AMainWindowCloseCalledOffIsToldToTheDocumentsAskedBefore) {
+    constexpr UINT kReadyingTemplate = 31296, kAskingTemplate = 31295;
+    auto* readyingTemplate = new CMultiDocTemplate(kReadyingTemplate, RUNTIME_CLASS(ReadyingDoc),
+                                                   RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(PlainView));
+    auto* askingTemplate = new CMultiDocTemplate(kAskingTemplate, RUNTIME_CLASS(PlainDoc),
+                                                 RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(PlainView));
+    app->AddDocTemplate(readyingTemplate);
+    app->AddDocTemplate(askingTemplate);
+    auto* readying = dynamic_cast<ReadyingDoc*>(readyingTemplate->OpenDocumentFile(nullptr));
+    ASSERT_NE(readying, nullptr);
+    CDocument* asking = askingTemplate->OpenDocumentFile(nullptr);
+    ASSERT_NE(asking, nullptr);
+    asking->SetModifiedFlag();
+    DialogRecorder boxes;
+    boxes.ScriptAnswer(IDCANCEL);
+    main->SendMessage(WM_CLOSE);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(main->GetSafeHwnd(), HWND(0)) << "the close was called off";
+    EXPECT_EQ(main->MDIGetChildren().size(), 2u);
+    EXPECT_EQ(readying->calledOff, 1);
+    EXPECT_FALSE(readying->readied);
+    asking->SetModifiedFlag(FALSE);
 }
 
 // A window opened while the focus is elsewhere (a command from a tool bar, whose buttons take

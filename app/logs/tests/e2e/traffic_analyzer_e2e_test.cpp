@@ -425,8 +425,8 @@ TEST_F(TrafficAnalyzerTest, StoppedRecordingLeavesTheSavedStatisticsUntilItResum
     panel->ResumeRecording();
     EXPECT_TRUE(RunUntil([&] { return doc->IsModified(); }, 20000)) << "the records that waited were lost";
 
-    // The program's exit asks every document first (this one pauses, saves and stops recording)
-    // and another window calls it off: the operator's resume records again.
+    // Asked whether it may close, the analyzer pauses, saves and stops recording; the operator's
+    // resume records again (an exit called off takes it up by itself: app/tests/e2e).
     ASSERT_TRUE(doc->SaveModified());
     ASSERT_FALSE(doc->IsModified());
     ASSERT_TRUE(Paused(frame));
