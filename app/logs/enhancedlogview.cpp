@@ -423,39 +423,69 @@ std::string CEnhancedLogView::JournalPath(std::time_t when) const {
     return app->MakeDocPath(SafeFileName(name));
 }
 
+std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, int* passedOver) const {
+    const std::string day = JournalPath(when);
+    *passedOver = FILE_OK;
+    for (int number = 1; number <= kJournalsADay; ++number) {
+        const std::string path =
+            number == 1 ? day : day.substr(0, day.size() - 4) + "_" + std::to_string(number) + ".qwj";
+        auto file = std::make_unique<File>(path, mode, OBJECT_TYPE_TRAY);
+        file->abandon();
+        const int status = file->Status();
+        const Object* root = file->GetObject();
+        if (status == FILE_NOT_FOUND || status == FILE_EMPTY ||
+            (status == FILE_OK && root && root->Type() == OBJECT_TYPE_TRAY))
+            return file;
+        if (number == 1) *passedOver = status == FILE_OK ? FILE_WRONG_KIND : status;
+    }
+    auto none = std::make_unique<File>();
+    none->abandon();
+    return none;
+}
+
 bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
-    const std::string path = JournalPath(std::time_t(entry.m_startTime));
-    m_journalPath = path;
+    const std::time_t when = std::time_t(entry.m_startTime);
+    int passedOver = FILE_OK;
     // Only the tray is read: the entries already in the file are not needed to append one.
-    File file(path, FILE_MODE_LABEL, OBJECT_TYPE_TRAY);
-    const int status = file.Status();
-    if (status == FILE_NOT_FOUND || status == FILE_EMPTY) {
+    std::unique_ptr<File> file = DayJournal(when, FILE_MODE_LABEL, &passedOver);
+    const std::string day = JournalPath(when);
+    if (passedOver != FILE_OK && m_journalPassedOver != day && !file->m_path.empty()) {
+        // Said once for the day: the file is left for the operator to look at, and the day's
+        // entries are kept all the same.
+        m_journalPassedOver = day;
+        const std::string text =
+            "The journal file \"" + day + "\" cannot be used: " + FileStatusText(passedOver) +
+            ". It is left as it is.\n\nThe day's entries go to \"" + file->m_path + "\".";
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBoxA(m_hWnd, text.c_str(), "Journal", MB_OK | MB_ICONWARNING);
+    }
+    if (file->m_path.empty()) return ReportJournalFailure(day, passedOver, 0);
+    const std::string path = file->m_path;
+    m_journalPath = path;
+    if (file->Status() != FILE_OK) {
         auto* tray = new Tray(kTrayFilter, "QWJ", "History Log");
         tray->m_radioType = radio ? radio->type : entry.m_radioType;
-        file.SetObject(tray);
-        file.m_path = path.substr(0, 259);
+        file->SetObject(tray);
+        file->abandon();
+        file->m_path = path.substr(0, 259);
         CScanApp::GetScanApp()->WriteProfileStringA(m_profileSection.c_str(), "LogFile", path.c_str());
-    } else if (status != FILE_OK || !file.GetObject() || file.GetObject()->Type() != OBJECT_TYPE_TRAY) {
-        // Another kind of file under the day's name: it is left as it is.
-        file.abandon();
-        return false;
     }
     errno = 0;
-    const int written = file.Append(entry);
+    const int written = file->Append(entry);
     const int error = errno;
-    file.abandon();
-    if (written != FILE_OK) {
-        if (m_journalFailing) return false;
-        m_journalFailing = true;
-        std::string text = "LOG OPEN " + path + ": " + FileStatusText(written);
-        if (error != 0) text += std::string(": ") + std::strerror(error);
-        text += ".\n\nThe journal goes on with the next entry that can be written.";
-        CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kTraceSource, __LINE__, 0,
-                                             MB_ICONERROR);
-        return false;
-    }
+    if (written != FILE_OK) return ReportJournalFailure(path, written, error);
     m_journalFailing = false;
     return true;
+}
+
+bool CEnhancedLogView::ReportJournalFailure(const std::string& path, int status, int error) {
+    if (m_journalFailing) return false;
+    m_journalFailing = true;
+    std::string text = "LOG OPEN " + path + ": " + FileStatusText(status);
+    if (error != 0) text += std::string(": ") + std::strerror(error);
+    text += ".\n\nThe journal goes on with the next entry that can be written.";
+    CScanApp::GetScanApp()->ErrorMessage("LOG OPEN", text.c_str(), kTraceSource, __LINE__, 0, MB_ICONERROR);
+    return false;
 }
 
 void CEnhancedLogView::LoadJournal() {
@@ -466,8 +496,8 @@ void CEnhancedLogView::LoadJournal() {
         if (!document->GetPathName().IsEmpty()) m_journalPath = std::string(document->GetPathName());
     } else {
         const std::time_t now = s_now ? s_now() : std::time(nullptr);
-        file = std::make_unique<File>(JournalPath(now), FILE_MODE_READ, OBJECT_TYPE_TRAY);
-        file->abandon();
+        int passedOver = FILE_OK;
+        file = DayJournal(now, FILE_MODE_READ, &passedOver);
         tray = dynamic_cast<Tray*>(file->GetObject());
     }
     if (!tray || tray->Type() != OBJECT_TYPE_TRAY) return;

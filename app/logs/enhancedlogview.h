@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CMultiDocTemplate;
 class CResourceModule;
+class File;
 class Log;
 class Object;
 class Radio;
@@ -78,6 +80,9 @@ public:
     // The name its trace points and error reports carry.
     static constexpr const char* kTraceSource = "enhancedlogview";
     static constexpr int kMaxRows = 1000;
+    // Files a day's journal may take: its own and those beside a file under its name that is
+    // no journal.
+    static constexpr int kJournalsADay = 100;
     static constexpr int kTaskPanelWidth = 140;
     static constexpr UINT kTaskPanelId = 101;
 
@@ -110,6 +115,12 @@ public:
 
     // The day file of `when` (local date) in the documents folder.
     std::string JournalPath(std::time_t when) const;
+    // The journal the entries of `when`'s day go to, read in `mode`: the day file, or, when a
+    // file that is no journal (damaged, or of another kind) sits under its name, the first file
+    // beside it ("..._2.qwj", "..._3.qwj", ...) that is missing or a journal; the file under the
+    // day's name is never written. `passedOver` gets the day file's status when it was passed
+    // over (FILE_OK when not). The record's path is empty when no file could take the entries.
+    std::unique_ptr<File> DayJournal(std::time_t when, int mode, int* passedOver) const;
     // Clock of "today" for loading; tests set a fixed one.
     static inline std::function<std::time_t()> s_now;
 
@@ -118,6 +129,8 @@ public:
     // Set while appending to the journal fails: the operator is told once per failure, not per
     // hit, and again only after an entry went in.
     bool m_journalFailing = false;
+    // The day file whose entries go beside it, once the operator was told.
+    std::string m_journalPassedOver;
     CXTPTaskPanel m_taskPanel;
     CImageList m_images;
 
@@ -133,6 +146,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Tells the operator once, until an entry goes in again, that the journal cannot be written.
+    bool ReportJournalFailure(const std::string& path, int status, int error);
     void AddRow(CXTPReportRecord* row, bool limit);
     void ShowTaskMarks();
     void ToggleSearchTool();

@@ -33,7 +33,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -372,21 +377,68 @@ TEST_F(JournalViewTest, ClearingAsksFirstAndCancelKeepsEverything) {
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONERROR, MB_ICONERROR}));
 }
 
-TEST_F(JournalViewTest, AFileOfAnotherKindIsNeitherWrittenNorShown) {
-    CEnhancedLogView* view = Open();
-    ASSERT_NE(view, nullptr);
-    const std::string path = view->JournalPath(kDay);
-    Group group;
-    ASSERT_EQ(WriteObjectFile(path, group), FILE_OK);
-    struct stat before;
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    EXPECT_FALSE(view->OpenJournal(*Entry(145000000, kDay), radio.get()));
-    struct stat after;
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_size, before.st_size);
-    CEnhancedLogView* reopened = Open();
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 0);
+// A file under the day's name that is no journal (damaged, or of another kind) is left as it is;
+// the operator is told once, and the day's entries go to a file beside it, where the journal
+// finds them again.
+TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesGoBesideIt) {
+    const auto garbage = [](const std::string& path) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 4096; ++i)
+            out.put(char((i * 131 + 7) & 0xFF));
+    };
+    const auto group = [](const std::string& path) {
+        Group other;
+        ASSERT_EQ(WriteObjectFile(path, other), FILE_OK);
+    };
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> day, second; // what sits under the names, if anything
+        const char* reason;
+        const char* kept; // the file the entries go to
+    };
+    const Case cases[] = {
+        {"a damaged file", garbage, nullptr, FileStatusText(FILE_TRUNCATED), "_2.qwj"},
+        {"a file of another kind", group, nullptr, FileStatusText(FILE_WRONG_KIND), "_2.qwj"},
+        {"a damaged file with another beside it", garbage, garbage, FileStatusText(FILE_TRUNCATED), "_3.qwj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEnhancedLogView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const std::string day = view->JournalPath(kDay);
+        const std::string stem = day.substr(0, day.size() - 4);
+        c.day(day);
+        if (c.second) c.second(stem + "_2.qwj");
+        const std::string before = contents(day);
+
+        DialogRecorder boxes;
+        for (int i = 0; i < 20; ++i)
+            view->AddLog(Entry(145000000 + uint32_t(i) * 12500, kDay + i).get(), radio.get());
+        EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 20);
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once for the day";
+        const std::string kept = stem + c.kept;
+        const std::string text = boxes.Boxes()[0].text;
+        EXPECT_NE(text.find("\"" + day + "\" cannot be used: " + c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("\"" + kept + "\""), std::string::npos) << text;
+        EXPECT_TRUE(contents(day) == before) << "the file under the day's name keeps every byte";
+        {
+            File file(kept, FILE_MODE_READ, OBJECT_TYPE_TRAY);
+            file.abandon();
+            ASSERT_EQ(file.Status(), FILE_OK);
+            EXPECT_EQ(file.GetObject()->List().size(), 20u);
+        }
+        EXPECT_EQ(view->m_journalPath, kept);
+        CEnhancedLogView* reopened = Open();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 20)
+            << "the day's entries are found again";
+        for (const std::string& path : {day, stem + "_2.qwj", stem + "_3.qwj"})
+            std::filesystem::remove(path);
+    }
 }
 
 TEST_F(JournalViewTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {
