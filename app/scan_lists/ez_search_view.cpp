@@ -250,7 +250,15 @@ void CEZSearchView::ConvertEntriesToRanges() {
         char name[600];
         std::snprintf(name, sizeof name, "%s_EZ_SEARCH_%02u.qwr", stem.c_str(), unsigned(entry->m_index));
         const std::string path = app->MakeDocPath(name);
-        WriteObjectFile(path, Range());
+        File range;
+        range.m_path = path;
+        range.SetObject(new Range);
+        // An entry whose range cannot be written keeps its file: the operator read why, and the
+        // list does not name a range that is not there.
+        if (SaveAndReport(range) != FILE_OK) {
+            entry->Load(0);
+            break;
+        }
         entry->m_path = path;
         entry->m_typeCode = OBJECT_TYPE_RANGE;
         entry->m_enabled = 255; // searched once it has its edges

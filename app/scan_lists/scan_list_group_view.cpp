@@ -336,7 +336,9 @@ BOOL CScanListGroupView::ChooseFile(const char* preset, bool newFile) {
             }
             group->m_radioType = m_pRadio->type;
             m_pRadio->NormalizeGroup(group);
-            file.SetModified(); // written back when released, before it is read again
+            file.SetModified();
+            // Not converted, the radio could not take the group: the list keeps what it had.
+            if (SaveAndReport(file) != FILE_OK) return FALSE;
         } else {
             file.abandon();
         }

@@ -5,6 +5,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/scan_app.h"
+#include "dravik/ui/object_doc.h"
 #include "mfc/controls.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
@@ -123,15 +124,13 @@ void CScanListSelect::OnChangeIcon() {
     auto* roster = dynamic_cast<Roster*>(file.GetObject());
     if (!roster) {
         file.abandon();
+        ReportFileFailure("Cannot open", path, file.Status() == FILE_OK ? FILE_WRONG_KIND : file.Status());
         return;
     }
     roster->SetIconNumber(uint32_t(icon));
     file.SetModified();
-    if (file.Save() != FILE_OK) {
-        file.abandon();
-        return;
-    }
-    file.abandon(); // saved already
+    // The list keeps showing the icon the file holds.
+    if (SaveAndReport(file) != FILE_OK) return;
     m_list.SetItemImage(m_selected, icon);
     m_list.SetItemData(m_selected, DWORD_PTR(icon));
 }

@@ -300,9 +300,11 @@ bool CWizard::StoreRange() {
             range->parm.high_limit = stop;
             range->parm.step = step;
             m_taskFile->SetModified();
+            // A range that cannot be written keeps the page: the operator read why, and Next
+            // tries again (Back or Cancel leave the file as it was).
+            if (SaveAndReport(*m_taskFile) != FILE_OK) return false;
         }
-    delete m_taskFile; // writes the range
-    m_taskFile = nullptr;
+    AbandonRange();
     return true;
 }
 

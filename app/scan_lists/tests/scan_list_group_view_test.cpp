@@ -23,7 +23,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -140,6 +145,32 @@ TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperator
             channels += child->Type() == OBJECT_TYPE_CHAN ? 1 : 0;
     EXPECT_EQ(grid->GetNumberRows(), channels);
     EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: OTHER.QWG [" + radio->modelName + "]");
+}
+
+// A group whose conversion the file cannot take is told with the file's name and the reason; the
+// list keeps what it had and the file what it held.
+TEST_F(ScanListGroupViewTest, AConversionTheFileCannotTakeIsToldAndLeavesListAndFileAsTheyWere) {
+    const std::string path = WriteGroup("other.qwg", radio->type + 1);
+    const auto contents = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    radio->flags = RADIO_FLAG_BROWSE_ONLY;
+    First()->reset();
+    ::chmod(path.c_str(), 0444);
+    DialogRecorder boxes;
+    boxes.ScriptAnswer(IDOK); // convert
+    EXPECT_FALSE(view->SelectFile(path.c_str()));
+    ::chmod(path.c_str(), 0644);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    const auto told = boxes.Boxes()[1];
+    EXPECT_EQ(told.caption, "Cannot save");
+    EXPECT_NE(told.text.find("\"" + path + "\": " + FileStatusText(FILE_ACCESS_DENIED)), std::string::npos)
+        << told.text;
+    EXPECT_EQ(First()->m_object, nullptr);
+    EXPECT_TRUE(First()->m_path.empty());
+    EXPECT_TRUE(contents() == before) << "the file keeps every byte";
 }
 
 TEST_F(ScanListGroupViewTest, StoringAsNewTakesTheFirstFreeChannelInBankThenChannelOrder) {

@@ -26,6 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -148,6 +151,38 @@ TEST_F(ScanListSelectTest, TwoIconChangesInARowStartFromTheLastChoice) {
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->IconNumber(), 12u);
     EXPECT_EQ(roster->List().size(), 1u); // the entries stay
+}
+
+// An icon the roster's file cannot take is told with the file's name and the reason; the list
+// keeps showing the icon the file holds.
+TEST_F(ScanListSelectTest, AnIconTheFileCannotTakeIsToldAndNotShown) {
+    const std::string path = Doc("named.qws");
+    ::chmod(path.c_str(), 0444);
+    ScriptedSelect dialog;
+    DialogRecorder boxes;
+    int shownIcon = -1;
+    WhenShown<CScanListSelect>([&](CScanListSelect& shown) {
+        auto& scripted = dynamic_cast<ScriptedSelect&>(shown);
+        const int item = IndexOf(shown, "named.qws");
+        Click(shown, item);
+        scripted.next = 7;
+        scripted.OnChangeIcon();
+        shownIcon = shown.m_list.GetItemImage(item);
+        shown.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(shownIcon, 3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Cannot save");
+    EXPECT_NE(boxes.Boxes()[0].text.find("\"" + path + "\": " + FileStatusText(FILE_ACCESS_DENIED)),
+              std::string::npos)
+        << boxes.Boxes()[0].text;
+    File file(path, 0);
+    file.abandon();
+    auto* roster = dynamic_cast<Roster*>(file.GetObject());
+    ASSERT_NE(roster, nullptr);
+    EXPECT_EQ(roster->IconNumber(), 3u);
 }
 
 TEST_F(ScanListSelectTest, IconSteppingWrapsBothWays) {

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The wizard with the rig chooser answered by the test.
@@ -671,6 +673,37 @@ TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {
         }
         if (wizard) wizard->DestroyWindow();
     }
+}
+
+// A range the file cannot take keeps the page: the operator reads which file and why, the file
+// keeps what it held, and Next stores it once the file can be written.
+TEST_F(WizardTest, ARangeThatCannotBeStoredKeepsThePageAndSaysWhy) {
+    const std::string file = Doc("Test VHF.qwa");
+    std::filesystem::remove(file);
+    WriteRange(file, 150000000, 151000000, 12500);
+    ::chmod(file.c_str(), 0444);
+    dialogs.Clear();
+    Start(0);
+    Walk("N43");
+    ASSERT_EQ(wizard->m_step, 1500);
+    wizard->m_page3.SetBoxes(50.5, 51.25, 10);
+    Walk("N");
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    const std::string text = dialogs.Boxes()[0].text;
+    EXPECT_NE(text.find("\"" + file + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find(FileStatusText(FILE_ACCESS_DENIED)), std::string::npos) << text;
+    EXPECT_EQ(wizard->GetActiveIndex(), 3);
+    EXPECT_EQ(wizard->m_step, 1500);
+    ASSERT_TRUE(ReadRange(file));
+    EXPECT_EQ(ReadRange(file)->first, 150000000u) << "the stored range stays";
+
+    ::chmod(file.c_str(), 0644);
+    Walk("N");
+    EXPECT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(wizard->GetActiveIndex(), 9);
+    ASSERT_TRUE(ReadRange(file));
+    EXPECT_EQ(ReadRange(file)->first, 50500000u);
+    EXPECT_EQ(ReadRange(file)->second, 51250000u);
 }
 
 TEST_F(WizardTest, TheSpectrumTaskHidesTheStepAndWithoutARigOpensNothing) {

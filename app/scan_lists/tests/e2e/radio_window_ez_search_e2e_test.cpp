@@ -26,8 +26,12 @@
 
 #include <QTableView>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -390,6 +394,42 @@ TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     EXPECT_EQ(Text(view, kEzStart, 0), "");
     EXPECT_EQ(Edit(view, kEzTitle, 0, "ignored"), TRUE);
     EXPECT_EQ(dynamic_cast<Slot*>(view->Grid().EntryAt(0))->m_path, groupPath);
+}
+
+// A range that cannot be written for an entry is told with its file's name and the reason; the
+// entry keeps the file it named rather than naming a range that is not there.
+TEST_F(EzSearchTest, ARangeThatCannotBeWrittenIsToldAndTheEntryKeepsItsFile) {
+    CScanApp* app = CScanApp::GetScanApp();
+    Group group;
+    group.m_name = "Local";
+    const std::string groupPath = app->MakeDocPath("Harbour.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    Roster roster;
+    auto* slot = new Slot;
+    slot->m_path = groupPath;
+    slot->m_enabled = 255;
+    roster.AddObject(slot);
+    const std::string listPath = app->MakeDocPath("Harbour Watch.qws");
+    ASSERT_EQ(WriteObjectFile(listPath, roster), FILE_OK);
+    // A read-only file where the entry's range would go.
+    const std::string rangePath = app->MakeDocPath("Harbour Watch_EZ_SEARCH_00.qwr");
+    ASSERT_EQ(WriteObjectFile(rangePath, Range()), FILE_OK);
+    ::chmod(rangePath.c_str(), 0444);
+
+    dialogs.Clear();
+    CEZSearchView* view = OpenEzSearch(listPath);
+    ::chmod(rangePath.c_str(), 0644);
+    ASSERT_NE(view, nullptr);
+    const auto boxes = dialogs.Boxes();
+    const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) {
+        return box.caption == "Cannot save" &&
+               box.text.find("\"" + rangePath + "\": " + FileStatusText(FILE_ACCESS_DENIED)) !=
+                   std::string::npos;
+    });
+    EXPECT_TRUE(told) << (boxes.empty() ? std::string("no box") : boxes.front().text);
+    auto* entry = dynamic_cast<Slot*>(view->Grid().EntryAt(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_path, groupPath);
 }
 
 TEST_F(EzSearchTest, TheRecorderDecidesTheShortestLimitAndTakesTheSearchsRecordingSettings) {
