@@ -6,8 +6,6 @@
 
 #include "win/formatted_text.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -32,9 +30,24 @@ DWORD Dword(const dal& record, std::size_t offset) {
     return value;
 }
 
-IdView TypeTwo(DWORD id, int motorolaStyle) {
-    const double number = motorolaStyle == 2 ? double(id / 16 + 800000) : double(id);
-    return {"Type II", FormattedText("%.0f", number), number, 0};
+const char* IdCaption(int kind) {
+    switch (kind) {
+    case ID_KIND_MOTOROLA_TYPE_I:
+        return "Type I";
+    case ID_KIND_MOTOROLA_TYPE_II:
+        return "Type II";
+    case ID_KIND_LTR:
+        return "LTR";
+    case ID_KIND_CTCSS:
+        return "PL";
+    case ID_KIND_DCS:
+        return "DPL";
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
+        return "EDACS";
+    default:
+        return "ID Code";
+    }
 }
 } // namespace
 
@@ -78,45 +91,21 @@ FileStatus FileStatusFor(int value, const std::string& path) {
 }
 
 IdView PresentId(const dal& record, int motorolaStyle, int edacsStyle) {
-    const DWORD id = Dword(record, kIdValue);
-    switch (record.bytes[kIdType]) {
-    case ID_KIND_MOTOROLA_TYPE_I: {
-        const int size = record.bytes[kSizeCode];
-        // A size code past the table is no Type I ID the program knows.
-        if (size > 15) return {"ID Code", "", 0, 0};
-        const std::string text =
-            format_type1_id(record.bytes[kBlock], record.bytes[kFleet], record.bytes[kSubfleet], size, '.');
-        if (text.empty()) return TypeTwo(id, motorolaStyle);
-        return {"Type I", text, std::atof(text.c_str()), size == 1 ? 1 : 2};
+    IdRecord id{};
+    id.value = Dword(record, kIdValue);
+    id.block = record.bytes[kBlock];
+    id.fleet = record.bytes[kFleet];
+    id.subfleet = record.bytes[kSubfleet];
+    id.size_code = record.bytes[kSizeCode];
+    id.valid = record.bytes[kIdType];
+    // A size code past the table is no Type I ID the program knows.
+    if (id.valid == ID_KIND_MOTOROLA_TYPE_I && id.size_code > 15) return {"ID Code", "", 0, 0};
+    if (id.valid == ID_KIND_PPT) {
+        const std::string text = FormattedText("%u-%05lu", (id.value >> 16) & 3u, (unsigned long)id.value);
+        return {"PPT", text, double((id.value >> 16) & 3u), 0};
     }
-    case ID_KIND_MOTOROLA_TYPE_II:
-        return TypeTwo(id, motorolaStyle);
-    case ID_KIND_LTR: {
-        const std::string text = FormattedText("%u%02lu%03lu", (id >> 13) & 1u,
-                                               (unsigned long)((id >> 8) & 0x1F), (unsigned long)(id & 0xFF));
-        return {"LTR", text, std::atof(text.c_str()), 0};
-    }
-    case ID_KIND_CTCSS:
-        return {"PL", FormattedText("%.1f", id / 10.0), id / 10.0, 1};
-    case ID_KIND_DCS: {
-        const std::string text = FormattedText("%03o", id & 0x1FFu);
-        return {"DPL", text, std::atof(text.c_str()), 0};
-    }
-    case ID_KIND_EDACS:
-    case ID_KIND_EDACS_NARROW:
-        if (edacsStyle == 2) {
-            const std::string text =
-                FormattedText("%d.%02d%d", int((id >> 7) & 0xF), int((id >> 3) & 0xF), int(id & 7));
-            return {"EDACS", text, std::atof(text.c_str()), 3};
-        }
-        return {"EDACS", FormattedText("%u", id), double(id), 0};
-    case ID_KIND_PPT: {
-        const std::string text = FormattedText("%u-%05lu", (id >> 16) & 3u, (unsigned long)id);
-        return {"PPT", text, double((id >> 16) & 3u), 0};
-    }
-    default:
-        return {"ID Code", "", 0, 0};
-    }
+    const IdReadout shown = ReadOutId(id, motorolaStyle, edacsStyle, IdReadoutForm::Number);
+    return {IdCaption(shown.kind), shown.text, shown.number, shown.decimals};
 }
 
 std::string MessageText(const dal* record, const char* text, bool hfInMHz, bool noDiskSpace) {

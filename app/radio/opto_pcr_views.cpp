@@ -7,6 +7,7 @@
 
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
+#include "dravik/id_store.h"
 #include "dravik/scan_app.h"
 #include "mfc/gdi.h"
 #include "mfc/resources.h"
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace model_view;
@@ -46,10 +45,6 @@ constexpr int kMenuColorIndex = 4;          // the system's menu colour
 
 BYTE OptoPcrViewsDeviceByte(const device& status, std::size_t at) {
     return reinterpret_cast<const BYTE*>(&status)[at];
-}
-
-double NumberOf(const char* text) {
-    return std::strtod(text, nullptr);
 }
 
 // Motorola Type I fleet maps by size code; codes 0 and 15 are Type II.
@@ -93,46 +88,27 @@ void ClearTextOnNewFrequency(const CRadioView& view, const device& status, CiLab
 // ---- Shared read-outs ----
 
 DecoderReadout ReadDecodedId(const scan_id_record& id, int motorolaStyle, int edacsStyle) {
-    DecoderReadout out;
-    char text[32];
-    const uint32_t value = id.value;
-    BYTE kind = id.system;
-    // A fleet-map size code without fleets (0, 15 or beyond the table) is a Type II ID.
-    const std::string typeI = format_type1_id(id.part1, id.part2, id.part3, id.parts_valid, '.');
-    if (kind == ID_KIND_MOTOROLA_TYPE_I && typeI.empty()) kind = ID_KIND_MOTOROLA_TYPE_II;
-    switch (kind) {
+    const IdReadout shown = ReadOutId(ToIdRecord(id), motorolaStyle, edacsStyle, IdReadoutForm::Number);
+    const auto readout = [&shown](DecoderReadout::Lamp lamp, long decoderSwitch) {
+        return DecoderReadout{shown.number, shown.decimals, lamp, decoderSwitch};
+    };
+    switch (shown.kind) {
     case ID_KIND_MOTOROLA_TYPE_I:
-        out = {NumberOf(typeI.c_str()), id.parts_valid == 1 ? 1L : 2L, DecoderReadout::TypeI, 3};
-        break;
+        return readout(DecoderReadout::TypeI, 3);
     case ID_KIND_MOTOROLA_TYPE_II:
-        out = {double(motorolaStyle == 2 ? value / 16 + 800000 : value), 0, DecoderReadout::TypeII, 4};
-        break;
+        return readout(DecoderReadout::TypeII, 4);
     case ID_KIND_LTR:
-        std::snprintf(text, sizeof text, "%u%02lu%03lu", (value >> 13) & 1,
-                      (unsigned long)((value >> 8) & 0x1F), (unsigned long)(value & 0xFF));
-        out = {NumberOf(text), 0, DecoderReadout::Ltr, 1};
-        break;
+        return readout(DecoderReadout::Ltr, 1);
     case ID_KIND_CTCSS:
-        out = {value / 10.0, 1, DecoderReadout::Ctcss, 0};
-        break;
+        return readout(DecoderReadout::Ctcss, 0);
     case ID_KIND_DCS:
-        std::snprintf(text, sizeof text, "%03o", value & 0x1FF);
-        out = {NumberOf(text), 0, DecoderReadout::Dcs, 0};
-        break;
+        return readout(DecoderReadout::Dcs, 0);
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
-        if (edacsStyle == 2) {
-            std::snprintf(text, sizeof text, "%d.%02d%d", int((value >> 7) & 0xF), int((value >> 3) & 0xF),
-                          int(value & 7));
-            out = {NumberOf(text), 3, DecoderReadout::Edacs, 2};
-        } else {
-            out = {double(value), 0, DecoderReadout::Edacs, 2};
-        }
-        break;
+        return readout(DecoderReadout::Edacs, 2);
     default:
-        break;
+        return {};
     }
-    return out;
 }
 
 // ---- The forms ----

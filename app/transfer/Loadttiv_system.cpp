@@ -122,28 +122,7 @@ void CMemoryLoader::StoreScannerTone(Freq& freq, unsigned index) {
 
 std::string CMemoryLoader::TalkGroupIdText(IdRecord& id, int kind) {
     id.size_code &= 0x0F;
-    if (id.valid == 0) return "0";
-    switch (kind) {
-    case ID_KIND_LTR:
-        if (id.value == 0) return "0";
-        return Format("%01u%02u%03u", (id.value >> 13) & 1u, (id.value >> 8) & 0x1Fu, id.value & 0xFFu);
-    case ID_KIND_MOTOROLA_TYPE_II:
-    case ID_KIND_P25:
-        return Format("%u", id.value);
-    case ID_KIND_MOTOROLA_TYPE_I: {
-        if ((id.flags & ID_FLAG_INDIVIDUAL) != 0) return Format("i%05u", id.value);
-        // Size codes without fleets (0 and 15) give the plain number.
-        const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code);
-        return parts.empty() ? Format("%u", id.value) : parts;
-    }
-    case ID_KIND_EDACS:
-    case ID_KIND_EDACS_NARROW:
-        if (id.value == 0) return "0";
-        if ((id.flags & ID_FLAG_INDIVIDUAL) != 0) return Format("i%05u", id.value);
-        return Format("%u", id.value);
-    default:
-        return "";
-    }
+    return ScannerIdText(id, kind, 0);
 }
 
 // ---- Systems ----

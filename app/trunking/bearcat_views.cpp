@@ -5,14 +5,14 @@
 #include "shell/rig.h"
 
 #include "dravik/id_format.h"
+#include "dravik/id_record.h"
+#include "dravik/id_store.h"
 #include "dravik/radio.h"
 #include "dravik/ui/scan_colors.h"
 #include "mfc/ddx.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -116,7 +116,8 @@ void CBC895View::FormatTalkgroupId(const scan_id_record& id) {
     SetLed(m_motorolaType1Led, false);
     SetLed(m_motorolaType2Led, false);
     if (id.system == 4) {
-        SetIdDisplay(id.value / 10.0, 1);
+        const IdReadout tone = ReadOutId(ToIdRecord(id), 0, 0, IdReadoutForm::Number);
+        SetIdDisplay(tone.number, tone.decimals);
         SetLed(m_ctcssLed, true);
     } else {
         SetIdDisplay(0, 0);
@@ -160,15 +161,8 @@ void CBC2052View::FormatTalkgroupId(const scan_id_record& id) {
     case 6:
     case 8: {
         // This model asks for the EDACS style with 85.
-        const uint32_t v = id.value;
-        if (format_edacs_style(85) == 2) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%d.%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
-                          int(v & 7));
-            SetIdDisplay(std::strtod(text, nullptr), 3);
-        } else {
-            SetIdDisplay(double(v), 0);
-        }
+        const IdReadout shown = ReadOutId(ToIdRecord(id), 0, format_edacs_style(85), IdReadoutForm::Number);
+        SetIdDisplay(shown.number, shown.decimals);
         break;
     }
     default:
@@ -277,15 +271,8 @@ void CBCT8View::FormatTalkgroupId(const scan_id_record& id) {
     SavedLeds saved(
         {&m_dcsLed, &m_ctcssLed, &m_edacsLed, &m_ltrLed, &m_motorolaType1Led, &m_motorolaType2Led});
     if (id.system == 6 || id.system == 8) {
-        const uint32_t v = id.value;
-        if (format_edacs_style(85) == 2) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%d.%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
-                          int(v & 7));
-            SetIdDisplay(std::strtod(text, nullptr), 3);
-        } else {
-            SetIdDisplay(double(v), 0);
-        }
+        const IdReadout shown = ReadOutId(ToIdRecord(id), 0, format_edacs_style(85), IdReadoutForm::Number);
+        SetIdDisplay(shown.number, shown.decimals);
         return; // EDACS leaves the LEDs
     }
     CTrunkTrackerView::FormatTalkgroupId(id);

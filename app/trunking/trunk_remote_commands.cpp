@@ -391,25 +391,15 @@ const char* TrunkTrackerStepText(uint32_t hz) {
 }
 
 std::string TrunkTrackerIdText(const IdRecord& id, int systemType) {
-    if (id.valid == 0) return "0";
-    const uint32_t value = id.value;
-    const auto plain = [value] {
-        return value == 0 ? std::string("0") : FormattedText("%06lu", (unsigned long)value);
-    };
     switch (systemType) {
+    case ID_KIND_MOTOROLA_TYPE_I:
     case ID_KIND_MOTOROLA_TYPE_II:
-        return plain();
-    case ID_KIND_MOTOROLA_TYPE_I: {
-        if (id.flags & ID_FLAG_INDIVIDUAL) return FormattedText("i%05lu", (unsigned long)value);
-        const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code & 0x0F);
-        return parts.empty() ? plain() : parts;
-    }
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
-        if (value == 0) return "0";
-        return (id.flags & ID_FLAG_INDIVIDUAL) ? FormattedText("i%05lu", (unsigned long)value) : plain();
+        return ScannerIdText(id, systemType, 6);
     default:
-        return {};
+        // The trackers take Motorola and EDACS IDs only.
+        return id.valid == 0 ? "0" : "";
     }
 }
 

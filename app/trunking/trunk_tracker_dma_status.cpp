@@ -14,6 +14,7 @@
 #include "dravik/history_events.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
+#include "dravik/id_store.h"
 #include "dravik/log_objects.h"
 #include "dravik/position_time_format.h"
 #include "dravik/profile_objects.h"
@@ -57,51 +58,12 @@ static_assert(kTypeFreq == OBJECT_TYPE_FREQ && kTypeTalk == OBJECT_TYPE_TALK);
 // ---- The ID display ----
 
 DmaIdText FormatDmaTalkgroupId(const scan_id_record& id) {
-    char text[48] = "";
-    const uint32_t v = id.value;
-    const int size = id.parts_valid & 0xF;
-    int format = 0;
-    switch (id.system) {
-    case ID_KIND_MOTOROLA_TYPE_I:
-        if (const std::string parts = format_type1_id(id.part1, id.part2, id.part3, size); !parts.empty()) {
-            std::snprintf(text, sizeof text, "%s", parts.c_str());
-            format = 1;
-            break;
-        }
-        [[fallthrough]];
-    case ID_KIND_MOTOROLA_TYPE_II:
-        if (format_motorola_style(255) == 2)
-            std::snprintf(text, sizeof text, "%u", v / 16 + 800000);
-        else
-            std::snprintf(text, sizeof text, "%u", v);
-        format = 2;
-        break;
-    case ID_KIND_LTR:
-        std::snprintf(text, sizeof text, "%u-%02lu-%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
-                      (unsigned long)(v & 0xFF));
-        format = 3;
-        break;
-    case ID_KIND_CTCSS:
-        std::snprintf(text, sizeof text, "%.1f", v / 10.0);
-        format = 4;
-        break;
-    case ID_KIND_DCS:
-        std::snprintf(text, sizeof text, "%03o", v & 0x1FF);
-        format = 5;
-        break;
-    case ID_KIND_EDACS:
-    case ID_KIND_EDACS_NARROW:
-        if (format_edacs_style(255) == 2)
-            std::snprintf(text, sizeof text, "%d-%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
-                          int(v & 7));
-        else
-            std::snprintf(text, sizeof text, "%u", v);
-        format = 6;
-        break;
-    default:
-        break;
-    }
-    return {text, format};
+    IdRecord record = ToIdRecord(id);
+    record.size_code &= 0xF;
+    const IdReadout shown =
+        ReadOutId(record, format_motorola_style(255), format_edacs_style(255), IdReadoutForm::Text);
+    // The format is the kind (1 to 6) that names the lamp; narrow EDACS lights the EDACS one.
+    return {shown.text, shown.kind == ID_KIND_EDACS_NARROW ? ID_KIND_EDACS : shown.kind};
 }
 
 const char* DmaModulationName(uint32_t scannerFlags, BYTE modulation) {

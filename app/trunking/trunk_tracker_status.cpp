@@ -14,6 +14,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
+#include "dravik/id_store.h"
 #include "dravik/log_objects.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
@@ -89,58 +90,37 @@ const StateRow& StateOf(BYTE mode) {
 // ---- The ID display ----
 
 void CTrunkTrackerView::FormatTalkgroupId(const scan_id_record& id) {
-    double value = 0;
-    long decimals = 0;
+    const int motorolaStyle = format_motorola_style(255);
+    const IdReadout shown =
+        ReadOutId(ToIdRecord(id), motorolaStyle, format_edacs_style(255), IdReadoutForm::Number);
+    double value = shown.number;
     CiLedRectangleX* lit = nullptr;
-    const uint32_t v = id.value;
-    char text[64];
-    switch (id.system) {
+    switch (shown.kind) {
     case ID_KIND_MOTOROLA_TYPE_I:
-    case ID_KIND_MOTOROLA_TYPE_II: {
-        const int code = id.parts_valid;
-        const std::string parts = format_type1_id(id.part1, id.part2, id.part3, code, '.');
-        if (id.system == ID_KIND_MOTOROLA_TYPE_I && !parts.empty()) {
-            value = std::strtod(parts.c_str(), nullptr);
-            decimals = code == 1 ? 1 : 2;
-            lit = &m_motorolaType1Led;
-        } else {
-            value = format_motorola_style(255) == 2 ? v / 16.0 + 800000 : double(v);
-            lit = &m_motorolaType2Led;
-        }
+        lit = &m_motorolaType1Led;
         break;
-    }
+    case ID_KIND_MOTOROLA_TYPE_II:
+        // This display keeps the sixteenths the other read-outs drop.
+        if (motorolaStyle == 2) value = id.value / 16.0 + 800000;
+        lit = &m_motorolaType2Led;
+        break;
     case ID_KIND_LTR:
-        std::snprintf(text, sizeof text, "%u%02lu%03lu", (v >> 13) & 1u, (unsigned long)((v >> 8) & 0x1F),
-                      (unsigned long)(v & 0xFF));
-        value = std::strtod(text, nullptr);
         lit = &m_ltrLed;
         break;
     case ID_KIND_CTCSS:
-        value = v / 10.0;
-        decimals = 1;
         lit = &m_ctcssLed;
         break;
     case ID_KIND_DCS:
-        std::snprintf(text, sizeof text, "%03o", v & 0x1FF);
-        value = std::strtod(text, nullptr);
         lit = &m_dcsLed;
         break;
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
-        if (format_edacs_style(255) == 2) {
-            std::snprintf(text, sizeof text, "%d.%02d%d", int((v >> 7) & 0xF), int((v >> 3) & 0xF),
-                          int(v & 7));
-            value = std::strtod(text, nullptr);
-            decimals = 3;
-        } else {
-            value = double(v);
-        }
         lit = &m_edacsLed;
         break;
     default:
         break;
     }
-    SetIdDisplay(value, decimals);
+    SetIdDisplay(value, shown.decimals);
     for (CiLedRectangleX* led :
          {&m_edacsLed, &m_ltrLed, &m_dcsLed, &m_ctcssLed, &m_motorolaType1Led, &m_motorolaType2Led})
         SetLed(*led, led == lit);

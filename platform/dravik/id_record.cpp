@@ -169,7 +169,7 @@ std::string format_user(const IdRecord& id) {
     case ID_KIND_CTCSS:
         return FormattedText("%11.1f", v / 10.0);
     case ID_KIND_DCS:
-        return FormattedText("      D-%03o", v & 0x1FF);
+        return "      D-" + ReadOutId(id, 0, 0, IdReadoutForm::Number).text;
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
         // 255 only asks: the display must not change the program's style.
@@ -177,7 +177,7 @@ std::string format_user(const IdRecord& id) {
         case 1:
             return FormattedText("%03X", v);
         case 2:
-            return FormattedText("   %u.%02u%u   ", (v >> 7) & 0xF, (v >> 3) & 0xF, v & 7);
+            return "   " + ReadOutId(id, 0, 2, IdReadoutForm::Number).text + "   ";
         default:
             return FormattedText("%11u", v);
         }
@@ -200,6 +200,78 @@ std::string format_type1_id(unsigned block, unsigned fleet, unsigned subfleet, i
 std::string format_user_id(const IdRecord& id, int) {
     const std::string text = TrimmedText(format_user(id), " ");
     return (id.flags & ID_FLAG_INDIVIDUAL) ? "i" + text : text;
+}
+
+IdReadout ReadOutId(const IdRecord& id, int motorolaStyle, int edacsStyle, IdReadoutForm form) {
+    const bool number = form == IdReadoutForm::Number;
+    const uint32_t v = id.value;
+    switch (id.valid) {
+    case ID_KIND_MOTOROLA_TYPE_I:
+        if (const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code, '.');
+            !parts.empty()) {
+            const std::string text =
+                number ? parts : format_type1_id(id.block, id.fleet, id.subfleet, id.size_code, '-');
+            return {ID_KIND_MOTOROLA_TYPE_I, text, std::strtod(parts.c_str(), nullptr),
+                    id.size_code == 1 ? 1 : 2};
+        }
+        [[fallthrough]];
+    case ID_KIND_MOTOROLA_TYPE_II: {
+        const uint32_t n = motorolaStyle == 2 ? v / 16 + 800000 : v;
+        return {ID_KIND_MOTOROLA_TYPE_II, FormattedText("%u", n), double(n), 0};
+    }
+    case ID_KIND_LTR: {
+        const unsigned area = (v >> 13) & 1, home = (v >> 8) & 0x1F, group = v & 0xFF;
+        return {ID_KIND_LTR, FormattedText(number ? "%u%02u%03u" : "%u-%02u-%03u", area, home, group),
+                double(area * 100000 + home * 1000 + group), 0};
+    }
+    case ID_KIND_CTCSS:
+        return {ID_KIND_CTCSS, FormattedText("%.1f", v / 10.0), v / 10.0, 1};
+    case ID_KIND_DCS: {
+        // The octal code's digits read as a decimal number on a numeric display.
+        const std::string octal = FormattedText("%03o", v & 0x1FF);
+        return {ID_KIND_DCS, octal, std::strtod(octal.c_str(), nullptr), 0};
+    }
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
+        if (edacsStyle == 2) {
+            const unsigned agency = (v >> 7) & 0xF, fleet = (v >> 3) & 0xF, subfleet = v & 7;
+            const std::string afs = FormattedText("%u.%02u%u", agency, fleet, subfleet);
+            return {id.valid, number ? afs : FormattedText("%u-%02u%u", agency, fleet, subfleet),
+                    std::strtod(afs.c_str(), nullptr), 3};
+        }
+        return {id.valid, FormattedText("%u", v), double(v), 0};
+    default:
+        return {};
+    }
+}
+
+std::string ScannerIdText(const IdRecord& id, int kind, int digits) {
+    if (id.valid == 0) return "0";
+    const uint32_t v = id.value;
+    const auto plain = [v, digits] { return v == 0 ? std::string("0") : FormattedText("%0*u", digits, v); };
+    const bool individual = (id.flags & ID_FLAG_INDIVIDUAL) != 0;
+    switch (kind) {
+    case ID_KIND_LTR: {
+        if (v == 0) return "0";
+        IdRecord ltr = id;
+        ltr.valid = ID_KIND_LTR;
+        return ReadOutId(ltr, 0, 0, IdReadoutForm::Number).text;
+    }
+    case ID_KIND_MOTOROLA_TYPE_II:
+    case ID_KIND_P25:
+        return plain();
+    case ID_KIND_MOTOROLA_TYPE_I: {
+        if (individual) return FormattedText("i%05u", v);
+        const std::string parts = format_type1_id(id.block, id.fleet, id.subfleet, id.size_code & 0x0F);
+        return parts.empty() ? plain() : parts;
+    }
+    case ID_KIND_EDACS:
+    case ID_KIND_EDACS_NARROW:
+        if (v == 0) return "0";
+        return individual ? FormattedText("i%05u", v) : plain();
+    default:
+        return "";
+    }
 }
 
 int scan_compare_id(const IdRecord& a, const IdRecord& b) {

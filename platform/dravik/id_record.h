@@ -74,6 +74,27 @@ std::string format_user_id(const IdRecord& id, int flags);
 // Empty under any other code (0 and 15 have no fleets): such an ID reads as its plain number.
 std::string format_type1_id(unsigned block, unsigned fleet, unsigned subfleet, int sizeCode,
                             char separator = '-');
+// How a read-out writes an ID's parts: as the number a numeric display takes (Type I "BFFF.S",
+// EDACS "A.FFS", LTR's area, home repeater and group run together) or as text with '-' between
+// them.
+enum class IdReadoutForm { Number, Text };
+struct IdReadout {
+    int kind = ID_KIND_NONE; // the kind shown: a Type I ID without fleets shows as Type II;
+                             // none for a kind that has no read-out
+    std::string text;        // no padding, no prefix
+    double number = 0;
+    int decimals = 0;
+};
+// `id` as the trunk read-outs show it under the program's Motorola and EDACS ID styles (only
+// style 2 changes anything): Type II as 800000 plus its sixteenths (remainder dropped), DCS as
+// its octal code, CTCSS in hertz, EDACS as agency, fleet and subfleet. Type I takes the size
+// code as it stands in the record.
+IdReadout ReadOutId(const IdRecord& id, int motorolaStyle, int edacsStyle, IdReadoutForm form);
+// `id` as scanners take it in their programming commands for a bank or system of `kind`: "0" for
+// no ID; an individual Type I or EDACS ID "i" and five digits; a Type I talk group "BFFF-S" or
+// "BFF-SS" (its size code cut to 4 bits; one without fleets is a plain number); LTR's six digits;
+// a plain number with at least `digits` digits (0 for none). Empty for a kind scanners do not take.
+std::string ScannerIdText(const IdRecord& id, int kind, int digits);
 // Orders two IDs as the windows match them: by system kind, number, the individual flag and
 // the extra byte (LTR home channel, "PPT" suffix); 0 when they name the same ID. The block,
 // fleet, subfleet and size code only say how the number shows, and do not count.

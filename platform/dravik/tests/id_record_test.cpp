@@ -172,6 +172,76 @@ TEST(TypeIFleetId, PartsCutToTheSizeCode) {
     }
 }
 
+// The trunk read-outs (tracker panels, decoder displays, the recorder) show IDs from here.
+TEST(IdReadoutTest, EachKindAsNumberAndAsText) {
+    struct Case {
+        IdRecord id;
+        int motorolaStyle, edacsStyle;
+        int kind;
+        const char* number;
+        const char* text;
+        double value;
+        int decimals;
+    } cases[] = {
+        {Id(0, 1, 9, 200, 6, 1), 0, 0, 1, "1072.2", "1072-2", 1072.2, 1},
+        {Id(0, 1, 2, 15, 7, 2), 0, 0, 1, "215.07", "215-07", 215.07, 2},
+        {Id(4660, 1, 2, 5, 3, 15), 0, 0, 2, "4660", "4660", 4660, 0}, // no fleets: Type II
+        {Id(4660, 1, 2, 5, 3, 17), 0, 0, 2, "4660", "4660", 4660, 0}, // the size code as it stands
+        {Id(4660, 2, 2, 5, 3, 1), 0, 0, 2, "4660", "4660", 4660, 0},
+        {Id(4667, 2), 2, 0, 2, "800291", "800291", 800291, 0}, // the sixteenths dropped
+        {Id((1u << 13) | (5u << 8) | 7, 3), 0, 0, 3, "105007", "1-05-007", 105007, 0},
+        {Id(1230, 4), 0, 0, 4, "123.0", "123.0", 123.0, 1},
+        {Id(0x1FF | 0x200, 5), 0, 0, 5, "777", "777", 777, 0},
+        {Id(0x1A5, 5), 0, 0, 5, "645", "645", 645, 0},
+        {Id(1234, 6), 0, 0, 6, "1234", "1234", 1234, 0},
+        {Id((9u << 7) | (12u << 3) | 5u, 8), 0, 2, 8, "9.125", "9-125", 9.125, 3},
+        {Id((5u << 7) | (2u << 3) | 3u, 6), 2, 1, 6, "659", "659", 659, 0}, // only style 2 splits
+        {Id(5, 7), 0, 0, 0, "", "", 0, 0},
+        {Id(5, 9), 0, 0, 0, "", "", 0, 0},
+        {Id(5, 11), 0, 0, 0, "", "", 0, 0},
+        {Id(5, 0), 0, 0, 0, "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const IdReadout asNumber = ReadOutId(c.id, c.motorolaStyle, c.edacsStyle, IdReadoutForm::Number);
+        EXPECT_EQ(asNumber.kind, c.kind);
+        EXPECT_EQ(asNumber.text, c.number);
+        EXPECT_DOUBLE_EQ(asNumber.number, c.value);
+        EXPECT_EQ(asNumber.decimals, c.decimals);
+        const IdReadout asText = ReadOutId(c.id, c.motorolaStyle, c.edacsStyle, IdReadoutForm::Text);
+        EXPECT_EQ(asText.text, c.text);
+        EXPECT_EQ(asText.kind, c.kind);
+    }
+}
+
+TEST(ScannerIdTextTest, ByTheBanksKind) {
+    struct Case {
+        IdRecord id;
+        int kind, digits;
+        const char* text;
+    } cases[] = {
+        {Id(1234, 0), 2, 6, "0"}, // no ID
+        {Id(1234, 2), 2, 6, "001234"},
+        {Id(1234, 2), 2, 0, "1234"},
+        {Id(0, 2), 2, 6, "0"},
+        {Id(0, 1, 2, 5, 3, 1), 1, 6, "2005-3"},
+        {Id(0, 1, 2, 5, 3, 0x14), 1, 6, "200-03"}, // the size code cut to 4 bits
+        {Id(4660, 1, 2, 5, 3, 15), 1, 6, "004660"},
+        {Id(4660, 1, 0, 0, 0, 1, 0, ID_FLAG_INDIVIDUAL), 1, 0, "i04660"},
+        {Id(1234, 6), 8, 6, "001234"},
+        {Id(1234, 6, 0, 0, 0, 0, 0, ID_FLAG_INDIVIDUAL), 6, 0, "i01234"},
+        {Id(0, 6), 6, 6, "0"},
+        {Id((1u << 13) | (5u << 8) | 7, 3), 3, 0, "105007"},
+        {Id(0, 3), 3, 0, "0"},
+        {Id(123456, 12), 12, 0, "123456"},
+        {Id(5, 4), 4, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ScannerIdText(c.id, c.kind, c.digits), c.text);
+    }
+}
+
 TEST_F(IdRecordTest, ConvertedIdsFormatBackToTheirText) {
     uint8_t map[8] = {1, 4, 2, 0, 0, 0, 0, 0};
     struct Case {
