@@ -59,9 +59,6 @@ constexpr BYTE kWaveToneBarReaders[] = {72, 73};
 constexpr UINT kToneBarId = 27386;
 constexpr UINT kWaveToneBarId = 27252;
 constexpr DWORD kDecoderBarStyle = 0x50402830;
-// Radio types with a band scope of their own (a dual receiver's is its main receiver's).
-constexpr BYTE kBandScopeTypes[] = {38, 102, 105};
-constexpr BYTE kTrunkAnalyzerType = 41;
 constexpr UINT kAudioRecorderForm = 28497;
 // Room around the control panel in a new window: frame and scroll bar across; title, tool bar
 // and a few rows of the tab panes down.
@@ -329,7 +326,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         if (failed) return FALSE;
     }
 
-    if (OneOf(kBandScopeTypes, radio->type) ||
+    // A dual receiver's band scope is its main receiver's.
+    if (TypeHasTraits(radio->type, MODEL_BAND_SCOPE) ||
         (TypeHasTraits(radio->type, MODEL_DUAL_RECEIVER) && !(m_pRig->Option3 & 1)))
         m_pBandScope =
             dynamic_cast<CView*>(CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed));
@@ -337,7 +335,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         m_pMultiRadio =
             dynamic_cast<CView*>(CreateTab(pane_class::kMultiRadio, "Multi-Radio", context, false, &failed));
 
-    if (radio->type == kTrunkAnalyzerType && !m_pRig->IsRemote()) {
+    if (TypeHasTraits(radio->type, MODEL_TRUNK_ANALYZER) && !m_pRig->IsRemote()) {
         m_pTrunkAnalyzer =
             CreateTab(pane_class::kTrunkAnalyzer, "Trunking Data Analyzer", context, true, &failed);
         if (failed) return FALSE;

@@ -220,7 +220,7 @@ void TransferRun::Run() {
     ShowProgress();
 
     scan_vfo_record record{};
-    if (!Upload() && type_ == 41)
+    if (!Upload() && TypeHasTraits(type_, MODEL_TRUNK_ANALYZER))
         record.antenna = scan_message(HandleOf(parent), kMessageOptoComStandAlone) == IDYES ? 255 : 0;
     uint32_t status = Upload() ? rig->PreUpload(&record) : rig->PreDownload(&record);
     bool finished = false;

@@ -22,6 +22,13 @@ inline bool IsXt(int type) {
 inline bool HoldsSites(int type) {
     return TypeHasTraits(type, MODEL_HOLDS_SITES);
 }
+// The models that hold sites, before the XT command set added fields to their lines.
+inline bool HoldsSitesBeforeXt(int type) {
+    return HoldsSites(type) && !IsXt(type);
+}
+inline bool IsFirstCommandSet(int type) {
+    return TypeHasTraits(type, MODEL_FIRST_COMMAND_SET);
+}
 
 // A flag as the profile keeps it (0 or 0xFF) and as a command line carries it (0 or 1).
 inline BYTE Flag(DWORD value) {

@@ -16,6 +16,8 @@
 namespace {
 
 using ttiv::HoldsSites;
+using ttiv::HoldsSitesBeforeXt;
+using ttiv::IsFirstCommandSet;
 using ttiv::IsTrunkTrackerIV;
 using ttiv::IsXt;
 
@@ -251,7 +253,7 @@ int CMemoryLoader::VerifyChannel(Freq* freq, CTransfer* dialog) {
 
 int CMemoryLoader::VerifyTalkGroup(Talk* talk, CTransfer* dialog) {
     const int type = RadioType();
-    const int count = type == 94 ? 9 : (type == 101 || type == 107) ? 11 : IsXt(type) ? 17 : 13;
+    const int count = IsFirstCommandSet(type) ? 9 : (type == 101 || type == 107) ? 11 : IsXt(type) ? 17 : 13;
     return VerifyNamed("TIN", talk, 1, count, count, dialog);
 }
 
@@ -354,7 +356,7 @@ std::string CMemoryLoader::SystemCreationLine(const System& system) const {
             return "";
         }
     }
-    if (type == 104 || type == 106) {
+    if (HoldsSitesBeforeXt(type)) {
         switch (system.m_systemKind) {
         case 0:
             return plain("CNV");
@@ -485,7 +487,7 @@ int CMemoryLoader::WalkSystemList(CTransfer* dialog,
     const DWORD count = FieldValue(1);
     if (Query("SIH\r", "SIH", __LINE__, dialog) != 2) return 1;
     DWORD index = FieldValue(1);
-    const int forwardField = RadioType() == 94 ? 11 : 13;
+    const int forwardField = IsFirstCommandSet(RadioType()) ? 11 : 13;
     for (DWORD i = 0; i < count; ++i) {
         if (Query("SIN," + std::to_string(index) + "\r", "SIN", __LINE__, dialog) < 15) return 1;
         const std::string name = FieldText(2);
@@ -552,7 +554,7 @@ int CMemoryLoader::ReadProfile(Root* profile, CTransfer* dialog) {
         "Uploaded from " + model + " by " + CScanApp::GetScanApp()->ProductName() + " on " + now;
 
     for (const SettingsNode& entry : kSettingsNodes) {
-        if (entry.subKind == kToneOutSettings && type == 94) continue;
+        if (entry.subKind == kToneOutSettings && IsFirstCommandSet(type)) continue;
         DRMBlob* node = profile->FetchBlob(entry.subKind, 0xFF, entry.size);
         if (node == nullptr || node->Data() == nullptr) return 1;
         node->m_name = entry.name;

@@ -18,6 +18,8 @@ namespace {
 
 using ttiv::Flag;
 using ttiv::HoldsSites;
+using ttiv::HoldsSitesBeforeXt;
+using ttiv::IsFirstCommandSet;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
@@ -118,14 +120,14 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     }
     if (Query("KBP\r", "KBP", __LINE__, dialog) < 2) return 1;
     r.Set(g::kKbpLevel, BYTE(FieldValue(1)));
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         if (Query("OMS\r", "OMS", __LINE__, dialog) != 5) return 1;
         for (int line = 0; line < g::kOpeningLines; ++line)
             r.SetText(g::kOpeningMessage.At(line, 20), FieldText(line + 1));
     }
     if (Query("PRI\r", "PRI", __LINE__, dialog) < 2) return 1;
     r.Set(g::kPriMode, BYTE(FieldValue(1)));
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         if (Query("AGV\r", "AGV", __LINE__, dialog) < 3) return 1;
         r.Set(g::kAgvFlag1, BYTE(FieldValue(1)));
         r.Set(g::kAgvFlag2, BYTE(FieldValue(2)));
@@ -151,14 +153,14 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
 
     n = Query("SCO\r", "SCO", __LINE__, dialog);
     const bool full = (HoldsSites(type) && n >= 13) || (type == 101 && n == 12);
-    if (!full && !(type == 107 && n == 12) && !(type == 94 && n == 10)) return 1;
+    if (!full && !(type == 107 && n == 12) && !(IsFirstCommandSet(type) && n == 10)) return 1;
     r.Set(g::kScoStep, FieldText(1) == "AUTO" ? 0 : FieldValue(1) * 10);
     r.Set(g::kScoMode, DecodeModulation(FieldText(2)));
     r.Set(g::kScoField3, Flag(FieldValue(3)));
     r.Set(g::kScoField4, DecodeNumberOrInf(FieldText(4)));
     r.Set(g::kScoField5, Flag(FieldValue(5)));
     r.Set(g::kScoField6, Flag(FieldValue(6)));
-    if (type == 94) {
+    if (IsFirstCommandSet(type)) {
         r.Set(g::kScoField8, Flag(FieldValue(8)));
         r.Set(g::kScoField11, WORD(FieldValue(9)));
     } else {
@@ -173,7 +175,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
         if (HoldsSites(type)) r.Set(g::kScoField12, Flag(FieldValue(12)));
     }
 
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         for (int range = 0; range < g::kBandRanges; ++range) {
             if (Query(Format("BBS,%u\r", unsigned(range)), "BBS", __LINE__, dialog) != 3) return 1;
             r.Set(g::kBandLowerLimit.At(range, 4), FieldValue(1) * 100);
@@ -183,7 +185,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
 
     n = Query("CLC\r", "CLC", __LINE__, dialog);
     if (n < 0) return 1;
-    const bool clcFull = ((type == 104 || type == 106) && n >= 11) || (IsXt(type) && n >= 14);
+    const bool clcFull = (HoldsSitesBeforeXt(type) && n >= 11) || (IsXt(type) && n >= 14);
     if ((type == 101 && n >= 8) || clcFull) {
         r.Set(g::kClcMode, BYTE(FieldValue(1)));
         r.Set(g::kClcField2, Flag(FieldValue(2)));
@@ -200,7 +202,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
             r.Set(g::kClcField9, BYTE(FieldValue(9)));
             r.Set(g::kClcField10, DecodeKeyDigits(10, 2));
         }
-    } else if (type == 101 || type == 104 || type == 106 || IsXt(type)) {
+    } else if (type == 101 || HoldsSites(type)) {
         return 1;
     }
 
@@ -224,7 +226,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     const char* event = kBacklightEvents[std::min<uint32_t>(r.N(g::kBltEvent), 4)];
     if (type == 128)
         line = Format("BKL,%s,%s\r", level.c_str(), EncodeColor(BYTE(r.N(g::kBklColor))).c_str());
-    else if (type == 104 || type == 106 || type == 138)
+    else if (HoldsSitesBeforeXt(type) || type == 138)
         line = Format("BKL,%s,%s\r", level.c_str(), EncodeRedGreenBacklight(BYTE(r.N(g::kBklColor))).c_str());
     else if (type == 129)
         line = Format("BLT,%s,,\r", event);
@@ -235,7 +237,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
         return 1;
     if (SetLine(Format(xt ? "KBP,%u,,0\r" : "KBP,%u\r", r.N(g::kKbpLevel)), "KBP", __LINE__, dialog) != 0)
         return 1;
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         std::string text[4];
         for (int i = 0; i < 4; ++i)
             text[i] = r.Text(g::kOpeningMessage.At(i, 20));
@@ -251,7 +253,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
         line = Format("PRI,%u\r", r.N(g::kPriMode) % 3);
     }
     if (SetLine(line, "PRI", __LINE__, dialog) != 0) return 1;
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         line = xt ? std::string("AGV,0,0,6,0,0,,\r")
                   : Format("AGV,%u,%u\r", r.N(g::kAgvFlag1) & 1, r.N(g::kAgvFlag2) & 1);
         if (SetLine(line, "AGV", __LINE__, dialog) != 0) return 1;
@@ -281,7 +283,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     const std::string step =
         r.N(g::kScoStep) == 0 ? std::string("AUTO") : std::to_string(r.N(g::kScoStep) / 10);
     if (m_writeOption != 0) r.Set(g::kScoField12, 255);
-    if (type != 94 && !OnlyOf(r.Text(g::kScoFlags), 16, "01"))
+    if (!IsFirstCommandSet(type) && !OnlyOf(r.Text(g::kScoFlags), 16, "01"))
         WriteUnterminatedText(*node, g::kScoFlags, "0000000000000000", '0');
     const std::string flags = r.Text(g::kScoFlags).substr(0, 16);
     const char* mode = kModeWords[r.N(g::kScoMode) % 6];
@@ -296,7 +298,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     else if (type == 101)
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6,
                       flags.c_str(), f8, p25, threshold, f11);
-    else if (type == 94)
+    else if (IsFirstCommandSet(type))
         line = Format("SCO,%s,%s,%u,%u,%u,%u,0,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, f8, f11);
     else if (xt)
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u,%u,%u,%u,%u\r", step.c_str(), mode, f3, f4, f5,
@@ -307,7 +309,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
                       flags.c_str(), f8, p25, threshold, f11, f12);
     if (SetLine(line, "SCO", __LINE__, dialog) != 0) return 1;
 
-    if (type != 94) {
+    if (!IsFirstCommandSet(type)) {
         for (int range = 0; range < g::kBandRanges; ++range) {
             line = Format("BBS,%u,%u,%u\r", unsigned(range), r.N(g::kBandLowerLimit.At(range, 4)) / 100,
                           r.N(g::kBandUpperLimit.At(range, 4)) / 100);
@@ -328,7 +330,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
                       clcFlags.c_str(), c8, c9, key.c_str(),
                       EncodeNumberOrNone(WORD(r.N(g::kClcField11))).c_str(),
                       EncodeColor(BYTE(r.N(g::kClcField12))).c_str(), r.N(g::kClcField13));
-    else if (type == 104 || type == 106)
+    else if (HoldsSitesBeforeXt(type))
         line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str(),
                       c8, c9, key.c_str());
     else if (type == 101)
@@ -358,7 +360,7 @@ int CMemoryLoader::ReadWeatherSettings(Blob* node, CTransfer* dialog) {
     TtivSettingsStatus(dialog, "Weather & SAME");
     PrepareEmpty(*node, w::kKind, w::kSize);
     Record r(*node);
-    if (RadioType() == 94) {
+    if (IsFirstCommandSet(RadioType())) {
         if (Query("WPR\r", "WPR", __LINE__, dialog) != 2) return 1;
         r.Set(w::kWxsField3, BYTE(FieldValue(1)));
     } else {
@@ -390,15 +392,15 @@ int CMemoryLoader::WriteWeatherSettings(Blob* node, CTransfer* dialog) {
     const std::string first = EncodeNumberOrInf(BYTE(r.N(w::kWxsField1)));
     const unsigned f2 = r.N(w::kWxsField2) & 1, f3 = r.N(w::kWxsField3) & 1, f4 = r.N(w::kWxsField4) & 1;
     std::string line;
-    if (type == 94)
+    if (IsFirstCommandSet(type))
         line = Format("WPR,%u\r", f3);
     else if (type == 101 || type == 107)
         line = Format("WXS,%s,%u,%u\r", first.c_str(), f2, f3);
-    else if (type == 104 || type == 106)
+    else if (HoldsSitesBeforeXt(type))
         line = Format("WXS,%s,%u,%u,%u\r", first.c_str(), f2, f3, f4);
     else
         line = Format("WXS,%s,%u,%u,%u,%u,\r", first.c_str(), f2, f3, f4, r.N(w::kWxsField5));
-    if (SetLine(line, type == 94 ? "WPR" : "WXS", __LINE__, dialog) != 0) return 1;
+    if (SetLine(line, IsFirstCommandSet(type) ? "WPR" : "WXS", __LINE__, dialog) != 0) return 1;
 
     for (int group = 0; group < w::kSameGroups; ++group) {
         const BlobField nameSlot = w::kSameGroupName.At(group, w::kGroupStride);
@@ -426,7 +428,7 @@ int CMemoryLoader::WriteWeatherSettings(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::ReadServiceSettings(Blob* node, CTransfer* dialog) {
     namespace s = service_settings_layout;
     const int type = RadioType();
-    if (type == 94) return 0;
+    if (IsFirstCommandSet(type)) return 0;
     if (node == nullptr) return 1;
     TtivSettingsStatus(dialog, "Search Search Settings");
     PrepareEmpty(*node, s::kKind, s::kSize);
@@ -443,7 +445,7 @@ int CMemoryLoader::ReadServiceSettings(Blob* node, CTransfer* dialog) {
             r.Set(at(s::kHoldTime), Flag(FieldValue(4)));
             r.Set(at(s::kSWS), Flag(FieldValue(5)));
             ++entry;
-        } else if (((type == 104 || type == 106) && n == 9) || (IsXt(type) && n == 13)) {
+        } else if ((HoldsSitesBeforeXt(type) && n == 9) || (IsXt(type) && n == 13)) {
             r.Set(at(s::kType), service);
             r.Set(at(s::kDelay), DecodeNumberOrInf(FieldText(2)));
             r.Set(at(s::kAtt), Flag(FieldValue(3)));
@@ -461,7 +463,7 @@ int CMemoryLoader::ReadServiceSettings(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
     namespace s = service_settings_layout;
     const int type = RadioType();
-    if (type == 94) return 0;
+    if (IsFirstCommandSet(type)) return 0;
     if (!Usable(node, s::kKind, s::kSize)) return 1;
     Record r(*node);
     for (int entry = 0; entry < s::kEntries; ++entry) {
@@ -479,7 +481,7 @@ int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
         std::string line;
         if (type == 101 || type == 107)
             line = Format("SSP,%u,%s,%u,%u,%u\r", service, delay.c_str(), att, hold, sws);
-        else if (type == 104 || type == 106)
+        else if (HoldsSitesBeforeXt(type))
             line = Format("SSP,%u,%s,%u,%u,%u,%s,%s,%u\r", service, delay.c_str(), att, hold, sws,
                           quick.c_str(), start.c_str(), record);
         else
@@ -560,7 +562,7 @@ int CMemoryLoader::WriteSearchSettings(Blob* node, CTransfer* dialog) {
             line += hold + ",,";
         else if (type == 101)
             line += hold + p25;
-        else if (type == 104 || type == 106)
+        else if (HoldsSitesBeforeXt(type))
             line += hold + p25 + keys;
         else if (IsXt(type))
             line += hold + p25 + keys +
@@ -577,7 +579,7 @@ int CMemoryLoader::WriteSearchSettings(Blob* node, CTransfer* dialog) {
 
 int CMemoryLoader::ReadToneOutSettings(Blob* node, CTransfer* dialog) {
     namespace t = tone_out_settings_layout;
-    if (RadioType() == 94) return 0;
+    if (IsFirstCommandSet(RadioType())) return 0;
     if (node == nullptr) return 1;
     TtivSettingsStatus(dialog, "Tone-Out Settings");
     PrepareEmpty(*node, t::kKind, t::kSize);
@@ -612,7 +614,7 @@ int CMemoryLoader::ReadToneOutSettings(Blob* node, CTransfer* dialog) {
 int CMemoryLoader::WriteToneOutSettings(Blob* node, CTransfer* dialog) {
     namespace t = tone_out_settings_layout;
     const int type = RadioType();
-    if (type == 94) return 0;
+    if (IsFirstCommandSet(type)) return 0;
     if (!Usable(node, t::kKind, t::kSize)) return 1;
     Record r(*node);
     for (int entry = 0; entry < t::kEntries; ++entry) {
@@ -629,7 +631,7 @@ int CMemoryLoader::WriteToneOutSettings(Blob* node, CTransfer* dialog) {
                            r.N(at(t::kToneField12)), r.N(at(t::kToneField13)));
         else if (type == 107)
             line += Format(",,%u,,", r.N(at(t::kToneB)));
-        else if (type == 104 || type == 106)
+        else if (HoldsSitesBeforeXt(type))
             line += Format(",,%u,,,%u", r.N(at(t::kToneB)), record);
         else
             line += Format(",,%u,,,%u,%s,%u,%u,,", r.N(at(t::kToneB)), record,

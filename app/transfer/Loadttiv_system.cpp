@@ -23,6 +23,8 @@ namespace {
 
 using ttiv::Flag;
 using ttiv::HoldsSites;
+using ttiv::HoldsSitesBeforeXt;
+using ttiv::IsFirstCommandSet;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
@@ -241,7 +243,7 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
             if (t != 30) return 1;
             readAlert();
             readPoolLinks(21);
-        } else if (type == 104 || type == 106) {
+        } else if (HoldsSitesBeforeXt(type)) {
             if (t != 25) return 1;
             readAlert();
             readFleetMap(10);
@@ -253,7 +255,7 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
             readFleetMap(10);
             readBandPlan(11);
             readPoolLinks(21);
-        } else if (type == 94) {
+        } else if (IsFirstCommandSet(type)) {
             if (t != 22) return 1;
             groupControl = BYTE(FieldValue(6));
             system->m_fleetMapPreset = BYTE(FieldValue(7));
@@ -446,7 +448,7 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     if (SetLine(Format("QGL,%u,%-10.10s\r", index, system->m_quickKeyGroups), "QGL", __LINE__, dialog) != 0)
         return 1;
 
-    const bool ownSite = (system->m_systemKind == 3 && (type == 104 || type == 106)) ||
+    const bool ownSite = (system->m_systemKind == 3 && HoldsSitesBeforeXt(type)) ||
                          (system->m_systemKind != 0 && !HoldsSites(type));
     for (Site* site = system->GetFirstSite(); site != nullptr; site = system->GetNextSite()) {
         if (system->m_systemKind == 0) {
@@ -455,7 +457,7 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
         } else if (ownSite) {
             // The scanner made the system's only site with the system.
             if (Query(Format("SIN,%u\r", index), "SIN", __LINE__, dialog) < 15) return 1;
-            site->m_scannerIndex = FieldValue(type == 94 ? 12 : 14);
+            site->m_scannerIndex = FieldValue(IsFirstCommandSet(type) ? 12 : 14);
             if ((HoldsSites(type) ? WriteSite(site, system, dialog) : WriteGroup(site, system, dialog)) != 0)
                 return 1;
         } else {
@@ -716,7 +718,7 @@ int CMemoryLoader::ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t
     if (strcasecmp(FieldText(2).c_str(), "------") != 0)
         ConvertScannerId(FieldText(2), &talk->m_id, kind, fleetMap);
     talk->m_lockedOut = Flag(FieldValue(3));
-    if (type == 94) {
+    if (IsFirstCommandSet(type)) {
         if (n != 9) return 1;
         talk->m_alertTone = BYTE(FieldValue(4));
         talk->m_reverseIndex = FieldValue(5);
@@ -759,7 +761,7 @@ int CMemoryLoader::WriteTalkGroup(Talk* talk, Pool* pool, System* system, CTrans
     const char* name = talk->GetAlphaTag().c_str();
     const unsigned locked = OneOrZero(talk->m_lockedOut);
     std::string line;
-    if (type == 94) {
+    if (IsFirstCommandSet(type)) {
         line = Format("TIN,%u,%s,%s,%u,%u\r", index, name, id.c_str(), locked, OneOrZero(talk->m_alertTone));
     } else if (type == 101 || type == 107) {
         line = Format("TIN,%u,%s,%s,%u,%u,%u,%u\r", index, name, id.c_str(), locked,
@@ -841,11 +843,11 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
     std::string line;
     if (owner->m_siteType != 0) {
         const unsigned locked = OneOrZero(freq->m_lockedOut);
-        if (type == 94)
+        if (IsFirstCommandSet(type))
             line = Format("TFQ,%u,%u,%u\r", index, frequency, freq->m_lcn);
         else if (type == 101 || type == 107)
             line = Format("TFQ,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked);
-        else if (type == 104 || type == 106)
+        else if (HoldsSitesBeforeXt(type))
             line = Format("TFQ,%u,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked,
                           OneOrZero(freq->m_optionFlag));
         else

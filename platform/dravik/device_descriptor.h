@@ -129,6 +129,15 @@ inline constexpr DWORD MODEL_USB_RECEIVER = 0x20;
 inline constexpr DWORD MODEL_DUAL_RECEIVER = 0x40;
 // The radio reports the decoded ID itself: a closed squelch does not clear it.
 inline constexpr DWORD MODEL_REPORTS_DECODED_ID = 0x80;
+// The radio's window has a band scope pane.
+inline constexpr DWORD MODEL_BAND_SCOPE = 0x100;
+// A trunking decoder board: its window has the trunking data analyzer, and a memory download
+// asks whether it runs stand-alone.
+inline constexpr DWORD MODEL_TRUNK_ANALYZER = 0x200;
+// A TrunkTracker IV of the first command set: no opening message, contrast, band limits,
+// service search or tone-out settings, the weather priority instead of the weather settings,
+// and shorter lines.
+inline constexpr DWORD MODEL_FIRST_COMMAND_SET = 0x400;
 
 // The family of radio type `type` (ModelFamily::None for a type in none).
 ModelFamily FamilyOfType(int type);

@@ -388,13 +388,15 @@ constexpr FamilyRow kFamilies[] = {
     {ModelFamily::BC785D, MODEL_KEYPAD_TRANSFER, {63, 64, 70, 71, 89, 90, 91, 92}},
     {ModelFamily::BCT8, MODEL_KEYPAD_TRANSFER, {99}},
     {ModelFamily::SelfTransferring, 0, {42, 46, 62, 75}},
-    {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD, {94, 101, 107}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD | MODEL_FIRST_COMMAND_SET, {94}},
+    {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD, {101, 107}},
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES, {104, 106}},
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT, {128, 138}},
     {ModelFamily::TrunkTrackerIV, MODEL_HOLDS_SITES | MODEL_XT | MODEL_HANDHELD, {129}},
     // Traits of radios in no family.
-    {ModelFamily::None, MODEL_REPORTS_DECODED_ID, {38, 105}},
-    {ModelFamily::None, MODEL_USB_RECEIVER, {102}},
+    {ModelFamily::None, MODEL_REPORTS_DECODED_ID | MODEL_BAND_SCOPE, {38, 105}},
+    {ModelFamily::None, MODEL_TRUNK_ANALYZER, {41}},
+    {ModelFamily::None, MODEL_USB_RECEIVER | MODEL_BAND_SCOPE, {102}},
     {ModelFamily::None, MODEL_USB_RECEIVER | MODEL_DUAL_RECEIVER, {108, 130}},
 };
 

@@ -177,6 +177,9 @@ TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
         {"USB computer receivers", trait(MODEL_USB_RECEIVER), {102, 108, 130}},
         {"dual receivers, main and sub", trait(MODEL_DUAL_RECEIVER), {108, 130}},
         {"a closed squelch keeps the decoded ID", trait(MODEL_REPORTS_DECODED_ID), {38, 105}},
+        {"a band scope pane", trait(MODEL_BAND_SCOPE), {38, 102, 105}},
+        {"the trunking data analyzer", trait(MODEL_TRUNK_ANALYZER), {41}},
+        {"the first TrunkTracker IV command set", trait(MODEL_FIRST_COMMAND_SET), {94}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
