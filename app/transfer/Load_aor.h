@@ -1,5 +1,6 @@
 // What the AOR AR8000 and AR8200 transfers share: the command texts' number and text fields,
-// the mode digits, reading the parsed reply in the device copy, and one send with its result.
+// the channel raster, the mode digits, reading the parsed reply in the device copy, one send
+// with its result, and putting the radio's "MC" back.
 #pragma once
 
 #include "transfer/Load.h"
@@ -20,6 +21,14 @@ namespace aor_transfer {
 inline DWORD Round50(DWORD hz) {
     const DWORD rest = hz % 50;
     return rest < 25 ? hz - rest : hz - rest + 50;
+}
+
+// A channel as the radios store it: a step outside 50 Hz to 500 kHz goes out as 25 kHz, and
+// frequency and step on the 50 Hz raster.
+inline void PutOnChannelRaster(scan_vfo_record& channel) {
+    if (channel.step < 50 || channel.step > 500000) channel.step = 25000;
+    channel.frequency = Round50(channel.frequency);
+    channel.step = Round50(channel.step);
 }
 
 // A text field of `width` characters: cut or padded with blanks, control characters blanked.
@@ -75,6 +84,16 @@ inline Sent Send(CMemoryLoader& loader, const std::string& line, int sourceLine,
     loader.AppendPending(line.c_str());
     const int result = loader.SendPending(sourceLine, dialog);
     return result == 0 ? Sent::kAnswered : result == 1 ? Sent::kCancelled : Sent::kFailed;
+}
+
+// Puts back the radio's "MC" setting `mc` saved at the start, up to `attempts` tries while the
+// line fails; while Stop is pressed nothing goes out. `sourceLine` is the caller's, for the
+// error report.
+inline void RestoreMc(CMemoryLoader& loader, BYTE mc, int attempts, int sourceLine, CTransfer* dialog) {
+    for (CMemoryLoader::QuietTries tries(loader, dialog, attempts); tries.Again(sourceLine);) {
+        if (Send(loader, Format("MC%u\r", unsigned(mc % 3)), sourceLine, dialog) != Sent::kFailed) break;
+        loader.Pause(100);
+    }
 }
 
 // Progress texts of the dialog (nothing when there is none).

@@ -320,9 +320,7 @@ bool Ar8000Transfer::DownloadChannel(Chan& channel) {
         wanted.attenuation = 0;
         if (Line("MQ\r", __LINE__) != Sent::kAnswered) return false;
     } else {
-        if (wanted.step < 50 || wanted.step > 500000) wanted.step = 25000;
-        wanted.frequency = Round50(wanted.frequency);
-        wanted.step = Round50(wanted.step);
+        PutOnChannelRaster(wanted);
         const bool plus = wanted.agc != 0; // the step-plus flag
         const std::string line =
             Format("MX%s RF%010u ST%06u%s MD%c AT%c TM", address.c_str(), unsigned(wanted.frequency),
@@ -474,15 +472,9 @@ void Ar8000Transfer::DownloadSettings(Blob& blob) {
     }
 }
 
-// Puts back the radio's "MC" setting saved at the start. While Stop is pressed nothing goes out.
+// The end step: the radio's own "MC" back, nothing left pending.
 void Ar8000Transfer::EndStep(int attempts) {
-    if (mcSaved_) {
-        for (CMemoryLoader::QuietTries tries(loader_, dialog_, attempts); tries.Again(__LINE__);) {
-            const Sent sent = Line(Format("MC%u\r", unsigned(mc_ % 3)), __LINE__);
-            if (sent != Sent::kFailed) break;
-            loader_.Pause(100);
-        }
-    }
+    if (mcSaved_) RestoreMc(loader_, mc_, attempts, __LINE__, dialog_);
     // The end leaves nothing pending that could prefix a later command.
     loader_.m_pending.clear();
 }

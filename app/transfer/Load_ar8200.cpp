@@ -368,9 +368,7 @@ bool Ar8200Transfer::DownloadChannel(Chan& channel) {
         wanted.attenuation = 0;
         if (Line("MQ\r", __LINE__) != Sent::kAnswered) return false;
     } else {
-        if (wanted.step < 50 || wanted.step > 500000) wanted.step = 25000;
-        wanted.frequency = Round50(wanted.frequency);
-        wanted.step = Round50(wanted.step);
+        PutOnChannelRaster(wanted);
         const bool autoMode =
             reinterpret_cast<const BYTE*>(&wanted)[AR8200_FIELD_VFO_AUTO - DEVICE_FIELD_CURRENT_VFO];
         const bool plus =
@@ -548,14 +546,9 @@ void Ar8200Transfer::DownloadSettings(Blob& blob) {
     }
 }
 
-// Puts back the radio's "MC" setting saved at the start; while Stop is pressed nothing goes out.
+// The end step: the radio's own "MC" back, nothing left pending.
 void Ar8200Transfer::EndStep() {
-    if (mcSaved_) {
-        for (CMemoryLoader::QuietTries tries(loader_, dialog_, 10); tries.Again(__LINE__);) {
-            if (Line(Format("MC%u\r", unsigned(mc_ % 3)), __LINE__) != Sent::kFailed) break;
-            loader_.Pause(100);
-        }
-    }
+    if (mcSaved_) RestoreMc(loader_, mc_, 10, __LINE__, dialog_);
     loader_.m_pending.clear();
 }
 

@@ -1,6 +1,6 @@
 // The AR8000's memory both ways against its emulator on a pseudo-terminal, through Engine's
 // driver and a rig: channels, search banks with their links, and the radio's settings.
-#include "transfer/tests/transfer_fixture.h"
+#include "transfer/tests/e2e/aor_transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
 #include "testing/ar8000_emulator.h"
@@ -9,36 +9,9 @@ namespace {
 
 namespace layout = ar8000_layout;
 
-class Ar8000TransferTest : public TransferFixture {
+class Ar8000TransferTest : public AorTransferTest<Ar8000Emulator> {
 protected:
-    void SetUp() override {
-        TransferFixture::SetUp();
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", radio_.PortPath().c_str(), ini.c_str());
-        MakeRig("AR8000", 18, {{"PortName", "COM7"}, {"Baud", "9600"}, {"Dbits", "3"}, {"Sbits", "1"}});
-    }
-
-    // The AOR options with the three parts chosen, then the memory map for `channels`.
-    static std::function<void()> Options(bool channels, bool searchBanks, bool settings, int count) {
-        return [=] {
-            WhenShown<CAORTransferOptions>([=](CAORTransferOptions& options) {
-                options.CheckDlgButton(IDC_AOR_CHANNELS, channels);
-                options.CheckDlgButton(IDC_AOR_SEARCH_BANKS, searchBanks);
-                options.CheckDlgButton(IDC_AOR_SETTINGS, settings);
-                if (channels) FirstChannels(count)();
-                options.OnOK();
-            });
-        };
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> out;
-        // Not the line that ends every completed upload.
-        for (const auto& box : recorder_.Boxes())
-            if (box.caption != "Transfer Complete") out.push_back(box.caption + ": " + box.text);
-        return out;
-    }
-
-    Ar8000Emulator radio_;
+    Ar8000TransferTest() : AorTransferTest("AR8000", 18) {}
 };
 
 TEST_F(Ar8000TransferTest, AnUploadReadsChannelsSearchBanksAndSettings) {
@@ -213,22 +186,14 @@ TEST_F(Ar8000TransferTest, StopMidTransferEndsItCleanlyAndKeepsWhatWasStored) {
 
 namespace {
 
-// The family procedure on its own over the rig, with the context's pauses and reply time-out
-// shortened, so a faulty radio's retries run out quickly.
+// The family procedure on its own against a faulty radio.
 class Ar8000FaultTest : public Ar8000TransferTest {
 protected:
     void Run(RadioEmulator::Fault fault, bool upload, Group& group, BYTE channels, BYTE searchBanks,
              BYTE settings) {
-        ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
-        radio_.SetFault(fault);
-        // The operator goes on past each failing command (Abort would end the transfer here).
-        for (int i = 0; i < 20; ++i)
-            recorder_.ScriptAnswer(IDIGNORE);
         CMemoryLoader loader;
-        loader.UseRig(rig_.get());
-        loader.m_link.pause = [](DWORD) {};
-        loader.SetReplyTimeout(40);
-        loader.m_radio = Radio::CreateRadio(18);
+        UseFaultyRadio(loader, fault);
+        if (HasFatalFailure()) return;
         TransferPosition position;
         position.direction = upload ? TRANSFER_RADIO_TO_PC : TRANSFER_PC_TO_RADIO;
         ASSERT_EQ(loader.TransferOptions(&parent_, &position, &group, 0), 0);

@@ -1,6 +1,6 @@
 // The AR8200's memory both ways against its emulator on a pseudo-terminal, through Engine's
 // driver and a rig: channels with bank names, search banks, scan and search groups, settings.
-#include "transfer/tests/transfer_fixture.h"
+#include "transfer/tests/e2e/aor_transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
 #include "testing/ar8200_emulator.h"
@@ -12,38 +12,13 @@ namespace {
 
 namespace layout = ar8200_layout;
 
-class Ar8200TransferTest : public TransferFixture {
+class Ar8200TransferTest : public AorTransferTest<Ar8200Emulator> {
 protected:
-    void SetUp() override {
-        TransferFixture::SetUp();
-        const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
-        WritePrivateProfileStringA("Ports", "COM7", radio_.PortPath().c_str(), ini.c_str());
-        MakeRig("AR8200", 36, {{"PortName", "COM7"}, {"Baud", "9600"}, {"Dbits", "3"}, {"Sbits", "1"}});
-    }
-    static std::function<void()> Options(bool channels, bool searchBanks, bool settings, int count) {
-        return [=] {
-            WhenShown<CAORTransferOptions>([=](CAORTransferOptions& options) {
-                options.CheckDlgButton(IDC_AOR_CHANNELS, channels);
-                options.CheckDlgButton(IDC_AOR_SEARCH_BANKS, searchBanks);
-                options.CheckDlgButton(IDC_AOR_SETTINGS, settings);
-                if (channels) FirstChannels(count)();
-                options.OnOK();
-            });
-        };
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> out;
-        // Not the line that ends every completed upload.
-        for (const auto& box : recorder_.Boxes())
-            if (box.caption != "Transfer Complete") out.push_back(box.caption + ": " + box.text);
-        return out;
-    }
+    Ar8200TransferTest() : AorTransferTest("AR8200", 36) {}
     std::size_t Count(const std::string& command) {
         const std::vector<std::string> commands = radio_.Commands();
         return std::size_t(std::count(commands.begin(), commands.end(), command));
     }
-
-    Ar8200Emulator radio_;
 };
 
 TEST_F(Ar8200TransferTest, AnUploadReadsBankNamesChannelsSearchBanksGroupsAndSettings) {
@@ -165,16 +140,9 @@ namespace {
 class Ar8200FaultTest : public Ar8200TransferTest {
 protected:
     void DownloadOneChannelWith(RadioEmulator::Fault fault) {
-        ASSERT_EQ(rig_->OpenDevice(&parent_) & 0x8000u, 0u);
-        radio_.SetFault(fault);
-        // The operator goes on past each failing command (Abort would end the transfer here).
-        for (int i = 0; i < 20; ++i)
-            recorder_.ScriptAnswer(IDIGNORE);
         CMemoryLoader loader;
-        loader.UseRig(rig_.get());
-        loader.m_link.pause = [](DWORD) {};
-        loader.SetReplyTimeout(40);
-        loader.m_radio = Radio::CreateRadio(36);
+        UseFaultyRadio(loader, fault);
+        if (HasFatalFailure()) return;
         std::unique_ptr<Group> group = EmptyGroup(36);
         ChannelAt(*group, 0, 0)->parm.frequency = 145500000;
         TransferPosition position;
