@@ -448,12 +448,16 @@ void CRadioFrame::OnTransferMemory() {
         return;
     }
     // A window that was scanning goes on scanning afterwards: left paused, it would follow its
-    // radio no more until it was closed.
+    // radio no more until it was closed. One that was paused stays paused.
     bool wasScanning = false;
+    bool wasPaused = false;
     if (m_pRig->IsEngineOpenFor(this)) {
         auto before = std::make_unique<scan_engine>();
-        wasScanning = m_pRig->EngineStatus(before.get()) == 0 && before->hold == 0 &&
-                      before->mode != SCAN_MODE_FOLLOW && !(m_pRadioView && m_pRadioView->m_vfoMode);
+        if (m_pRig->EngineStatus(before.get()) == 0) {
+            wasScanning = before->hold == 0 && before->mode != SCAN_MODE_FOLLOW &&
+                          !(m_pRadioView && m_pRadioView->m_vfoMode);
+            wasPaused = before->hold == 0 && before->mode == SCAN_MODE_FOLLOW;
+        }
     }
     OnPauseScanning();
     StopEngine();
@@ -466,11 +470,27 @@ void CRadioFrame::OnTransferMemory() {
     if (CScanListPane* scanList = ScanListRole()) scanList->OpenListFile(slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
-    if (!wasScanning || !m_pRig->IsEngineOpenFor(this)) return;
-    // The engine's program is compiled again from the list the upload read, and the engine
-    // that StopEngine held scans again.
+    if (!m_pRig->IsEngineOpenFor(this) || !(wasScanning || wasPaused)) return;
+    // The engine's program is compiled again from the list the upload read: now for a window
+    // that was scanning, at its next resume for one that was paused.
     m_stallFlag = 255;
+    if (wasPaused) {
+        // StopEngine left the engine held in its scanning mode, which the window would show.
+        OnPauseScanning();
+        m_pRig->EngineCommand(ECMD_UNPAUSE);
+        return;
+    }
     OnResumeScanning();
+    if (m_stallFlag != 0) {
+        // No program came of the list (a memory with nothing in it was read): the engine stops
+        // rather than scan on over channels the list no longer holds, and the operator reads why.
+        if (Roster* read = RadioRoster(); read && read->NothingToScan()) {
+            m_pRig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_IDLE);
+            m_pRig->EngineCommand(ECMD_UNPAUSE);
+            EmptyScanListMessage(document);
+        }
+        return;
+    }
     auto after = std::make_unique<scan_engine>();
     if (m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(after.get()) == 0 && after->hold != 0) {
         m_pRig->EngineCommand(ECMD_UNPAUSE);

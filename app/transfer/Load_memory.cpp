@@ -585,6 +585,12 @@ const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
 
 void InstallUploadMemoryService() {
     TheRadioServices().uploadMemory = [](Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame) {
+        // The upload marks the list changed; what it read goes to the group's own file below,
+        // and a list whose group is saved (or kept as its file holds it) has nothing to save.
+        const bool listChanged = document != nullptr && document->IsModified();
+        const auto listAsBefore = [&] {
+            if (document != nullptr && !listChanged) document->SetModifiedFlag(FALSE);
+        };
         CMemoryLoader loader;
         loader.UploadMemory(radio, rig, document, &frame);
         // The window opens the scan list's entry again from its file once the upload is over:
@@ -605,6 +611,7 @@ void InstallUploadMemoryService() {
             // What was read so far stays out of the window and its scanning too: the entry is
             // read again from the file (the group read into goes with it).
             entry->Load(0);
+            listAsBefore();
             return;
         }
         if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
@@ -612,6 +619,8 @@ void InstallUploadMemoryService() {
             if (rig != nullptr) rig->GetName(name);
             CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", CMemoryLoader::kTraceSource,
                                                  __LINE__, status, MB_ICONERROR);
+            return;
         }
+        listAsBefore();
     };
 }

@@ -339,4 +339,78 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     CloseScanner(frame);
 }
 
+// An upload that reads a memory with nothing in it, over a window on a group file of channels:
+// the file holds what was read and the window's list is not left changed, whether the window was
+// paused or scanning. A paused window stays paused; a scanning one does not scan on over channels
+// the list no longer holds: its engine stops, the window shows it stopped, and the operator reads
+// that the list is empty.
+TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverTheOldChannels) {
+    const DWORD nothing[] = {0, 0, 0};
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(nothing));
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = 1;
+    auto* bank = dynamic_cast<Bank*>(sample->Banks().at(0));
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* channel = dynamic_cast<Chan*>(bank->Channels().at(i));
+        channel->parm.frequency = 162400000 + DWORD(i) * 25000;
+        channel->parm.modulation = MOD_FM;
+        channel->parm.step = 5000;
+    }
+    groupPath = CScanApp::GetScanApp()->MakeDocPath("Weather.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
+    Roster list;
+    auto* entry = new Slot;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_path = groupPath;
+    entry->m_enabled = 255;
+    list.AddObject(entry, 0);
+    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Weather.qws");
+    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
+    CRadioFrame* frame = Open(vhf, nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000)) << "the first refresh";
+    const auto upload = [&] {
+        WhenShown<CTransferMap>([](CTransferMap& map) {
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+        frame->SendMessage(WM_COMMAND, 28550, 0);
+    };
+    const auto toldEmpty = [&] {
+        for (const auto& box : dialogs.Boxes())
+            if (box.caption == "Empty Scan List") return true;
+        return false;
+    };
+
+    // Paused.
+    upload();
+    {
+        File saved(groupPath, FILE_MODE_READ);
+        auto* group = dynamic_cast<Group*>(saved.GetObject());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(
+            dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(1))->parm.frequency,
+            0u);
+        saved.abandon();
+    }
+    EXPECT_FALSE(frame->RadioDocument()->IsModified())
+        << "the group's file was saved: nothing is left to save";
+    EXPECT_EQ(Status(vhf).mode, 7);
+    EXPECT_FALSE(toldEmpty());
+
+    // Scanning the channels the engine was given before.
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
+    ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
+    upload();
+    EXPECT_EQ(Status(vhf).mode, SCAN_MODE_IDLE) << "stopped, not scanning channels the list no longer holds";
+    EXPECT_TRUE(
+        RunUntil([&] { return view->m_lastScanMode == SCAN_MODE_IDLE && view->m_scanning == 0; }, 10000))
+        << "the window shows the engine's state";
+    EXPECT_TRUE(toldEmpty());
+    EXPECT_FALSE(frame->RadioDocument()->IsModified());
+}
+
 } // namespace
