@@ -11,10 +11,12 @@
 #include "shell/app_classes.h"
 #include "shell/glyphs.h"
 #include "shell/resource.h"
+#include "shell/rig.h"
 #include "shell/shell_module.h"
 
 #include "dravik/blob_layouts.h"
 #include "dravik/device_descriptor.h"
+#include "dravik/object_record.h"
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
@@ -24,6 +26,7 @@
 #include "mfc/resources.h"
 #include "toolkit/tool_bar.h"
 #include "transfer/Load.h"
+#include "win/dialogs.h"
 
 #include <algorithm>
 
@@ -330,6 +333,13 @@ CDRMFrame::ObjectChoice CDRMFrame::ChooseView(Object* object, int radioType) {
 }
 
 void CDRMFrame::ShowObject(Object* object, UINT command) {
+    if (!object) {
+        // Nothing to show (a read about to replace the profile's objects, systems deleted): the
+        // object tab goes and the profile itself is shown, on its Systems tab.
+        CDRMDoc* profileDocument = ProfileDocument();
+        object = profileDocument ? profileDocument->GetProfile() : nullptr;
+        if (command == 0) command = ID_DRM_SYSTEM_MANAGER;
+    }
     if (object && object == m_shownObject) return;
     if (!m_shownObject && object && object->Type() == OBJECT_TYPE_ROOT && command == 0) return;
     CloseObjectTabs({m_systemsView, m_databaseView, m_quickKeysView, m_filesView});
@@ -434,6 +444,7 @@ void CDRMFrame::OnTransferRadioToPC() {
     document->SetModifiedFlag(TRUE);
     loader.EndProgramSession(dialog);
     RebuildProfileTree();
+    RefreshProfileLists();
 }
 
 void CDRMFrame::OnTransferPCToRadio() {
@@ -445,9 +456,25 @@ void CDRMFrame::OnTransferPCToRadio() {
     CTransfer* dialog = loader.BeginWriteSession(radioType, nullptr, document, this);
     if (!dialog) return;
     const BYTE option = m_systemsView ? BYTE(m_systemsView->m_writeOption) : 1;
-    loader.WriteObject(root, nullptr, radioType, dialog, option);
-    loader.EndProgramSession(dialog);
-    document->SetModifiedFlag(TRUE);
+    // The writers keep the scanner's indexes in the objects: the profile is changed when they
+    // changed one, not merely because it was written.
+    std::string before;
+    EncodeRecord(*root, &before);
+    const int failed = loader.WriteObject(root, nullptr, radioType, dialog, option);
+    const bool stopped = loader.EndProgramSession(dialog) != 0;
+    std::string after;
+    EncodeRecord(*root, &after);
+    if (after != before) document->SetModifiedFlag(TRUE);
+    if (failed != 0 || stopped || loader.m_failureReported != 0) return;
+    int systems = 0;
+    for (Object* child : root->List())
+        if (child->Type() == OBJECT_TYPE_SYSTEM) ++systems;
+    std::string rigName;
+    if (loader.m_rig != nullptr) loader.m_rig->GetName(rigName);
+    const std::string text = "PC to Radio to " + rigName + " is complete: the profile's " +
+                             std::to_string(systems) + (systems == 1 ? " system was" : " systems were") +
+                             " written.";
+    MessageBoxA(m_hWnd, text.c_str(), "Transfer Complete", MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- Merging a group file ----

@@ -116,7 +116,40 @@ TEST_F(ProfileScannerTest, TheWholeProfileComesFromTheScannerAndGoesToAnErasedOn
     EXPECT_EQ(scanner->SystemCount(), 3);
     frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
     EXPECT_EQ(ProfileSystems(), kScannerSystems);
-    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    // Only the line that ends the write.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "Transfer Complete: PC to Radio to Scanner is complete: the profile's 3 systems "
+                           "were written."});
+}
+
+// After a whole read the window shows the profile on its Systems tab: no blank tab, the tool bar
+// of the profile, the systems read listed. Saved and written back to the scanner it came from,
+// the profile is not changed by the write (the scanner kept its indexes), and the operator reads
+// that the write is done.
+TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysTheWriteIsDone) {
+    WriteProfile();
+    Connect();
+    ASSERT_NE(Open(), nullptr);
+    const std::vector<UINT> profileButtons = VisibleButtons();
+    frame->ShowObject(SystemNamed("County"), 0);
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_RADIO_TO_PC, 0);
+    ProcessPendingEvents();
+    EXPECT_EQ(frame->m_tabs.GetViewCount(), 4) << "no object tab is left open";
+    EXPECT_EQ(frame->m_tabs.GetActiveView(), frame->m_systemsView);
+    EXPECT_EQ(VisibleButtons(), profileButtons);
+    EXPECT_EQ(ListTexts(Manager()->m_profileList), kScannerSystems);
+
+    CDRMDoc* document = frame->ProfileDocument();
+    ASSERT_TRUE(document->OnSaveDocument(path.c_str()));
+    ASSERT_FALSE(document->IsModified());
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
+    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", 2);
+    WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& options) { options.EndDialog(IDOK); });
+    frame->SendMessage(WM_COMMAND, ID_TRANSFER_PC_TO_RADIO, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{
+                           "Transfer Complete: PC to Radio to Scanner is complete: the profile's 3 systems "
+                           "were written."});
+    EXPECT_FALSE(document->IsModified());
 }
 
 TEST_F(ProfileScannerTest, OneObjectIsWrittenFromTheTreeAndReadBackOverItsEdits) {

@@ -57,6 +57,11 @@ protected:
                                          {"SetupWizard", "0"}})
             WritePrivateProfileStringA(name, key, value, ini.c_str());
         scannerRig = std::make_unique<Rig>(name, 3, Radio::CreateRadio(type));
+        return WriteGroupList(stem, sample);
+    }
+    // A scan list <stem>.qws whose only entry is the group file <stem>.qwg (`groupPath`) written
+    // from `sample`; returns the list's path, empty when a file could not be written.
+    std::string WriteGroupList(const std::string& stem, const Group& sample) {
         groupPath = CScanApp::GetScanApp()->MakeDocPath(stem + ".qwg");
         if (WriteObjectFile(groupPath, sample) != FILE_OK) return {};
         Roster list;
@@ -357,16 +362,8 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
         channel->parm.modulation = MOD_FM;
         channel->parm.step = 5000;
     }
-    groupPath = CScanApp::GetScanApp()->MakeDocPath("Weather.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, *sample), FILE_OK);
-    Roster list;
-    auto* entry = new Slot;
-    entry->m_typeCode = OBJECT_TYPE_GROUP;
-    entry->m_path = groupPath;
-    entry->m_enabled = 255;
-    list.AddObject(entry, 0);
-    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("Weather.qws");
-    ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
+    const std::string listPath = WriteGroupList("Weather", *sample);
+    ASSERT_FALSE(listPath.empty());
     CRadioFrame* frame = Open(vhf, nullptr, listPath);
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
