@@ -447,11 +447,13 @@ void CDRMSystemManager::OnDeleteFromProfile() {
     Root* root = Profile();
     if (!root) return;
     CDRMFrame* frame = Frame();
+    // Taken first: showing the profile's tabs again lists the profile anew.
+    const auto selected = SelectedEntries(m_profileList);
     // The object tab may show one of the systems: it lets go of it before they go.
     if (frame) frame->ShowObject(nullptr, 0);
     if (frame && frame->m_treeView) frame->m_treeView->m_currentObject = nullptr;
     auto* document = GetDocument();
-    for (const Entry& entry : SelectedEntries(m_profileList)) {
+    for (const Entry& entry : selected) {
         System* system = FirstSystemNamed(root, entry.text);
         if (system && root->RemoveObject(system) && document) document->SetModifiedFlag(TRUE);
     }
