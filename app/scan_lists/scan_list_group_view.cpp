@@ -104,7 +104,11 @@ void CScanListGroupView::OnInitialUpdate() {
     // A roster without entries gets its first one instead of a read past its list.
     if (roster->List().empty()) roster->AddObject(new Slot);
     Slot* first = FirstEntry();
-    if (first->m_enabled && !first->m_object && !first->m_path.empty()) first->Load(0);
+    if (first->m_enabled && !first->m_object && !first->m_path.empty())
+        if (const int status = first->Load(0); status != FILE_OK)
+            // Told before the window resumes scanning on what replaces it below.
+            ReportFileFailure("Cannot open", first->m_path, status,
+                              "\n\nThe file is left as it is; the scan list goes on without it.");
     auto holdsGroup = [&] { return first->m_object && first->m_object->Type() == OBJECT_TYPE_GROUP; };
     if (!holdsGroup()) {
         SelectFile(document->GetPathName().c_str());

@@ -173,6 +173,42 @@ TEST_F(ScanListGroupViewTest, AConversionTheFileCannotTakeIsToldAndLeavesListAnd
     EXPECT_TRUE(contents() == before) << "the file keeps every byte";
 }
 
+// A list whose group cannot be read opens without it, and the operator reads which file and
+// why; the file keeps every byte.
+TEST_F(ScanListGroupViewTest, AListWhoseGroupCannotBeReadNamesTheFileAndLeavesIt) {
+    const std::string damaged = CScanApp::GetScanApp()->MakeDocPath("damaged.qwg");
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        for (int i = 0; i < 4096; ++i)
+            out.put(char((i * 131 + 7) & 0xFF));
+    }
+    const auto contents = [&damaged] {
+        std::ifstream in(damaged, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("damaged list.qws");
+    {
+        Roster list;
+        auto* entry = new Slot;
+        entry->m_path = damaged;
+        entry->m_typeCode = OBJECT_TYPE_GROUP;
+        entry->m_enabled = 255;
+        list.AddObject(entry);
+        ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
+    }
+    DialogRecorder boxes;
+    auto* opened = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(listPath.c_str()));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const auto told = boxes.Boxes()[0];
+    EXPECT_EQ(told.caption, "Cannot open");
+    EXPECT_NE(told.text.find("\"" + damaged + "\": " + FileStatusText(FILE_TRUNCATED)), std::string::npos)
+        << told.text;
+    EXPECT_TRUE(contents() == before) << "the file keeps every byte";
+    opened->GetViews().front()->GetParentFrame()->DestroyWindow();
+}
+
 TEST_F(ScanListGroupViewTest, StoringAsNewTakesTheFirstFreeChannelInBankThenChannelOrder) {
     const std::string path = WriteGroup("store.qwg", radio->type);
     ASSERT_TRUE(view->SelectFile(path.c_str()));
