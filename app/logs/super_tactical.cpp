@@ -467,9 +467,8 @@ int CSuperTacticalGrid::SetItemLock(BYTE state, int index) {
     STITEMArray& items = *m_owner->m_model.m_items;
     if (index < 0 || index >= int(items.size())) return -1;
     const STITEM item = items[size_t(index)];
-    const auto found = m_owner->m_model.m_objects->find(item.tag);
-    if (found == m_owner->m_model.m_objects->end()) return -1;
-    Object* object = found->second;
+    Object* object = m_owner->m_model.ObjectOf(item);
+    if (!object) return -1;
     Rig* rig = FindRig(item.radioName);
     CRadioFrame* frame = GetRigFrame(rig);
     CObjectDoc* document = GetFrameDocument(frame);
@@ -550,7 +549,7 @@ void CSuperTacticalGrid::SetRadioLocks(int col, long row, BYTE state) {
     for (int i = 0; m_owner->m_model.m_items && i < int(m_owner->m_model.m_items->size()); ++i) {
         const STITEM& item = (*m_owner->m_model.m_items)[size_t(i)];
         if (i == index || !SameTitle(item.radioName, radio) || !Lockable(item.type)) continue;
-        if (!m_owner->m_model.m_objects->count(item.tag)) continue;
+        if (!m_owner->m_model.ObjectOf(item)) continue;
         int answer = SetItemLock(state, i);
         // The radio is busy: wait and try the same object again, but only while its radio
         // window stays open and the busy period has not been ended under us: otherwise the
@@ -676,15 +675,13 @@ int CSuperTacticalGrid::OnCellTypeNotify(long, int col, long row, long msg, LONG
         if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) main->ShowHelp(IDD_SUPER_TACTICAL);
         return 1;
     }
-    Object* object = nullptr;
-    if (const auto found = m_owner->m_model.m_objects->find(item.tag);
-        found != m_owner->m_model.m_objects->end()) {
+    Object* object = m_owner->m_model.ObjectOf(item);
+    if (object) {
         CObjectDoc* document = GetFrameDocument(GetRigFrame(FindRig(item.radioName)));
-        if (document && !StillShown(document, found->second)) {
+        if (document && !StillShown(document, object)) {
             ClearSelection();
             return 1;
         }
-        object = found->second;
     }
     if (!object && item.type != ST_TYPE_RADIO && item.type != OBJECT_TYPE_BANK) return 1;
     m_selectedIndex = index;

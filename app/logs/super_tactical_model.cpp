@@ -79,7 +79,7 @@ private:
             item.parentName = parent->m_name;
         }
         if (NamedKind(type)) item.label = object.m_name;
-        if (enter) objects_[item.tag] = &object;
+        if (enter) objects_[SuperTacticalKey(item)] = &object;
         items_.push_back(item);
         return items_.back();
     }
@@ -311,7 +311,7 @@ void SuperTacticalModel::ApplyUpdates() {
             target = index;
         };
         if (update.tag != 0) {
-            const auto byTag = m_keyIndex.find(update.tag);
+            const auto byTag = m_keyIndex.find({update.rigTitle, update.tag});
             if (byTag != m_keyIndex.end()) take(byTag->second);
         }
         if (unchanged) continue;
@@ -362,6 +362,12 @@ int SuperTacticalModel::CompareAndRefresh(const STITEMArray& fresh) {
     return 0;
 }
 
+Object* SuperTacticalModel::ObjectOf(const STITEM& item) const {
+    if (!m_objects) return nullptr;
+    const auto found = m_objects->find(SuperTacticalKey(item));
+    return found == m_objects->end() ? nullptr : found->second;
+}
+
 void SuperTacticalModel::ClearIndexes() {
     m_keyIndex.clear();
     m_nameIndex.clear();
@@ -372,7 +378,7 @@ void SuperTacticalModel::IndexItems() {
     std::string radioName = "NO_RIG";
     for (size_t i = 0; i < m_items->size(); ++i) {
         STITEM& item = (*m_items)[i];
-        if (item.tag != 0) m_keyIndex[item.tag] = int(i);
+        if (item.tag != 0) m_keyIndex[SuperTacticalKey(item)] = int(i);
         std::string key;
         if (item.type == ST_TYPE_RADIO) {
             radioName = item.label;

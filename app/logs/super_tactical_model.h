@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Object;
@@ -61,8 +62,14 @@ struct STUPDATE {
 };
 
 using STITEMArray = std::vector<STITEM>;
-// Object tag to the live object an item shows.
-using STObjectTable = std::map<uint32_t, Object*>;
+// An object's tag is unique within its radio's scan document only: two radio windows on files
+// of their own hand out the same tags, so an object is known by its radio's title and its tag.
+using STObjectKey = std::pair<std::string, uint32_t>;
+inline STObjectKey SuperTacticalKey(const STITEM& item) {
+    return {item.radioName, item.tag};
+}
+// Radio and tag to the live object an item shows.
+using STObjectTable = std::map<STObjectKey, Object*>;
 
 // One open radio window as the builder sees it: its rig's title, the root object of its scan
 // document (null when the window has no view or no object document) and the radio's model.
@@ -109,6 +116,8 @@ public:
     int CompareAndRefresh(const STITEMArray& fresh);
     // The tag and name indexes of the present items.
     void IndexItems();
+    // The live object an item shows; null when it has none.
+    Object* ObjectOf(const STITEM& item) const;
     void ClearIndexes();
 
     // Rows and columns for `count` items in a view of `width` by `height` pixels: the largest
@@ -125,7 +134,7 @@ public:
     std::unique_ptr<STITEMArray> m_items;
     std::unique_ptr<STObjectTable> m_objects;
     std::deque<STUPDATE> m_queue;
-    std::map<uint32_t, int> m_keyIndex;
+    std::map<STObjectKey, int> m_keyIndex;
     std::map<std::string, int> m_nameIndex;
     bool m_resized = false;
     bool m_applying = false;

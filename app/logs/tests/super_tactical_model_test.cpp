@@ -65,8 +65,11 @@ TEST_F(SuperTacticalModelTest, IndexKeysNameTheRadioAndTheTrimmedLabel) {
         EXPECT_EQ(model.m_nameIndex[key], index);
     }
     EXPECT_EQ(model.m_nameIndex.size(), std::size(keys));
-    EXPECT_EQ(model.m_keyIndex[10], kR2Alpha) << "a shared tag belongs to the later item";
-    EXPECT_EQ(model.m_keyIndex[11], kBravo);
+    // Each radio's document hands out its own tags: a tag is known with its radio.
+    EXPECT_EQ(model.m_keyIndex[STObjectKey("R1", 10)], kAlpha);
+    EXPECT_EQ(model.m_keyIndex[STObjectKey("R2", 10)], kR2Alpha);
+    EXPECT_EQ(model.m_keyIndex[STObjectKey("R1", 11)], kBravo);
+    EXPECT_EQ(model.m_keyIndex.count(STObjectKey("R2", 11)), 0u);
     EXPECT_TRUE(model.m_indexed);
 }
 
@@ -123,11 +126,16 @@ TEST_F(SuperTacticalModelTest, ReportsMarkAndReleaseCells) {
          {},
          kBravo,
          -1},
-        {"a shared tag lands on the later radio's cell",
-         {{"R1", 5, 10, "", 0}},
+        {"a tag another radio shares lands on the reporting radio's cell",
+         {{"R1", 5, 10, "", 0}, {"R2", 5, 10, "", 0}},
+         {{kAlpha, 255}, {kR2Alpha, 255}},
+         kAlpha,
+         kR2Alpha},
+        {"a tag only another radio has falls back to the alpha tag",
+         {{"R2", 5, 11, "Alpha", 0}},
          {{kR2Alpha, 255}},
-         kR2Alpha,
-         -1},
+         -1,
+         kR2Alpha},
         {"an unknown radio is dropped", {{"R9", 5, 11, "", 0}}, {}, -1, -1},
         {"another kind stops", {{"R2", 5, 0, "Alpha", 0}, {"R2", 1, 0, "Alpha", 0}}, {}, -1, kR2Alpha},
     };
@@ -361,9 +369,9 @@ TEST(SuperTacticalItems, ItemsFollowTheRadiosDocuments) {
         EXPECT_EQ(items[s.index].option1, s.option1);
         EXPECT_EQ(items[s.index].option2, s.option2);
     }
-    EXPECT_EQ(objects.at(101), channel);
-    EXPECT_EQ(objects.at(200), &range);
-    EXPECT_EQ(objects.count(0), 0u) << "the radio roots are not entered";
+    EXPECT_EQ(objects.at(STObjectKey("Memory", 101)), channel);
+    EXPECT_EQ(objects.at(STObjectKey("Lists", 200)), &range);
+    EXPECT_EQ(objects.count(STObjectKey("Memory", 0)), 0u) << "the radio roots are not entered";
 
     // With no radio window open only the clock is left.
     STITEMArray alone;

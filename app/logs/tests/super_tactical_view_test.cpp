@@ -232,6 +232,35 @@ TEST_F(SuperTacticalViewTest, ClicksScanLockOutReleaseAndSolo) {
     EXPECT_EQ(sent.back().op, 33) << "a user ID locks out with its own command";
 }
 
+// Each radio's document hands out its own tags, so two radio windows show objects of the same
+// tag: a cell acts on its own radio's object, never on the other radio's.
+TEST_F(SuperTacticalViewTest, TwoRadiosWithTheSameTagsEachKeepTheirOwnObjects) {
+    Group other;
+    auto* otherBank = new Bank;
+    otherBank->m_id = bank->m_id;
+    otherBank->m_name = "Marine";
+    other.AddObject(otherBank);
+    auto* weather = new Chan;
+    weather->m_id = channels[0]->m_id;
+    weather->m_name = "Weather";
+    weather->parm.frequency = 162400000;
+    otherBank->AddObject(weather);
+    BuildFrom({{"SIMVHF-1", &memory, "Sim VHF"}, {"SIMHF-2", &other, "Sim HF"}});
+    ASSERT_EQ(ItemOf("Dispatch").tag, ItemOf("Weather").tag);
+    EXPECT_EQ(view->m_model.ObjectOf(ItemOf("Dispatch")), channels[0]);
+    EXPECT_EQ(view->m_model.ObjectOf(ItemOf("Weather")), weather);
+
+    Click("Dispatch", true, 0);
+    EXPECT_EQ(channels[0]->m_lockout, 255) << "the clicked radio's channel";
+    EXPECT_EQ(weather->m_lockout, 0) << "the other radio's channel of the same tag";
+    Click("Weather", true, 0);
+    EXPECT_EQ(weather->m_lockout, 255);
+    Click("Dispatch", false, 0);
+    EXPECT_EQ(channels[0]->m_lockout, 0);
+    EXPECT_EQ(weather->m_lockout, 255);
+    Rebuild(); // the other memory goes with this test
+}
+
 TEST_F(SuperTacticalViewTest, ALockAnswersByTheEnginesStatus) {
     struct Case {
         uint32_t status;
@@ -391,7 +420,7 @@ protected:
     void Build() { BuildFrom({{"SIMVHF-1", &memory, "Sim VHF"}, {"DMA-1", &list, "DMA"}}); }
     void Select(const std::string& label) {
         view->m_grid.m_selectedIndex = IndexOf(label);
-        view->m_grid.m_selectedObject = view->m_model.m_objects->at(ItemOf(label).tag);
+        view->m_grid.m_selectedObject = view->m_model.ObjectOf(ItemOf(label));
     }
     void Command(UINT id) { view->m_grid.SendMessage(WM_COMMAND, id, 0); }
 

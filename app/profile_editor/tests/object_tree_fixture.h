@@ -4,6 +4,7 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/popup_menu.h"
 
 #include "dravik/log_objects.h"
 #include "dravik/profile_objects.h"
@@ -157,13 +158,7 @@ inline std::vector<std::string> RightClick(CObjectTreeView& view, Object* object
     tree.ClientToScreen(&at);
     QCursor::setPos(at.x, at.y);
     std::vector<std::string> commands;
-    QTimer::singleShot(0, [&commands] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
-            menu->close();
-        }
-    });
+    ReadNextPopupMenu(commands);
     QWidget* viewport = qobject_cast<QTreeWidget*>(tree.GetWidget())->viewport();
     const QPoint local = viewport->mapFromGlobal(QPoint(at.x, at.y));
     QMouseEvent release(QEvent::MouseButtonRelease, local, QPoint(at.x, at.y), Qt::RightButton, Qt::NoButton,

@@ -12,6 +12,7 @@
 #include "mfc/controls.h"
 #include "profile_editor/file_tree_view.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/popup_menu.h"
 #include "testing/ui/screenshot.h"
 #include "web_database/record_kinds.h"
 #include "web_database/rr_search.h"
@@ -382,13 +383,7 @@ std::vector<std::string> RightClick(CSystemBuilder* view, HTREEITEM item) {
     const QPoint at = tree->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(item)).center();
     QCursor::setPos(tree->viewport()->mapToGlobal(at));
     std::vector<std::string> commands;
-    QTimer::singleShot(50, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator()) commands.push_back(action->text().toStdString());
-            menu->close();
-        }
-    });
+    ReadNextPopupMenu(commands);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent click(type, at, tree->viewport()->mapToGlobal(at), Qt::RightButton,
                           type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);

@@ -11,6 +11,10 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "testing/ui/popup_menu.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,9 +75,9 @@ TEST_F(RadioWindowTest, AWindowOpenedAgainLeavesThePaneOnItsNewObjects) {
     for (const STITEM& item : *display->m_model.m_items) {
         if (item.type != OBJECT_TYPE_CHAN) continue;
         ++channels;
-        const auto found = display->m_model.m_objects->find(item.tag);
-        ASSERT_NE(found, display->m_model.m_objects->end()) << item.label;
-        EXPECT_TRUE(ObjectOfDocument(document->GetRoot(), found->second)) << item.label;
+        Object* object = display->m_model.ObjectOf(item);
+        ASSERT_NE(object, nullptr) << item.label;
+        EXPECT_TRUE(ObjectOfDocument(document->GetRoot(), object)) << item.label;
     }
     EXPECT_GT(channels, 0);
 }
@@ -94,7 +98,7 @@ TEST_F(RadioWindowTest, PropertiesEditedFromThePaneRestartTheRadiosProgram) {
     for (size_t i = 0; i < items.size() && index < 0; ++i)
         if (items[i].type == OBJECT_TYPE_CHAN) index = int(i);
     ASSERT_GE(index, 0) << "the scan list shows a channel";
-    Object* channel = display->m_model.m_objects->at(items[size_t(index)].tag);
+    Object* channel = display->m_model.ObjectOf(items[size_t(index)]);
 
     std::string edited;
     grid.m_editObject = [&](Object* object, const Radio* radio, CObjectDoc* document) {
@@ -142,7 +146,7 @@ TEST_F(RadioWindowTest, ALockOutChangedInPropertiesOutlastsTheRestarts) {
     for (size_t i = 0; i < items.size() && index < 0; ++i)
         if (items[i].type == OBJECT_TYPE_CHAN && items[i].frequency != 0) index = int(i);
     ASSERT_GE(index, 0) << "the scan list shows a channel";
-    Object* channel = display->m_model.m_objects->at(items[size_t(index)].tag);
+    Object* channel = display->m_model.ObjectOf(items[size_t(index)]);
 
     for (const BYTE ticked : {BYTE(255), BYTE(0)}) {
         SCOPED_TRACE(ticked ? "locked out" : "scanning again");
@@ -178,13 +182,39 @@ TEST_F(RadioWindowTest, ARangeLockedFromThePaneStaysLockedThroughARestart) {
     for (size_t i = 0; i < items.size() && index < 0; ++i)
         if (items[i].type == OBJECT_TYPE_RANGE) index = int(i);
     ASSERT_GE(index, 0) << "the pane shows the range";
-    Object* range = display->m_model.m_objects->at(items[size_t(index)].tag);
+    Object* range = display->m_model.ObjectOf(items[size_t(index)]);
     for (const BYTE state : {BYTE(255), BYTE(0)}) {
         SCOPED_TRACE(state ? "locked out" : "scanning again");
         EXPECT_EQ(display->m_grid.SetItemLock(state, index), 0);
         frame->m_stallFlag = 255;
         frame->OnResumeScanning();
         EXPECT_EQ(range->m_lockout, state) << "the engine never locked the range";
+    }
+}
+
+// Two radio windows on lists of their own: each list hands out its own tags, so both ranges
+// may carry the same one. The "..." button of either radio's range opens that range's menu.
+TEST_F(RadioWindowTest, TheButtonOpensTheMenuOfEitherRadiosObject) {
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(Open(vhf, nullptr, OneRangeScanList("Two metres", "TwoMetresMenu")), nullptr);
+    ASSERT_NE(Open(hf, nullptr, OneRangeScanList("Forty metres", "FortyMetresMenu")), nullptr);
+    display->RebuildItems();
+    ASSERT_TRUE(display->m_model.m_items);
+    std::vector<int> ranges;
+    const STITEMArray& items = *display->m_model.m_items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type == OBJECT_TYPE_RANGE) ranges.push_back(int(i));
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(items[size_t(ranges[0])].tag, items[size_t(ranges[1])].tag) << "the case this guards";
+    for (const int index : ranges) {
+        const STITEM item = items[size_t(index)];
+        SCOPED_TRACE(item.radioName);
+        std::vector<std::string> commands;
+        ReadNextPopupMenu(commands);
+        display->m_grid.OnCellTypeNotify(0, item.col, item.row, 100, 0);
+        EXPECT_FALSE(commands.empty()) << "no menu opened";
+        EXPECT_FALSE(display->m_busy);
     }
 }
 
