@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QLayout>
 #include <QMainWindow>
+#include <QRect>
+#include <QScreen>
 #include <QToolBar>
 
 #include <algorithm>
@@ -177,7 +179,12 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDir
         window->resizeDocks({dock}, {Horizontal(direction) ? size.Width() : size.Height()},
                             Horizontal(direction) ? Qt::Horizontal : Qt::Vertical);
     CDockingPane* raw = pane.get();
-    QObject::connect(dock, &QDockWidget::dockLocationChanged, dock, [this, raw] { NotifyDocked(raw); });
+    QObject::connect(dock, &QDockWidget::dockLocationChanged, dock, [this, raw] {
+        FitPanesToScreen();
+        NotifyDocked(raw);
+    });
+    // A pane floated out leaves room, one docked again takes it.
+    QObject::connect(dock, &QDockWidget::topLevelChanged, dock, [this] { FitPanesToScreen(); });
     panes_.push_back(std::move(pane));
     return raw;
 }
@@ -218,6 +225,7 @@ void CDockingPaneManager::ShowPane(CDockingPane* pane) {
     if (!pane->IsValid()) NotifyShow(pane);
     if (pane->dock_) pane->dock_->show();
     RefreshHiddenStrip();
+    FitPanesToScreen();
 }
 
 void CDockingPaneManager::HidePane(CDockingPane* pane) {
@@ -225,6 +233,7 @@ void CDockingPaneManager::HidePane(CDockingPane* pane) {
     pane->hidden_ = TRUE;
     pane->dock_->hide();
     RefreshHiddenStrip();
+    FitPanesToScreen();
 }
 
 QToolBar* CDockingPaneManager::GetHiddenStrip() const {
@@ -269,6 +278,7 @@ void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
     if (CWnd* content = pane->GetChild()) content->DestroyWindow();
     panes_.erase(found);
     RefreshHiddenStrip();
+    FitPanesToScreen();
 }
 
 void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) {
@@ -277,11 +287,17 @@ void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) 
     pane->dock_->setFloating(false);
     window->addDockWidget(DockAreaOf(direction), pane->dock_);
     pane->dock_->setHidden(pane->hidden_ != FALSE);
+    FitPanesToScreen();
+}
+
+void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
+    ApplyOwnTrackSize(pane);
+    FitPanesToScreen();
 }
 
 // The track sizes are the content's: the pane's caption and borders come on top of them, or
 // a content sized to its own extent would lose the caption's height and scroll.
-void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
+void CDockingPaneManager::ApplyOwnTrackSize(CDockingPane* pane) {
     QDockWidget* dock = pane->dock_;
     if (!dock) return;
     const QSize minimum(std::max(0, int(pane->minTrack_.cx)), std::max(0, int(pane->minTrack_.cy)));
@@ -304,6 +320,57 @@ void CDockingPaneManager::ApplyTrackSize(CDockingPane* pane) {
     dock->setMinimumSize(decorated);
     dock->setMaximumSize(std::min(QWIDGETSIZE_MAX, maximum.width() + extra.width()),
                          std::min(QWIDGETSIZE_MAX, maximum.height() + extra.height()));
+}
+
+// The frame's layout adds up the minimum sizes of the panes docked beside and above each other,
+// and Qt grows a frame to its layout's minimum: panes of fixed size stacked at one edge would
+// push the frame past the screen, its status bar out of sight and out of reach. So the panes
+// give way, the largest first, until the frame's minimum fits the screen; a pane that gave way
+// gets its own size back as soon as there is room again.
+void CDockingPaneManager::FitPanesToScreen() {
+    QMainWindow* window = SiteMainWindow(site_);
+    if (!window || !window->isWindow() || !window->layout()) return;
+    for (const auto& pane : panes_)
+        ApplyOwnTrackSize(pane.get());
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    // A frame grows right and down from where it stands, and the window manager's frame comes
+    // on top of the window's own size. A frame placed mostly off the screen still keeps half of it.
+    const QRect area = screen->availableGeometry(), frame = window->frameGeometry();
+    const QSize decoration = frame.size() - window->size();
+    const QSize room(std::max(area.right() + 1 - std::max(frame.left(), area.left()), area.width() / 2) -
+                         decoration.width(),
+                     std::max(area.bottom() + 1 - std::max(frame.top(), area.top()), area.height() / 2) -
+                         decoration.height());
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        const auto extent = [orientation](const QSize& size) {
+            return orientation == Qt::Vertical ? size.height() : size.width();
+        };
+        for (size_t tries = 0; tries <= 2 * panes_.size(); ++tries) {
+            window->layout()->invalidate();
+            // The layout's total: its menu bar comes on top of the docks and the central area.
+            const int excess = extent(window->layout()->totalMinimumSize()) - extent(room);
+            if (excess <= 0) break;
+            QDockWidget* largest = nullptr;
+            for (const auto& pane : panes_) {
+                QDockWidget* dock = pane->dock_;
+                QWidget* content = dock ? dock->widget() : nullptr;
+                if (!content || dock->isHidden() || dock->isFloating() || extent(content->minimumSize()) <= 0)
+                    continue;
+                if (!largest || extent(dock->minimumSize()) > extent(largest->minimumSize())) largest = dock;
+            }
+            if (!largest) break;
+            QWidget* content = largest->widget();
+            const int giveWay = std::min(excess, extent(content->minimumSize()));
+            if (orientation == Qt::Vertical) {
+                content->setMinimumHeight(content->minimumHeight() - giveWay);
+                largest->setMinimumHeight(largest->minimumHeight() - giveWay);
+            } else {
+                content->setMinimumWidth(content->minimumWidth() - giveWay);
+                largest->setMinimumWidth(largest->minimumWidth() - giveWay);
+            }
+        }
+    }
 }
 
 void CDockingPaneManager::RecalcFrameLayout(CDockingPane*, BOOL) {

@@ -155,6 +155,9 @@ private:
     void NotifyShow(CDockingPane* pane);
     void NotifyDocked(CDockingPane* pane);
     void ApplyTrackSize(CDockingPane* pane);
+    void ApplyOwnTrackSize(CDockingPane* pane);
+    // Lets docked panes give way where their track sizes would push the frame off the screen.
+    void FitPanesToScreen();
     void RefreshHiddenStrip();
 
     HWND site_ = 0;

@@ -1,5 +1,5 @@
-// Docking panes: content made lazily on first show (once), the docked action after it, and
-// the layout saved and loaded by name.
+// Docking panes: content made lazily on first show (once), the docked action after it, the
+// layout saved and loaded by name, and fixed panes that give way to keep the frame on screen.
 #include "testing/ui/mdi_frame_fixture.h"
 #include "toolkit_test_support.h"
 
@@ -10,7 +10,11 @@
 #include "testing/temporary_home.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QRect>
+#include <QScreen>
 #include <QToolBar>
 
 #include <map>
@@ -82,8 +86,8 @@ END_MESSAGE_MAP()
 class DockingPaneTest : public MdiFrameFixture<PaneFrame> {
 protected:
     DockingPaneTest() : MdiFrameFixture("Panes", kFrameId) {}
-    PaneFrame* Open() {
-        MdiFrameFixture::Open();
+    PaneFrame* Open(int width = 900, int height = 700) {
+        MdiFrameFixture::Open(width, height);
         frame->AddPanes();
         return frame;
     }
@@ -211,6 +215,40 @@ TEST_F(DockingPaneTest, ALayoutSavedByNameRestoresEdgesAndHiddenPanes) {
     ProcessPendingEvents();
     EXPECT_FALSE(Pane(kGps)->Dock()->isVisible());
     EXPECT_TRUE(Pane(kVolume)->Dock()->isVisible());
+}
+
+// Panes of fixed size stacked at one edge that ask for more height than the screen has below
+// the frame give way, so the frame (and its status bar) stays on the screen; they get their own
+// size back once a pane leaves room.
+TEST_F(DockingPaneTest, StackedFixedPanesNeverPushTheFramePastTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Open(640, 400);
+    frame->MoveWindow(0, screen.height() / 10, 640, 400);
+    // A menu bar comes on top of what the docks ask for.
+    qobject_cast<QMainWindow*>(frame->GetWidget())->menuBar()->addMenu("&File");
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunUntil([&] { return frame->created.size() == 3; }));
+    const int tall = screen.height() / 3;
+    for (UINT id : {kVolume, kGps, kTactical}) {
+        Pane(id)->SetMinTrackSize(CSize(200, tall));
+        Pane(id)->SetMaxTrackSize(CSize(200, tall));
+    }
+    ProcessPendingEvents();
+    QWidget* window = frame->GetWidget();
+    EXPECT_LE(window->frameGeometry().bottom(), screen.bottom());
+    int given = 0;
+    for (UINT id : {kVolume, kGps, kTactical})
+        given += tall - Pane(id)->GetChild()->GetWidget()->minimumHeight();
+    EXPECT_GT(given, 0) << "a pane gave way";
+
+    frame->paneManager.HidePane(kGps);
+    ProcessPendingEvents();
+    for (UINT id : {kVolume, kTactical}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Pane(id)->GetChild()->GetWidget()->minimumHeight(), tall) << "its own size again";
+        EXPECT_GE(Pane(id)->GetChild()->GetWidget()->height(), tall);
+    }
+    EXPECT_LE(window->frameGeometry().bottom(), screen.bottom());
 }
 
 TEST_F(DockingPaneTest, DestroyingAPaneDestroysItsContent) {
