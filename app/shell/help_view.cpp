@@ -6,9 +6,11 @@
 #include "shell/Veltrim.h"
 #include "shell/corvell.h"
 
+#include <QString>
 #include <QTextBrowser>
 
 #include <cstdlib>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CHelpView, CView)
 BEGIN_MESSAGE_MAP(CHelpView, CView)
@@ -40,9 +42,16 @@ void CHelpView::Navigate(const std::string& address) {
     if (!browser_) return;
     std::string page;
     const std::string prefix = kHelpPrefix;
+    std::string topic = address;
     if (address.compare(0, prefix.size(), prefix) == 0) {
         const unsigned number = unsigned(std::strtoul(address.c_str() + prefix.size(), nullptr, 10));
+        topic = std::to_string(number);
         if (const Corvell* pages = Corvell::Load()) page = pages->Page(number);
     }
+    // A blank window would look broken: say that the topic has no page.
+    if (page.empty())
+        page = "<html><head><title>Help</title></head><body><h1>Help</h1><p>There is no help page for "
+               "this topic (" +
+               QString::fromStdString(topic).toHtmlEscaped().toStdString() + ").</p></body></html>";
     browser_->setHtml(QString::fromStdString(page));
 }

@@ -12,7 +12,7 @@
 class CHelpView : public CView {
     DECLARE_DYNCREATE(CHelpView)
 public:
-    // Shows the page the address names; an address of no page shows nothing.
+    // Shows the page the address names; an address of no page says that its topic has none.
     void Navigate(const std::string& address);
     std::string GetLocationURL() const { return location_; }
     QTextBrowser* Browser() const { return browser_; }

@@ -208,6 +208,18 @@ TEST_F(MainFrameCommandsTest, HelpOpensOnceAndShowsThePageAddress) {
     EXPECT_EQ(frame->ShowHelp(0), view) << "one Help window";
 }
 
+TEST_F(MainFrameCommandsTest, HelpShowsThePageOrSaysThatTheTopicHasNone) {
+    app.RegisterDocTemplates();
+    Open();
+    auto* help = dynamic_cast<CHelpView*>(frame->ShowHelp(30174));
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->Browser(), nullptr);
+    const auto text = [&] { return help->Browser()->toPlainText().toStdString(); };
+    EXPECT_NE(text().find("Super Tactical View"), std::string::npos) << text();
+    frame->ShowHelp(12345);
+    EXPECT_NE(text().find("There is no help page for this topic (12345)."), std::string::npos) << text();
+}
+
 TEST_F(MainFrameCommandsTest, ClockPanesWithoutAPaneDoNothingAndWithOneShowTheLocalText) {
     Open();
     EXPECT_FALSE(Update(ID_DATE_PANE).text.has_value());
