@@ -319,7 +319,6 @@ void CRadioView::OnInitialUpdate() {
     CScanApp* app = CScanApp::GetScanApp();
     if (rig && GetDocument())
         app->WriteProfileStringA(Section(), "ScanListFile", GetDocument()->GetPathName());
-    if (frame) frame->ShowWindow(SW_SHOWNORMAL);
     m_hfInMHz = app->GetProfileIntA("Settings", "HFFreqDisplayMHz", 1) ? 0xFF : 0;
 
     SetDefaultVfos();
@@ -357,6 +356,9 @@ void CRadioView::OnInitialUpdate() {
     SetTimer(kSlowTimer, 1000, nullptr);
     SetTimer(kIndicatorTimer, 250, nullptr);
     RefreshTitles();
+    // Shown only now: starting the engine may take seconds, and until then the panel would
+    // show under the file's name with none of its ranges and settings.
+    if (frame) frame->ShowWindow(SW_SHOWNORMAL);
 
     if (frame && !frame->m_pMiniStatus && app->GetProfileIntA(Section(), "MiniStatus", 0))
         frame->SendMessage(WM_COMMAND, ID_MINI_STATUS_DISPLAY, 0);

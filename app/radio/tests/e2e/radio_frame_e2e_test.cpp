@@ -16,11 +16,15 @@
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,34 @@ TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWin
     // A window that does not own the engine beeps.
     second->OnPauseScanning();
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+}
+
+// Opening a radio window starts its rig's engine, which may take seconds; the window shows
+// only once its panel is ready (titled by its rig), never half set up under the file's name,
+// whether it is the first window on the rig or one opened again.
+TEST_F(RadioWindowTest, AWindowShowsOnlyOnceItsPanelIsReady) {
+    struct FirstShow : QObject {
+        std::vector<std::string> titles;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched->isWidgetType())
+                if (auto* frame =
+                        dynamic_cast<CRadioFrame*>(CWnd::FromWidget(static_cast<QWidget*>(watched))))
+                    titles.push_back(std::string(frame->GetWindowText()));
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    for (const char* step : {"first", "again"}) {
+        SCOPED_TRACE(step);
+        shown.titles.clear();
+        CRadioFrame* frame = Open(vhf);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_FALSE(shown.titles.empty());
+        EXPECT_EQ(shown.titles.front(), "SIMVHF-1") << "shown before its panel was ready";
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    qApp->removeEventFilter(&shown);
 }
 
 TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
