@@ -301,8 +301,8 @@ void CGPSBar::OnSetClock() {
 }
 
 void CGPSBar::OnDeclinationPage() {
-    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    if (app && app->openUrlHook) app->openUrlHook(s_declinationPage);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()))
+        app->OpenWebPage(s_declinationPage, m_hWnd, "Declination");
 }
 
 void AddGpsBarResources(CResourceModule& m) {

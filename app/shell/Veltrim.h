@@ -273,6 +273,9 @@ public:
     // path is not there or no program on the desktop opens it, a box titled `title` over `owner`
     // says so with the path, so the operator can find it by hand; false then.
     bool OpenLocalPath(const std::string& path, HWND owner, const char* title);
+    // Opens a web page with the desktop's browser (openUrlHook). Without a browser a box titled
+    // `title` over `owner` says so with the address; false then.
+    bool OpenWebPage(const std::string& address, HWND owner, const char* title);
 
 protected:
     // Makes sure the configuration file exists: the first run copies the sample.

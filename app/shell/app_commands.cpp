@@ -51,6 +51,13 @@ constexpr ToolWindowCommand kToolWindowCommands[] = {
      "The Signal Data Recorder only works with local radios.", ".qwe", "SignalDataRecorderFile", 27305},
 };
 
+// What the desktop could not open, said once in a box over the window that asked.
+bool TellNotOpened(HWND owner, const std::string& text, const char* title) {
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(owner, text.c_str(), title, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
 constexpr UINT kRadioWindowTemplate = 27297;
 constexpr UINT kGroupEditorTemplate = 30136;
 constexpr UINT kDmaProfileTemplate = 28993;
@@ -159,18 +166,22 @@ void CVeltrimApp::OnVolumeControl() {
 
 bool CVeltrimApp::OpenLocalPath(const std::string& path, HWND owner, const char* title) {
     const QString local = QString::fromStdString(path);
-    std::string text;
-    if (!QFileInfo::exists(local))
-        text = "There is nothing at\r\n" + path;
-    else if (openUrlHook && openUrlHook(QUrl::fromLocalFile(local).toString().toStdString()))
-        return true;
-    else
-        text = "No program on this desktop opens it (xdg-open is missing or failed). Open it by "
-               "hand:\r\n" +
-               path;
-    MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(owner, text.c_str(), title, MB_OK | MB_ICONINFORMATION);
-    return false;
+    if (!QFileInfo::exists(local)) return TellNotOpened(owner, "There is nothing at\r\n" + path, title);
+    if (openUrlHook && openUrlHook(QUrl::fromLocalFile(local).toString().toStdString())) return true;
+    return TellNotOpened(owner,
+                         "No program on this desktop opens it (xdg-open is missing or failed). Open it by "
+                         "hand:\r\n" +
+                             path,
+                         title);
+}
+
+bool CVeltrimApp::OpenWebPage(const std::string& address, HWND owner, const char* title) {
+    if (openUrlHook && openUrlHook(address)) return true;
+    return TellNotOpened(owner,
+                         "No web browser on this desktop opens the page (xdg-open is missing or failed). "
+                         "Open it in a browser by hand:\r\n" +
+                             address,
+                         title);
 }
 
 void CVeltrimApp::StartMixerProgram(const std::vector<std::string>& extraArguments) {

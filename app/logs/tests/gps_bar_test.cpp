@@ -23,6 +23,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,34 @@ TEST_F(GpsBarTest, TheCompassTakesTheProgramsControlColour) {
     ASSERT_NE(compass, nullptr);
     EXPECT_EQ(compass->GetColorProperty(compass::kNeedleColor), app.controlColor);
     EXPECT_EQ(app.controlColor, COLORREF(0)) << "black";
+}
+
+// "Declination..." opens the page that works the declination out; without a web browser a box
+// over the pane says so and gives the address.
+TEST_F(GpsBarTest, TheDeclinationPageOpensOrTheOperatorReadsWhereItIs) {
+    CVeltrimApp app;
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "with a browser" : "without one");
+        DialogRecorder recorder;
+        std::vector<std::string> asked;
+        app.openUrlHook = [&](const std::string& url) {
+            asked.push_back(url);
+            return browser;
+        };
+        bar->SendMessage(WM_COMMAND, ID_GPS_DECLINATION_PAGE, 0);
+        EXPECT_EQ(asked, std::vector<std::string>{CGPSBar::s_declinationPage});
+        if (browser) {
+            EXPECT_TRUE(recorder.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        const DialogRecorder::Box box = recorder.Boxes()[0];
+        EXPECT_EQ(box.caption, "Declination");
+        EXPECT_EQ(box.owner, bar->GetSafeHwnd());
+        EXPECT_NE(box.text.find("No web browser on this desktop opens the page"), std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find(CGPSBar::s_declinationPage), std::string::npos) << box.text;
+    }
 }
 
 TEST_F(GpsBarTest, SettingTheClockTellsTheWindowsOrTheOperator) {
