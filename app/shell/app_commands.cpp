@@ -262,11 +262,15 @@ void CVeltrimApp::OnHfFrequencyFormat() {
 
 void CVeltrimApp::OnRecordingControl() {
     TraceStep(kTraceSource, __LINE__);
-    MessageBoxA(
-        0,
-        "To view or change record settings for sound devices, use the recording tab of the sound settings "
-        "found in the Windows control panel.",
-        "Audio Recording Controls", MB_OK | MB_ICONINFORMATION);
+    // The recording levels are the mixer program's to set: Linux has no control panel of them.
+    const std::string mixer = QString::fromStdString(ReadGlobalAudio().mixerCommand).trimmed().toStdString();
+    const std::string text =
+        mixer.empty()
+            ? "To view or change record settings for sound devices, use the mixer of your desktop: no "
+              "mixer program is named in the audio settings."
+            : "To view or change record settings for sound devices, use the mixer program \"" + mixer +
+                  "\" (Windows Volume Control in the Tools menu starts it).";
+    MessageBoxA(0, text.c_str(), "Audio Recording Controls", MB_OK | MB_ICONINFORMATION);
 }
 
 void CVeltrimApp::OnMasterMute() {

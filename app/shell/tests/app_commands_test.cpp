@@ -422,12 +422,29 @@ TEST_F(AppCommandsTest, TheMixerCommandStartsItsProgramWithoutAShellAndFailuresA
         ASSERT_EQ(dialogs.Boxes().size(), 1u) << command;
         EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
     }
+}
 
-    dialogs.Clear();
-    Command(ID_RECORDING_CONTROL);
-    ASSERT_EQ(dialogs.Boxes().size(), 1u);
-    EXPECT_EQ(dialogs.Boxes()[0].caption, "Audio Recording Controls");
-    EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+// The recording levels are set in the mixer program: the command names the one the audio
+// settings give, or says that none is named.
+TEST_F(AppCommandsTest, RecordingControlNamesTheMixerProgramToUse) {
+    const struct {
+        const char* mixer;
+        const char* told;
+    } cases[] = {
+        {"alsamixer", "use the mixer program \"alsamixer\" (Windows Volume Control in the Tools menu"},
+        {"  ", "no mixer program is named in the audio settings"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mixer);
+        dialogs.Clear();
+        app.WriteProfileStringA("Audio", "MixerCommand", c.mixer);
+        Command(ID_RECORDING_CONTROL);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        const DialogRecorder::Box box = dialogs.Boxes()[0];
+        EXPECT_EQ(box.caption, "Audio Recording Controls");
+        EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+        EXPECT_NE(box.text.find(c.told), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("Windows control panel"), std::string::npos) << box.text;
+    }
 }
 
 // Opening an output file or folder: the desktop's viewer gets it; where the desktop has no
