@@ -1,6 +1,7 @@
 #include "shell/button_themes.h"
 
 #include "dravik/ui/scan_colors.h"
+#include "instruments/instrument_widget.h"
 #include "mfc/dc.h"
 #include "shell/Veltrim.h"
 
@@ -153,7 +154,10 @@ void CSpecialGroupBox::OnPaint() {
     if (pen_) dc.SelectObject(pen_.get());
     dc.SelectStockObject(NULL_BRUSH);
     dc.RoundRect(rect.left, rect.top, rect.right, rect.bottom, 9, 9);
-    dc.SetTextColor(textColor);
+    // The palette's caption colour, unless it would not read on the caption's patch (white on
+    // the light 3D colour, as the palette starts): then dark or light, whichever reads.
+    dc.SetTextColor(COLORREF(
+        QColorToColorRef(ReadableOn(ColorRefToQColor(textColor), ColorRefToQColor(backgroundColor)))));
     dc.SetBkColor(backgroundColor);
     dc.SetBkMode(OPAQUE);
     dc.TextOut(kCaptionX, 0, text);

@@ -157,6 +157,8 @@ void CSystemBuilder::OnInitialUpdate() {
         }
     }
     accountLabel_ = dynamic_cast<CiLabelX*>(GetDlgItem(IDC_SB_ACCOUNT));
+    // The account's state is told in red or blue, and neither reads on a label's teal.
+    if (accountLabel_) accountLabel_->SetBackgroundColor(RGB(255, 255, 255));
     busyIndicator_ = dynamic_cast<CiRotationDisplayX*>(GetDlgItem(IDC_SB_BUSY));
     if (CWnd* placeholder = GetDlgItem(IDC_SB_TREE)) {
         CRect rect = ChildRect(placeholder);

@@ -298,6 +298,7 @@ class CiSliderX : public CInstrumentCtrl {
 class CiLabelX : public CInstrumentCtrl {
     VELTRIM_INSTRUMENT_WRAPPER_BODY(CiLabelX, "TiLabel")
     void SetFontColor(COLORREF color) { SetColorProperty(label::kFontColor, color); }
+    void SetBackgroundColor(COLORREF color) { SetColorProperty(label::kBackgroundColor, color); }
 };
 
 class CiEditX : public CInstrumentCtrl {

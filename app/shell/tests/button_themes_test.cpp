@@ -4,14 +4,19 @@
 
 #include "shell/Veltrim.h"
 #include "shell/button_themes.h"
+
+#include "dravik/ui/scan_colors.h"
+#include "instruments/instrument_widget.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/screenshot.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -139,6 +144,22 @@ TEST_F(ButtonThemesTest, TheSpecialGroupBoxSetsItsSpacedCaptionIntoTheFrameAtX9)
     EXPECT_NE(image.pixel(8, line), Rgb(kColor18));
     EXPECT_EQ(image.pixel(9, line), Rgb(kColor18));
     ExpectScreenshot(box.GetWidget(), "titled_group_box");
+}
+
+// With the palette's own colours the caption is white on the light 3D colour: it is drawn in
+// a colour that reads there instead.
+TEST_F(ButtonThemesTest, TheGroupBoxCaptionReadsOnItsPatch) {
+    app.SetColor(29, DefaultScanColor(29));
+    app.SetColor(18, DefaultScanColor(18));
+    CSpecialGroupBox box;
+    ASSERT_TRUE(box.Create("PCR1000-3", WS_CHILD | WS_VISIBLE, CRect(10, 50, 190, 150), &form, 200));
+    const QImage image = GrabScreenshot(box.GetWidget());
+    const QColor patch = ColorRefToQColor(DefaultScanColor(18));
+    double best = 1.0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 12; x < 60; ++x)
+            best = std::max(best, ContrastRatio(QColor(image.pixel(x, y)), patch));
+    EXPECT_GE(best, kReadableContrast) << "the caption's ink on its patch";
 }
 
 } // namespace

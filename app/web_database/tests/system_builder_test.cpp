@@ -5,7 +5,9 @@
 
 #include "dravik/protected_data.h"
 #include "dravik/ui/window_bases.h"
+#include "instruments/dispids.h"
 #include "instruments/instrument_ctrl.h"
+#include "instruments/instrument_widget.h"
 #include "mfc/controls.h"
 #include "mfc/resources.h"
 #include "shell/MainFrm.h"
@@ -26,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +38,17 @@
 #include <vector>
 
 namespace {
+
+// The account line's text reads on its background at least as well as a control must
+// (3:1); its red and blue are fixed, and on a label's teal they read at about 1.2:1.
+void ExpectAReadableAccountLine(CSystemBuilder& view) {
+    auto* line = dynamic_cast<CiLabelX*>(view.GetDlgItem(IDC_SB_ACCOUNT));
+    ASSERT_NE(line, nullptr);
+    const QColor text = ColorRefToQColor(line->GetColorProperty(label::kFontColor));
+    const QColor back = ColorRefToQColor(line->GetColorProperty(label::kBackgroundColor));
+    EXPECT_GE(ContrastRatio(text, back), 3.0)
+        << text.name().toStdString() << " on " << back.name().toStdString();
+}
 
 const std::vector<std::string> kStartOperations = {"getUserData",
                                                    "getMode",
@@ -50,6 +65,7 @@ TEST_F(SystemBuilderTest, OpensWithTheNineStartQueriesInOrder) {
     EXPECT_EQ(Operations(), kStartOperations);
     EXPECT_EQ(std::string(view->AccountText()), "Your account expires on 2027-06-30.");
     EXPECT_EQ(view->AccountColor(), RGB(0, 0, 255));
+    ExpectAReadableAccountLine(*view);
     EXPECT_EQ(Children(view->RootItem()),
               (std::vector<std::string>{"Metro Areas", "Search Results", "Countries"}));
     EXPECT_EQ(Children(view->CountriesItem()),
@@ -231,6 +247,7 @@ TEST_F(SystemBuilderTest, AFailingAccountQueryDropsTheRest) {
     EXPECT_EQ(Operations(), std::vector<std::string>{"getUserData"});
     EXPECT_EQ(std::string(view->AccountText()), "Account not valid or no Internet connection.");
     EXPECT_EQ(view->AccountColor(), RGB(255, 0, 0));
+    ExpectAReadableAccountLine(*view);
     EXPECT_TRUE(dialogs.Boxes().empty());
     EXPECT_TRUE(Children(view->CountriesItem()).empty());
 }
