@@ -28,6 +28,13 @@ DWORD device_call(std::int32_t instruction, uint16_t device_handle, std::int32_t
     return scan_api_dispatch(api_instruction{instruction, device_handle, value, pointer});
 }
 
+// The device's port failed under the port thread (its connection-lost flag).
+bool port_failed(uint16_t device_handle) {
+    device status;
+    return device_call(API_DEVICE_STATUS, device_handle, 0, &status) == SCAN_OK &&
+           (status.Flags & DEVICE_FLAG_CONNECTION_LOST) != 0;
+}
+
 // A waiting export whose command started: its answer once the wait is over.
 DWORD after_wait(uint16_t device_handle, BYTE show) {
     return export_wait_status(device_wait_idle(device_handle, 0, show));
@@ -398,7 +405,9 @@ uint32_t scan_open_device_ex(device* record, uint32_t window, uint32_t event) {
 }
 
 uint32_t scan_close_device(uint16_t d) {
-    if (device_call(API_EPILOG, d) == SCAN_OK) device_wait_idle(d, 0, 0);
+    // A radio whose port failed hears nothing: its farewell is not waited for, or a window
+    // closing on a pulled cable would stand for the wait's whole time-out.
+    if (device_call(API_EPILOG, d) == SCAN_OK && !port_failed(d)) device_wait_idle(d, 0, 0);
     return device_call(API_CLOSE_DEVICE, d);
 }
 

@@ -7,6 +7,7 @@
 #include "core/port_io.h"
 #include "core/port_thread.h"
 #include "win/ini.h"
+#include "win/messages.h"
 #include "win/user_folders.h"
 
 #include <atomic>
@@ -576,7 +577,9 @@ void port_fail(port_slot* slot) {
     if (!slot) return;
     device* owner = slot->owner;
     port_close_handle(slot, owner);
-    if (owner) owner->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+    if (!owner || (owner->Flags & DEVICE_FLAG_CONNECTION_LOST)) return;
+    owner->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+    if (owner->notify_window != 0) PostMessage(owner->notify_window, WM_SCAN_LINK_LOST, 0, 0);
 }
 
 void port_update_squelch(port_slot* slot) {

@@ -81,7 +81,9 @@ void port_close(port_slot* slot, device* dev);
 // Closes the descriptor only and clears the device's port-open flag.
 void port_close_handle(port_slot* slot, device* dev);
 // A port that failed under the port thread: closes the descriptor and sets the owner's
-// port-failure flag (0x1000), clearing its port-open flag (0x40).
+// port-failure flag (0x1000), clearing its port-open flag (0x40). The first failure since the
+// port was opened also posts WM_SCAN_LINK_LOST to the owner's window, when it has one: nothing
+// reads the flags of a radio that is only being watched, and its client redials on that message.
 void port_fail(port_slot* slot);
 // Sets the owner's squelch-open byte from the modem line its Signal setting names (the squelch
 // line mask and inverted byte of the device); nothing when it has none.

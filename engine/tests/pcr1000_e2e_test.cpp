@@ -1,6 +1,7 @@
 // The PCR-1000 and PCR-100 driven through the exported interface against their emulator on a
 // pseudo-terminal, reached through the configuration's port map as "COM7".
 #include "engine/scan_api.h"
+#include "win/messages.h"
 
 #include "pcr_e2e_fixture.h"
 
@@ -229,6 +230,26 @@ TEST_F(Pcr1000Radio, AVanishedPortTimesTheRawCommandOutAndTheDeviceReopens) {
         },
         [this](std::uint16_t h) { return ConnectionLost(h); });
     EXPECT_EQ(scan_close_device(handle), 0u);
+}
+
+// Closing the device of a pulled cable does not wait for the farewell the radio cannot hear: a
+// wait would run the pump (which skips the clock past any time-out, so that it ends), and here
+// the pump is never run.
+TEST_F(Pcr1000Radio, ADeviceWhosePortVanishedClosesWithoutWaiting) {
+    const std::uint16_t handle = Open();
+    ASSERT_EQ(handle, 1);
+    radio_->Vanish();
+    ASSERT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
+    int pumped = 0;
+    SetPumpHook([&] {
+        ++pumped;
+        clock_.Skip(60000);
+        return true;
+    });
+    EXPECT_EQ(scan_close_device(handle), 0u);
+    SetPumpHook(nullptr);
+    EXPECT_EQ(pumped, 0);
+    EXPECT_EQ(scan_device_count(), 0x0A00u) << "closed";
 }
 
 // Volume, squelch and mute as the program sets them: the value itself, never its address.

@@ -87,12 +87,15 @@ TEST_F(PortThreadTest, BytesAClientQueuedGoOutBeforeItLetsTheEngineGo) {
 }
 
 TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
+    MessageSink sink;
     PseudoTerminalPair pty;
     fake_port other("other");
     MapCom("COM3", pty.SlavePath());
     MapCom("COM4", other.DevicePath());
     device* dev = NewSerialDevice("COM3");
     device* survivor = NewSerialDevice("COM4");
+    dev->notify_window = sink.Hwnd();
+    survivor->notify_window = sink.Hwnd();
     ASSERT_EQ(Open(dev), SCAN_OK);
     ASSERT_EQ(Open(survivor), SCAN_OK);
     SendText(dev, "MD;");
@@ -106,6 +109,19 @@ TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     ASSERT_TRUE(WriteBytes(other.PeerFd(), "OK"));
     EXPECT_TRUE(driver_.WaitForBytes(2));
     EXPECT_EQ(Flags(survivor) & DEVICE_FLAG_CONNECTION_LOST, 0u);
+
+    // The device's window hears of it, once: its client redials.
+    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 3000);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->wParam, 0u);
+    EXPECT_EQ(lost->lParam, 0);
+    {
+        EngineMutexLock lock(INFINITE);
+        port_fail(Slot(dev)); // a second failure report of the same loss
+    }
+    ASSERT_TRUE(Settle());
+    sink.Pump();
+    EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), 1u);
 }
 
 TEST_F(PortThreadTest, AReopenWhileTheThreadWaitsLeavesTheNewPortAlone) {
@@ -388,6 +404,32 @@ TEST_F(TcpPortTest, BytesFlowAndAPeerCloseFailsThePortUntilReopened) {
     SendText(dev_, "AGAIN");
     EXPECT_EQ(ReadBytes(peer_.Get(), 5, 3000), "AGAIN");
     EXPECT_EQ(driver_.opens, 2);
+}
+
+// A network radio whose peer goes tells its window each time the link is lost: once per loss,
+// again after a reopen.
+TEST_F(TcpPortTest, EachLostLinkIsPostedOnceToTheDevicesWindow) {
+    MessageSink sink;
+    ASSERT_TRUE(Connect());
+    {
+        EngineMutexLock lock(INFINITE);
+        dev_->notify_window = sink.Hwnd();
+    }
+    for (int loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        peer_.Reset();
+        ASSERT_TRUE(WaitUntil([&] { return Failed(dev_->Flags); }));
+        ASSERT_TRUE(sink.WaitFor(WM_SCAN_LINK_LOST, 3000));
+        ASSERT_TRUE(Settle());
+        sink.Pump();
+        EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), std::size_t(loss));
+        {
+            EngineMutexLock lock(INFINITE);
+            ASSERT_EQ(port_reopen(dev_), SCAN_OK);
+        }
+        peer_ = listener_.Accept(3000);
+        ASSERT_TRUE(peer_);
+    }
 }
 
 TEST_F(PortThreadTest, ARefusedTcpConnectFailsThePort) {
