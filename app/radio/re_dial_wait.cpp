@@ -1,5 +1,6 @@
 #include "radio/re_dial_wait.h"
 
+#include "mfc/range_controls.h"
 #include "mfc/wnd_messages.h"
 
 BEGIN_MESSAGE_MAP(CReDialWait, CDialog)
@@ -20,7 +21,7 @@ BOOL CReDialWait::OnInitDialog() {
 void CReDialWait::OnTimer(UINT_PTR id) {
     if (id != kReDialTimer) return;
     ++m_counter;
-    SendDlgItemMessage(IDC_REDIAL_PROGRESS, 1026 /* PBM_SETPOS */, WPARAM(m_counter), 0);
+    SendDlgItemMessage(IDC_REDIAL_PROGRESS, PBM_SETPOS, WPARAM(m_counter), 0);
     if (m_counter >= kReDialTicks) {
         KillTimer(kReDialTimer);
         EndDialog(IDOK);

@@ -342,6 +342,32 @@ int CProgressCtrl::SetPos(int position) {
     return previous;
 }
 
+LRESULT CProgressCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case PBM_SETRANGE: {
+        int lower = 0, upper = 0;
+        GetRange(lower, upper);
+        SetRange32(int(short(LOWORD(DWORD(lParam)))), int(short(HIWORD(DWORD(lParam)))));
+        return LRESULT(MAKELONG(WORD(lower), WORD(upper)));
+    }
+    case PBM_SETRANGE32:
+        SetRange32(int(wParam), int(lParam));
+        return 0;
+    case PBM_SETPOS:
+        return SetPos(int(wParam));
+    case PBM_DELTAPOS:
+        return OffsetPos(int(wParam));
+    case PBM_SETSTEP:
+        return SetStep(int(wParam));
+    case PBM_STEPIT:
+        return StepIt();
+    case PBM_GETPOS:
+        return GetPos();
+    default:
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
 int CProgressCtrl::GetPos() const {
     return Bar() ? Bar()->value() : 0;
 }

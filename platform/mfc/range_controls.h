@@ -69,11 +69,22 @@ protected:
     QSlider* Slider() const;
 };
 
+// The progress bar's messages, for code that drives it through SendDlgItemMessage.
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1; // lParam: lower in the low word, upper in the high
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+
 class CProgressCtrl : public CWnd {
     DECLARE_DYNCREATE(CProgressCtrl)
 public:
     CProgressCtrl() = default;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // The PBM_ messages above, answered as Windows answers them (the previous position).
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void SetRange(short lower, short upper) { SetRange32(lower, upper); }
     void SetRange32(int lower, int upper);

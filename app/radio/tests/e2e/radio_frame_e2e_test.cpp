@@ -8,6 +8,7 @@
 #include "dravik/object_file.h"
 #include "dravik/roster_compile.h"
 #include "dravik/ui/lock_map_edit.h"
+#include "mfc/range_controls.h"
 #include "mfc/refusal.h"
 #include "radio/re_dial_wait.h"
 #include "radio/vfo_view.h"
@@ -112,7 +113,7 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
 
     // Tuned by hand: neither lock-out changes the program, and neither beeps; the status bar
     // says why nothing happened.
-    frame->GetRadioView()->EnterManualMode();
+    frame->GetRadioView()->TuneFrequency(146520000, 1);
     const std::vector<uint8_t> paused = Program(vhf);
     for (void (CRadioFrame::*command)() : {&CRadioFrame::OnLockOut, &CRadioFrame::OnTempLockOut}) {
         const unsigned refusals = RefusalsShown();
@@ -371,6 +372,7 @@ TEST_P(RedialTest, LinkLostDestroysTheEngineAndOnlyAFullWaitResumes) {
     ASSERT_TRUE(vhf->IsEngineOpenFor(frame));
     bool engineDuringWait = true;
     int counter = -1;
+    int shownProgress = -1;
     CString shownName;
     WhenShown<CReDialWait>([&](CReDialWait& wait) {
         engineDuringWait = vhf->IsEngineOpen();
@@ -378,12 +380,15 @@ TEST_P(RedialTest, LinkLostDestroysTheEngineAndOnlyAFullWaitResumes) {
         for (int i = 0; i < c.ticks; ++i)
             wait.SendMessage(WM_TIMER, kReDialTimer, 0);
         counter = wait.Counter();
+        if (auto* bar = dynamic_cast<CProgressCtrl*>(wait.GetDlgItem(int(IDC_REDIAL_PROGRESS))))
+            shownProgress = bar->GetPos();
         if (c.cancel) wait.EndDialog(IDCANCEL);
     });
     frame->SendMessage(WM_SCAN_LINK_LOST, 0, 0);
     EXPECT_FALSE(engineDuringWait);
     EXPECT_EQ(shownName, CString(vhf->name.c_str()));
     EXPECT_EQ(counter, c.ticks);
+    EXPECT_EQ(shownProgress, c.ticks) << "the bar shows how far the wait is";
     EXPECT_EQ(vhf->IsEngineOpenFor(frame) != 0, c.resumed);
     EXPECT_EQ(frame->m_stallFlag, c.resumed ? 0 : 255);
 }
