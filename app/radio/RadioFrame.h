@@ -200,6 +200,10 @@ public:
     BYTE m_closing = 0;          // 255 from the start of destruction
     BYTE m_resumeBusy = 0;       // 255 while a resume runs
     bool m_resumingAfterEdit = false;
+    // The radio did not answer the last start of its engine (its port gone, or silent): the
+    // panel says so, and typed frequencies are refused, until an engine starts.
+    bool m_notAnswering = false;
+    bool m_redialing = false; // a redial wait runs
     CView* m_pBandScope = nullptr;
     CView* m_pVfoPane = nullptr;
     CView* m_pLoggingPane = nullptr;

@@ -38,6 +38,16 @@ bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
+// Engine-open failures of a radio that is not there or does not answer, beside those of the
+// configuration: its port would not open (an operating-system error), went, or the radio kept
+// silent; a network radio's host or connection failed.
+bool RadioNotAnswering(uint32_t status) {
+    constexpr uint32_t kSocketConnectFailed = 0xA804;
+    return (status & 0xF000) == SCAN_E_OS_ERROR_BASE || status == SCAN_E_OPEN_TIMEOUT ||
+           status == SCAN_E_SECOND_OPEN_TIMEOUT || status == SCAN_E_NO_PORT ||
+           status == SCAN_E_HOST_UNRESOLVED || status == kSocketConnectFailed;
+}
+
 bool AttachedTo(const Rig& rig, const CWnd* window) {
     return std::find(rig.windows.begin(), rig.windows.end(), window) != rig.windows.end();
 }
@@ -193,6 +203,10 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
             if (status == kEmptyProgramStatus) {
                 EmptyScanListMessage(&doc);
             } else {
+                if (RadioNotAnswering(status)) {
+                    m_notAnswering = true;
+                    if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
+                }
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
                                                      "Engine Open", kTraceSource, __LINE__, int(status),
                                                      MB_ICONERROR);
@@ -201,6 +215,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         }
         m_stallFlag = 0;
         m_stallTick = 0;
+        m_notAnswering = false;
     } else if (m_stallFlag == 255) {
         // A stalled scan: take its lock-outs back, then rebuild and reload the program.
         scan_engine status{};
@@ -388,16 +403,23 @@ LRESULT CRadioFrame::OnRigStatusRefresh(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
-    if (m_closing || !m_pRig) return 0;
+    // Each of the frame's radios reports its loss; one wait serves them all. A memory transfer
+    // (busy) tells of a lost radio itself, and its device is not taken from under it.
+    if (m_closing || !m_pRig || m_redialing || m_busy) return 0;
+    m_redialing = true;
     OnPauseScanning();
     m_stallFlag = 255;
     m_stallTick = 0;
     for (Rig* rig : {m_pRig, m_pRig2})
         if (rig && rig->IsEngineOpen()) rig->DestroyEngine();
+    if (m_pRadioView) m_pRadioView->ShowRadioGone("Link lost");
     const HWND self = m_hWnd;
     const auto alive = LifeToken();
     CReDialWait wait(m_pRig->name, this);
-    if (wait.DoModal() == IDOK && *alive && ::IsWindow(self)) OnResumeScanning();
+    const bool waited = wait.DoModal() == IDOK;
+    if (!*alive) return 0;
+    m_redialing = false;
+    if (waited && ::IsWindow(self)) OnResumeScanning();
     return 0;
 }
 

@@ -439,6 +439,10 @@ protected:
 
 public:
     // ---- radioview_engine, radioview_status, radioview_logging ----
+    // The radio went away (its link lost, or its restart not answered): the panel stops showing
+    // its last live state, which would read as the radio's own, and the caption says why. A
+    // model view with a status display of its own clears that too.
+    virtual void ShowRadioGone(const char* caption);
     // The refresh of OnScanModeChanged once both statuses were read.
     void RefreshFromStatus(scan_engine& engineStatus, device& deviceStatus);
     // LogHit's body for any scan-list object: a channel, a search range (not a Chan) or none,

@@ -3,6 +3,8 @@
 // its write and read buttons, and the view's reaction to changes of its document.
 #include "radio/radioview.h"
 
+#include "radio/RadioFrame.h"
+
 #include "shell/rig.h"
 
 #include "dravik/frequency_format.h"
@@ -138,6 +140,11 @@ void EnterFrequency(CRadioView& view, int unit) {
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = 0;
     if (typed.empty()) return ShowRefusal("No frequency to tune: type one first", MB_ICONASTERISK);
+    // A radio that did not answer its start would not be tuned either: the panel must not show
+    // the frequency as tuned.
+    if (view.frame && view.frame->m_notAnswering && view.rig)
+        return ShowRefusal(view.rig->name + " is not answering: Resume Scanning tries it again",
+                           MB_ICONASTERISK);
     const auto outsideCoverage = [&] {
         ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " + radio->modelName +
                         "'s coverage",

@@ -266,6 +266,33 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     if (!m_vfoMode) UpdateButtons(&current, nullptr);
 }
 
+// ---- The radio gone ----
+
+void CRadioView::ShowRadioGone(const char* caption) {
+    // One more refresh from the last status, with the squelch shut, no signal and no decoded ID,
+    // puts out what the radio lit (the model's own indicators too); its mode changes nothing, and
+    // as in manual mode it leaves the operator's VFO and controls as they are.
+    constexpr BYTE kModeChangingNothing = 255;
+    const auto engineStatus = std::make_unique<scan_engine>();
+    const auto deviceStatus = std::make_unique<device>(m_device);
+    engineStatus->mode = kModeChangingNothing;
+    deviceStatus->squelch_open = 0;
+    deviceStatus->signal = 0;
+    deviceStatus->current_id = scan_id_record{};
+    m_scanning = 0;
+    m_paused = 0;
+    const BYTE vfoMode = m_vfoMode;
+    m_vfoMode = 0xFF;
+    UpdateStatusDisplay(engineStatus.get(), deviceStatus.get(), nullptr, nullptr);
+    m_vfoMode = vfoMode;
+    for (std::size_t lamp = 0; lamp < 5; ++lamp) // all but the front-panel lamp
+        if (m_statusLamps[lamp].m_hWnd) m_statusLamps[lamp].SetActive(FALSE);
+    if (m_statusLamps[4].m_hWnd) m_statusLamps[4].SetLedCaption("");
+    m_lastScanMode = kModeChangingNothing; // the next refresh sets the mode's lamps again
+    SetCaptionText(caption, nullptr, 0);
+    m_statusText = caption;
+}
+
 // ---- Knobs and buttons from a tuning record ----
 
 void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {

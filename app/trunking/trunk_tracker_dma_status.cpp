@@ -215,6 +215,17 @@ void CTrunkTrackerDMAView::UpdateStatusDisplay(scan_engine* engineStatus, device
     }
 }
 
+// The scanner's lines would go on naming what it last received: they are emptied, and the
+// state line says why.
+void CTrunkTrackerDMAView::ShowRadioGone(const char* caption) {
+    CRadioView::ShowRadioGone(caption);
+    for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3})
+        SetCaption(*line, "");
+    SetCaption(m_statusLine, caption);
+    SetLed(m_scanModeLed, false);
+    MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
+}
+
 // ---- After each device poll ----
 
 void CTrunkTrackerDMAView::UpdateButtons(scan_vfo_record* record, const char* text) {

@@ -120,6 +120,7 @@ public:
     void LogHit(scan_history_record* record, Chan* channel, User* user) override;
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
                              User* user) override;
+    void ShowRadioGone(const char* caption) override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
     void SetVfoHold(int vfo, BYTE hold) override;
     int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b) override;

@@ -352,6 +352,18 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     }
 }
 
+// The scanner's own lines would go on naming what it last received: they are emptied, and
+// the state line says why.
+void CTrunkTrackerView::ShowRadioGone(const char* caption) {
+    CRadioView::ShowRadioGone(caption);
+    for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_channelTag})
+        TrunkTrackerStatusSetCaption(*line, "");
+    TrunkTrackerStatusSetCaption(m_statusLine, caption);
+    SetLed(m_holdLed, false);
+    SetLed(m_scanModeLed, false);
+    MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
+}
+
 // ---- After each device poll ----
 
 void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text) {

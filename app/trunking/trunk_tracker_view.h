@@ -122,6 +122,7 @@ public:
     void ShowFrequency(DWORD hz) override; // the frequency/mode slot (SetMode)
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
                              User* user) override;
+    void ShowRadioGone(const char* caption) override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
     void OnRecorderIndicator(CAudioLog* recorder, int indicator, int value) override;
     void SetVfoHold(int vfo, BYTE hold) override;

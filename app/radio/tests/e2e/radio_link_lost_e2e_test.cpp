@@ -1,0 +1,217 @@
+// A pulled cable under a scanning radio window: the program runs on the sample configuration
+// with a PCR-1000 emulator behind a serial adapter's stable name (a link to its pseudo-terminal,
+// as /dev/serial/by-id gives one). When the emulator ends and the name goes with it, the window
+// shows the redial wait; when the port is still gone after the wait, it says the radio is not
+// answering instead of showing the last live state; once the radio is back, it scans again.
+// The wait's 20 seconds are its timer's ticks, which the test gives it.
+#include "../../../shell/tests/ui_environment.h"
+
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "mfc/refusal.h"
+#include "radio/RadioFrame.h"
+#include "radio/re_dial_wait.h"
+#include "radio/radioview.h"
+#include "shell/Veltrim.h"
+#include "shell/rig.h"
+#include "shell/rig_select.h"
+#include "testing/pcr_emulator.h"
+#include "testing/sample_program_fixture.h"
+#include "testing/ui/modal_dialog.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kRigName = "PCR1000-3";
+constexpr int kPcr1000 = 38;
+
+// The serial adapter: its stable name points at the radio's pseudo-terminal while it is plugged
+// in, and is gone while it is not.
+class SerialAdapter {
+public:
+    SerialAdapter() {
+        char folder[] = "/tmp/veltrim-adapter-XXXXXX";
+        if (::mkdtemp(folder)) folder_ = folder;
+        name_ = folder_ + "/usb-Radio_PCR1000-if00";
+    }
+    ~SerialAdapter() {
+        radio_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& Name() const { return name_; }
+    PcrEmulator* Radio() const { return radio_.get(); }
+
+    void PlugIn() {
+        radio_ = std::make_unique<PcrEmulator>(9600);
+        std::error_code error;
+        std::filesystem::remove(name_, error);
+        std::filesystem::create_symlink(radio_->PortPath(), name_, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+    // The radio ends and its name goes: the open port hangs up, a new open finds nothing.
+    void Pull() {
+        if (radio_) radio_->Vanish();
+        std::error_code ignored;
+        std::filesystem::remove(name_, ignored);
+        radio_.reset();
+    }
+
+private:
+    std::string folder_;
+    std::string name_;
+    std::unique_ptr<PcrEmulator> radio_;
+};
+
+class PulledCableProgram : public ::testing::Environment {
+public:
+    void SetUp() override {
+        adapter = std::make_unique<SerialAdapter>();
+        adapter->PlugIn();
+        started = program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"}});
+    }
+    void TearDown() override {
+        program.Stop();
+        adapter.reset();
+    }
+    static inline SampleProgram program;
+    static inline std::unique_ptr<SerialAdapter> adapter;
+    static inline bool started = false;
+};
+
+::testing::Environment* const pulled_cable_program =
+    ::testing::AddGlobalTestEnvironment(new PulledCableProgram);
+
+class PulledCableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(PulledCableProgram::started);
+        rig = FindRigByName(kRigName);
+        ASSERT_NE(rig, nullptr);
+    }
+    void TearDown() override {
+        if (frame && *alive && frame->GetSafeHwnd()) frame->DestroyWindow();
+        ProcessPendingEvents();
+        app().chosenRigs.fill(nullptr);
+    }
+    static CVeltrimApp& app() { return *PulledCableProgram::program.app; }
+    static SerialAdapter& adapter() { return *PulledCableProgram::adapter; }
+
+    // The radio window on the rig's first scan list, as Radio Control opens it.
+    void Open() {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(rig->FileStem() + ".qws");
+        if (rig->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) rig->CreateEzSearchList(nullptr);
+        app().chosenRigs.fill(nullptr);
+        app().chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app().DocTemplate(IDR_RADIO_CONTROL);
+        ASSERT_NE(docTemplate, nullptr);
+        CDocument* doc = docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+        ASSERT_TRUE(doc && !doc->GetViews().empty());
+        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        ASSERT_NE(frame, nullptr);
+        alive = frame->LifeToken();
+        view = frame->GetRadioView();
+        ASSERT_NE(view, nullptr);
+    }
+    // The engine scans (the window opened in the browsing view, paused).
+    void Scan() {
+        ASSERT_TRUE(rig->IsEngineOpenFor(frame)) << "the radio opened";
+        engine_command_block block{};
+        block.op = ECMD_SET_MODE;
+        block.arg = 1;
+        ASSERT_EQ(rig->EngineCommand(&block), 0u);
+        ASSERT_TRUE(RunUntil([&] { return view->m_scanning != 0; }, 10000)) << "it scans";
+    }
+    bool Lit(int lamp) const { return view->m_statusLamps[std::size_t(lamp)].GetActive() != FALSE; }
+
+    // What the window showed while the redial wait ran, the wait given its ticks at once.
+    struct DuringTheWait {
+        bool shown = false;
+        bool engine = true;
+        CString caption;
+        bool scanLamp = true;
+        bool squelchLamp = true;
+    };
+    void RedialAfterThePull(DuringTheWait& seen, bool plugInDuringTheWait) {
+        WhenShown<CReDialWait>([this, &seen, plugInDuringTheWait](CReDialWait& wait) {
+            seen.shown = true;
+            seen.engine = rig->IsEngineOpen() != FALSE;
+            seen.caption = view->m_shownCaption;
+            seen.scanLamp = Lit(0);
+            seen.squelchLamp = Lit(3);
+            if (plugInDuringTheWait) adapter().PlugIn();
+            for (int i = 0; i < kReDialTicks; ++i)
+                wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+        });
+        adapter().Pull();
+        // The resume after the wait opens the radio again, inside the message that brought
+        // the loss: once the wait was shown, all of it is over.
+        ASSERT_TRUE(RunUntil([&] { return seen.shown; }, 15000)) << "no redial wait";
+        ProcessPendingEvents();
+    }
+
+    Rig* rig = nullptr;
+    CRadioFrame* frame = nullptr;
+    CRadioView* view = nullptr;
+    std::shared_ptr<const bool> alive;
+};
+
+TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceItIsBack) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    DialogRecorder& boxes = *PulledCableProgram::program.boxes;
+    boxes.Clear();
+
+    // The cable is pulled and stays out: the wait runs with the engine gone and the panel no
+    // longer live; the restart after it fails, and the panel says the radio is not answering.
+    DuringTheWait seen;
+    ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(seen, false));
+    EXPECT_FALSE(seen.engine);
+    EXPECT_EQ(seen.caption, CString("Link lost"));
+    EXPECT_FALSE(seen.scanLamp);
+    EXPECT_FALSE(seen.squelchLamp);
+    ASSERT_TRUE(*alive);
+    EXPECT_FALSE(rig->IsEngineOpen());
+    EXPECT_TRUE(frame->m_notAnswering);
+    EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
+    EXPECT_FALSE(Lit(0));
+    EXPECT_FALSE(Lit(3));
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "the restart's failure, as opening a missing port tells it";
+    EXPECT_NE(boxes.Boxes()[0].text.find("Engine Open"), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_NE(boxes.Boxes()[0].text.find("Status: 0xC002"), std::string::npos) << boxes.Boxes()[0].text;
+
+    // A typed frequency is refused, not shown as tuned.
+    const DWORD shown = view->m_vfo[view->m_activeVfo].frequency;
+    view->m_frequencyEntry.SetWindowText("7.2");
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_ENTER_MHZ, BN_CLICKED), 0);
+    EXPECT_EQ(LastRefusal(), std::string(kRigName) + " is not answering: Resume Scanning tries it again");
+    EXPECT_EQ(view->m_vfo[view->m_activeVfo].frequency, shown);
+
+    // The cable is back: Resume Scanning starts the radio, and the panel is live again.
+    adapter().PlugIn();
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
+    EXPECT_FALSE(frame->m_notAnswering);
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    EXPECT_NE(view->m_shownCaption, CString("Not answering"));
+
+    // Pulled again and back within the wait: the wait ends in a normal resume.
+    boxes.Clear();
+    DuringTheWait again;
+    ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(again, true));
+    EXPECT_FALSE(again.engine);
+    ASSERT_TRUE(*alive);
+    EXPECT_TRUE(rig->IsEngineOpenFor(frame)) << "the wait ended in a resume";
+    EXPECT_FALSE(frame->m_notAnswering);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+    ASSERT_NO_FATAL_FAILURE(Scan());
+}
+
+} // namespace
