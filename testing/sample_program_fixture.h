@@ -8,7 +8,11 @@
 //   Rig* rig = FindRigByName("BCD996T-1");
 #pragma once
 
+#include "mfc/doc_template.h"
+#include "mfc/document.h"
+#include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
+#include "shell/rig.h"
 #include "testing/checkout_paths.h"
 #include "testing/sample_configuration.h"
 #include "testing/temporary_home.h"
@@ -63,6 +67,17 @@ public:
         boxes.reset();
         home.reset();
         started = false;
+    }
+
+    // A radio window on `rig` and the scan list at `path`, opened as Radio Control opens it (the
+    // rig chosen, the list opened through the radio-window template); null when none opened.
+    CRadioFrame* OpenRadioWindow(Rig* rig, const std::string& path) {
+        app->chosenRigs.fill(nullptr);
+        app->chosenRigs[0] = rig;
+        CMultiDocTemplate* docTemplate = app->DocTemplate(IDR_RADIO_CONTROL);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
+        if (!doc || doc->GetViews().empty()) return nullptr;
+        return dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
     }
 
     std::unique_ptr<TemporaryVeltrimHome> home;

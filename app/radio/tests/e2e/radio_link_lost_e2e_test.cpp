@@ -6,12 +6,10 @@
 // The wait's 20 seconds are its timer's ticks, which the test gives it.
 #include "../../../shell/tests/ui_environment.h"
 
-#include "mfc/doc_template.h"
-#include "mfc/document.h"
 #include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
-#include "radio/re_dial_wait.h"
 #include "radio/radioview.h"
+#include "radio/re_dial_wait.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -109,13 +107,7 @@ protected:
     void Open() {
         const std::string path = CScanApp::GetScanApp()->MakeDocPath(rig->FileStem() + ".qws");
         if (rig->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) rig->CreateEzSearchList(nullptr);
-        app().chosenRigs.fill(nullptr);
-        app().chosenRigs[0] = rig;
-        CMultiDocTemplate* docTemplate = app().DocTemplate(IDR_RADIO_CONTROL);
-        ASSERT_NE(docTemplate, nullptr);
-        CDocument* doc = docTemplate->OpenDocumentFile(path.c_str(), TRUE);
-        ASSERT_TRUE(doc && !doc->GetViews().empty());
-        frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+        frame = PulledCableProgram::program.OpenRadioWindow(rig, path);
         ASSERT_NE(frame, nullptr);
         alive = frame->LifeToken();
         view = frame->GetRadioView();
