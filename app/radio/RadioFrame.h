@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CAudioRec;
 class CMultiDocTemplate;
@@ -66,36 +67,38 @@ inline constexpr UINT ID_RADIO_DIAGNOSTICS = 1638;
 inline constexpr UINT ID_RADIO_TOOLBAR_LOCK = 30075;
 inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
 
-// The classes of the frame's tab panes and its mini status window, which the frame makes and
-// recognises by name: most belong to other folders' windows.
+// The classes of the frame's tab panes and its mini status window, which the frame makes or
+// recognises by name (a pane's right-click menu goes by its class): most belong to other
+// folders' windows. The class check wants each in the program.
+inline constexpr const char* kRadioFramePaneClasses[] = {
+    "CScanListRosterView", "CScanListDMAView", "CScanListGroupView", "CEZSearchView", "CEnhancedLogView",
+    "CLogToolsView",       "CVFOView",         "CPCRScope",          "CSearchSlaveView", "CTDAView",
+    "CDALView",            "CEngineView",      "CMiniStatus",        "CAudioView"};
+
+// `name` as one of kRadioFramePaneClasses: a name the list lacks does not compile, so the class
+// check sees every pane class the frame uses.
+consteval const char* RadioPaneClass(std::string_view name) {
+    for (const char* listed : kRadioFramePaneClasses)
+        if (name == std::string_view(listed)) return listed;
+    throw "a radio window's pane class must be in kRadioFramePaneClasses";
+}
 namespace pane_class {
-inline constexpr const char* kScanListRoster = "CScanListRosterView";
-inline constexpr const char* kScanListDma = "CScanListDMAView";
-inline constexpr const char* kScanListGroup = "CScanListGroupView";
-inline constexpr const char* kEzSearch = "CEZSearchView";
-inline constexpr const char* kHistory = "CEnhancedLogView";
-inline constexpr const char* kLogging = "CLogToolsView";
-inline constexpr const char* kVfo = "CVFOView";
-inline constexpr const char* kBandScope = "CPCRScope";
-inline constexpr const char* kMultiRadio = "CSearchSlaveView";
-inline constexpr const char* kTrunkAnalyzer = "CTDAView";
-inline constexpr const char* kAudioIndex = "CDALView";
-inline constexpr const char* kDiagnostics = "CEngineView";
-inline constexpr const char* kMiniStatus = "CMiniStatus";
+inline constexpr const char* kScanListRoster = RadioPaneClass("CScanListRosterView");
+inline constexpr const char* kScanListDma = RadioPaneClass("CScanListDMAView");
+inline constexpr const char* kScanListGroup = RadioPaneClass("CScanListGroupView");
+inline constexpr const char* kEzSearch = RadioPaneClass("CEZSearchView");
+inline constexpr const char* kHistory = RadioPaneClass("CEnhancedLogView");
+inline constexpr const char* kLogging = RadioPaneClass("CLogToolsView");
+inline constexpr const char* kVfo = RadioPaneClass("CVFOView");
+inline constexpr const char* kBandScope = RadioPaneClass("CPCRScope");
+inline constexpr const char* kMultiRadio = RadioPaneClass("CSearchSlaveView");
+inline constexpr const char* kTrunkAnalyzer = RadioPaneClass("CTDAView");
+inline constexpr const char* kAudioIndex = RadioPaneClass("CDALView");
+inline constexpr const char* kDiagnostics = RadioPaneClass("CEngineView");
+inline constexpr const char* kMiniStatus = RadioPaneClass("CMiniStatus");
+// Made by the recorder service, not by name; its pane menu goes by the name.
+inline constexpr const char* kRecorder = RadioPaneClass("CAudioView");
 } // namespace pane_class
-inline constexpr const char* kRadioFramePaneClasses[] = {pane_class::kScanListRoster,
-                                                         pane_class::kScanListDma,
-                                                         pane_class::kScanListGroup,
-                                                         pane_class::kEzSearch,
-                                                         pane_class::kHistory,
-                                                         pane_class::kLogging,
-                                                         pane_class::kVfo,
-                                                         pane_class::kBandScope,
-                                                         pane_class::kMultiRadio,
-                                                         pane_class::kTrunkAnalyzer,
-                                                         pane_class::kAudioIndex,
-                                                         pane_class::kDiagnostics,
-                                                         pane_class::kMiniStatus};
 
 // The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();

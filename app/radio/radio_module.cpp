@@ -193,7 +193,7 @@ void RegisterPaneMenus() {
         RegisterPaneMenu(scanList, IDR_SCAN_LIST_PANE_MENU);
     RegisterPaneMenu(pane_class::kHistory, IDR_HISTORY_PANE_MENU);
     RegisterPaneMenu(pane_class::kVfo, IDR_VFO_PANE_MENU);
-    RegisterPaneMenu("CAudioView", IDR_RECORDER_PANE_MENU);
+    RegisterPaneMenu(pane_class::kRecorder, IDR_RECORDER_PANE_MENU);
 }
 
 void AddRadioFrameResources(CResourceModule& m) {

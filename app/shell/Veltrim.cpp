@@ -128,6 +128,13 @@ DocTemplateFactory DocTemplateMaker(UINT id) {
     return found == DocTemplateFactories().end() ? DocTemplateFactory() : found->second;
 }
 
+std::vector<UINT> RegisteredDocTemplateIds() {
+    std::vector<UINT> ids;
+    for (const auto& [id, maker] : DocTemplateFactories())
+        ids.push_back(id);
+    return ids;
+}
+
 UINT DatabaseTemplateFor(const std::string& format) {
     const QString name = QString::fromStdString(format);
     if (name.compare("Xbase", Qt::CaseInsensitive) == 0) return ID_OPEN_DBASE_FILES;

@@ -69,6 +69,8 @@ using DocTemplateFactory = std::function<CMultiDocTemplate*()>;
 void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory);
 // The maker registered for template `id`; empty when none is.
 DocTemplateFactory DocTemplateMaker(UINT id);
+// The ids that have a maker, in increasing order (the class check compares them with the order).
+std::vector<UINT> RegisteredDocTemplateIds();
 
 // The supported radio types: those a window of the program can serve.
 inline constexpr BYTE kSupportedRadioTypes[] = {

@@ -5,6 +5,7 @@
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
+#include "shell/tab_view_container.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -43,6 +44,16 @@ bool ClassNotBuiltYet(const std::string& name) {
 bool TemplateNotBuiltYet(UINT id) {
     return std::find(std::begin(kTemplatesNotBuiltYet), std::end(kTemplatesNotBuiltYet), id) !=
            std::end(kTemplatesNotBuiltYet);
+}
+
+template <std::size_t N> bool Listed(const UINT (&ids)[N], UINT id) {
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+bool NamedInATable(const std::string& name) {
+    for (const ClassNameTable& table : ClassNameTables())
+        if (std::find(table.names.begin(), table.names.end(), name) != table.names.end()) return true;
+    return false;
 }
 
 // The class is in the program under its own name.
@@ -94,6 +105,18 @@ std::vector<std::string> ClassCheckFaults() {
         CheckTemplate(id, faults);
     for (UINT id : kDatabaseTemplates)
         CheckTemplate(id, faults);
+    // The application registers the window kinds in the order's sequence only: a maker under an
+    // id the order leaves out is never made.
+    for (UINT id : RegisteredDocTemplateIds())
+        if (!Listed(kDocTemplateOrder, id) && !Listed(kDatabaseTemplates, id))
+            faults.push_back("template " + std::to_string(id) +
+                             ": a module makes this window kind, but kDocTemplateOrder does not list it");
+    // A pane's right-click menu is found by its class's run-time name: a name that no table of
+    // pane classes holds is one the windows never make (a typo, or a class renamed since).
+    for (const auto& [name, menu] : RegisteredPaneMenus())
+        if (!NamedInATable(name))
+            faults.push_back("pane menu " + std::to_string(menu) + ": its class " + name +
+                             " is in no table of pane classes");
     for (const ServiceSlot& slot : ServiceSlots())
         if (!slot.filled || !slot.filled())
             faults.push_back("seam " + slot.name + " (" + slot.kind + "): no module fills it");

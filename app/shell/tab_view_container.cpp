@@ -19,7 +19,15 @@ std::map<std::string, UINT>& PaneMenus() {
 } // namespace
 
 void RegisterPaneMenu(const char* className, UINT menuId) {
-    if (className) PaneMenus()[className] = menuId;
+    if (!className) return;
+    if (menuId)
+        PaneMenus()[className] = menuId;
+    else
+        PaneMenus().erase(className);
+}
+
+std::vector<std::pair<std::string, UINT>> RegisteredPaneMenus() {
+    return {PaneMenus().begin(), PaneMenus().end()};
 }
 
 UINT PaneMenuOf(const CWnd* page) {

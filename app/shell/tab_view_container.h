@@ -5,14 +5,21 @@
 #include "mfc/view.h"
 #include "toolkit/tab_control.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 inline constexpr UINT kTabControlId = 28507;
 // The child id of the first page CreateView makes; later ones count up.
 inline constexpr UINT kFirstPaneId = 0xE900;
 
-// The right-click menu of a page: the first popup of menu resource `menuId`, for the pages of
-// class `className`; its commands go to the frame that holds the container. The modules that
-// bring a page's commands register its menu at install.
+// The right-click menu of a page: the first popup of menu resource `menuId` (0 removes it), for
+// the pages of class `className`; its commands go to the frame that holds the container. The
+// modules that bring a page's commands register its menu at install.
 void RegisterPaneMenu(const char* className, UINT menuId);
+// Every class that has a pane menu, with the menu (the class check wants each class in a table
+// of pane classes).
+std::vector<std::pair<std::string, UINT>> RegisteredPaneMenus();
 // The menu registered for `page`'s class, 0 when none.
 UINT PaneMenuOf(const CWnd* page);
 
