@@ -468,3 +468,42 @@ void CRadioFrame::OnRecorderSegment(CAudioLog* recorder, CString path, const wls
     if (current.compare(QString::fromLocal8Bit(path.c_str()), Qt::CaseInsensitive) != 0) return;
     m_pRadioView->OnRecorderSegment(dynamic_cast<CAudioRec*>(recorder), path.c_str(), segment);
 }
+
+// ---- The recorder's displays ----
+// The rig's recorder reaches the window through its role; the radio view shows what it reports.
+
+void CRadioFrame::ShowRecorderStatus(CAudioRec* recorder) {
+    if (m_pRadioView) m_pRadioView->UpdateStatusToggle(recorder);
+}
+
+void CRadioFrame::ShowRecorderSegment(CAudioRec* recorder, const std::string& path, const wlseg* header) {
+    OnRecorderSegment(recorder, path.c_str(), header);
+}
+
+void CRadioFrame::ShowRecorderPosition(CAudioRec* recorder) {
+    if (m_pRadioView) m_pRadioView->RefreshAudioState(recorder);
+}
+
+void CRadioFrame::ShowRecorderTime(CAudioRec* recorder, DWORD time, int value) {
+    if (m_pRadioView) m_pRadioView->ShowTimeStamp(recorder, time, value);
+}
+
+void CRadioFrame::ShowRecorderInfo(CAudioRec* recorder, const dal* record, const char* text) {
+    if (m_pRadioView) m_pRadioView->ShowChannelInfo(recorder, record, text);
+}
+
+void CRadioFrame::ShowRecorderIndicator(CAudioRec* recorder, int code, int value) {
+    if (m_pRadioView) m_pRadioView->OnRecorderIndicator(recorder, code, value);
+}
+
+void CRadioFrame::ShowRecorderAnnotation(CAudioRec* recorder, const wlseg* header) {
+    if (m_pRadioView) m_pRadioView->ShowAnnotation(recorder, header);
+}
+
+void CRadioFrame::ShowRecorderLevel(CAudioRec* recorder, double level, double second) {
+    if (m_pRadioView) m_pRadioView->SetSignalBar(recorder, level, second);
+}
+
+bool CRadioFrame::TunedByHand() {
+    return m_pRadioView && m_pRadioView->m_resumePending != 0;
+}

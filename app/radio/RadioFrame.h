@@ -9,6 +9,7 @@
 #include "mfc/splitter.h"
 #include "radio/device_frame.h"
 #include "radio/radio_panes.h"
+#include "shell/audio_rec.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
 
@@ -103,7 +104,7 @@ inline constexpr const char* kRecorder = RadioPaneClass("CAudioView");
 // The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();
 
-class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame> {
+class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame>, public CRecorderDisplay {
     DECLARE_DYNCREATE(CRadioFrame)
 public:
     // The name its steps carry in the program's trace.
@@ -119,6 +120,17 @@ public:
     // The rig's recorder reports a segment update; passed to the radio view when it is about
     // the recorder's current recording file.
     virtual void OnRecorderSegment(CAudioLog* recorder, CString path, const wlseg* segment);
+
+    // ---- The recorder's displays, shown by the radio view (RadioFrame.cpp) ----
+    void ShowRecorderStatus(CAudioRec* recorder) override;
+    void ShowRecorderSegment(CAudioRec* recorder, const std::string& path, const wlseg* header) override;
+    void ShowRecorderPosition(CAudioRec* recorder) override;
+    void ShowRecorderTime(CAudioRec* recorder, DWORD time, int value) override;
+    void ShowRecorderInfo(CAudioRec* recorder, const dal* record, const char* text) override;
+    void ShowRecorderIndicator(CAudioRec* recorder, int code, int value) override;
+    void ShowRecorderAnnotation(CAudioRec* recorder, const wlseg* header) override;
+    void ShowRecorderLevel(CAudioRec* recorder, double level, double second) override;
+    bool TunedByHand() override;
 
     // ---- Scanning (also called directly by other windows) ----
     void OnResumeScanning();

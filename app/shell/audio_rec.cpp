@@ -7,6 +7,7 @@
 #include "dravik/frequency_format.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
+#include "mfc/wnd.h"
 #include "win/clock.h"
 #include "win/ini.h"
 
@@ -14,7 +15,6 @@
 #include <cctype>
 #include <cstring>
 
-AudioRecForwards CAudioRec::s_forwards;
 
 namespace {
 // Requests the recorder understands.
@@ -48,7 +48,6 @@ static_assert(sizeof(scan_engine) >= engine_at::HoldValue + 2);
 static_assert(sizeof(device) >= device_at::Invert + 2);
 
 constexpr DWORD kHoldLimit = 500;
-constexpr UINT kRadioTemplate = 27297;
 constexpr DWORD kVhfFrom = 30000000;
 
 template <typename T> T Read(const void* record, std::size_t offset) {
@@ -122,43 +121,47 @@ std::string CAudioRec::DefaultRecordingFile(const std::string& section) {
     return CScanApp::GetScanApp()->MakeDocPath(SafeFileName(name) + ".QWQ");
 }
 
+CRecorderDisplay* CAudioRec::Display() const {
+    return m_pRig ? dynamic_cast<CRecorderDisplay*>(m_pRig->activeWindow) : nullptr;
+}
+
 void CAudioRec::UpdateStatus() {
-    Forward(s_forwards.updateStatus);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderStatus(this);
     CAudioLog::UpdateStatus();
 }
 
 void CAudioRec::UpdateSegment(const std::string& path, const wlseg* header, DWORD value) {
-    Forward(s_forwards.updateSegment, path, header);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderSegment(this, path, header);
     CAudioLog::UpdateSegment(path, header, value);
 }
 
 void CAudioRec::UpdatePosition() {
-    Forward(s_forwards.updatePosition);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderPosition(this);
     CAudioLog::UpdatePosition();
 }
 
 void CAudioRec::UpdateTime(DWORD time, int value) {
-    Forward(s_forwards.updateTime, time, value);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderTime(this, time, value);
     CAudioLog::UpdateTime(time, value);
 }
 
 void CAudioRec::UpdateInfo(const dal* record, const char* text) {
-    Forward(s_forwards.updateInfo, record, text);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderInfo(this, record, text);
     CAudioLog::UpdateInfo(record, text);
 }
 
 void CAudioRec::UpdateIndicators(int code, int value) {
-    Forward(s_forwards.updateIndicators, code, value);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderIndicator(this, code, value);
     CAudioLog::UpdateIndicators(code, value);
 }
 
 void CAudioRec::UpdateAnnotation(const wlseg* header) {
-    Forward(s_forwards.updateAnnotation, header);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderAnnotation(this, header);
     CAudioLog::UpdateAnnotation(header);
 }
 
 void CAudioRec::UpdateVUMeter(double level, double second) {
-    Forward(s_forwards.updateVUMeter, level, second);
+    if (CRecorderDisplay* display = Display()) display->ShowRecorderLevel(this, level, second);
     CAudioLog::UpdateVUMeter(level, second);
 }
 
@@ -303,7 +306,8 @@ int CAudioRec::LogEngineStatus(Rig* rig, const dal* d, const scan_engine* e, BYT
         if (k == m_lastChannel && m_lastFrequency == f && request == m_lastRequest &&
             (m_state == AUDIO_STATE_MONITORING || m_state == AUDIO_STATE_RECORDING) && sameId)
             return 0;
-        if (rig->templateId == kRadioTemplate && s_forwards.manualTuning && s_forwards.manualTuning(rig) &&
+        auto* display = dynamic_cast<CRecorderDisplay*>(rig->activeWindow);
+        if (rig->templateId == uint32_t(kRadioWindowTag) && display && display->TunedByHand() &&
             k == m_lastChannel && request == m_lastRequest)
             return 0;
         if (k != m_lastChannel || m_lastFrequency != f || request != m_lastRequest || !sameId) {

@@ -7,26 +7,28 @@
 #include "dravik/audio_log.h"
 #include "engine/scan_records.h"
 
-#include <functional>
 #include <string>
 
 class Rig;
 class CAudioRec;
 
-// Where the recorder's display callbacks reach the radio window. The audio windows' module
-// fills these as it installs; each answers quietly when the rig's active window is not a radio
-// frame with an active view.
-struct AudioRecForwards {
-    std::function<void(Rig*, CAudioRec*)> updateStatus;
-    std::function<void(Rig*, CAudioRec*, const std::string& path, const wlseg* header)> updateSegment;
-    std::function<void(Rig*, CAudioRec*)> updatePosition;
-    std::function<void(Rig*, CAudioRec*, DWORD time, int value)> updateTime;
-    std::function<void(Rig*, CAudioRec*, const dal* record, const char* text)> updateInfo;
-    std::function<void(Rig*, CAudioRec*, int code, int value)> updateIndicators;
-    std::function<void(Rig*, CAudioRec*, const wlseg* header)> updateAnnotation;
-    std::function<void(Rig*, CAudioRec*, double level, double second)> updateVUMeter;
-    // TRUE while the rig's radio window is tuned by hand (its resume timer runs).
-    std::function<bool(Rig*)> manualTuning;
+// The window that shows a recorder's displays: the radio window (CRadioFrame) takes this role, as
+// its panes take theirs (radio/radio_panes.h); it is declared here because the recorder is the
+// shell's. A recorder reaches it through its rig's active window, so that any other window
+// shows nothing.
+class CRecorderDisplay {
+public:
+    virtual ~CRecorderDisplay() = default;
+    virtual void ShowRecorderStatus(CAudioRec* recorder) = 0;
+    virtual void ShowRecorderSegment(CAudioRec* recorder, const std::string& path, const wlseg* header) = 0;
+    virtual void ShowRecorderPosition(CAudioRec* recorder) = 0;
+    virtual void ShowRecorderTime(CAudioRec* recorder, DWORD time, int value) = 0;
+    virtual void ShowRecorderInfo(CAudioRec* recorder, const dal* record, const char* text) = 0;
+    virtual void ShowRecorderIndicator(CAudioRec* recorder, int code, int value) = 0;
+    virtual void ShowRecorderAnnotation(CAudioRec* recorder, const wlseg* header) = 0;
+    virtual void ShowRecorderLevel(CAudioRec* recorder, double level, double second) = 0;
+    // True while the window is tuned by hand (its resume timer runs).
+    virtual bool TunedByHand() = 0;
 };
 
 class CAudioRec : public CAudioLog {
@@ -34,8 +36,6 @@ public:
     CAudioRec(std::string section, std::string deviceName);
     // Lets go of the rig that holds it.
     ~CAudioRec() override;
-
-    static AudioRecForwards s_forwards;
 
     // The recording file a section records into when its RecordingFile is empty.
     static std::string DefaultRecordingFile(const std::string& section);
@@ -76,10 +76,8 @@ public:
     BYTE m_hfInMHz = 255;
 
 private:
-    // The radio window's forwards apply only while bound.
-    template <typename Hook, typename... Args> void Forward(const Hook& forward, Args&&... args) {
-        if (m_pRig && forward) forward(m_pRig, this, std::forward<Args>(args)...);
-    }
+    // The bound rig's window when it shows a recorder's displays.
+    CRecorderDisplay* Display() const;
     void Close(std::uint64_t time);
     void Update(std::uint64_t time);
     void Open(const dal* record, BYTE request, std::uint64_t time);

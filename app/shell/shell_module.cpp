@@ -19,8 +19,10 @@
 #include "dravik/audio_log.h"
 #include "dravik/scan_app.h"
 #include "shell/audio_rec.h"
+#include "shell/rig.h"
 
 #include <algorithm>
+#include <memory>
 
 CResourceModule& VeltrimResources() {
     static CResourceModule* module = [] {
@@ -37,10 +39,14 @@ namespace {
 // or a later folder fills each.
 void AddShellSeams() {
     const auto program = [] { return dynamic_cast<CVeltrimApp*>(AfxGetApp()); };
-    const auto forwards = [] {
-        const AudioRecForwards& f = CAudioRec::s_forwards;
-        return f.updateStatus && f.updateSegment && f.updatePosition && f.updateTime && f.updateInfo &&
-               f.updateIndicators && f.updateAnnotation && f.updateVUMeter && f.manualTuning;
+    // A recorder shows its displays in its rig's radio window: that window kind's frame takes the
+    // recorder's role.
+    const auto radioFrameShowsRecorders = [] {
+        const DocTemplateFactory maker = DocTemplateMaker(kRadioWindowTag);
+        std::unique_ptr<CMultiDocTemplate> made(maker ? maker() : nullptr);
+        const CRuntimeClass* frame = made ? made->m_pFrameClass : nullptr;
+        std::unique_ptr<CObject> object(frame ? frame->CreateObject() : nullptr);
+        return dynamic_cast<CRecorderDisplay*>(object.get()) != nullptr;
     };
     AddServiceSlots({
         {"CAudioLog::s_chooseFile", "a recorder's \"File...\" button",
@@ -52,7 +58,8 @@ void AddShellSeams() {
         {"CScanApp::s_fontDialog", "the font chooser", [] { return bool(CScanApp::s_fontDialog); }},
         {"CScanApp::s_busyPeriodDialog", "the busy note of long work",
          [] { return bool(CScanApp::s_busyPeriodDialog); }},
-        {"CAudioRec::s_forwards", "the recorder's displays in its radio window", forwards},
+        {"template 27297's frame as CRecorderDisplay", "the recorder's displays in its radio window",
+         radioFrameShowsRecorders},
         {"CVeltrimApp::openUrlHook", "opening a document or web address",
          [program] { return program() && program()->openUrlHook; }},
         {"CVeltrimApp::startProgramHook", "starting a program",

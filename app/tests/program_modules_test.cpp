@@ -4,9 +4,12 @@
 #include "program_modules.h"
 
 #include "audio/audio_module.h"
+#include "radio/RadioFrame.h"
+#include "radio/radio_module.h"
 #include "radio/radio_panes.h"
 
 #include "mfc/resources.h"
+#include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/class_check.h"
@@ -49,23 +52,43 @@ void InstallAudioWithoutTheRecorderTab() {
     TheRadioServices().makeRecorder = nullptr;
 }
 
+// The radio folder with a window kind under the radio window's id whose frame does not show a
+// recorder's displays (the Help window's).
+void InstallRadioWithAFrameWithoutTheRecorderRole() {
+    InstallRadioWindows();
+    RegisterDocTemplateClass(IDR_RADIO_CONTROL, DocTemplateMaker(ID_HELP_WINDOW));
+}
+
 TEST(ProgramModules, TheClassCheckFailsWhileAModuleLeavesASeamEmpty) {
-    CVeltrimApp app;
-    std::vector<AppModule> modules = ProgramModules();
-    for (AppModule& module : modules)
-        if (std::string(module.name) == "audio") module.install = &InstallAudioWithoutTheRecorderTab;
-    app.SetModules(modules);
+    struct Case {
+        const char* module;
+        void (*install)();
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"audio", &InstallAudioWithoutTheRecorderTab,
+         "seam RadioServices::makeRecorder (the Audio Recorder tab): no module fills it"},
+        {"radio", &InstallRadioWithAFrameWithoutTheRecorderRole,
+         "seam template 27297's frame as CRecorderDisplay (the recorder's displays in its radio window): no "
+         "module fills it"},
+    };
     char name[] = "tovrin";
     char* argv[] = {name, nullptr};
-    std::ostringstream out;
-    EXPECT_EQ(RunClassCheck(app, 1, argv, out), 1);
-    EXPECT_NE(out.str().find("seam RadioServices::makeRecorder (the Audio Recorder tab): no module fills it"),
-              std::string::npos)
-        << out.str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        CVeltrimApp app;
+        std::vector<AppModule> modules = ProgramModules();
+        for (AppModule& module : modules)
+            if (std::string(module.name) == c.module) module.install = c.install;
+        app.SetModules(modules);
+        std::ostringstream out;
+        EXPECT_EQ(RunClassCheck(app, 1, argv, out), 1);
+        EXPECT_NE(out.str().find(c.fault), std::string::npos) << out.str();
 
-    app.SetModules(ProgramModules());
-    out.str("");
-    EXPECT_EQ(RunClassCheck(app, 1, argv, out), 0) << out.str();
+        app.SetModules(ProgramModules());
+        out.str("");
+        EXPECT_EQ(RunClassCheck(app, 1, argv, out), 0) << out.str();
+    }
 }
 
 } // namespace

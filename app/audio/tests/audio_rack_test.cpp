@@ -6,6 +6,7 @@
 #include "audio/audio_rack.h"
 
 #include "dravik/scan_app.h"
+#include "shell/audio_rec.h"
 #include "shell/rig.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -20,6 +21,21 @@
 #include <cstring>
 
 namespace {
+
+// A window that shows a recorder's displays and counts its level reports.
+class LevelCountingWindow : public CWnd, public CRecorderDisplay {
+public:
+    void ShowRecorderStatus(CAudioRec*) override {}
+    void ShowRecorderSegment(CAudioRec*, const std::string&, const wlseg*) override {}
+    void ShowRecorderPosition(CAudioRec*) override {}
+    void ShowRecorderTime(CAudioRec*, DWORD, int) override {}
+    void ShowRecorderInfo(CAudioRec*, const dal*, const char*) override {}
+    void ShowRecorderIndicator(CAudioRec*, int, int) override {}
+    void ShowRecorderAnnotation(CAudioRec*, const wlseg*) override {}
+    void ShowRecorderLevel(CAudioRec*, double, double) override { ++levels; }
+    bool TunedByHand() override { return false; }
+    int levels = 0;
+};
 
 class AudioRackTest : public TemporaryHomeTest {
 protected:
@@ -99,12 +115,11 @@ TEST_F(AudioRackTest, TheMeterIsNotForwardedAndTheMuteLampFollowsTheRecorder) {
     ASSERT_TRUE(WriteSampleConfiguration(CScanApp::GetScanApp()->ConfigurationFile()));
     Rig rig("SIMVHF-1", 1, Radio::CreateRadio(1));
     rack.m_pRig = &rig;
-    int forwarded = 0;
-    const auto saved = CAudioRec::s_forwards.updateVUMeter;
-    CAudioRec::s_forwards.updateVUMeter = [&](Rig*, CAudioRec*, double, double) { ++forwarded; };
+    LevelCountingWindow window;
+    rig.activeWindow = &window;
     rack.UpdateVUMeter(40, 10);
-    CAudioRec::s_forwards.updateVUMeter = saved;
-    EXPECT_EQ(forwarded, 0);
+    rig.activeWindow = nullptr;
+    EXPECT_EQ(window.levels, 0);
     EXPECT_DOUBLE_EQ(rack.m_panel.m_level.GetValue(), 40);
 
     rack.UpdateIndicators(1, 1);
