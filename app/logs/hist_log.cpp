@@ -17,7 +17,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 const od_fld HistoryLogDbf[kHistoryFieldsWithGps] = {
@@ -328,55 +327,35 @@ void CHistLog::WriteDatabaseRecord(std::string, Rig* rig, scan_history_record& r
 
 namespace {
 
-// One history log per radio window, made when the frame starts and freed when it stops.
-std::map<const CRadioFrame*, std::unique_ptr<CHistLog>>& FrameLogs() {
-    static std::map<const CRadioFrame*, std::unique_ptr<CHistLog>> logs;
-    return logs;
-}
-
-void HistoryLogStepOf(CRadioFrame& frame, HistoryLogStep step) {
-    auto& logs = FrameLogs();
-    switch (step) {
-    case HistoryLogStep::Start: {
-        auto log = std::make_unique<CHistLog>(IDD_LOG_SETTINGS, nullptr);
-        const std::string name = RigNameOf(frame.m_pRig);
-        log->Start(name.c_str());
-        log->m_title = name + " Scan Logging";
-        logs[&frame] = std::move(log);
-        break;
+// A radio window's scan logger: the history log started under its rig's name.
+class RadioWindowScanLog : public CScanLogger {
+public:
+    explicit RadioWindowScanLog(Rig* rig) : log_(IDD_LOG_SETTINGS, nullptr) {
+        const std::string name = RigNameOf(rig);
+        log_.Start(name.c_str());
+        log_.m_title = name + " Scan Logging";
     }
-    case HistoryLogStep::Tick:
-        if (CHistLog* log = RadioFrameHistoryLog(frame)) log->OnTimer();
-        break;
-    case HistoryLogStep::Stop:
-        logs.erase(&frame);
-        break;
+    void Tick() override { log_.OnTimer(); }
+    void LogHit(const std::string& text, Rig* rig, const scan_history_record& record,
+                const std::string& name) override {
+        // The binary writer marks its copy; the view's record stays as it was.
+        scan_history_record entry = record;
+        log_.LogEntry(text.empty() ? CScanApp::GetScanApp()->ApplicationLabel() : text, rig, entry, name);
     }
-}
+    void OpenSettings() override { log_.Settings(); }
 
-void LogHistoryEntry(CRadioFrame& frame, const std::string& text, Rig* rig, const scan_history_record& record,
-                     const std::string& name) {
-    CHistLog* log = RadioFrameHistoryLog(frame);
-    if (!log) return;
-    // The binary writer marks its copy; the view's record stays as it was.
-    scan_history_record entry = record;
-    log->LogEntry(text.empty() ? CScanApp::GetScanApp()->ApplicationLabel() : text, rig, entry, name);
-}
-
-void OpenLogSettings(CRadioFrame& frame) {
-    if (CHistLog* log = RadioFrameHistoryLog(frame)) log->Settings();
-}
+    CHistLog log_;
+};
 
 } // namespace
 
 void InstallHistoryLogServices() {
-    RadioServices& services = TheRadioServices();
-    services.scanLog = &HistoryLogStepOf;
-    services.logHit = &LogHistoryEntry;
-    services.logSettings = &OpenLogSettings;
+    TheRadioServices().makeScanLogger = [](Rig* rig) -> std::unique_ptr<CScanLogger> {
+        return std::make_unique<RadioWindowScanLog>(rig);
+    };
 }
 
 CHistLog* RadioFrameHistoryLog(const CRadioFrame& frame) {
-    const auto found = FrameLogs().find(&frame);
-    return found == FrameLogs().end() ? nullptr : found->second.get();
+    auto* logger = dynamic_cast<RadioWindowScanLog*>(frame.ScanLogger());
+    return logger ? &logger->log_ : nullptr;
 }

@@ -84,9 +84,8 @@ protected:
                              const FieldValues& own, int tableFieldsWithGps);
 };
 
-// The radio windows' scan logging: one history log per radio window, started with its frame,
-// ticked by its timer and stopped with it, fed its hits and asked for its settings through the
-// radio services. Running it again changes nothing.
+// The radio windows' scan logging: each radio window makes its scan logger, its rig's history
+// log, through the radio services. Running it again changes nothing.
 void InstallHistoryLogServices();
 // The history log of a radio window (null when the frame has none).
 class CRadioFrame;

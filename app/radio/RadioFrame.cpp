@@ -220,7 +220,7 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         }
     }
 
-    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Start);
+    StartScanLog();
     SetTimer(kRadioFrameTimer, kRadioFrameTimerMs, nullptr);
 
     const int activeView = app->GetProfileIntA(m_pRig->profileSection.c_str(), "ActiveView", 0);
@@ -445,7 +445,7 @@ void CRadioFrame::OnDestroy() {
     }
     while (m_pTabContainer->GetViewCount() > 0)
         m_pTabContainer->RemoveViewAt(m_pTabContainer->GetViewCount() - 1, TRUE);
-    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Stop);
+    StopScanLog();
     if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
     if (m_pMiniStatus) {
         m_pMiniStatus->DestroyWindow();
@@ -460,6 +460,14 @@ void CRadioFrame::OnDestroy() {
     m_pRadioView = nullptr;
     DetachRigs();
     EndWaitCursor();
+}
+
+void CRadioFrame::StartScanLog() {
+    if (const auto& make = TheRadioServices().makeScanLogger) m_scanLogger = make(m_pRig);
+}
+
+void CRadioFrame::StopScanLog() {
+    m_scanLogger.reset();
 }
 
 void CRadioFrame::OnRecorderSegment(CAudioLog* recorder, CString path, const wlseg* segment) {

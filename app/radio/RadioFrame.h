@@ -168,6 +168,12 @@ public:
     CScanListPane* ScanListRole() const;
     CHistoryPane* HistoryRole() const;
     CTrunkAnalyzerPane* TrunkAnalyzerRole() const;
+    // The window's scan logger (null before it starts, after it stops, or without the service).
+    CScanLogger* ScanLogger() const { return m_scanLogger.get(); }
+    // Makes the scan logger for the rig, as the window does when it is made; it stops as the
+    // window is destroyed.
+    void StartScanLog();
+    void StopScanLog();
 
     // ---- Radio frame commands (RadioFrame_commands.cpp) ----
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -225,6 +231,7 @@ public:
     CView* m_pHistoryPane = nullptr;
 
 private:
+    std::unique_ptr<CScanLogger> m_scanLogger;
     std::string m_openingPath; // the document being opened when the frame was made
     std::shared_ptr<const bool> m_tabContainerAlive;
     int m_tabCounter = 0;

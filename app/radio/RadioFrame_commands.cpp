@@ -149,8 +149,8 @@ static bool EngineHere(const CRadioFrame& frame) {
 }
 
 void CRadioFrame::OnLogSettings() {
-    if (const auto& logSettings = TheRadioServices().logSettings) {
-        logSettings(*this);
+    if (TheRadioServices().makeScanLogger) {
+        if (CScanLogger* logger = ScanLogger()) logger->OpenSettings();
         return;
     }
     // The history log's settings belong to the logging windows, which this version lacks.

@@ -430,7 +430,7 @@ void CRadioFrame::OnTimer(UINT_PTR id) {
         KillTimer(kCompactInputTimer);
         m_pTabContainer->SetActiveIndex(0);
     }
-    if (const auto& scanLog = TheRadioServices().scanLog) scanLog(*this, HistoryLogStep::Tick);
+    if (m_scanLogger) m_scanLogger->Tick();
     if (!m_busy && m_stallFlag == 255 && m_stallTick != 0 && GetTickCount() - m_stallTick >= kStallMs &&
         OpenForThisFrame()) {
         scan_engine status{};

@@ -209,16 +209,9 @@ void AddRadioFrameResources(CResourceModule& m) {
     m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
 }
 
-// The program's own services of the window: the main frame's super tactical display, and the
-// engine's alarm and GPS fix.
+// The program's own service of the window: the engine's alarm.
 void InstallRadioServices() {
-    RadioServices& services = TheRadioServices();
-    services.superTactical = [](Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b) {
-        if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-            main->UpdateSuperTactical(rig, mode, deviceStatus, a, b);
-    };
-    services.alarm = &scan_alarm;
-    services.gpsFix = &scan_gps_get_data;
+    TheRadioServices().alarm = &scan_alarm;
 }
 
 // The roles of the tabs the radio window makes by name, and the services it reaches: the class
@@ -239,14 +232,10 @@ void AddRadioSeams() {
         PaneRole<CHistoryPane>(pane_class::kHistory, "CHistoryPane"),
         PaneRole<CTrunkAnalyzerPane>(pane_class::kTrunkAnalyzer, "CTrunkAnalyzerPane"),
         PaneRole<CAudioIndexPane>(pane_class::kAudioIndex, "CAudioIndexPane"),
-        service("RadioServices::scanLog", "the scan logging", services.scanLog),
-        service("RadioServices::logHit", "logging a hit", services.logHit),
-        service("RadioServices::logSettings", "Log Settings", services.logSettings),
+        service("RadioServices::makeScanLogger", "the scan logging", services.makeScanLogger),
         service("RadioServices::uploadMemory", "reading the radio's memory", services.uploadMemory),
         service("RadioServices::makeRecorder", "the Audio Recorder tab", services.makeRecorder),
-        service("RadioServices::superTactical", "the super tactical display", services.superTactical),
         service("RadioServices::alarm", "a channel's alarm", services.alarm),
-        service("RadioServices::gpsFix", "the GPS fix of a logged hit", services.gpsFix),
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CAudioLog;
@@ -22,7 +23,6 @@ class Radio;
 class Rig;
 struct CCreateContext;
 struct device;
-struct gps_fix;
 struct scan_dtmf_record;
 struct scan_engine;
 struct scan_event_record;
@@ -129,21 +129,25 @@ public:
     virtual void AddDecoderText(scan_dtmf_record* record) = 0;
 };
 
-enum class HistoryLogStep { Start, Tick, Stop };
+// The scan logger of one radio window (its rig's history log), which the window owns: made as
+// the window starts, ticked by its timer, and gone with it.
+class CScanLogger {
+public:
+    virtual ~CScanLogger() = default;
+    virtual void Tick() = 0;
+    // One hit into the log.
+    virtual void LogHit(const std::string& text, Rig* rig, const scan_history_record& record,
+                        const std::string& name) = 0;
+    // The log's "Log Settings".
+    virtual void OpenSettings() = 0;
+};
 
 // The services other folders bring to the radio window, which are no panes. Each is filled as
 // its folder installs, and the class check fails while one is empty in the program; a test may
 // put its own in place and must put the installed one back.
 struct RadioServices {
-    // The scan logger (a CHistLog): started with the rig's name and titled "%s Scan Logging",
-    // ticked by the frame timer, stopped on destroy.
-    std::function<void(CRadioFrame& frame, HistoryLogStep step)> scanLog;
-    // One hit into the scan logger.
-    std::function<void(CRadioFrame& frame, const std::string& text, Rig* rig,
-                       const scan_history_record& record, const std::string& name)>
-        logHit;
-    // The scan logger's "Log Settings".
-    std::function<void(CRadioFrame& frame)> logSettings;
+    // Makes the scan logger of a window on `rig`, titled "%s Scan Logging" after the rig's name.
+    std::function<std::unique_ptr<CScanLogger>(Rig* rig)> makeScanLogger;
     // Reads the radio's memory into the window's scan list (radio object, rig, document).
     std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
     // Makes the "Audio Recorder" tab's pane as child 1 of the frame's tab container; null when
@@ -151,13 +155,10 @@ struct RadioServices {
     std::function<CRecorderPane*(CRadioFrame& frame, const std::string& section, const std::string& title,
                                  UINT form, CCreateContext* context)>
         makeRecorder;
-    // The main frame's super tactical display, the alarm and the GPS fix: the radio folder
-    // installs the program's own.
-    std::function<void(Rig* rig, BYTE mode, device* deviceStatus, DWORD a, DWORD b)> superTactical;
+    // A channel's alarm: the radio folder installs the engine's own.
     std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
                            const char* line4)>
         alarm;
-    std::function<uint32_t(gps_fix* fix)> gpsFix;
 };
 // The program's one registry.
 RadioServices& TheRadioServices();

@@ -387,11 +387,10 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
         m_device = deviceStatus;
     }
 
-    if (AfxGetMainWnd()) {
+    if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
         DWORD a = 0, b = 0;
         ProgramWords(engineStatus.program, a, b);
-        if (const auto& superTactical = TheRadioServices().superTactical)
-            superTactical(rig, mode, &deviceStatus, a, b);
+        main->UpdateSuperTactical(rig, mode, &deviceStatus, a, b);
     }
     if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr)
         bar->UpdateFromStatus(&engineStatus, &deviceStatus);
@@ -421,15 +420,15 @@ void CRadioView::HandleHistoryRecord(Rig* source, scan_history_record& record) {
         found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
     if (record.flags & kFlagNotLogged) return;
     LogFound(&record, found, userObject);
-    const auto& logHit = TheRadioServices().logHit;
-    if (!frame || !logHit) return;
+    CScanLogger* logger = frame ? frame->ScanLogger() : nullptr;
+    if (!logger) return;
     if (!found) {
-        logHit(*frame, std::string(), source, record, "Manually Tuned");
+        logger->LogHit(std::string(), source, record, "Manually Tuned");
         return;
     }
     Slot* slot = roster->TagToSlot(uint32_t(record.tag));
     if (slot && slot->m_log == 0xFF)
-        logHit(*frame, std::string(), source, record, userObject ? userObject->m_name : found->m_name);
+        logger->LogHit(std::string(), source, record, userObject ? userObject->m_name : found->m_name);
 }
 
 LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {

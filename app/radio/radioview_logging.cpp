@@ -77,8 +77,7 @@ std::string TidyRadioTexts(const char* text1, const char* text2, const char* tex
 
 void CRadioView::AttachGpsFix(Log& log) {
     gps_fix fix{};
-    const auto& gps = TheRadioServices().gpsFix;
-    if (!gps || gps(&fix) != SCAN_OK || !fix.valid) return;
+    if (scan_gps_get_data(&fix) != SCAN_OK || !fix.valid) return;
     auto* position = new Gps;
     position->m_latitude = fix.latitude;
     position->m_longitude = fix.longitude;

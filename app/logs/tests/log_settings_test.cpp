@@ -59,29 +59,26 @@ TEST_F(LogSettingsTest, TheDialogShowsTheTitleAndItsChoicesRestartTheLog) {
     EXPECT_EQ(log.StatusText(), "Logging: ASCII, Comma Delimited");
 }
 
-TEST_F(LogSettingsTest, TheRadioWindowsHooksStartFeedAndStopTheFramesLog) {
+TEST_F(LogSettingsTest, TheRadioWindowsScanLoggerStartsTakesItsHitsAndStopsWithTheFrame) {
     app_->WriteProfileInt("SIM-1", "LogASCII", 1);
     CRadioFrame frame;
     frame.m_pRig = &rig_;
-    const RadioServices& services = TheRadioServices();
-    ASSERT_TRUE(services.scanLog);
-    ASSERT_TRUE(services.logHit);
-    ASSERT_TRUE(services.logSettings);
+    ASSERT_TRUE(TheRadioServices().makeScanLogger);
 
-    services.scanLog(frame, HistoryLogStep::Start);
+    frame.StartScanLog();
     CHistLog* log = RadioFrameHistoryLog(frame);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->m_title, "SIM-1 Scan Logging");
     scan_history_record record{};
     record.frequency = 155000000;
-    services.logHit(frame, std::string(), &rig_, record, "Manually Tuned");
+    frame.ScanLogger()->LogHit(std::string(), &rig_, record, "Manually Tuned");
     EXPECT_EQ(record.flags, 0u) << "the view's record is left as it was";
-    services.scanLog(frame, HistoryLogStep::Tick);
+    frame.ScanLogger()->Tick();
     const std::string line = ReadFile(app_->MakeDocPath("SIM-1 Log.txt"));
     EXPECT_EQ(line.rfind("Veltrim ", 0), 0u) << "the application label begins the line: " << line;
     EXPECT_NE(line.find("Manually Tuned"), std::string::npos);
 
-    services.scanLog(frame, HistoryLogStep::Stop);
+    frame.StopScanLog();
     EXPECT_EQ(RadioFrameHistoryLog(frame), nullptr);
     frame.m_pRig = nullptr;
 }

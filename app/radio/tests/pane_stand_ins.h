@@ -7,6 +7,7 @@
 #include "mfc/view.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // The radio window's services as they were when made, put back however the test ends.
@@ -19,6 +20,18 @@ public:
 
 private:
     RadioServices m_kept;
+};
+
+// A scan logger that tells the test each hit.
+class ScanLoggerStandIn : public CScanLogger {
+public:
+    std::function<void(Rig* rig, const scan_history_record& record, const std::string& name)> logHit;
+
+    void Tick() override {}
+    void LogHit(const std::string&, Rig* rig, const scan_history_record& record, const std::string& name) override {
+        if (logHit) logHit(rig, record, name);
+    }
+    void OpenSettings() override {}
 };
 
 // A scan-list tab: a test sets what it wants to see; the rest does nothing.

@@ -63,12 +63,11 @@ protected:
             historyRows.push_back(log->m_name);
             attachments.push_back(log->List().size());
         };
-        TheRadioServices().gpsFix = [this](gps_fix* fix) {
-            *fix = gps;
-            return uint32_t(SCAN_OK);
-        };
+        // The engine's stored fix, as the GPS receiver leaves it.
+        scan_gps_set_data(nullptr);
     }
     void TearDown() override {
+        scan_gps_set_data(nullptr);
         frame.m_pHistoryPane = nullptr;
         SetClassStandIn(pane_class::kHistory, nullptr);
         RadioViewFixture::TearDown();
@@ -76,7 +75,6 @@ protected:
     HistoryPaneDouble historyPane;
     std::vector<std::string> historyRows;
     std::vector<std::size_t> attachments;
-    gps_fix gps{};
 };
 
 TEST(RadioViewTexts, HitsWithoutAChannelTidyTheRadiosTexts) {
@@ -194,8 +192,10 @@ TEST_F(RadioViewLogging, DtmfGpsAndNotesAreAttachedToTheNextHitOnly) {
     view->AppendDecoderText(&first);
     view->AppendDecoderText(&second);
     view->m_notes.push_back(new Note);
+    gps_fix gps{};
     gps.valid = 255;
     gps.latitude = 123456;
+    scan_gps_set_data(&gps);
     scan_history_record record = Hit(kTagA);
     view->LogHit(&record, channelA, nullptr);
     Log* log = RecentLogs(channelA).front();
@@ -210,6 +210,7 @@ TEST_F(RadioViewLogging, DtmfGpsAndNotesAreAttachedToTheNextHitOnly) {
     EXPECT_TRUE(view->m_notes.empty());
 
     gps.valid = 0; // no fix: no position
+    scan_gps_set_data(&gps);
     scan_history_record next = Hit(kTagA, 2000);
     view->LogHit(&next, channelA, nullptr);
     EXPECT_TRUE(RecentLogs(channelA).front()->List().empty());
@@ -218,12 +219,15 @@ TEST_F(RadioViewLogging, DtmfGpsAndNotesAreAttachedToTheNextHitOnly) {
 
 TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog) {
     std::vector<std::string> entries;
-    TheRadioServices().logHit = [&](CRadioFrame& where, const std::string&, Rig* from,
-                                    const scan_history_record& record, const std::string& name) {
-        EXPECT_EQ(&where, &frame);
-        entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" +
-                          std::to_string(record.start_time));
+    TheRadioServices().makeScanLogger = [&](Rig*) -> std::unique_ptr<CScanLogger> {
+        auto logger = std::make_unique<ScanLoggerStandIn>();
+        logger->logHit = [&](Rig* from, const scan_history_record& record, const std::string& name) {
+            entries.push_back(name + (from == rig ? "" : " (second rig)") + " @" +
+                              std::to_string(record.start_time));
+        };
+        return logger;
     };
+    frame.StartScanLog();
     Rig second("SIM", 2, Radio::CreateRadio(5));
     struct Case {
         uint32_t tag;
@@ -255,6 +259,7 @@ TEST_F(RadioViewLogging, DrainedRecordsAreLoggedOrSkippedAndNamedInTheHistoryLog
         EXPECT_EQ(entries, c.entriesSoFar) << start;
         EXPECT_EQ(historyRows, c.rowsSoFar) << start;
     }
+    frame.StopScanLog();
 }
 
 TEST_F(RadioViewLogging, AUsersTextsNameTheLogTheChannelsSecondStandingIn) {

@@ -11,18 +11,50 @@
 #include "dravik/log_objects.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The main frame's super tactical display, in place of the pane's while the test runs.
+class TacticalDisplayStandIn : public CWnd, public CSuperTacticalUpdates {
+public:
+    explicit TacticalDisplayStandIn(CMainFrame& main) : main_(main), kept_(main.superTacticalView) {
+        Create(nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &main, 1);
+        main_.superTacticalView = this;
+    }
+    ~TacticalDisplayStandIn() override {
+        main_.superTacticalView = kept_;
+        DestroyWindow();
+    }
+    void QueueUpdate(Rig* rig, BYTE, const device*, DWORD a, DWORD b) override {
+        if (queued) queued(rig, a, b);
+    }
+    std::function<void(Rig* rig, DWORD a, DWORD b)> queued;
+
+private:
+    CMainFrame& main_;
+    CWnd* kept_;
+};
+
 TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
     RadioServicesKept kept;
-    std::vector<Rig*> historySources;
-    TheRadioServices().logHit = [&](CRadioFrame&, const std::string&, Rig* from, const scan_history_record&,
-                                    const std::string&) { historySources.push_back(from); };
+    // The window's logger outlives the test's body until the window closes.
+    auto historySources = std::make_shared<std::vector<Rig*>>();
+    TheRadioServices().makeScanLogger = [historySources](Rig*) -> std::unique_ptr<CScanLogger> {
+        auto logger = std::make_unique<ScanLoggerStandIn>();
+        logger->logHit = [historySources](Rig* from, const scan_history_record&, const std::string&) {
+            historySources->push_back(from);
+        };
+        return logger;
+    };
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    ASSERT_NE(main, nullptr);
+    TacticalDisplayStandIn display(*main);
     std::vector<DWORD> tactical; // the program words the super tactical display gets
-    TheRadioServices().superTactical = [&](Rig* from, BYTE, device*, DWORD a, DWORD b) {
+    display.queued = [&](Rig* from, DWORD a, DWORD b) {
         EXPECT_EQ(from, vhf);
         tactical = {a, b};
     };
@@ -71,7 +103,7 @@ TEST_F(RadioWindowTest, TheViewShowsScanningPausedAndLogsWhatTheReceiverHears) {
     frame->OnLockOut();
     EXPECT_TRUE(RunUntil([&] { return heard->m_hits == 2; }, 10000)) << "the ended hit was not logged";
     EXPECT_EQ(heard->m_lockout, 0xFF);
-    for (Rig* source : historySources)
+    for (Rig* source : *historySources)
         EXPECT_EQ(source, vhf);
 }
 
