@@ -15,7 +15,6 @@
 #include <cctype>
 #include <cstring>
 
-
 namespace {
 // Requests the recorder understands.
 constexpr BYTE kClose = 1;

@@ -28,7 +28,8 @@ public:
     std::function<void(Rig* rig, const scan_history_record& record, const std::string& name)> logHit;
 
     void Tick() override {}
-    void LogHit(const std::string&, Rig* rig, const scan_history_record& record, const std::string& name) override {
+    void LogHit(const std::string&, Rig* rig, const scan_history_record& record,
+                const std::string& name) override {
         if (logHit) logHit(rig, record, name);
     }
     void OpenSettings() override {}
