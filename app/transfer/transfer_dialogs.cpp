@@ -430,7 +430,7 @@ DialogTemplate TTIVDownloadOptionsTemplate() {
                        {
                            dlg::Styled(dlg::RadioButton("Keep them", IDC_TTIV_OVERWRITE), WS_GROUP),
                            dlg::RadioButton("Overwrite them", IDC_TTIV_OVERWRITE_2),
-                           dlg::RadioButton("Ask each time", IDC_TTIV_OVERWRITE_3),
+                           dlg::RadioButton("Erase the scanner first", IDC_TTIV_OVERWRITE_3),
                        }),
             dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)}),
         });

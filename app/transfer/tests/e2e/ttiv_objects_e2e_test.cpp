@@ -389,17 +389,30 @@ TEST_F(TtivObjectsTest, TheDownloadOptionsChooseWhatIsReplaced) {
     WriteSystems(104, profile);
     const std::string before = Dump();
 
+    // The operator's choice, by the text of its button: the scanner is erased only when it says so.
     struct Case {
-        int overwrite;
+        const char* choice;
         std::vector<std::string> absent, present; // command words
     } cases[] = {
-        {0, {"CSY", "DSY", "CLR"}, {"MEM", "RMB"}},
-        {1, {"CLR"}, {"DSY", "CSY", "MEM"}},
-        {2, {"DSY"}, {"CLR", "CSY", "MEM"}},
+        {"Keep them", {"CSY", "DSY", "CLR"}, {"MEM", "RMB"}},
+        {"Overwrite them", {"CLR"}, {"DSY", "CSY", "MEM"}},
+        {"Erase the scanner first", {"DSY"}, {"CLR", "CSY", "MEM"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.overwrite);
-        AnswerDownloadOptions(0, c.overwrite);
+        SCOPED_TRACE(c.choice);
+        CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 0);
+        WhenShown<CTTIVDownloadOptions>([&](CTTIVDownloadOptions& options) {
+            bool found = false;
+            for (UINT id : {IDC_TTIV_OVERWRITE, IDC_TTIV_OVERWRITE_2, IDC_TTIV_OVERWRITE_3}) {
+                CString text;
+                options.GetDlgItemText(int(id), text);
+                if (text != c.choice) continue;
+                found = true;
+                options.CheckRadioButton(int(IDC_TTIV_OVERWRITE), int(IDC_TTIV_OVERWRITE_3), int(id));
+            }
+            EXPECT_TRUE(found) << "no button reads \"" << c.choice << "\"";
+            options.SendMessage(WM_COMMAND, IDOK, 0);
+        });
         CMemoryLoader loader;
         CTransfer* dialog = Begin(loader, 104, true);
         ASSERT_NE(dialog, nullptr);
