@@ -456,8 +456,9 @@ void CDRMFrame::OnTransferPCToRadio() {
     CTransfer* dialog = loader.BeginWriteSession(radioType, nullptr, document, this);
     if (!dialog) return;
     const BYTE option = m_systemsView ? BYTE(m_systemsView->m_writeOption) : 1;
-    // The writers keep the scanner's indexes in the objects: the profile is changed when they
-    // changed one, not merely because it was written.
+    // A write changes the profile only where it gives it something: the indexes of what the
+    // scanner holds anew and the Record flags the write option turns on. Written as it stands,
+    // the profile has nothing new to save.
     std::string before;
     EncodeRecord(*root, &before);
     const int failed = loader.WriteObject(root, nullptr, radioType, dialog, option);

@@ -158,7 +158,7 @@ DialogTemplate SystemManagerTemplate() {
         .Add(dlg::LText("Comment:", IDC_STATIC, 7, 246, 50, 8))
         .Add(dlg::EditText(IDC_SM_COMMENT, 60, 244, 140, 13, ES_AUTOHSCROLL | WS_TABSTOP))
         .Add(dlg::CheckBox("Replace systems in the scanner", IDC_SM_REPLACE, 7, 264, 150, 10))
-        .Add(dlg::CheckBox("Write only what changed", IDC_SM_WRITE_OPTION, 7, 278, 150, 10))
+        .Add(dlg::CheckBox("Turn Record on for everything written", IDC_SM_WRITE_OPTION, 7, 278, 150, 10))
         .Add(dlg::PushButton("Erase Scanner", IDC_SM_ERASE, 360, 208, 63, 40))
         .Add(dlg::GroupBox("Scanner memory", IDC_STATIC, 212, 204, 140, 90));
     const char* labels[5] = {"Memory used:", "Systems:", "Sites:", "Channels:", "Talk groups:"};

@@ -123,8 +123,10 @@ TEST_F(ProfileScannerTest, TheWholeProfileComesFromTheScannerAndGoesToAnErasedOn
 }
 
 // After a whole read the window shows the profile on its Systems tab: no blank tab, the tool bar
-// of the profile, the systems read listed. Written back to the scanner it came from, the operator
-// reads that the write is done.
+// of the profile, the systems read listed. Saved and written back to the scanner it came from,
+// the operator reads that the write is done, and the profile is changed only by what the write
+// gives it: the Record flags that the Systems tab's option turns on, the indexes the scanner
+// gives the systems it holds anew.
 TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysTheWriteIsDone) {
     WriteProfile();
     Connect();
@@ -138,13 +140,42 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
     EXPECT_EQ(VisibleButtons(), profileButtons);
     EXPECT_EQ(ListTexts(Manager()->m_profileList), kScannerSystems);
 
-    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
-    CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", 0);
-    WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& options) { options.EndDialog(IDOK); });
-    frame->SendMessage(WM_COMMAND, ID_TRANSFER_PC_TO_RADIO, 0);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{
-                           "Transfer Complete: PC to Radio to Scanner is complete: the profile's 3 systems "
-                           "were written."});
+    CDRMDoc* document = frame->ProfileDocument();
+    const auto searchRecord = [&] {
+        namespace c = search_settings_layout;
+        return BlobNumber(*Profile()->FetchBlob(c::kKind, 0xFF, c::kSize), c::kRecord.At(1, c::kStride));
+    };
+    ASSERT_EQ(searchRecord(), 0u) << "the scanner's ranges do not record";
+    // Saved, then written with the Systems tab's Record option and the choice for the systems the
+    // scanner already holds; whether the profile is left changed.
+    const auto writeBack = [&](BOOL recordOption, int overwrite) {
+        recorder.Clear();
+        EXPECT_TRUE(document->OnSaveDocument(path.c_str()));
+        Manager()->m_writeOption = recordOption;
+        CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
+        CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", overwrite);
+        WhenShown<CTTIVDownloadOptions>([](CTTIVDownloadOptions& options) { options.EndDialog(IDOK); });
+        frame->SendMessage(WM_COMMAND, ID_TRANSFER_PC_TO_RADIO, 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{
+                               "Transfer Complete: PC to Radio to Scanner is complete: the profile's 3 "
+                               "systems were written."});
+        return document->IsModified() != FALSE;
+    };
+    EXPECT_FALSE(writeBack(FALSE, 0)) << "the scanner holds what the profile holds";
+    EXPECT_EQ(searchRecord(), 0u);
+
+    EXPECT_TRUE(writeBack(TRUE, 0)) << "the option turned Record on";
+    EXPECT_EQ(searchRecord(), 0xFFu);
+    const std::vector<std::string> range = scanner->Setting("CSP,1");
+    ASSERT_GT(range.size(), 15u);
+    EXPECT_EQ(range[15], "1") << "the scanner records what the profile says it records";
+    EXPECT_FALSE(writeBack(TRUE, 0)) << "Record was on already";
+
+    const DWORD before = SystemNamed("Airport")->m_scannerIndex;
+    EXPECT_TRUE(writeBack(FALSE, 1)) << "the systems replaced have the scanner's new indexes";
+    const DWORD after = SystemNamed("Airport")->m_scannerIndex;
+    EXPECT_NE(after, before);
+    EXPECT_EQ(scanner->SystemField(int(after), 1), "Airport");
 }
 
 TEST_F(ProfileScannerTest, OneObjectIsWrittenFromTheTreeAndReadBackOverItsEdits) {
