@@ -481,16 +481,9 @@ void CRadioFrame::OnTransferMemory() {
         return;
     }
     OnResumeScanning();
-    if (m_stallFlag != 0) {
-        // No program came of the list (a memory with nothing in it was read): the engine stops
-        // rather than scan on over channels the list no longer holds, and the operator reads why.
-        if (Roster* read = RadioRoster(); read && read->NothingToScan()) {
-            m_pRig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_IDLE);
-            m_pRig->EngineCommand(ECMD_UNPAUSE);
-            EmptyScanListMessage(document);
-        }
-        return;
-    }
+    // No program came of the list (a memory with nothing in it was read): the resume stopped the
+    // engine and told the operator why.
+    if (m_stallFlag != 0) return;
     auto after = std::make_unique<scan_engine>();
     if (m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(after.get()) == 0 && after->hold != 0) {
         m_pRig->EngineCommand(ECMD_UNPAUSE);

@@ -223,7 +223,23 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         UnloadEngineMaps(roster);
         StopEngine();
         program = CompileProgram(roster);
-        if (!program) return;
+        if (!program || program->channel_count == 0) {
+            // The list holds nothing to scan any more (an upload read an empty memory, an edit
+            // emptied it): the engine stops rather than stay held over the old program, which
+            // the window would show as scanning its last channel. The mark stays for the next
+            // resume, but the watchdog has nothing to restart.
+            for (Rig* rig : rigs) {
+                if (!rig) continue;
+                rig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_IDLE);
+                rig->EngineCommand(ECMD_UNPAUSE);
+            }
+            m_stallTick = 0;
+            if (program)
+                EmptyScanListMessage(&doc);
+            else
+                ScanListNotCompiledMessage(doc, roster);
+            return;
+        }
         for (Rig* rig : rigs)
             if (rig) rig->ReloadEngine(program);
         m_stallFlag = 0;

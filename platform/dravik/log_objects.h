@@ -192,9 +192,6 @@ public:
     // Whether the last compile found no channel to scan: every entry loaded, all of them empty
     // (a group of blank memories counts, though its objects are not empty).
     bool CompiledNothing() const { return m_compiledNothing; }
-    // What the windows tell the operator as an empty scan list: no entry holds anything, or
-    // the last compile found nothing in them to scan.
-    bool NothingToScan() const { return IsEmpty() || m_compiledNothing; }
 
     std::string m_compileError;
     std::vector<std::string> m_compileNotes;

@@ -349,8 +349,11 @@ TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) 
         bank->AddObject(channel);
         channels.push_back(channel);
     }
+    // An entry the list scans (it has a file), so that the resume after the command has channels
+    // to scan: a list of nothing stops the engine and says so.
     auto* slot = new Slot;
     slot->m_enabled = 255;
+    slot->m_path = "Lock-outs.qwb";
     slot->m_object = bank.get();
     roster->AddObject(slot);
 

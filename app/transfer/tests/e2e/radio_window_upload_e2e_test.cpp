@@ -12,6 +12,7 @@
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/queued_input.h"
 #include "testing/uniden_tt_emulator.h"
+#include "win/clock.h"
 #include "win/ini.h"
 
 #include <QApplication>
@@ -407,6 +408,23 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
         RunUntil([&] { return view->m_lastScanMode == SCAN_MODE_IDLE && view->m_scanning == 0; }, 10000))
         << "the window shows the engine's state";
     EXPECT_TRUE(toldEmpty());
+    EXPECT_FALSE(frame->RadioDocument()->IsModified());
+
+    // Later the watchdog's round and the operator's Resume leave it stopped: held over the old
+    // program, the engine would show "Scanning..." over the last channel it was on.
+    const auto stopped = [&] {
+        const scan_engine status = Status(vhf);
+        return status.mode == SCAN_MODE_IDLE && status.hold == 0;
+    };
+    dialogs.Clear();
+    if (frame->m_stallTick != 0) frame->m_stallTick = GetTickCount() - 3000; // its wait is over
+    frame->SendMessage(WM_TIMER, kRadioFrameTimer, 0);
+    EXPECT_TRUE(stopped()) << "the watchdog";
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(stopped()) << "Resume";
+    EXPECT_TRUE(toldEmpty()) << "Resume says why nothing scans";
+    EXPECT_TRUE(
+        RunUntil([&] { return view->m_lastScanMode == SCAN_MODE_IDLE && view->m_scanning == 0; }, 10000));
     EXPECT_FALSE(frame->RadioDocument()->IsModified());
 }
 
