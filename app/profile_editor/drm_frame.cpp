@@ -457,15 +457,22 @@ void CDRMFrame::OnTransferPCToRadio() {
     if (!dialog) return;
     const BYTE option = m_systemsView ? BYTE(m_systemsView->m_writeOption) : 1;
     // A write changes the profile only where it gives it something: the indexes of what the
-    // scanner holds anew and the Record flags the write option turns on. Written as it stands,
-    // the profile has nothing new to save.
+    // scanner holds anew and the Record flags the write option turns on. A saved profile keeps
+    // them in its file at once, so that the file stays what the scanner holds and the operator
+    // is not asked to save a profile just saved; one with unsaved changes is left changed.
+    const std::string path = document->GetPathName();
+    const bool saved = !document->IsModified() && !path.empty();
     std::string before;
     EncodeRecord(*root, &before);
     const int failed = loader.WriteObject(root, nullptr, radioType, dialog, option);
     const bool stopped = loader.EndProgramSession(dialog) != 0;
     std::string after;
     EncodeRecord(*root, &after);
-    if (after != before) document->SetModifiedFlag(TRUE);
+    if (after != before) {
+        document->SetModifiedFlag(TRUE);
+        // A file that cannot be written says why; the profile stays changed.
+        if (saved) document->OnSaveDocument(path.c_str());
+    }
     if (failed != 0 || stopped || loader.m_failureReported != 0) return;
     int systems = 0;
     for (Object* child : root->List())

@@ -16,6 +16,8 @@
 #include "engine/scan_api.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -123,10 +125,11 @@ TEST_F(ProfileScannerTest, TheWholeProfileComesFromTheScannerAndGoesToAnErasedOn
 }
 
 // After a whole read the window shows the profile on its Systems tab: no blank tab, the tool bar
-// of the profile, the systems read listed. Saved and written back to the scanner it came from,
-// the operator reads that the write is done, and the profile is changed only by what the write
-// gives it: the Record flags that the Systems tab's option turns on, the indexes the scanner
-// gives the systems it holds anew.
+// of the profile, the systems read listed. Written back to the scanner it came from, the operator
+// reads that the write is done, and the profile is changed only by what the write gives it: the
+// Record flags that the Systems tab's option turns on, the indexes the scanner gives the systems
+// it holds anew. A saved profile keeps those in its file at once, so that nothing is left to
+// save; one with changes not yet saved keeps them for the operator to save.
 TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysTheWriteIsDone) {
     WriteProfile();
     Connect();
@@ -145,12 +148,14 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
         namespace c = search_settings_layout;
         return BlobNumber(*Profile()->FetchBlob(c::kKind, 0xFF, c::kSize), c::kRecord.At(1, c::kStride));
     };
-    ASSERT_EQ(searchRecord(), 0u) << "the scanner's ranges do not record";
-    // Saved, then written with the Systems tab's Record option and the choice for the systems the
-    // scanner already holds; whether the profile is left changed.
-    const auto writeBack = [&](BOOL recordOption, int overwrite) {
+    const auto fileBytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Written with the Systems tab's Record option and the choice for the systems the scanner
+    // already holds.
+    const auto writeToScanner = [&](BOOL recordOption, int overwrite) {
         recorder.Clear();
-        EXPECT_TRUE(document->OnSaveDocument(path.c_str()));
         Manager()->m_writeOption = recordOption;
         CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Global", 1);
         CScanApp::GetScanApp()->WriteProfileInt("DownloadOptions", "Overwrite", overwrite);
@@ -159,7 +164,24 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
         EXPECT_EQ(Boxes(), std::vector<std::string>{
                                "Transfer Complete: PC to Radio to Scanner is complete: the profile's 3 "
                                "systems were written."});
-        return document->IsModified() != FALSE;
+    };
+    ASSERT_EQ(searchRecord(), 0u) << "the scanner's ranges do not record";
+
+    // The read is not saved yet: the write (erasing first, which gives every system a new index)
+    // leaves the profile changed and its file as it was.
+    const std::string unsaved = fileBytes();
+    ASSERT_TRUE(document->IsModified());
+    writeToScanner(FALSE, 2);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(fileBytes(), unsaved);
+
+    // Saved: whether the write changed the profile's file; the profile is left with nothing to save.
+    ASSERT_TRUE(document->OnSaveDocument(path.c_str()));
+    const auto writeBack = [&](BOOL recordOption, int overwrite) {
+        const std::string saved = fileBytes();
+        writeToScanner(recordOption, overwrite);
+        EXPECT_FALSE(document->IsModified());
+        return fileBytes() != saved;
     };
     EXPECT_FALSE(writeBack(FALSE, 0)) << "the scanner holds what the profile holds";
     EXPECT_EQ(searchRecord(), 0u);
@@ -171,11 +193,14 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
     EXPECT_EQ(range[15], "1") << "the scanner records what the profile says it records";
     EXPECT_FALSE(writeBack(TRUE, 0)) << "Record was on already";
 
-    const DWORD before = SystemNamed("Airport")->m_scannerIndex;
-    EXPECT_TRUE(writeBack(FALSE, 1)) << "the systems replaced have the scanner's new indexes";
-    const DWORD after = SystemNamed("Airport")->m_scannerIndex;
-    EXPECT_NE(after, before);
-    EXPECT_EQ(scanner->SystemField(int(after), 1), "Airport");
+    for (const int overwrite : {1, 2}) {
+        const DWORD before = SystemNamed("Airport")->m_scannerIndex;
+        EXPECT_TRUE(writeBack(FALSE, overwrite))
+            << overwrite << ": the systems written anew have new indexes";
+        const DWORD after = SystemNamed("Airport")->m_scannerIndex;
+        EXPECT_NE(after, before) << overwrite;
+        EXPECT_EQ(scanner->SystemField(int(after), 1), "Airport") << overwrite;
+    }
 }
 
 TEST_F(ProfileScannerTest, OneObjectIsWrittenFromTheTreeAndReadBackOverItsEdits) {
