@@ -443,6 +443,9 @@ public:
     // its last live state, which would read as the radio's own, and the caption says why. A
     // model view with a status display of its own clears that too.
     virtual void ShowRadioGone(const char* caption);
+    // VFO 0 takes the radio's tuning record (keeping its own step) when the record has a
+    // frequency; a record without one leaves VFO 0 as it is.
+    void TakeRadiosTuning(const scan_vfo_record& radio);
     // The refresh of OnScanModeChanged once both statuses were read.
     void RefreshFromStatus(scan_engine& engineStatus, device& deviceStatus);
     // LogHit's body for any scan-list object: a channel, a search range (not a Chan) or none,

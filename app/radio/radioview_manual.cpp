@@ -114,11 +114,19 @@ void CRadioView::EnterManualMode() {
     m_vfoMode = 0xFF;
     ClearEngineId(rig, m_device);
     m_activeVfo = 0;
-    const DWORD step = m_vfo[0].step;
-    m_vfo[0] = m_device.current_vfo;
-    m_vfo[0].step = step;
+    TakeRadiosTuning(m_device.current_vfo);
     if (FollowingBands(*this)) UpdateBand();
     if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
+}
+
+void CRadioView::TakeRadiosTuning(const scan_vfo_record& radio) {
+    // A radio that is not asked its tuning when it opens (a PCR cannot be, an OptoCom is not) has
+    // no frequency in its record until it is tuned: VFO 0 then keeps the window's own, which the
+    // poll writes to the radio, instead of taking and showing 0 Hz.
+    if (radio.frequency == 0) return;
+    const DWORD step = m_vfo[0].step;
+    m_vfo[0] = radio;
+    m_vfo[0].step = step;
 }
 
 void CRadioView::OnManualTuneRequest() {

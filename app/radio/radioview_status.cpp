@@ -178,9 +178,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
             if (!m_vfoMode) {
                 if (!m_resumePending) {
                     m_activeVfo = 0;
-                    const DWORD step = m_vfo[0].step;
-                    m_vfo[0] = current;
-                    m_vfo[0].step = step;
+                    TakeRadiosTuning(current);
                     if (m_frequencyFollowing.m_hWnd && m_frequencyFollowing.GetCheck()) UpdateBand();
                 }
                 UpdateButtons(&m_vfo[m_activeVfo], nullptr);
@@ -216,8 +214,11 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     // The display keeps the operator's frequency until the hold-off ends.
     if (m_resumePending && !m_manualStep) return;
 
-    ShowFrequency(current.frequency);
-    SetKnobFromFrequency(current.frequency);
+    // A radio that has not told its tuning yet is shown at the VFO the window tunes it to.
+    const DWORD shownFrequency =
+        current.frequency == 0 && m_vfoMode ? m_vfo[m_activeVfo].frequency : current.frequency;
+    ShowFrequency(shownFrequency);
+    SetKnobFromFrequency(shownFrequency);
     ShowBandwidth(&current);
 
     // 10. Status text.

@@ -36,6 +36,20 @@ TEST_F(RadioViewManualTest, ManualModeTakesTheRadiosTuningIntoVfoZeroKeepingItsS
     EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u) << "already in manual mode";
 }
 
+// A radio that cannot be asked its frequency (a PCR) has none in its record until it is tuned:
+// VFO 0 keeps the window's own, which the poll then writes, instead of taking 0 Hz.
+TEST_F(RadioViewManualTest, ARadioThatHasNotToldItsTuningLeavesVfoZeroForThePollToWrite) {
+    MakeRig(RADIO_CAP_VHF_UHF);
+    ASSERT_TRUE(OpenView());
+    view->m_vfo[0].frequency = 162550000;
+    view->m_device.current_vfo = scan_vfo_record{};
+    view->OnManualTuneRequest();
+    EXPECT_EQ(view->m_vfoMode, 0xFF);
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u);
+    EXPECT_EQ(view->CompareSettings(&view->m_device.current_vfo, &view->m_vfo[0]), 6479)
+        << "the frequency differs: the poll writes it";
+}
+
 // A VFO without a frequency takes the radio's tuning at the next poll, but not the step word of
 // the device record, which is the driver's own (0 from the PCR drivers).
 TEST_F(RadioViewManualTest, AVfoWithoutAFrequencyTakesTheRadiosTuningKeepingItsStep) {

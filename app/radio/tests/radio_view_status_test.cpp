@@ -105,6 +105,18 @@ TEST_F(RadioViewStatus, LeavingPauseUnchecksTheVfoButtonsAndPauseTakesTheRadiosV
     EXPECT_EQ(view->m_vfoButtons[0].GetCheck(), 0);
 }
 
+// A paused radio whose record has no frequency yet (one that cannot be asked it) leaves VFO 0 as
+// the window had it, and the display shows that VFO, not 0 Hz.
+TEST_F(RadioViewStatus, PauseOnARadioThatHasNotToldItsTuningKeepsVfoZeroAndShowsIt) {
+    dev->current_vfo = scan_vfo_record{};
+    view->m_vfo[0].frequency = 162400000;
+    engine->mode = 7;
+    Show();
+    EXPECT_EQ(view->m_vfoMode, 0xFF);
+    EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162400000u);
+    EXPECT_DOUBLE_EQ(view->m_mainDisplay.GetValue(), 162.4);
+}
+
 TEST_F(RadioViewStatus, SquelchClosedShowsTheMinimumAndDashesAndClearsTheId) {
     dev->squelch_open = 1;
     dev->signal = 200;
