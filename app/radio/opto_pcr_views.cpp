@@ -186,6 +186,10 @@ void COptoComView::DoDataExchange(CDataExchange* dx) {
 void COptoComView::OnInitialUpdate() {
     CRadioView::OnInitialUpdate();
     InitialColours(m_decoderDisplay, m_decoderText);
+    // Unstyled, a slider's pointer is drawn in the track's own grey and no position reads as
+    // chosen; the other model panels colour theirs the same way.
+    StyleSlider(m_modeSlider);
+    StyleSlider(m_decoderSwitch);
 }
 
 void COptoComView::UpdateButtons(scan_vfo_record* record, const char* text) {

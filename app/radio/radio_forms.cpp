@@ -12,6 +12,7 @@
 
 #include "radio/RadioFrame.h"
 
+#include "mfc/dialog_template.h"
 #include "mfc/resources.h"
 
 #include <QImage>
@@ -75,17 +76,21 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(dlg::PushButton("", IDC_RV_SELECT_BAND, 312, 86, 16, 14, kRadioFormsIconButton))
         .Add(dlg::PushButton("", IDC_RV_MARK_RECORDING, 330, 86, 16, 14, kRadioFormsIconButton))
         .Add(dlg::PushButton("Channel", IDC_RV_SHOW_CHANNEL, 370, 76, 55, 14));
-    // Status lamps, captioned as the mini status window's; the settings lamp shows the code of
-    // the first difference and the control lamp LOCAL or REMOTE as they change.
+    // Status lamps, captioned as the mini status window's; the control lamp shows LOCAL or REMOTE
+    // as it changes. The settings lamp shows the code of the first difference between the VFO and
+    // the radio: a number only an engine trace explains, so it stays hidden until the operator
+    // asks for the diagnostics.
     const struct {
         UINT id;
         const char* caption;
     } lamps[] = {{IDC_RV_STATUS_LAMP1, "SCAN"}, {IDC_RV_STATUS_LAMP2, "HOLD"},
                  {IDC_RV_STATUS_LAMP3, "L/O"},  {IDC_RV_STATUS_LAMP4, "SQL"},
                  {IDC_RV_STATUS_LAMP5, ""},     {IDC_RV_STATUS_LAMP6, "REMOTE"}};
-    for (int i = 0; i < 6; ++i)
-        form.Add(
-            RadioFormsInstrument("TiLedRectangle", lamps[i].id, 7 + 26 * i, 82, 24, 10, lamps[i].caption));
+    for (int i = 0; i < 6; ++i) {
+        DialogControlTemplate lamp =
+            RadioFormsInstrument("TiLedRectangle", lamps[i].id, 7 + 26 * i, 82, 24, 10, lamps[i].caption);
+        form.Add(lamps[i].id == IDC_RV_STATUS_LAMP5 ? dlg::Hidden(lamp) : lamp);
+    }
     // Audio and activity.
     form.Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_LIVE_LAMP, 7, 98, 24, 10))
         .Add(RadioFormsInstrument("TiLedRectangle", IDC_RV_PLAYBACK_LAMP, 33, 98, 24, 10))

@@ -143,6 +143,16 @@ TEST_F(OptoPcrViewsTest, OptoComSwitchesWriteModeAndDecoderSystem) {
     EXPECT_EQ(ManualEntries(), 8);
 }
 
+// An unstyled slider draws its pointer in the track's grey, so no position reads as chosen.
+TEST_F(OptoPcrViewsTest, OptoComSwitchesShowTheirPositionAsThePcrsDo) {
+    auto* optocom = Open<COptoComView>();
+    ASSERT_TRUE(optocom);
+    for (CiSwitchSliderX* slider : {&optocom->m_modeSlider, &optocom->m_decoderSwitch})
+        EXPECT_EQ(slider->GetColorProperty(switch_slider::kPointerColor),
+                  ScanColor(scan_color::kIndicatorSpot))
+            << slider->GetDlgCtrlID();
+}
+
 TEST_F(OptoPcrViewsTest, OptoComReadOutMovesTheSwitchOnlyOutsideManualModeAndHoldsAHeldId) {
     auto* optocom = Open<COptoComView>();
     ASSERT_TRUE(optocom);

@@ -8,6 +8,7 @@
 #include "mfc/cmd_ui.h"
 #include "mfc/view.h"
 #include "radio/engine_view.h"
+#include "radio/radioview.h"
 #include "radio/tests/pane_stand_ins.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
@@ -263,7 +264,14 @@ TEST_F(RadioFrameCommandsTest, DiagnosticsTabsAreAddedOnce) {
     frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF), second);
     PanelFrame::withTabs = false;
     ASSERT_NE(frame, nullptr);
+    // The settings lamp shows a difference code that only the diagnostics explain: hidden until
+    // they are asked for.
+    ASSERT_NE(frame->m_pRadioView, nullptr);
+    CWnd* lamp = frame->m_pRadioView->GetDlgItem(IDC_RV_STATUS_LAMP5);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FALSE(lamp->GetStyle() & WS_VISIBLE);
     Command(1638);
+    EXPECT_TRUE(lamp->GetStyle() & WS_VISIBLE);
     Command(1638);
     EXPECT_EQ(frame->GetTabContainer().GetViewCount(), 2);
     ASSERT_NE(frame->m_pEngineView, nullptr);
