@@ -423,20 +423,24 @@ std::string CEnhancedLogView::JournalPath(std::time_t when) const {
     return app->MakeDocPath(SafeFileName(name));
 }
 
-std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, int* passedOver) const {
+std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, int* passedOver,
+                                                   int* number) const {
     const std::string day = JournalPath(when);
-    *passedOver = FILE_OK;
-    for (int number = 1; number <= kJournalsADay; ++number) {
+    const int first = number ? *number : 1;
+    if (first == 1) *passedOver = FILE_OK;
+    for (int at = first; at <= kJournalsADay; ++at) {
         const std::string path =
-            number == 1 ? day : day.substr(0, day.size() - 4) + "_" + std::to_string(number) + ".qwj";
+            at == 1 ? day : day.substr(0, day.size() - 4) + "_" + std::to_string(at) + ".qwj";
         auto file = std::make_unique<File>(path, mode, OBJECT_TYPE_TRAY);
         file->abandon();
         const int status = file->Status();
         const Object* root = file->GetObject();
         if (status == FILE_NOT_FOUND || status == FILE_EMPTY ||
-            (status == FILE_OK && root && root->Type() == OBJECT_TYPE_TRAY))
+            (status == FILE_OK && root && root->Type() == OBJECT_TYPE_TRAY)) {
+            if (number) *number = at;
             return file;
-        if (number == 1) *passedOver = status == FILE_OK ? FILE_WRONG_KIND : status;
+        }
+        if (at == 1) *passedOver = status == FILE_OK ? FILE_WRONG_KIND : status;
     }
     auto none = std::make_unique<File>();
     none->abandon();
@@ -445,34 +449,45 @@ std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, i
 
 bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
     const std::time_t when = std::time_t(entry.m_startTime);
-    int passedOver = FILE_OK;
-    // Only the tray is read: the entries already in the file are not needed to append one.
-    std::unique_ptr<File> file = DayJournal(when, FILE_MODE_LABEL, &passedOver);
     const std::string day = JournalPath(when);
-    if (passedOver != FILE_OK && m_journalPassedOver != day && !file->m_path.empty()) {
+    int passedOver = FILE_OK;
+    int written = FILE_OK;
+    int error = 0;
+    std::string path;
+    // Only the tray is read: the entries already in the file are not needed to append one. A
+    // file damaged past its tray shows at the append, and is passed over as one damaged at its
+    // start is.
+    for (int number = 1; number <= kJournalsADay; ++number) {
+        std::unique_ptr<File> file = DayJournal(when, FILE_MODE_LABEL, &passedOver, &number);
+        path = file->m_path;
+        if (path.empty()) break;
+        if (file->Status() != FILE_OK) {
+            auto* tray = new Tray(kTrayFilter, "QWJ", "History Log");
+            tray->m_radioType = radio ? radio->type : entry.m_radioType;
+            file->SetObject(tray);
+            file->abandon();
+            file->m_path = path.substr(0, 259);
+            CScanApp::GetScanApp()->WriteProfileStringA(m_profileSection.c_str(), "LogFile", path.c_str());
+        }
+        errno = 0;
+        written = file->Append(entry);
+        error = errno;
+        if (!IsDamagedFileStatus(written)) break;
+        if (number == 1) passedOver = written;
+        path.clear();
+    }
+    if (passedOver != FILE_OK && m_journalPassedOver != day && !path.empty()) {
         // Said once for the day: the file is left for the operator to look at, and the day's
         // entries are kept all the same.
         m_journalPassedOver = day;
-        const std::string text =
-            "The journal file \"" + day + "\" cannot be used: " + FileStatusText(passedOver) +
-            ". It is left as it is.\n\nThe day's entries go to \"" + file->m_path + "\".";
+        const std::string text = "The journal file \"" + day +
+                                 "\" cannot be used: " + FileStatusText(passedOver) +
+                                 ". It is left as it is.\n\nThe day's entries go to \"" + path + "\".";
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBoxA(m_hWnd, text.c_str(), "Journal", MB_OK | MB_ICONWARNING);
     }
-    if (file->m_path.empty()) return ReportJournalFailure(day, passedOver, 0);
-    const std::string path = file->m_path;
+    if (path.empty()) return ReportJournalFailure(day, passedOver, 0);
     m_journalPath = path;
-    if (file->Status() != FILE_OK) {
-        auto* tray = new Tray(kTrayFilter, "QWJ", "History Log");
-        tray->m_radioType = radio ? radio->type : entry.m_radioType;
-        file->SetObject(tray);
-        file->abandon();
-        file->m_path = path.substr(0, 259);
-        CScanApp::GetScanApp()->WriteProfileStringA(m_profileSection.c_str(), "LogFile", path.c_str());
-    }
-    errno = 0;
-    const int written = file->Append(entry);
-    const int error = errno;
     if (written != FILE_OK) return ReportJournalFailure(path, written, error);
     m_journalFailing = false;
     return true;

@@ -120,7 +120,10 @@ public:
     // beside it ("..._2.qwj", "..._3.qwj", ...) that is missing or a journal; the file under the
     // day's name is never written. `passedOver` gets the day file's status when it was passed
     // over (FILE_OK when not). The record's path is empty when no file could take the entries.
-    std::unique_ptr<File> DayJournal(std::time_t when, int mode, int* passedOver) const;
+    // `number`, when given, is the first file to try (1 the day file, 2 "..._2.qwj", ...) and
+    // gets the number of the file answered.
+    std::unique_ptr<File> DayJournal(std::time_t when, int mode, int* passedOver,
+                                     int* number = nullptr) const;
     // Clock of "today" for loading; tests set a fixed one.
     static inline std::function<std::time_t()> s_now;
 

@@ -57,15 +57,16 @@ uint32_t Read32(const uint8_t* p) {
 }
 
 // The end of the last whole record of a file `size` bytes long, framing only; the headers are
-// read through a buffer, so a long journal costs few system calls.
-bool ValidEnd(int fd, off_t size, off_t* end) {
+// read through a buffer, so a long journal costs few system calls. Answers FILE_OK, or why
+// the file cannot be appended to: only a torn tail is left behind the end.
+int ValidEnd(int fd, off_t size, off_t* end) {
     std::string buffer;
     off_t bufferAt = 0;
     off_t at = 0;
     while (size - at >= off_t(kRecordHeaderSize)) {
         if (at < bufferAt || at + off_t(kRecordHeaderSize) > bufferAt + off_t(buffer.size())) {
             buffer.resize(size_t(std::min<off_t>(size - at, 1 << 16)));
-            if (pread(fd, buffer.data(), buffer.size(), at) != ssize_t(buffer.size())) return false;
+            if (pread(fd, buffer.data(), buffer.size(), at) != ssize_t(buffer.size())) return FILE_READ_ERROR;
             bufferAt = at;
         }
         const off_t length = Read32(reinterpret_cast<const uint8_t*>(buffer.data()) + (at - bufferAt) + 6);
@@ -73,7 +74,16 @@ bool ValidEnd(int fd, off_t size, off_t* end) {
         at += off_t(kRecordHeaderSize) + length;
     }
     *end = at;
-    return true;
+    if (at == size) return FILE_OK;
+    if (uint64_t(size - at) > kMaxObjectFileSize) return FILE_TOO_LARGE;
+    try {
+        std::string tail(size_t(size - at), '\0');
+        if (pread(fd, tail.data(), tail.size(), at) != ssize_t(tail.size())) return FILE_READ_ERROR;
+        return IsCutShortRecord(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()) ? FILE_OK
+                                                                                            : FILE_BAD_LENGTH;
+    } catch (const std::bad_alloc&) {
+        return FILE_TOO_LARGE;
+    }
 }
 
 // The first record of a file only (what a label needs), without reading the rest.
@@ -164,6 +174,11 @@ const char* FileStatusText(int status) {
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }
 
+bool IsDamagedFileStatus(int status) {
+    return status == FILE_TRUNCATED || status == FILE_BAD_LENGTH || status == FILE_TOO_DEEP ||
+           status == FILE_BAD_FIELDS || status == FILE_WRONG_KIND;
+}
+
 File::File(const std::string& path, int mode, uint32_t expectedType) : m_path(path) {
     m_expectedType = expectedType ? expectedType : ObjectTypeForPath(path);
     fread(mode);
@@ -224,6 +239,7 @@ int File::fread(int mode) {
         while (at < bytes.size()) {
             DecodedRecord entry = DecodeRecord(data + at, bytes.size() - at, false, 0, &budget);
             if (entry.status == RECORD_TRUNCATED) {
+                if (!IsCutShortRecord(data + at, bytes.size() - at)) return m_status = FILE_BAD_LENGTH;
                 m_tornTail = true;
                 break;
             }
@@ -351,9 +367,11 @@ int File::Append(const Object& entry) {
     struct stat info;
     off_t end = 0;
     // A file unchanged since this record last read or appended to it need not be walked.
-    if (::fstat(m_lockFd, &info) != 0 || !(KnownEnd(info, &end) || ValidEnd(m_lockFd, info.st_size, &end))) {
+    if (::fstat(m_lockFd, &info) != 0)
         status = FILE_READ_ERROR;
-    } else {
+    else if (!KnownEnd(info, &end))
+        status = ValidEnd(m_lockFd, info.st_size, &end);
+    if (status == FILE_OK) {
         std::string bytes;
         if (end == 0 && info.st_size > 0) {
             // Even the top record is damaged: the file is left as it is.

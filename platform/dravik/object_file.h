@@ -4,7 +4,8 @@
 // A file is a sequence of records (see object_record.h). The first record is the file's top
 // object; every later record joins the top object's list, which is how a journal grows: an
 // entry is appended as one record under the file's advisory lock, and a last record cut short
-// (a crash during an append) is ignored on reading and overwritten by the next append.
+// (a crash during an append) is ignored on reading and overwritten by the next append. A
+// damaged record with whole records after it is no such tail: that file is a damaged one.
 //
 // A `File` reads its file whole or not at all: a truncated or malformed file, or one whose top
 // object is not the kind its extension names, leaves the `File` without an object and with a
@@ -54,6 +55,9 @@ inline constexpr uint64_t kMaxObjectFileSize = 256u << 20;
 uint32_t ObjectTypeForPath(const std::string& path);
 // A short text for a status.
 const char* FileStatusText(int status);
+// Whether `status` says the file's own bytes are damaged or of another kind (not that reading,
+// locking or writing failed): trying again changes nothing, and writing over it loses them.
+bool IsDamagedFileStatus(int status);
 
 // Writes `object` to `path` as a one-record file, under the file's lock, replacing it
 // atomically. Answers a FileStatus.
@@ -87,7 +91,8 @@ public:
     int Save();
     // Appends `entry` as one record after the last whole record (writing the top object first
     // when the file is empty), under the file's advisory lock, and adds a copy to the top
-    // object's list. The file as it stands on disk is not written over.
+    // object's list. The file as it stands on disk is not written over; a file damaged before
+    // its end (see IsDamagedFileStatus) is refused.
     int Append(const Object& entry);
     // The advisory lock on the file, held between Lock and Unlock (Save and Append take it
     // themselves when it is not held).

@@ -169,3 +169,64 @@ DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly, in
         return result;
     }
 }
+
+namespace {
+
+// Whether a whole record of a known kind starts anywhere in `data` after its first byte. The
+// candidates share one budget, so bytes full of likely headers cost linear time.
+bool KnownRecordAfterStart(const uint8_t* data, size_t size, RecordBudget* budget) {
+    for (size_t at = 1; at + kRecordHeaderSize <= size; ++at) {
+        if (ReadLittle32(data + at + 6) > size - at - kRecordHeaderSize) continue;
+        if (!std::unique_ptr<Object>(NewObjectOfType(ReadLittle32(data + at)))) continue;
+        const DecodedRecord record = DecodeRecord(data + at, size - at, false, 0, budget);
+        const std::unique_ptr<Object> owned(record.object);
+        // Bytes the budget cannot judge count as holding one: they are kept.
+        if (record.status == RECORD_OK || record.status == RECORD_TOO_LARGE) return true;
+    }
+    return false;
+}
+
+bool CutShortWithin(const uint8_t* data, size_t size, int depth, RecordBudget* budget) {
+    if (size < kRecordHeaderSize) return true;
+    const uint32_t length = ReadLittle32(data + 6);
+    if (length <= size - kRecordHeaderSize || depth >= kMaxRecordDepth) return false;
+    std::unique_ptr<Object> object(NewObjectOfType(ReadLittle32(data)));
+    // Bytes whose layout is not known here (another kind's payload, fields cut short) pass
+    // only when no whole record hides in them.
+    if (!object) return !KnownRecordAfterStart(data, size, budget);
+    const uint8_t* payload = data + kRecordHeaderSize;
+    const size_t have = size - kRecordHeaderSize;
+    if (have < 4) return true;
+    const uint32_t fieldsLength = ReadLittle32(payload);
+    if (fieldsLength > length - 4) return false;
+    if (fieldsLength > have - 4) return !KnownRecordAfterStart(data, size, budget);
+    FieldStream stream(payload + 4, fieldsLength, uint16_t(data[4] | data[5] << 8));
+    object->Exchange(stream);
+    if (stream.Failed()) return false;
+    size_t at = 4 + size_t(fieldsLength);
+    for (int list = 0; list < 2; ++list) {
+        if (have - at < 4) return true;
+        const uint32_t count = ReadLittle32(payload + at);
+        at += 4;
+        if (count > (length - at) / kRecordHeaderSize) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const DecodedRecord child = DecodeRecordWithin(payload + at, have - at, false, depth + 1, budget);
+            const std::unique_ptr<Object> owned(child.object);
+            if (child.status != RECORD_OK) return CutShortWithin(payload + at, have - at, depth + 1, budget);
+            at += child.used;
+        }
+    }
+    // Its contents end before the bytes do, yet its length runs past them: the length lies.
+    return false;
+}
+
+} // namespace
+
+bool IsCutShortRecord(const uint8_t* data, size_t size) {
+    RecordBudget budget = RecordBudgetFor(size);
+    try {
+        return CutShortWithin(data, size, 0, &budget);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}

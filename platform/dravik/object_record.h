@@ -61,3 +61,9 @@ struct DecodedRecord {
 // objects exceed what is left is refused (RECORD_TOO_LARGE), as is one that runs out of memory.
 DecodedRecord DecodeRecord(const uint8_t* data, size_t size, bool fieldsOnly = false, int depth = 0,
                            RecordBudget* budget = nullptr);
+
+// Whether `size` bytes are one record cut short at their end and nothing more: what an append
+// the power cut interrupted leaves, safe to write over. False for a record whole within them,
+// and for damage: a record whose contents end before its length does, or whole records after
+// its start (cutting there would lose them).
+bool IsCutShortRecord(const uint8_t* data, size_t size);

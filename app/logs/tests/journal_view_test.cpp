@@ -14,6 +14,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/object_record.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/dc.h"
@@ -400,8 +401,23 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         const char* reason;
         const char* kept; // the file the entries go to
     };
+    // A journal whose second of three entries has a length running past the end: only the
+    // label is read before an append, so the damage shows at the append.
+    const auto damagedInside = [](const std::string& path) {
+        std::string bytes;
+        EncodeRecord(Tray(), &bytes);
+        size_t second = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1) second = bytes.size();
+            EncodeRecord(*Entry(150000000 + uint32_t(i), kDay), &bytes);
+        }
+        bytes[second + 9] = char(0x7F);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
     const Case cases[] = {
         {"a damaged file", garbage, nullptr, FileStatusText(FILE_TRUNCATED), "_2.qwj"},
+        {"a journal damaged before its last entry", damagedInside, nullptr, FileStatusText(FILE_BAD_LENGTH),
+         "_2.qwj"},
         {"a file of another kind", group, nullptr, FileStatusText(FILE_WRONG_KIND), "_2.qwj"},
         {"a damaged file with another beside it", garbage, garbage, FileStatusText(FILE_TRUNCATED), "_3.qwj"},
     };

@@ -564,6 +564,80 @@ TEST_F(ObjectFileTest, TwoRecordsAppendingToOneJournalKeepEachOthersEntries) {
         EXPECT_EQ(reread.GetObject()->List()[i]->m_id, i);
 }
 
+// Only a last record cut short is what an append interrupted leaves, and only it is cut by the
+// next append. A damaged record with whole records after it makes the file a damaged one,
+// left as it is, whether the journal was read whole or for its label only (as the journal
+// window appends).
+TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) {
+    std::string whole = Bytes(*samples::Journal(0));
+    std::vector<size_t> starts; // of the four entries
+    for (uint32_t i = 0; i < 4; ++i) {
+        starts.push_back(whole.size());
+        whole += Bytes(*std::unique_ptr<Log>(samples::NewLog(i)));
+    }
+    const size_t secondLength = starts[2] - starts[1];
+    const size_t lastLength = whole.size() - starts[3];
+    ASSERT_FALSE(std::unique_ptr<Log>(samples::NewLog(0))->List().empty());
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t kept;         // whole entries an append keeps; 0 when the file is damaged
+        bool inside = false; // damage within a record's own length, unseen by a label's append
+    };
+    std::vector<Case> cases;
+    std::string b = whole;
+    Put32(b, starts[1] + 6, 0x00FFFFF0u);
+    cases.push_back({"a second entry whose length runs past the end", b, 0});
+    b = whole;
+    // The second entry's fields claim two bytes of its child counts: it ends inside itself.
+    Put32(b, starts[1] + 10, uint32_t(secondLength - kRecordHeaderSize - 6));
+    cases.push_back({"a second entry cut short inside its own length", b, 0, true});
+    b = whole.substr(0, whole.size() - lastLength / 2);
+    Put32(b, starts[1] + 6, 0x00FFFFF0u);
+    cases.push_back({"a damaged second entry and a torn last one", b, 0});
+    b = whole;
+    for (size_t i = starts[1]; i < starts[2]; ++i)
+        b[i] = char(0xA5 ^ i);
+    cases.push_back({"a second entry overwritten with garbage", b, 0});
+    // An entry holds child records: whole ones in a torn entry are no records after it.
+    for (size_t cut = starts[3] + 1; cut < whole.size(); ++cut)
+        cases.push_back({"the last entry torn", whole.substr(0, cut), 3});
+
+    for (const Case& c : cases) {
+        for (const int mode : {FILE_MODE_LABEL, FILE_MODE_READ}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.bytes.size()) +
+                         (mode == FILE_MODE_LABEL ? ", label" : ", whole"));
+            const std::string path = WriteRaw("damaged.qwj", c.bytes);
+            const int status = [&] {
+                File journal(path, mode);
+                journal.abandon();
+                if (c.kept == 0 && mode == FILE_MODE_READ) {
+                    EXPECT_NE(journal.Status(), FILE_OK);
+                    EXPECT_EQ(journal.GetObject(), nullptr);
+                }
+                return journal.Append(*std::unique_ptr<Log>(samples::NewLog(9)));
+            }();
+            if (c.kept == 0) {
+                EXPECT_TRUE(ReadAll(path).compare(0, c.bytes.size(), c.bytes) == 0)
+                    << "no byte of the damaged file is lost";
+                // An append after whole records loses nothing; one into damage is refused.
+                if (c.inside && mode == FILE_MODE_LABEL) continue;
+                EXPECT_NE(status, FILE_OK);
+                EXPECT_TRUE(ReadAll(path) == c.bytes) << "the damaged file is left as it is";
+                continue;
+            }
+            ASSERT_EQ(status, FILE_OK);
+            File reread(path, FILE_MODE_READ);
+            reread.abandon();
+            ASSERT_EQ(reread.Status(), FILE_OK);
+            EXPECT_FALSE(reread.m_tornTail);
+            ASSERT_EQ(reread.GetObject()->List().size(), c.kept + 1);
+            EXPECT_EQ(reread.GetObject()->List().back()->m_id, 9u);
+        }
+    }
+}
+
 // A save that cannot be made names its cause, and a first save that fails leaves no empty
 // file under the new name (the lock used to create it before the write).
 TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
