@@ -471,6 +471,8 @@ BOOL CVeltrimApp::InitInstance() {
     XTPAuxData().SetGlobalFont(applicationFont_.get(), nullptr);
     GetSupportedRadioTypes();
     TraceStep(kTraceSource, __LINE__);
+    // Judged before the port list is written into it: a file refused is left as it is.
+    if (RefuseDamagedConfiguration(ConfigurationFile())) return FALSE;
     if (enumerateComPortsHook) enumerateComPortsHook();
     TraceStep(kTraceSource, __LINE__);
     CMixer::BuildAudioDeviceList(1);

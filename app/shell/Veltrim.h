@@ -133,6 +133,9 @@ public:
     // The first-run check: 0 once the configuration file is usable, 1 when the operator leaves
     // the prompt without OK. Each pass runs `mainConfig`'s Device Settings step.
     int CheckConfiguration(CMainConfig& mainConfig);
+    // A configuration file that is there but cannot serve (unreadable, binary, no section) is
+    // named in a box with why, and left as it is: TRUE then. FALSE for a usable or missing one.
+    BOOL RefuseDamagedConfiguration(const std::string& path);
     // Says once, at start, that a configuration the user cannot write keeps no changes.
     void WarnIfConfigurationReadOnly();
     // ---- Radio descriptions' field layouts (app_layout.cpp) ----

@@ -149,17 +149,20 @@ std::string ConfigurationFault(const std::string& path) {
 
 } // namespace
 
+BOOL CVeltrimApp::RefuseDamagedConfiguration(const std::string& path) {
+    const std::string fault = ConfigurationFault(path);
+    if (fault.empty()) return FALSE;
+    const std::string text = "The configuration file \"" + path + "\" cannot be used: " + fault +
+                             ".\n\nIt was left as it is. Mend or remove it, then start the program again.";
+    MessageBeep(MB_ICONERROR);
+    MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
+    return TRUE;
+}
+
 int CVeltrimApp::CheckConfiguration(CMainConfig& mainConfig) {
     CDialog prompt(IDD_FIRST_RUN_PROMPT);
     const std::string& path = mainConfig.m_path;
-    if (const std::string fault = ConfigurationFault(path); !fault.empty()) {
-        const std::string text =
-            "The configuration file \"" + path + "\" cannot be used: " + fault +
-            ".\n\nIt was left as it is. Mend or remove it, then start the program again.";
-        MessageBeep(MB_ICONERROR);
-        MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONERROR);
-        return 1;
-    }
+    if (RefuseDamagedConfiguration(path)) return 1;
     // No count limit: the loop ends when the file passes or the operator leaves the prompt.
     for (;;) {
         if (scan_config_check(path.c_str()) == 0) return 0;

@@ -323,8 +323,10 @@ TEST_F(StartupTest, ACancelledFirstRunPromptEndsStartUpWithoutAWindow) {
 }
 
 // A configuration that is there but cannot be read or understood is someone's settings gone
-// wrong, not a first start: the operator reads which file and why, and it keeps every byte.
+// wrong, not a first start: the operator reads which file and why, and it keeps every byte, the
+// port list start-up writes into a usable one included.
 TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstStart) {
+    SetCommandLine("");
     const std::string ini = home_.ConfigPath("Veltrim.ini");
     struct Case {
         const char* name;
@@ -347,11 +349,13 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
             ADD_FAILURE() << "greeted as a first start";
             return false;
         };
-        EXPECT_EQ(app.RunConfiguration(ini.c_str(), 255), 1);
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.GetMainWnd(), nullptr);
         const auto boxes = recorder.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(ini), std::string::npos) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("It was left as it is."), std::string::npos) << boxes[0].text;
         if (!c.contents.empty()) {
             EXPECT_TRUE(ReadFile(ini) == c.contents) << "the file is untouched";
         }
