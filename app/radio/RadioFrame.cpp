@@ -416,11 +416,6 @@ void CRadioFrame::OnClose() {
     ScanAppWriteBatch settings;
     if (!m_toolBarLock && m_pRig) SaveCommandBars(m_pRig->name.c_str());
     CDeviceFrame::OnClose(); // the window may be gone from here on: no member is used
-    std::string reason;
-    if (settings.Commit(&reason)) return;
-    CWnd* main = AfxGetMainWnd();
-    TellProfileNotSaved(main ? main->GetSafeHwnd() : 0, "radio window's settings", reason,
-                        "They are saved with the next setting that can be written.");
 }
 
 void CRadioFrame::OnDestroy() {

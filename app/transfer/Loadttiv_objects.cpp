@@ -623,10 +623,8 @@ int CMemoryLoader::WriteProfile(Root* profile, CTransfer* dialog) {
     options.m_global = app->GetProfileIntA("DownloadOptions", "Global", 1);
     options.m_overwrite = app->GetProfileIntA("DownloadOptions", "Overwrite", 2);
     if (options.DoModal() != IDOK) return 1;
-    SaveTransferChoices(
-        "DownloadOptions",
-        {{"Global", std::to_string(options.m_global)}, {"Overwrite", std::to_string(options.m_overwrite)}},
-        dialog);
+    app->WriteProfileValues("DownloadOptions", {{"Global", std::to_string(options.m_global)},
+                                                {"Overwrite", std::to_string(options.m_overwrite)}});
     const int overwrite = options.m_overwrite;
     const bool global = options.m_global != 0;
 

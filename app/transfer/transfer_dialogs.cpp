@@ -4,7 +4,6 @@
 
 #include "transfer/Load.h"
 
-#include "dravik/profile_batch.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
@@ -45,15 +44,6 @@ std::string BankKey(int index) {
 }
 
 } // namespace
-
-void SaveTransferChoices(const char* section, const std::vector<CScanApp::ProfileValue>& values,
-                         CWnd* owner) {
-    CScanApp* app = CScanApp::GetScanApp();
-    std::string reason;
-    if (app->WriteProfileValues(section, values, &reason)) return;
-    TellProfileNotSaved(owner ? owner->GetSafeHwnd() : 0, "transfer choices", reason,
-                        "This transfer uses them; the next one starts from the old ones.");
-}
 
 // ---- CTransfer ---------------------------------------------------------------------------------
 
@@ -360,7 +350,8 @@ void CBankSelect::DoDataExchange(CDataExchange* dx) {
         for (int i = 0; i < 20; ++i)
             values.push_back({BankKey(i), std::to_string(m_banks[std::size_t(i)])});
         values.push_back({"Settings", std::to_string(m_settings)});
-        SaveTransferChoices(kTransferSection, values, this);
+        // All in one write; a file that refuses them is the profile's to tell of.
+        CScanApp::GetScanApp()->WriteProfileValues(kTransferSection, values);
     }
 }
 

@@ -21,10 +21,6 @@ class Radio;
 // without a frequency (an empty memory read as 0.0000 channel after channel).
 std::string ChannelFrequencyText(const Radio& radio, DWORD hz, int hfInMHz);
 
-// Keeps a dialog's choices in the application profile, all of them in one write; when that
-// fails the operator reads why (beside `owner`) and the transfer goes on with the choices.
-void SaveTransferChoices(const char* section, const std::vector<CScanApp::ProfileValue>& values, CWnd* owner);
-
 // Templates.
 inline constexpr UINT IDD_TRANSFER = 27739;
 inline constexpr UINT IDD_TRANSFER_MAP_UPLOAD = 27352;

@@ -3,15 +3,20 @@
 #include "dravik/object.h"
 #include "dravik/profile_batch.h"
 
+#include "win/configured_program.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
 #include "win/user_folders.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMetaObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
@@ -20,14 +25,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <syslog.h>
-#include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,10 +112,41 @@ protected:
     }
 };
 
+// The stores are the main thread's (the program's UI thread, where it makes every settings
+// call): a store whose refused changes wait is shared by every later call, and nothing locks
+// it. A call from another thread is refused, loudly; a debug build stops there.
+bool OnStoreThread(const char* call) {
+    if (gettid() == getpid()) return true;
+    std::fprintf(stderr, "Refused: %s from a thread other than the main thread, which owns the settings.\n",
+                 call);
+#ifndef NDEBUG
+    std::abort();
+#endif
+    return false;
+}
+
+constexpr const char* kOtherThread = "the settings belong to the main thread";
+
+// Whether each store's file could have been written by someone other than the user (or root),
+// as the program first found it, by path. The program's first write replaces the file with a
+// private one of the user's, which would hide what was found.
+std::map<std::string, std::string>& FoundRefusals() {
+    static auto* refusals = new std::map<std::string, std::string>;
+    return *refusals;
+}
+
+void JudgeAsFound(const std::string& path) {
+    if (!FoundRefusals().count(path)) FoundRefusals()[path] = ConfigurationFileRefusal(path);
+}
+
 std::shared_ptr<QSettings> NewStore(const std::string& company, const std::string& product) {
     const std::string path = HomeStorePath(company, product);
-    if (!path.empty()) return std::make_shared<ProfileStore>(Q(path), QSettings::IniFormat);
-    return std::make_shared<ProfileStore>(QSettings::UserScope, Q(company), Q(product));
+    std::shared_ptr<QSettings> store =
+        path.empty() ? std::make_shared<ProfileStore>(QSettings::UserScope, Q(company), Q(product))
+                     : std::make_shared<ProfileStore>(Q(path), QSettings::IniFormat);
+    // Opening reads the file and writes nothing: judged before anything could.
+    JudgeAsFound(store->fileName().toStdString());
+    return store;
 }
 
 // The profile holds the database account, the protected password, paths and the programs the
@@ -133,21 +173,20 @@ void KeepStorePrivate(const QSettings& store) {
     }
 }
 
-// The stores a profile write batch keeps until its end, on the thread that opened it. Reads go
-// to them too: a store opened meanwhile would write the kept changes out as it loads.
+// The stores a profile write batch keeps until its end. Reads go to them too: a store opened
+// meanwhile would write the kept changes out as it loads.
 struct ProfileBatches {
-    std::mutex mutex;
-    std::thread::id thread;
     int depth = 0;
     std::map<std::string, std::shared_ptr<QSettings>> stores; // by StoreKey
-    // Stores whose changes an ended batch could not write, by StoreKey. Every read
-    // and write of the pair goes to them until the file is written: a store opened meanwhile
-    // would write their changes as it loads, past the checks of LandStore.
+    // Stores holding changes their file refused, by StoreKey. Every read and write of the pair
+    // goes to them until the file is written: a store opened meanwhile would write their changes
+    // as it loads, past the checks of LandStore.
     std::map<std::string, std::shared_ptr<QSettings>> unsaved;
     // Writes the open batch took, and their count when its last Commit failed (-1: none did):
     // its end does not try again at once what the caller was just told could not be written.
     long writes = 0;
     long writesAtFailedCommit = -1;
+    std::string lastFailure;
 };
 
 ProfileBatches& Batches() {
@@ -155,71 +194,123 @@ ProfileBatches& Batches() {
     return *batches;
 }
 
+// The operator hears once that a file refuses the settings: when it first refuses them, and
+// again only once it has taken them since. The box waits for the event loop: a refusal may come
+// with a window's end, where a box would run a loop inside the window's destruction. Without an
+// application (headless) it is shown at once.
+struct RefusalNotes {
+    std::set<std::string> told;                 // files
+    std::map<std::string, std::string> waiting; // file: why, until the box shows
+};
+
+RefusalNotes& RefusalNotesKept() {
+    static RefusalNotes* notes = new RefusalNotes;
+    return *notes;
+}
+
+void ShowWaitingRefusals();
+
+void PostWaitingRefusals() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowWaitingRefusals, Qt::QueuedConnection);
+}
+
+void ShowWaitingRefusals() {
+    // Not from inside a modal wait's pump (a window opening on a device): the box's own loop
+    // would run inside the wait. The next turn of the loop tries again.
+    if (InModalWait() && QCoreApplication::instance()) {
+        PostWaitingRefusals();
+        return;
+    }
+    RefusalNotes& notes = RefusalNotesKept();
+    const std::map<std::string, std::string> waiting = std::move(notes.waiting);
+    notes.waiting.clear();
+    for (const auto& [file, why] : waiting) {
+        if (!notes.told.insert(file).second) continue;
+        const std::string text = "Settings cannot be saved in \"" + file + "\": " + why +
+                                 ".\n\nThe values chosen are used until the program ends, and saved if "
+                                 "the file can be written by then.";
+        MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void NoteRefusal(const QString& fileName, const std::string& why) {
+    RefusalNotes& notes = RefusalNotesKept();
+    const std::string file = fileName.toStdString();
+    if (notes.told.count(file) || notes.waiting.count(file)) return;
+    std::fprintf(stderr, "The settings cannot be saved in \"%s\": %s\n", file.c_str(), why.c_str());
+    notes.waiting[file] = why;
+    if (QCoreApplication::instance())
+        PostWaitingRefusals();
+    else
+        ShowWaitingRefusals();
+}
+
 // A pair's store by its file too: the home may change while the program runs.
 std::string StoreKey(const std::string& company, const std::string& product) {
     return HomeStorePath(company, product) + "\n" + company + "\n" + product;
 }
 
-// The pair's store whose changes wait for the file, else a new one; the batches' mutex is held.
-std::shared_ptr<QSettings> OpenStoreLocked(ProfileBatches& batches, const std::string& company,
-                                           const std::string& product) {
-    const auto waiting = batches.unsaved.find(StoreKey(company, product));
-    if (waiting != batches.unsaved.end()) return waiting->second;
+// The pair's store whose changes wait for the file, else a new one.
+std::shared_ptr<QSettings> KeptOrNewStore(const std::string& company, const std::string& product) {
+    const auto waiting = Batches().unsaved.find(StoreKey(company, product));
+    if (waiting != Batches().unsaved.end()) return waiting->second;
     return NewStore(company, product);
 }
 
-std::shared_ptr<QSettings> OpenStore(const std::string& company, const std::string& product) {
-    std::lock_guard<std::mutex> lock(Batches().mutex);
-    return OpenStoreLocked(Batches(), company, product);
+// The pair's store, or null for a call from another thread.
+std::shared_ptr<QSettings> OpenStore(const std::string& company, const std::string& product,
+                                     const char* call) {
+    if (!OnStoreThread(call)) return nullptr;
+    return KeptOrNewStore(company, product);
 }
 
-// A store to read or write: the open batch's own for the pair on the batch's thread, else one
-// opened for the call.
+// A store to read or write: the open batch's own for the pair, else one opened for the call;
+// none for a call from another thread.
 class StoreRef {
 public:
-    StoreRef(const std::string& company, const std::string& product) {
+    StoreRef(const std::string& company, const std::string& product, const char* call) {
+        if (!OnStoreThread(call)) return;
         ProfileBatches& batches = Batches();
-        std::lock_guard<std::mutex> lock(batches.mutex);
-        if (batches.depth > 0 && batches.thread == std::this_thread::get_id()) {
+        if (batches.depth > 0) {
             std::shared_ptr<QSettings>& kept = batches.stores[StoreKey(company, product)];
             if (!kept) {
-                kept = OpenStoreLocked(batches, company, product);
+                kept = KeptOrNewStore(company, product);
                 KeepStorePrivate(*kept);
             }
             store_ = kept.get();
             return;
         }
-        own_ = OpenStoreLocked(batches, company, product);
+        own_ = KeptOrNewStore(company, product);
         store_ = own_.get();
     }
+    explicit operator bool() const { return store_ != nullptr; }
     QSettings* operator->() const { return store_; }
     QSettings& operator*() const { return *store_; }
     // Whether the batch writes it at its end.
-    bool Batched() const { return !own_; }
+    bool Batched() const { return store_ && !own_; }
+    // The store opened for this call alone (null when batched).
+    const std::shared_ptr<QSettings>& Own() const { return own_; }
 
 private:
     std::shared_ptr<QSettings> own_;
     QSettings* store_ = nullptr;
 };
 
-thread_local std::string last_batch_failure;
-
-// The file's changes that an ended batch kept are written: its stores may go.
+// The file took the changes that were kept for it: its stores may go, and a later refusal is
+// news to the operator again.
 void ForgetUnsaved(const QString& fileName) {
     std::vector<std::shared_ptr<QSettings>> written;
-    ProfileBatches& batches = Batches();
-    {
-        std::lock_guard<std::mutex> lock(batches.mutex);
-        auto& unsaved = batches.unsaved;
-        for (auto it = unsaved.begin(); it != unsaved.end();) {
-            if (it->second->fileName() != fileName) {
-                ++it;
-                continue;
-            }
-            written.push_back(std::move(it->second));
-            it = unsaved.erase(it);
+    auto& unsaved = Batches().unsaved;
+    for (auto it = unsaved.begin(); it != unsaved.end();) {
+        if (it->second->fileName() != fileName) {
+            ++it;
+            continue;
         }
+        written.push_back(std::move(it->second));
+        it = unsaved.erase(it);
     }
+    RefusalNotesKept().told.erase(fileName.toStdString());
+    RefusalNotesKept().waiting.erase(fileName.toStdString());
 }
 
 // Why a store's write failed. The store's own steps leave errno set even when they succeed (a
@@ -289,70 +380,81 @@ bool LandStore(QSettings& store, std::string* reason) {
     return false;
 }
 
-// What a write changed in a store, to take back when it could not be written: a refused write
-// must not reach the file later with another one. Only the names the write may change are kept
-// (a key, or a section it removes whole): a profile holds thousands of keys, and each write would
-// otherwise copy them all.
+// What a removal changed in a store, to take back when the file refused it: the caller reads
+// FALSE, so the removal must not reach the file later with another write. Only the section
+// removed is kept (a profile holds thousands of keys); an empty name stands for the whole store.
 class StoreUndo {
 public:
-    StoreUndo(QSettings& store, std::vector<QString> names) : store_(store), names_(std::move(names)) {
-        for (const QString& name : names_)
-            for (const QString& key : KeysAt(name))
-                before_[key] = store.value(key);
+    StoreUndo(QSettings& store, const QString& name) : store_(store), name_(name) {
+        for (const QString& key : Keys())
+            before_[key] = store.value(key);
     }
     void Undo() {
-        for (const QString& name : names_)
-            for (const QString& key : KeysAt(name))
-                if (!before_.count(key)) store_.remove(key);
+        for (const QString& key : Keys())
+            if (!before_.count(key)) store_.remove(key);
         for (const auto& [key, value] : before_)
             if (store_.value(key) != value) store_.setValue(key, value);
     }
 
 private:
-    // The key itself when it is set, and every key below it when it names a section.
-    std::vector<QString> KeysAt(const QString& name) {
+    // Every key below the name, and the name itself when it is a key.
+    std::vector<QString> Keys() {
         std::vector<QString> keys;
-        if (store_.contains(name)) keys.push_back(name);
-        store_.beginGroup(name);
+        if (!name_.isEmpty() && store_.contains(name_)) keys.push_back(name_);
+        store_.beginGroup(name_);
         const QStringList below = store_.allKeys();
         store_.endGroup();
         for (const QString& key : below)
-            keys.push_back(name + "/" + key);
+            keys.push_back(name_.isEmpty() ? key : name_ + "/" + key);
         return keys;
     }
 
     QSettings& store_;
-    std::vector<QString> names_;
+    QString name_;
     std::map<QString, QVariant> before_;
 };
 
-// Every profile write: `change` applied to the pair's store, then written to the file. Inside
-// the thread's open batch the file is written when the batch ends, unless `now` asks for it at
-// once: the caller needs to know the values are on disk. A write that fails is taken back, so
-// the file and the reads both keep what they held; `reason` says why. `names` are the keys the
-// change may set or remove, or the section it removes.
-BOOL ChangeStore(const std::string& company, const std::string& product, std::vector<QString> names,
-                 const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
-    StoreRef store(company, product);
-    if (store.Batched()) {
-        std::lock_guard<std::mutex> lock(Batches().mutex);
-        ++Batches().writes;
-    }
-    if (store.Batched() && !now) {
-        change(*store);
-        return TRUE;
-    }
-    // Refused before it changes the store: a change taken back still leaves the store a write
-    // to make, which it would make as it goes.
-    if (const std::string readOnly = ReadOnlyReason(*store); !readOnly.empty()) {
-        if (reason) *reason = readOnly;
-        return FALSE;
-    }
-    StoreUndo undo(*store, std::move(names));
-    change(*store);
-    if (LandStore(*store, reason)) return TRUE;
+// Removes `group` of the store (everything when empty) and writes the file; a removal the file
+// refuses is taken back. FALSE when there was nothing to remove or the file refused.
+bool RemoveFromStore(QSettings& store, const QString& group) {
+    if (!ReadOnlyReason(store).empty()) return false;
+    store.beginGroup(group);
+    const bool exists = !store.allKeys().isEmpty();
+    store.endGroup();
+    if (!exists) return false;
+    StoreUndo undo(store, group);
+    if (group.isEmpty())
+        store.clear();
+    else
+        store.remove(group);
+    if (LandStore(store, nullptr)) return true;
     undo.Undo();
+    return false;
+}
+
+BOOL RefuseWrite(std::string* reason, const std::string& why) {
+    if (reason) *reason = why;
     return FALSE;
+}
+
+// Every profile write: `change` applied to the pair's store, then written to the file. Inside
+// the open batch the file is written when the batch ends, unless `now` asks for it at once: the
+// caller needs to know the values are on disk. A change the file refuses is kept all the same:
+// it reads back, reaches the file with its next write that succeeds (at the latest as the
+// program ends), and the operator hears of it once. FALSE then, `reason` says why.
+BOOL ChangeStore(const std::string& company, const std::string& product,
+                 const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
+    StoreRef store(company, product, "a settings write");
+    if (!store) return RefuseWrite(reason, kOtherThread);
+    if (store.Batched()) ++Batches().writes;
+    change(*store);
+    if (store.Batched() && !now) return TRUE;
+    std::string why;
+    if (LandStore(*store, &why)) return TRUE;
+    // A batch keeps its stores itself.
+    if (!store.Batched()) Batches().unsaved[StoreKey(company, product)] = store.Own();
+    NoteRefusal(store->fileName(), why);
+    return RefuseWrite(reason, why);
 }
 
 // QSettings would read a slash inside a name as a group separator.
@@ -363,7 +465,8 @@ bool UsableName(const char* name) {
 int ReadInt(const std::string& company, const std::string& product, const char* section, const char* key,
             int defaultValue) {
     if (!UsableName(section) || !UsableName(key)) return defaultValue;
-    StoreRef store(company, product);
+    StoreRef store(company, product, "a settings read");
+    if (!store) return defaultValue;
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return defaultValue;
     bool ok = false;
@@ -375,7 +478,8 @@ std::string ReadString(const std::string& company, const std::string& product, c
                        const char* key, const char* defaultValue) {
     std::string fallback = defaultValue ? defaultValue : "";
     if (!UsableName(section) || !UsableName(key)) return fallback;
-    StoreRef store(company, product);
+    StoreRef store(company, product, "a settings read");
+    if (!store) return fallback;
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return fallback;
     return value.toString().toStdString();
@@ -384,7 +488,8 @@ std::string ReadString(const std::string& company, const std::string& product, c
 BOOL ReadBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                 std::vector<BYTE>* data) {
     if (!data || !UsableName(section) || !UsableName(key)) return FALSE;
-    StoreRef store(company, product);
+    StoreRef store(company, product, "a settings read");
+    if (!store) return FALSE;
     QVariant value = store->value(Q(std::string(section) + "/" + key));
     if (!value.isValid()) return FALSE;
     const QByteArray bytes = value.toByteArray();
@@ -407,16 +512,15 @@ BOOL WriteBinary(const std::string& company, const std::string& product, const c
     const QString name = Q(std::string(section) + "/" + key);
     const QByteArray bytes(static_cast<const char*>(data), int(size));
     return ChangeStore(
-        company, product, {name}, [&](QSettings& store) { store.setValue(name, bytes); }, false);
+        company, product, [&](QSettings& store) { store.setValue(name, bytes); }, false);
 }
 
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
                  const char* value) {
     if (!UsableName(section)) return FALSE;
     if (key && !UsableName(key)) return FALSE;
-    const QString name = key ? Q(std::string(section) + "/" + key) : Q(section);
     return ChangeStore(
-        company, product, {name},
+        company, product,
         [&](QSettings& store) {
             if (!key)
                 store.remove(Q(section));
@@ -433,18 +537,12 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
 // when the write fails, still its old text. `reason` says why a write failed.
 BOOL WriteStrings(const std::string& company, const std::string& product, const char* section,
                   const std::vector<CScanApp::ProfileValue>& values, std::string* reason) {
-    const auto refuse = [reason](const std::string& why) {
-        if (reason) *reason = why;
-        return FALSE;
-    };
-    if (!UsableName(section)) return refuse("the section name is unusable");
+    if (!UsableName(section)) return RefuseWrite(reason, "the section name is unusable");
     for (const CScanApp::ProfileValue& value : values)
-        if (!UsableName(value.key.c_str())) return refuse("the key name \"" + value.key + "\" is unusable");
-    std::vector<QString> names;
-    for (const CScanApp::ProfileValue& value : values)
-        names.push_back(Q(std::string(section) + "/" + value.key));
+        if (!UsableName(value.key.c_str()))
+            return RefuseWrite(reason, "the key name \"" + value.key + "\" is unusable");
     return ChangeStore(
-        company, product, names,
+        company, product,
         [&](QSettings& store) {
             for (const CScanApp::ProfileValue& value : values)
                 store.setValue(Q(std::string(section) + "/" + value.key), Q(value.value));
@@ -452,47 +550,45 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
         true, reason);
 }
 
-// Writes every store the thread's batch holds; they stay with the batch, so one that could not
-// be written is tried again at the batch's next landing. FALSE with the first reason.
+// Writes every store the batch holds; they stay with the batch, so one that could not be
+// written is tried again at the batch's next landing. FALSE with the first reason.
 bool LandBatch(std::string* reason) {
-    ProfileBatches& batches = Batches();
     std::vector<QSettings*> stores;
-    {
-        std::lock_guard<std::mutex> lock(batches.mutex);
-        for (auto& [pair, store] : batches.stores)
-            stores.push_back(store.get());
-    }
+    for (auto& [pair, store] : Batches().stores)
+        stores.push_back(store.get());
     bool landed = true;
     for (QSettings* store : stores) {
         std::string why;
         if (LandStore(*store, &why)) continue;
+        NoteRefusal(store->fileName(), why);
         if (landed && reason) *reason = why;
         landed = false;
     }
     return landed;
 }
 
-// Writes the files whose changes ended batches could not write, each once. FALSE with a line
-// per file that still cannot be written: its name and why.
-bool LandUnsaved(std::string* reason) {
-    ProfileBatches& batches = Batches();
+// Writes the files whose changes were kept, each once. FALSE when a file still refuses them;
+// `untold` gets a line for each such file the operator has not yet heard of: its name and why.
+bool LandUnsaved(std::string* untold) {
     // One kept store per file: it holds the file's changes (they are shared). No new store is
     // opened on the file here, as opening one writes the changes past the checks of LandStore.
-    std::vector<std::pair<QString, QSettings*>> files;
-    {
-        std::lock_guard<std::mutex> lock(batches.mutex);
-        for (const auto& [pair, store] : batches.unsaved)
-            if (std::none_of(files.begin(), files.end(),
-                             [&](const auto& file) { return file.first == store->fileName(); }))
-                files.emplace_back(store->fileName(), store.get());
-    }
+    std::vector<std::pair<QString, std::shared_ptr<QSettings>>> files;
+    for (const auto& [pair, store] : Batches().unsaved)
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const auto& file) { return file.first == store->fileName(); }))
+            files.emplace_back(store->fileName(), store);
     bool landed = true;
     for (const auto& [file, store] : files) {
         std::string why;
         // Once written, the store is gone with the file's other kept ones.
         if (LandStore(*store, &why)) continue;
-        if (reason) *reason += (landed ? "" : "\n") + ("\"" + file.toStdString() + "\": " + why);
         landed = false;
+        const std::string name = file.toStdString();
+        std::fprintf(stderr, "The settings could not be saved in \"%s\": %s\n", name.c_str(), why.c_str());
+        // Told already: the notice said the values last until the program ends.
+        if (RefusalNotesKept().told.count(name)) continue;
+        RefusalNotesKept().waiting.erase(name);
+        if (untold) *untold += (untold->empty() ? "" : "\n") + ("\"" + name + "\": " + why);
     }
     return landed;
 }
@@ -500,65 +596,48 @@ bool LandUnsaved(std::string* reason) {
 } // namespace
 
 ScanAppWriteBatch::ScanAppWriteBatch() {
-    ProfileBatches& batches = Batches();
-    std::lock_guard<std::mutex> lock(batches.mutex);
-    // Another thread's writes while one thread batches go to the file at once, as always.
-    if (batches.depth > 0 && batches.thread != std::this_thread::get_id()) return;
-    batches.thread = std::this_thread::get_id();
-    ++batches.depth;
+    if (!OnStoreThread("a settings batch")) return;
+    ++Batches().depth;
     counted_ = true;
 }
 
 ScanAppWriteBatch::~ScanAppWriteBatch() {
     if (!counted_) return;
     ProfileBatches& batches = Batches();
-    bool told = false;
-    {
-        std::lock_guard<std::mutex> lock(batches.mutex);
-        if (batches.depth > 1) {
-            --batches.depth;
-            return;
-        }
-        // The caller read that its Commit failed, and nothing was written since: no second
-        // try now, the changes wait for the file's next write.
-        told = batches.writesAtFailedCommit == batches.writes;
-        batches.writes = 0;
-        batches.writesAtFailedCommit = -1;
-    }
-    std::string reason;
-    const bool landed = !told && LandBatch(&reason);
-    std::lock_guard<std::mutex> lock(batches.mutex);
-    --batches.depth;
-    if (landed) {
-        batches.stores.clear();
+    if (batches.depth > 1) {
+        --batches.depth;
         return;
     }
-    if (!told) {
-        last_batch_failure = reason;
-        std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    // The caller read that its Commit failed, and nothing was written since: no second try now,
+    // the changes wait for the file's next write.
+    const bool told = batches.writesAtFailedCommit == batches.writes;
+    batches.writes = 0;
+    batches.writesAtFailedCommit = -1;
+    std::string reason;
+    const bool landed = !told && LandBatch(&reason);
+    --batches.depth;
+    if (!landed) {
+        if (!told) batches.lastFailure = reason;
+        // Kept, so the changes read back and reach the file with its next write that succeeds.
+        for (auto& [pair, store] : batches.stores)
+            batches.unsaved[pair] = std::move(store);
     }
-    // Kept open, so the changes read back and reach the file with its next write that succeeds.
-    for (auto& [pair, store] : batches.stores)
-        batches.unsaved[pair] = std::move(store);
     batches.stores.clear();
 }
 
 BOOL ScanAppWriteBatch::Commit(std::string* reason) {
-    if (!counted_) return TRUE;
+    if (!counted_) return RefuseWrite(reason, kOtherThread);
     std::string why;
     const bool landed = LandBatch(&why);
-    {
-        std::lock_guard<std::mutex> lock(Batches().mutex);
-        Batches().writesAtFailedCommit = landed ? -1 : Batches().writes;
-    }
+    Batches().writesAtFailedCommit = landed ? -1 : Batches().writes;
     if (landed) return TRUE;
-    last_batch_failure = why;
-    if (reason) *reason = why;
-    return FALSE;
+    Batches().lastFailure = why;
+    return RefuseWrite(reason, why);
 }
 
 std::string ScanAppWriteBatch::LastFailure() {
-    return last_batch_failure;
+    if (!OnStoreThread("a settings batch's failure read")) return kOtherThread;
+    return Batches().lastFailure;
 }
 
 void RegisterComponentVersion(const char* component, uint64_t version) {
@@ -596,12 +675,13 @@ std::vector<std::string> CProfileKey::SubKeyNames() const {
     } else if (path_.size() == 2) {
         if (path_[0] == "Software") {
             for (const char* product : {kSuiteProductKey, "Veltrim"}) {
-                auto store = OpenStore(path_[1], product);
-                if (!store->allKeys().isEmpty()) names.push_back(product);
+                auto store = OpenStore(path_[1], product, "a settings key listing");
+                if (store && !store->allKeys().isEmpty()) names.push_back(product);
             }
         }
     } else if (path_[0] == "Software") {
-        auto store = OpenStore(path_[1], path_[2]);
+        auto store = OpenStore(path_[1], path_[2], "a settings key listing");
+        if (!store) return names;
         for (size_t i = 3; i < path_.size(); ++i)
             store->beginGroup(Q(path_[i]));
         for (const QString& group : store->childGroups())
@@ -695,15 +775,16 @@ std::string CScanApp::ProfileFileName() const {
     // Opening a store writes the changes a batch holds: named without one where possible.
     const std::string path = HomeStorePath(company_name_, product_key_name_);
     if (!path.empty()) return path;
-    return OpenStore(company_name_, product_key_name_)->fileName().toStdString();
+    const auto store = OpenStore(company_name_, product_key_name_, "a settings file's name");
+    return store ? store->fileName().toStdString() : std::string();
 }
 
-void TellProfileNotSaved(HWND owner, const std::string& what, const std::string& reason,
-                         const std::string& consequence) {
-    const std::string text = "The " + what + " could not be saved in " +
-                             CScanApp::GetScanApp()->ProfileFileName() + ": " + reason + ".\n\n" +
-                             consequence;
-    MessageBoxA(owner, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
+std::string CScanApp::ProfileRefusalAsFound() {
+    if (!OnStoreThread("a judgement of the settings file")) return kOtherThread;
+    const std::string path = ProfileFileName();
+    // Not opened yet: nothing of the program's has written it.
+    JudgeAsFound(path);
+    return FoundRefusals()[path];
 }
 
 BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) {
@@ -728,11 +809,12 @@ UINT CScanApp::GetProfileBinary(const char* section, const char* key, void* buff
 }
 
 BOOL CScanApp::SaveSettingsAtExit() {
-    std::string reason;
-    if (LandUnsaved(&reason)) return TRUE;
-    std::fprintf(stderr, "The settings could not be saved: %s\n", reason.c_str());
+    if (!OnStoreThread("saving the settings at exit")) return FALSE;
+    std::string untold;
+    if (LandUnsaved(&untold)) return TRUE;
+    if (untold.empty()) return FALSE;
     const std::string text =
-        "Some settings could not be saved and are lost when the program ends.\n\n" + reason;
+        "Some settings could not be saved and are lost when the program ends.\n\n" + untold;
     MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OK | MB_ICONERROR);
     return FALSE;
 }
@@ -801,31 +883,18 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
             path.size() == 2 ? std::vector<std::string>{path[1]} : std::vector<std::string>{company_name_};
         for (const auto& company : companies) {
             for (const char* product : {kSuiteProductKey, product_key_name_.c_str()}) {
-                auto store = OpenStore(company, product);
-                if (store->allKeys().isEmpty() || !ReadOnlyReason(*store).empty()) continue;
-                store->clear();
-                if (LandStore(*store, nullptr)) deleted = TRUE;
+                auto store = OpenStore(company, product, "a settings tree's removal");
+                if (store && RemoveFromStore(*store, QString())) deleted = TRUE;
             }
         }
         return deleted;
     }
-    auto store = OpenStore(path[1], path[2]);
-    if (!ReadOnlyReason(*store).empty()) return FALSE;
-    if (path.size() == 3) {
-        if (store->allKeys().isEmpty()) return FALSE;
-        store->clear();
-    } else {
-        QStringList groups;
-        for (size_t i = 3; i < path.size(); ++i)
-            groups << Q(path[i]);
-        QString group = groups.join('/');
-        store->beginGroup(group);
-        bool exists = !store->allKeys().isEmpty();
-        store->endGroup();
-        if (!exists) return FALSE;
-        store->remove(group);
-    }
-    return LandStore(*store, nullptr) ? TRUE : FALSE;
+    auto store = OpenStore(path[1], path[2], "a settings tree's removal");
+    if (!store) return FALSE;
+    QStringList groups;
+    for (size_t i = 3; i < path.size(); ++i)
+        groups << Q(path[i]);
+    return RemoveFromStore(*store, groups.join('/')) ? TRUE : FALSE;
 }
 
 std::string CScanApp::ProgramFolder() const {

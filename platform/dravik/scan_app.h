@@ -9,8 +9,17 @@
 // VELTRIM_HOME is set both live in INI files under $VELTRIM_HOME/config/<company>/ instead of
 // the user's own configuration folder, so tests never touch the real profile.
 //
-// Every call opens the store afresh, so any thread may use the profile functions, and the
-// location follows VELTRIM_HOME at the moment of the call.
+// The location follows VELTRIM_HOME at the moment of the call.
+//
+// The profiles belong to the main thread, the program's UI thread, where it makes every
+// settings call: every read and write of them (the three profiles, their batches, CProfileKey's
+// listing, DeleteRegTree) runs there. Changes a file refused wait in memory, shared by every
+// later call, and nothing locks them. A call from another thread is refused (a read answers its
+// default, a write FALSE) and named on standard error; a debug build stops there.
+//
+// A write the file refuses (read-only, disk full, folder gone) keeps the values chosen all the
+// same: they read back, reach the file with its next write that succeeds or as the program
+// ends, and the operator is told once which file refuses them and why.
 #pragma once
 
 #include "win/types.h"
@@ -253,13 +262,15 @@ public:
     BOOL m_muteWhenNotActive = TRUE;
 
     // Application profile. A missing or non-numeric value answers the default. Writing a
-    // null value deletes the key; a null key deletes the whole section.
+    // null value deletes the key; a null key deletes the whole section. A write answers FALSE
+    // when the file refused it (the values are kept all the same, see above).
     int GetProfileIntA(const char* section, const char* key, int defaultValue);
     std::string GetProfileStringA(const char* section, const char* key, const char* defaultValue = "");
     BOOL WriteProfileInt(const char* section, const char* key, int value);
     BOOL WriteProfileStringA(const char* section, const char* key, const char* value);
-    // Several keys of one section in one write of the profile's file: it holds all of them
-    // afterwards or, on FALSE, still what it held before; `reason` then says why.
+    // Several keys of one section in one write of the profile's file, at once even inside a
+    // batch: it holds all of them afterwards or, on FALSE, still what it held before (the values
+    // are kept in memory as any refused write's); `reason` then says why.
     struct ProfileValue {
         std::string key;
         std::string value;
@@ -268,9 +279,13 @@ public:
                             std::string* reason = nullptr);
     // The file that holds the application profile.
     std::string ProfileFileName() const;
-    // The program's last word on its settings: the changes a window's batch could not write
-    // (kept in memory since) are tried once more. When a file still refuses them the operator
-    // is told which file and why, in a message box; FALSE then.
+    // Why the application profile, as the program first found it (before any write of its
+    // own, which makes the file the user's alone), could have been written by someone other than
+    // the user or root; empty when it could not. The verdict holds until the program ends.
+    std::string ProfileRefusalAsFound();
+    // The program's last word on its settings: the changes a file refused (kept in memory since)
+    // are tried once more; FALSE when a file still refuses them. A message box names each such
+    // file and why, unless the operator was told of it already.
     BOOL SaveSettingsAtExit();
 
     // Binary values of the application profile. The first form answers the whole value (FALSE
@@ -300,7 +315,8 @@ public:
 
     // "Software\<company>\<product>" of the current user; the caller closes it.
     CProfileKey GetAppRegistryKey();
-    // Deletes `subkey` of `parent` with everything below it; FALSE when there was nothing.
+    // Deletes `subkey` of `parent` with everything below it; FALSE when there was nothing, or
+    // the file refused the deletion (it then still holds and reads back what it held).
     BOOL DeleteRegTree(const CProfileKey& parent, const char* subkey);
 
 protected:

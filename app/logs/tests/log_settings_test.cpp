@@ -5,6 +5,7 @@
 #include "logs/logs_module.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/profile_faults.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -14,10 +15,13 @@
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
 #include "shell/rig.h"
+#include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -81,6 +85,55 @@ TEST_F(LogSettingsTest, TheRadioWindowsScanLoggerStartsTakesItsHitsAndStopsWithT
     frame.StopScanLog();
     EXPECT_EQ(RadioFrameHistoryLog(frame), nullptr);
     frame.m_pRig = nullptr;
+}
+
+// Log Settings the profile cannot take (read-only, full disk, ...) are used for the run: the log
+// opens in the forms chosen and the dialog shows them again. The operator reads once which file
+// refuses them and why; they reach the file once it can be written.
+TEST_F(LogSettingsTest, ChoicesTheProfileRefusesAreUsedForTheRunAndSaidOnce) {
+    const std::string folder = home_.Root() + "/config/Brakken";
+    std::optional<SmallFilesystem> disk;
+    for (const ProfileFault& fault : ProfileFaults(disk)) {
+        SCOPED_TRACE(fault.what);
+        std::filesystem::remove_all(folder);
+        if (!fault.prepare(folder)) continue;
+        ASSERT_TRUE(app_->WriteProfileValues("SIM-1", {{"LogASCII", "0"}, {"LogComma", "0"}}));
+        const std::string profile = app_->ProfileFileName();
+        CHistLog log;
+        log.Start("SIM-1");
+        ASSERT_EQ(log.StatusText(), "Logging off");
+        fault.make(folder);
+        DialogRecorder recorder;
+        // Settings > Log Settings: ASCII and Comma ticked, OK; then the dialog again.
+        for (const bool again : {false, true}) {
+            WhenShown<CHistLog>([&](CHistLog& dialog) {
+                EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_LOG_ON + kLogText) == BST_CHECKED, again);
+                EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_LOG_ON + kLogComma) == BST_CHECKED, again);
+                dialog.CheckDlgButton(IDC_LOG_ON + kLogText, BST_CHECKED);
+                dialog.CheckDlgButton(IDC_LOG_ON + kLogComma, BST_CHECKED);
+                dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            });
+            EXPECT_EQ(log.Settings(), IDOK);
+            ProcessPendingEvents();
+            EXPECT_EQ(log.StatusText(), "Logging: ASCII, Comma Delimited");
+        }
+        int told = 0;
+        for (const auto& box : recorder.Boxes()) {
+            if (box.text.find("cannot be saved") == std::string::npos) continue;
+            ++told;
+            EXPECT_NE(box.text.find(profile), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find(fault.reason), std::string::npos) << box.text;
+        }
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(recorder.Boxes().size(), 1u);
+        log.Stop();
+        fault.undo(folder);
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+        const std::string written = ReadFile(profile);
+        EXPECT_NE(written.find("LogASCII=1"), std::string::npos) << written;
+        EXPECT_NE(written.find("LogComma=1"), std::string::npos) << written;
+        disk.reset();
+    }
 }
 
 } // namespace

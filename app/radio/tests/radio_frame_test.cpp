@@ -223,10 +223,11 @@ TEST_F(RadioWindowTest, ClosingOnAnUnwritableProfileSaysWhyOnceAndKeepsTheSettin
     EXPECT_FALSE(Alive(frame));
     ASSERT_EQ(dialogs.Boxes().size(), 1u);
     EXPECT_EQ(dialogs.Boxes()[0].caption, "Configuration");
-    EXPECT_EQ(dialogs.Boxes()[0].text, "The radio window's settings could not be saved in " + profile +
-                                           ": the folder \"" + folder +
-                                           "/\" is missing and cannot be made again.\n\nThey are saved "
-                                           "with the next setting that can be written.");
+    EXPECT_EQ(dialogs.Boxes()[0].text,
+              "Settings cannot be saved in \"" + profile + "\": the folder \"" + folder +
+                  "/\" is missing and cannot be made again.\n\nThe values chosen are "
+                  "used until the program ends, and saved if the file can be written "
+                  "by then.");
     EXPECT_EQ(scanApp->GetProfileIntA(vhf->profileSection.c_str(), "ActiveView", -1), 0);
     ASSERT_TRUE(scanApp->WriteProfileInt("Window", "Next", 1));
     std::ifstream file(profile);

@@ -209,8 +209,8 @@ TEST_F(TransferDialogsTest, SelectingAllBanksThenCancellingLeavesTheProfileAlone
 }
 
 // The bank choice is kept for the next transfer; when the profile cannot take it the
-// operator reads why, and this transfer still has the choice. A window that keeps its
-// settings together meanwhile does not hide the failure.
+// operator reads why, and the choice is still used until the program ends. A window that keeps
+// its settings together meanwhile does not hide the failure.
 TEST_F(TransferDialogsTest, TheBankChoiceIsKeptOrTheOperatorReadsWhyNot) {
     CScanApp* app = CScanApp::GetScanApp();
     SmallFilesystem disk(64 * 1024, home_.Root() + "/config/Brakken");
@@ -243,16 +243,18 @@ TEST_F(TransferDialogsTest, TheBankChoiceIsKeptOrTheOperatorReadsWhyNot) {
         EXPECT_EQ(select.DoModal(), IDOK);
         EXPECT_EQ(select.m_banks[1], 1);
         EXPECT_EQ(select.m_banks[2], 0);
+        ProcessPendingEvents();
         const auto boxes = recorder_.Boxes();
         if (c.full) {
             disk.Release();
             window.reset();
             ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_NE(boxes.back().text.find("cannot be saved"), std::string::npos) << boxes.back().text;
             EXPECT_NE(boxes.back().text.find("No space left on device"), std::string::npos)
                 << boxes.back().text;
             EXPECT_NE(boxes.back().text.find(app->ProfileFileName()), std::string::npos) << boxes.back().text;
-            EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", -1), 1)
-                << "the next transfer starts from the old";
+            EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankC", -1), 0)
+                << "the next transfer of this run starts from the choice";
         } else {
             EXPECT_EQ(boxes.size(), boxesBefore);
             EXPECT_EQ(app->GetProfileIntA("Transfer", "LoadBankB", -1), 1);

@@ -2,6 +2,7 @@
 
 #include "dravik/profile_batch.h"
 
+#include "testing/profile_faults.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,8 +19,9 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +32,12 @@ bool FileExists(const std::string& path) {
 
 class ScanAppTest : public TemporaryHomeTest {
 protected:
+    void TearDown() override {
+        // Nothing a file refused may wait for a later test's writes or boxes.
+        DialogRecorder quiet;
+        QCoreApplication::sendPostedEvents();
+        app_->SaveSettingsAtExit();
+    }
     CScanApp* app_ = CScanApp::GetScanApp();
 };
 
@@ -205,66 +212,35 @@ TEST_F(ScanAppTest, AFailedWriteOfSeveralKeysKeepsTheFileAndSaysWhy) {
     }
 }
 
-// The ways the system refuses a write of the profile's file: prepared once, then made and
-// taken back.
-struct ProfileFault {
-    const char* what;
-    const char* reason; // in what the caller reads
-    std::function<bool(const std::string& folder)> prepare;
-    std::function<void(const std::string&folder)> make, undo;
-};
-
-std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& disk) {
-    const auto profile = [](const std::string& folder) { return folder + "/Veltrim.conf"; };
-    const auto nothing = [](const std::string&) { return true; };
-    return {
-        {"a full disk", "No space left on device",
-         [&disk](const std::string& folder) {
-             disk.emplace(64 * 1024, folder);
-             if (disk->Mounted()) return true;
-             std::cout << "skipped: " << disk->Reason() << "\n";
-             disk.reset();
-             return false;
-         },
-         [&disk](const std::string&) { disk->Fill(); }, [&disk](const std::string&) { disk->Release(); }},
-        // The program ignores the limit's signal, as a write past it then fails with EFBIG.
-        {"a file-size limit", "File too large", nothing,
-         [](const std::string&) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             const rlimit small{16, RLIM_INFINITY};
-             setrlimit(RLIMIT_FSIZE, &small);
-         },
-         [](const std::string&) {
-             const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-             setrlimit(RLIMIT_FSIZE, &none);
-             std::signal(SIGXFSZ, SIG_DFL);
-         }},
-        {"a read-only file", "is read-only", nothing,
-         [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0444); },
-         [profile](const std::string& folder) { chmod(profile(folder).c_str(), 0600); }},
-        {"a removed folder that cannot be made again", "cannot be made again", nothing,
-         [](const std::string& folder) {
-             std::filesystem::remove_all(folder);
-             std::ofstream(folder) << "a file where the folder was";
-         },
-         [](const std::string& folder) { std::filesystem::remove(folder); }},
-    };
-}
-
 class ProfileFaultTest : public ScanAppTest {
 protected:
     std::string Folder() const { return home_.Root() + "/config/Brakken"; }
+    // Runs `test` once for each fault, on a fresh profile folder.
+    void ForEachFault(const std::function<void(const ProfileFault&)>& test) {
+        for (const ProfileFault& fault : ProfileFaults(disk_)) {
+            SCOPED_TRACE(fault.what);
+            std::filesystem::remove_all(Folder());
+            if (!fault.prepare(Folder())) continue;
+            test(fault);
+            disk_.reset();
+        }
+    }
+    // The operator's notices of settings that cannot be saved, once the event loop has run.
+    std::vector<DialogRecorder::Box> Notices(DialogRecorder& recorder) {
+        QCoreApplication::sendPostedEvents();
+        std::vector<DialogRecorder::Box> notices;
+        for (const auto& box : recorder.Boxes())
+            if (box.text.find("cannot be saved") != std::string::npos) notices.push_back(box);
+        return notices;
+    }
     std::optional<SmallFilesystem> disk_; // unmounted before the home goes
 };
 
 // Inside an open batch a write of several keys is on disk when it answers TRUE, and a refused
-// one is said so at once: the file and the reads keep the old values, and the batch's other
-// writes still reach the file at its end.
+// one is said so at once: the file keeps what it held, the values chosen read back, and they
+// reach the file with the batch's other writes once it can be written.
 TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCallAnswers) {
-    for (const ProfileFault& fault : ProfileFaults(disk_)) {
-        SCOPED_TRACE(fault.what);
-        std::filesystem::remove_all(Folder());
-        if (!fault.prepare(Folder())) continue;
+    ForEachFault([&](const ProfileFault& fault) {
         ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "0"}, {"LoadBankB", "0"}}));
         const std::string profile = app_->ProfileFileName();
         {
@@ -281,69 +257,140 @@ TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCall
             EXPECT_FALSE(
                 app_->WriteProfileValues("Transfer", {{"LoadBankA", "2"}, {"LoadBankB", "2"}}, &reason));
             EXPECT_NE(reason.find(fault.reason), std::string::npos) << reason;
-            EXPECT_FALSE(reason.empty());
             if (std::filesystem::is_directory(Folder())) {
                 EXPECT_EQ(FileText(profile), written);
             }
-            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankA", -1), 1);
-            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankB", -1), 0);
+            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankA", -1), 2);
+            EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankB", -1), 2);
             fault.undo(Folder());
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
         }
         const std::string after = FileText(profile);
-        EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
-        EXPECT_NE(after.find("Pane=3"), std::string::npos) << after;
-        EXPECT_EQ(after.find("LoadBankA=2"), std::string::npos) << "a refused value written: " << after;
-        EXPECT_EQ(after.find("LoadBankB=2"), std::string::npos) << "a refused value written: " << after;
-        disk_.reset();
-    }
+        for (const char* line : {"Tab=2", "Pane=3", "LoadBankA=2", "LoadBankB=2"})
+            EXPECT_NE(after.find(line), std::string::npos) << line << " missing: " << after;
+    });
 }
 
-// A single write the file refuses is taken back whatever it changed: a value, a new key, a
-// removed key or a whole removed section read back as before and never reach the file later.
-TEST_F(ProfileFaultTest, ARefusedWriteIsTakenBackWhateverItChanged) {
+// A setting the file refuses is kept whatever it changed: a value, a new key, a removed key, a
+// whole removed section read back as chosen, and reach the file with its next write.
+TEST_F(ProfileFaultTest, ARefusedWriteIsKeptWhateverItChangedAndReachesTheFileLater) {
     const std::string profile = Folder() + "/Veltrim.conf";
     const struct {
         const char* what;
         std::function<BOOL(CScanApp&)> write;
+        std::function<bool(CScanApp&)> readsBack;
+        std::function<bool(const std::string& file)> written;
     } cases[] = {
-        {"a changed value", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Port", 9); }},
-        {"a new key", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Added", 9); }},
-        {"a removed key", [](CScanApp& app) { return app.WriteProfileStringA("Radio", "Port", nullptr); }},
+        {"a changed value", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Port", 9); },
+         [](CScanApp& app) { return app.GetProfileIntA("Radio", "Port", -1) == 9; },
+         [](const std::string& file) { return file.find("Port=9") != std::string::npos; }},
+        {"a new key", [](CScanApp& app) { return app.WriteProfileInt("Radio", "Added", 9); },
+         [](CScanApp& app) { return app.GetProfileIntA("Radio", "Added", -1) == 9; },
+         [](const std::string& file) { return file.find("Added=9") != std::string::npos; }},
+        {"a removed key", [](CScanApp& app) { return app.WriteProfileStringA("Radio", "Port", nullptr); },
+         [](CScanApp& app) { return app.GetProfileIntA("Radio", "Port", -1) == -1; },
+         [](const std::string& file) {
+             return file.find("Port=") == std::string::npos && file.find("Speed=9600") != std::string::npos;
+         }},
         {"a removed section",
-         [](CScanApp& app) { return app.WriteProfileStringA("Radio", nullptr, nullptr); }},
-        {"a binary value", [](CScanApp& app) { return app.WriteProfileBinary("Radio", "Bars", "\x09", 1); }},
+         [](CScanApp& app) { return app.WriteProfileStringA("Radio", nullptr, nullptr); },
+         [](CScanApp& app) { return app.GetProfileIntA("Radio", "Speed", -1) == -1; },
+         [](const std::string& file) { return file.find("[Radio]") == std::string::npos; }},
+        {"a binary value", [](CScanApp& app) { return app.WriteProfileBinary("Radio", "Bars", "\x09", 1); },
+         [](CScanApp& app) {
+             std::vector<BYTE> bars;
+             return app.GetProfileBinary("Radio", "Bars", &bars) && bars == std::vector<BYTE>{9};
+         },
+         [](const std::string& file) { return file.find("Bars=") != std::string::npos; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(app_->WriteProfileStringA("Radio", nullptr, nullptr));
         ASSERT_TRUE(app_->WriteProfileValues("Radio", {{"Port", "3"}, {"Speed", "9600"}}));
-        ASSERT_TRUE(app_->WriteProfileStringA("Radio", "Added", nullptr));
-        ASSERT_TRUE(app_->WriteProfileStringA("Radio", "Bars", nullptr));
         ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
+        const std::string before = FileText(profile);
         EXPECT_FALSE(c.write(*app_));
-        EXPECT_EQ(app_->GetProfileIntA("Radio", "Port", -1), 3);
-        EXPECT_EQ(app_->GetProfileIntA("Radio", "Speed", -1), 9600);
-        EXPECT_EQ(app_->GetProfileIntA("Radio", "Added", -1), -1);
-        std::vector<BYTE> bars;
-        EXPECT_FALSE(app_->GetProfileBinary("Radio", "Bars", &bars));
+        EXPECT_TRUE(c.readsBack(*app_));
+        EXPECT_EQ(FileText(profile), before);
         ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
-        const std::string after = FileText(profile);
-        EXPECT_NE(after.find("Port=3"), std::string::npos) << after;
-        EXPECT_NE(after.find("Speed=9600"), std::string::npos) << after;
-        EXPECT_EQ(after.find("Added"), std::string::npos) << after;
-        EXPECT_EQ(after.find("Bars"), std::string::npos) << after;
+        EXPECT_TRUE(c.written(FileText(profile))) << FileText(profile);
+        EXPECT_TRUE(c.readsBack(*app_));
     }
+}
+
+// The operator reads once which file refuses the settings and why, whatever refused them (a
+// single write, a window's batch, several keys at once): not again for the next refusals, nor
+// at exit. Once the file has taken them, a new refusal is news again.
+TEST_F(ProfileFaultTest, TheOperatorIsToldOnceWhichFileRefusesTheSettingsAndWhy) {
+    ForEachFault([&](const ProfileFault& fault) {
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+        const std::string profile = app_->ProfileFileName();
+        DialogRecorder recorder;
+        fault.make(Folder());
+        EXPECT_FALSE(app_->WriteProfileInt("Window", "Tab", 2));
+        {
+            ScanAppWriteBatch window;
+            EXPECT_TRUE(app_->WriteProfileInt("Window", "Pane", 2));
+        }
+        EXPECT_FALSE(app_->WriteProfileValues("Window", {{"Bars", "2"}}));
+        auto notices = Notices(recorder);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].caption, "Configuration");
+        EXPECT_NE(notices[0].text.find("Settings cannot be saved in \"" + profile + "\""), std::string::npos)
+            << notices[0].text;
+        EXPECT_NE(notices[0].text.find(fault.reason), std::string::npos) << notices[0].text;
+        EXPECT_EQ(notices[0].type & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_FALSE(app_->WriteProfileInt("Window", "Tab", 3));
+        EXPECT_FALSE(app_->SaveSettingsAtExit());
+        EXPECT_EQ(Notices(recorder).size(), 1u);
+        EXPECT_EQ(recorder.Boxes().size(), 1u) << "nothing more at exit";
+        for (const auto& [key, value] : {std::pair{"Tab", 3}, {"Pane", 2}, {"Bars", 2}})
+            EXPECT_EQ(app_->GetProfileIntA("Window", key, -1), value) << key;
+
+        fault.undo(Folder());
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Next", 1));
+        const std::string written = FileText(profile);
+        for (const char* line : {"Tab=3", "Pane=2", "Bars=2"})
+            EXPECT_NE(written.find(line), std::string::npos) << line << " missing: " << written;
+        fault.make(Folder());
+        EXPECT_FALSE(app_->WriteProfileInt("Window", "Tab", 4));
+        EXPECT_EQ(Notices(recorder).size(), 2u) << "refused again after the file took them";
+        fault.undo(Folder());
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+    });
+}
+
+// A tree deletion the file refuses answers FALSE and is taken back: the section still reads
+// and is never written out by a later write.
+TEST_F(ProfileFaultTest, ARefusedTreeDeletionIsTakenBack) {
+    ForEachFault([&](const ProfileFault& fault) {
+        ASSERT_TRUE(app_->WriteProfileValues("HOST_ROOF-1", {{"Port", "3"}, {"Speed", "9600"}}));
+        const std::string profile = app_->ProfileFileName();
+        fault.make(Folder());
+        if (!std::filesystem::exists(profile)) {
+            // The file went with its folder: there is nothing left to delete.
+            fault.undo(Folder());
+            return;
+        }
+        CProfileKey key = app_->GetAppRegistryKey();
+        EXPECT_FALSE(app_->DeleteRegTree(key, "HOST_ROOF-1"));
+        EXPECT_FALSE(app_->DeleteRegTree(CProfileKey::CurrentUser(), "Software\\Brakken\\Veltrim"));
+        EXPECT_EQ(app_->GetProfileIntA("HOST_ROOF-1", "Port", -1), 3);
+        EXPECT_EQ(key.SubKeyNames(), std::vector<std::string>{"HOST_ROOF-1"});
+        fault.undo(Folder());
+        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+        const std::string after = FileText(profile);
+        EXPECT_NE(after.find("[HOST_ROOF-1]"), std::string::npos) << after;
+        EXPECT_NE(after.find("Speed=9600"), std::string::npos) << after;
+    });
 }
 
 // The batch tells its caller when its writes could not reach the file; they stay with the
 // batch, the file keeps what it held, and the next landing once the file can be written says
 // so.
 TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
-    for (const ProfileFault& fault : ProfileFaults(disk_)) {
-        SCOPED_TRACE(fault.what);
-        std::filesystem::remove_all(Folder());
-        if (!fault.prepare(Folder())) continue;
+    ForEachFault([&](const ProfileFault& fault) {
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
         const std::string profile = app_->ProfileFileName();
         const std::string before = FileText(profile);
@@ -368,8 +415,7 @@ TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
         }
         EXPECT_NE(FileText(profile).find("Pane=3"), std::string::npos);
         EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 7);
-        disk_.reset();
-    }
+    });
 }
 
 // A batch's end does not try again at once what its failed Commit told the caller could not be
@@ -405,80 +451,47 @@ TEST_F(ProfileFaultTest, ABatchEndTriesAFailedCommitAgainOnlyForLaterWrites) {
     }
 }
 
-// A batch that ends on a full disk loses nothing: its writes read back and reach the file with
-// the next write that succeeds. A single write refused meanwhile is taken back, not written
-// later behind its caller's back.
-TEST_F(ProfileFaultTest, ABatchEndingOnAFullDiskKeepsItsWritesForTheNextWrite) {
-    disk_.emplace(64 * 1024, Folder());
-    if (!disk_->Mounted()) GTEST_SKIP() << disk_->Reason();
-    ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
-    const std::string before = FileText(app_->ProfileFileName());
-    disk_->Fill();
-    {
-        ScanAppWriteBatch window;
-        ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
-    }
-    EXPECT_NE(ScanAppWriteBatch::LastFailure().find("No space left on device"), std::string::npos)
-        << ScanAppWriteBatch::LastFailure();
-    EXPECT_EQ(FileText(app_->ProfileFileName()), before);
-    EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
-    EXPECT_FALSE(app_->WriteProfileInt("Window", "Refused", 9));
-    EXPECT_EQ(app_->GetProfileIntA("Window", "Refused", -1), -1);
-    disk_->Release();
-    ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
-    const std::string after = FileText(app_->ProfileFileName());
-    EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
-    EXPECT_NE(after.find("Pane=3"), std::string::npos) << after;
-    EXPECT_EQ(after.find("Refused"), std::string::npos) << after;
-}
-
-// What a window's batch could not write is tried again as the program ends: written once the
-// file can be, else the operator reads which file refused it and why.
-TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOrTheOperatorReadsWhy) {
-    for (const ProfileFault& fault : ProfileFaults(disk_)) {
-        SCOPED_TRACE(fault.what);
-        std::filesystem::remove_all(Folder());
-        if (!fault.prepare(Folder())) continue;
+// Settings a window's batch could not write are tried again as the program ends: the file keeps
+// what it held while it refuses them (the operator has read why already, nothing more is said),
+// and once it can be written they are on disk, the suite's too. (The box at exit for a refusal
+// no event loop has told yet is the program's: app/shell's start-up tests.)
+TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOnceTheFileTakesThem) {
+    ForEachFault([&](const ProfileFault& fault) {
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
         ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 1));
         const std::string profile = app_->ProfileFileName();
         const std::string before = FileText(profile);
+        DialogRecorder recorder;
         fault.make(Folder());
         {
             ScanAppWriteBatch window;
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
             ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 7));
         }
-        ASSERT_FALSE(ScanAppWriteBatch::LastFailure().empty());
-        DialogRecorder recorder;
+        EXPECT_NE(ScanAppWriteBatch::LastFailure().find(fault.reason), std::string::npos)
+            << ScanAppWriteBatch::LastFailure();
+        const size_t told = Notices(recorder).size();
+        EXPECT_GE(told, 1u) << "a notice for each file";
         EXPECT_FALSE(app_->SaveSettingsAtExit());
-        auto boxes = recorder.Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
-        EXPECT_NE(boxes[0].text.find(profile), std::string::npos) << boxes[0].text;
-        EXPECT_NE(boxes[0].text.find(fault.reason), std::string::npos) << boxes[0].text;
-        EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(recorder.Boxes().size(), told);
         if (std::filesystem::is_directory(Folder())) {
             EXPECT_EQ(FileText(profile), before);
         }
 
         fault.undo(Folder());
-        recorder.Clear();
         EXPECT_TRUE(app_->SaveSettingsAtExit());
-        EXPECT_TRUE(recorder.Boxes().empty()) << recorder.Boxes()[0].text;
+        EXPECT_EQ(recorder.Boxes().size(), told);
         EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos) << FileText(profile);
         const std::string suite = FileText(Folder() + "/Suite.conf");
         EXPECT_NE(suite.find("Count=7"), std::string::npos) << suite;
         EXPECT_TRUE(app_->SaveSettingsAtExit()) << "nothing is left to write";
-        EXPECT_TRUE(recorder.Boxes().empty());
-        disk_.reset();
-    }
+    });
 }
 
 // A profile its user made read-only keeps its bytes and its mode whatever the operator does:
 // no write gets past the check, be it the store's own timed write as the event loop runs, a
-// store opened while a window's settings wait, or a refused write taken back. At exit the
-// operator reads which file refused them and why.
+// store opened while refused settings wait, or a window's batch. The operator is told once; what
+// was chosen reads back, and reaches the file once it is writable again.
 TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperatorDoes) {
     ASSERT_TRUE(app_->WriteProfileValues("Window", {{"Tab", "1"}, {"Pane", "1"}}));
     const std::string profile = app_->ProfileFileName();
@@ -489,6 +502,7 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
         stat(profile.c_str(), &info);
         return info.st_mode & 07777;
     };
+    DialogRecorder recorder;
     const struct {
         const char* what;
         std::function<void()> act;
@@ -508,7 +522,7 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
          [&] {
              EXPECT_FALSE(app_->WriteProfileValues("Window", {{"Pane", "3"}, {"Tab", "3"}}));
          }},
-        {"a setting read", [&] { EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2); }},
+        {"a setting read", [&] { EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 3); }},
         {"a window's settings written at its end",
          [&] {
              ScanAppWriteBatch window;
@@ -523,7 +537,6 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
         EXPECT_EQ(FileText(profile), before);
         EXPECT_EQ(mode(), 0444u);
     }
-    DialogRecorder recorder;
     EXPECT_FALSE(app_->SaveSettingsAtExit());
     EXPECT_EQ(FileText(profile), before);
     EXPECT_EQ(mode(), 0444u);
@@ -531,13 +544,84 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(profile + "\": the file"), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("is read-only"), std::string::npos) << boxes[0].text;
-    // Writable again, nothing the window kept is lost.
+    // Writable again, nothing chosen meanwhile is lost.
     ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
     EXPECT_TRUE(app_->SaveSettingsAtExit());
     const std::string after = FileText(profile);
-    EXPECT_NE(after.find("Tab=2"), std::string::npos) << after;
-    EXPECT_NE(after.find("Bars=4"), std::string::npos) << after;
-    EXPECT_EQ(after.find("Pane=2"), std::string::npos) << "a refused write reached the file: " << after;
+    for (const char* line : {"Tab=3", "Pane=3", "Active=1", "Bars=4"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << " missing: " << after;
+}
+
+// Whether the profile could have been written by someone else is judged as the program found
+// it: its own first write makes the file the user's alone (0600, the user's), which must not
+// clear a file that was open to others, nor a file another user owned.
+TEST_F(ScanAppTest, TheProfileIsJudgedAsFoundBeforeTheProgramsFirstWrite) {
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        const char* refusal; // "" for none
+    } cases[] = {
+        {"writable by others", getuid(), 0666, "can be changed by other users"},
+        {"owned by another user", 65534, 0600, "belongs to another user"},
+        {"the user's own", getuid(), 0600, ""},
+        {"not there yet", getuid(), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home of its own each: the verdict is the first one for its file.
+        TemporaryVeltrimHome home;
+        const std::string profile = home.ConfigPath("Brakken/Veltrim.conf");
+        if (c.mode) {
+            std::ofstream(profile) << "[SystemBuilder]\nEndpoint=http://127.0.0.1:9/soap\n";
+            ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
+            ASSERT_EQ(chmod(profile.c_str(), c.mode), 0);
+        }
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "Endpoint", ""),
+                  c.mode ? "http://127.0.0.1:9/soap" : "");
+        ASSERT_TRUE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
+        struct stat info {};
+        ASSERT_EQ(stat(profile.c_str(), &info), 0);
+        ASSERT_EQ(info.st_mode & 0777, 0600u) << "the write made it the user's alone";
+        const std::string refusal = app_->ProfileRefusalAsFound();
+        if (*c.refusal) {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(profile), std::string::npos) << refusal;
+        } else {
+            EXPECT_EQ(refusal, "");
+        }
+    }
+}
+
+// The settings are the main thread's: a read or write from another thread is refused and named
+// on standard error (a debug build stops there), and the main thread's values are untouched.
+TEST_F(ScanAppTest, ASettingsCallFromAnotherThreadIsRefusedLoudly) {
+    ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
+    const auto fromAnotherThread = [&] {
+        int read = 0;
+        BOOL written = TRUE, batchCommitted = TRUE;
+        std::thread([&] {
+            read = app_->GetProfileIntA("Window", "Tab", -1);
+            written = app_->WriteProfileInt("Window", "Tab", 2);
+            ScanAppWriteBatch batch;
+            batchCommitted = batch.Commit();
+        }).join();
+        EXPECT_EQ(read, -1);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(batchCommitted);
+    };
+#ifdef NDEBUG
+    testing::internal::CaptureStderr();
+    fromAnotherThread();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Refused: a settings read from a thread other than the main thread"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Refused: a settings write"), std::string::npos) << said;
+#else
+    EXPECT_DEATH(fromAnotherThread(), "from a thread other than the main thread");
+#endif
+    EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 1);
 }
 
 // A file edited by hand, while a window kept its settings, into lines the store cannot read is
