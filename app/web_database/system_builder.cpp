@@ -64,6 +64,9 @@ constexpr int kBrowsePathLimit = 10;
 constexpr DWORD kCloseWaitMs = 500;
 constexpr const char* kSubscriptionPath = "/apps/subscription";
 
+// The notice of a refused service the operator has read.
+std::string planted_service_told;
+
 CScanApp& SystemBuilderApp() {
     return *CScanApp::GetScanApp();
 }
@@ -79,14 +82,14 @@ CSystemBuilder::CSystemBuilder() : CEnhancedFormView(IDD_SYSTEM_BUILDER) {
     CScanApp& app = SystemBuilderApp();
     NewSession();
     userName_ = app.GetProfileStringA(kSystemBuilderSection, "UserName", "").c_str();
-    // A password stored in clear, or protected for its key alone by an older version, is taken
-    // and stored protected for this service at once; one that cannot be decrypted here counts
-    // as none but stays until a new one is entered.
+    // A password stored in clear, or protected for its key alone by an older version (for the
+    // built-in service only), is taken and stored protected for this service at once; one that
+    // cannot be decrypted here counts as none but stays until a new one is entered.
     const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
     std::string clear;
     const std::string place = PasswordPlace(session_->Settings().endpoint);
     StoredSecret kind = UnprotectText(stored, &clear, place);
-    if (kind == StoredSecret::Unreadable &&
+    if (kind == StoredSecret::Unreadable && TakesOlderPasswords(session_->Settings()) &&
         UnprotectText(stored, &clear, PasswordPlace("")) == StoredSecret::Protected)
         kind = StoredSecret::Plain;
     if (kind == StoredSecret::Plain) {
@@ -168,8 +171,11 @@ void CSystemBuilder::OnInitialUpdate() {
     }
     if (images_.Create(27412, 16, 0, RGB(255, 255, 255))) tree_.SetImageList(&images_, TVSIL_NORMAL);
     ResetTree();
-    // A service named by a profile that others could have written is not used: say so.
-    if (const std::string& notice = session_->Settings().notice; !notice.empty()) {
+    // A service named by a profile that others could have written is not used: say so, once a
+    // run (the verdict holds until the program ends).
+    if (const std::string& notice = session_->Settings().notice;
+        !notice.empty() && notice != planted_service_told) {
+        planted_service_told = notice;
         MessageBeep(MB_ICONINFORMATION);
         MessageBox(notice.c_str(), "Radio Database", MB_OK | MB_ICONWARNING);
     }

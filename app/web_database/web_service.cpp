@@ -4,7 +4,6 @@
 #include "dravik/scan_app.h"
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
-#include "win/configured_program.h"
 
 #include <openssl/ssl.h>
 
@@ -129,8 +128,9 @@ WebServiceSettings ReadWebServiceSettings(CScanApp& app) {
         configured = configured || !app.GetProfileStringA(kSystemBuilderSection, key, "").empty();
     if (!configured) return settings;
     // The profile may be shared or planted: it names where the password goes only when nobody
-    // else could have written it.
-    const std::string refusal = ConfigurationFileRefusal(app.ProfileFileName());
+    // else could have written it. Judged as the program found it: its own first write makes the
+    // file the user's alone, planted values and all.
+    const std::string refusal = app.ProfileRefusalAsFound();
     if (!refusal.empty()) {
         settings.notice = "The web service named in the settings is not used: " + refusal +
                           ". The built-in service is used instead.";
@@ -168,6 +168,10 @@ std::string PasswordPlace(const std::string& endpoint) {
     const std::string place = SecretPlace(kSystemBuilderSection, "Password");
     if (endpoint.empty()) return place;
     return place + "@" + Lowercase(EndpointHost(endpoint));
+}
+
+bool TakesOlderPasswords(const WebServiceSettings& settings) {
+    return settings.endpoint == kDefaultEndpoint;
 }
 
 SoapSession::SoapSession(const WebServiceSettings& settings) : settings_(settings) {

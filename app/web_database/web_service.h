@@ -52,6 +52,10 @@ std::string EndpointHost(const std::string& endpoint);
 // endpoint's host, so that it cannot be decrypted for another service. PasswordPlace("")
 // is the binding of older versions (the key alone).
 std::string PasswordPlace(const std::string& endpoint);
+// Whether a password protected by older versions for its profile key alone may be taken (and
+// stored again for this service's host): for the built-in service only. That binding does not
+// say which service it was meant for, and a configured endpoint may not be the user's choice.
+bool TakesOlderPasswords(const WebServiceSettings& settings);
 // The service's web site: the endpoint's scheme and host ("https://host").
 std::string ServiceSite(const std::string& endpoint);
 

@@ -29,7 +29,7 @@ protected:
         InstallWebDatabaseWindows();
         Write("Endpoint", server_.Endpoint());
         Write("UserName", "alice");
-        Write("Password", ProtectText("secret", SecretPlace(kSystemBuilderSection, "Password")));
+        Write("Password", ProtectText("secret", PasswordPlace(server_.Endpoint())));
         // Every test asks the server; the cache has its own tests.
         app.WriteProfileInt(kSystemBuilderSection, "Cache_limit", 0);
     }
@@ -62,6 +62,16 @@ protected:
         EXPECT_NE(view, nullptr);
         WaitIdle();
         return view;
+    }
+    // The operator types the password (the field loses the focus) and double-clicks the tree,
+    // which opens the countries selected.
+    void TypePasswordAndOpenCountries(const char* text) {
+        CWnd* password = view->GetDlgItem(IDC_SB_PASSWORD);
+        ASSERT_NE(password, nullptr);
+        password->SetWindowText(text);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_PASSWORD, EN_KILLFOCUS), LPARAM(password->m_hWnd));
+        NMHDR doubleClick{view->Tree().m_hWnd, IDC_SB_TREE, NM_DBLCLK};
+        view->SendMessage(WM_NOTIFY, IDC_SB_TREE, reinterpret_cast<LPARAM>(&doubleClick));
     }
     void WaitIdle() {
         if (view) {

@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,70 +149,107 @@ TEST_F(SystemBuilderTest, WithoutAnAccountNothingIsSent) {
     }
 }
 
-TEST_F(SystemBuilderTest, AnOlderPasswordIsTakenAndStoredProtectedForTheServicesHost) {
+// A password an older version stored in clear is taken and stored protected for the service's
+// host. One protected for its profile key alone does not say which service it was meant for: a
+// configured service does not get it, and it stays until a new one is entered.
+TEST_F(SystemBuilderTest, AnOlderPasswordIsTakenForTheServicesHostOnlyWhenItWasInClear) {
     struct Case {
         const char* name;
         std::string stored;
+        bool taken;
     };
-    const Case cases[] = {{"in clear", "secret"},
-                          {"protected for its key alone", ProtectText("secret", PasswordPlace(""))}};
+    const Case cases[] = {{"in clear", "secret", true},
+                          {"protected for its key alone", ProtectText("secret", PasswordPlace("")), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("Password", c.stored);
+        const size_t before = server_.RequestCount();
         Open();
-        EXPECT_EQ(server_.Requests().back().elements.at("authInfo.password"), "secret");
         const std::string stored = app.GetProfileStringA(kSystemBuilderSection, "Password", "");
         std::string clear;
-        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace(server_.Endpoint())), StoredSecret::Protected);
-        EXPECT_EQ(clear, "secret");
-        // Another service's host cannot read it, nor the older binding.
-        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("https://radio.example/soap")),
-                  StoredSecret::Unreadable);
-        EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("")), StoredSecret::Unreadable);
+        if (c.taken) {
+            ASSERT_GT(server_.RequestCount(), before);
+            EXPECT_EQ(server_.Requests().back().elements.at("authInfo.password"), "secret");
+            EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace(server_.Endpoint())),
+                      StoredSecret::Protected);
+            EXPECT_EQ(clear, "secret");
+            // Another service's host cannot read it, nor the older binding.
+            EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("https://radio.example/soap")),
+                      StoredSecret::Unreadable);
+            EXPECT_EQ(UnprotectText(stored, &clear, PasswordPlace("")), StoredSecret::Unreadable);
+        } else {
+            EXPECT_EQ(server_.RequestCount(), before) << "the service heard of the account";
+            EXPECT_EQ(stored, c.stored);
+        }
         frame->systemBuilderFrame->SendMessage(WM_CLOSE);
         ProcessPendingEvents();
     }
 }
 
-TEST_F(SystemBuilderTest, TheProfileNamesTheServiceOnlyWhenNobodyElseCouldHaveWrittenIt) {
-    Write("ActionPrefix", "urn:elsewhere");
-    const std::string profile = app.ProfileFileName();
-    ASSERT_EQ(ReadWebServiceSettings(app).endpoint, server_.Endpoint());
-    EXPECT_EQ(ReadWebServiceSettings(app).actionPrefix, "urn:elsewhere");
-    EXPECT_EQ(ReadWebServiceSettings(app).notice, "");
-    struct Case {
-        const char* name;
-        uid_t owner;
-        mode_t mode;
-        const char* why;
+// A profile that others could have written, as start-up found it: the service it names is not
+// used, even after the program's own first write has made the file the user's alone. The
+// operator reads why once a run, and the account typed in goes to the built-in service, never to
+// the planted one.
+class PlantedProfileTest : public SystemBuilderTest {
+protected:
+    // Nothing is written before the program starts: the profile is as it was found.
+    void SetUp() override { InstallWebDatabaseWindows(); }
+};
+
+TEST_F(PlantedProfileTest, AServiceNamedByAProfileOthersCouldWriteHearsNothingOfTheAccount) {
+    const std::string profile = home_.ConfigPath("Brakken/Veltrim.conf");
+    std::ofstream(profile) << "[SystemBuilder]\nEndpoint=" << server_.Endpoint()
+                           << "\nActionPrefix=urn:elsewhere\nUserName=alice\nCache_limit=0\n";
+    ASSERT_EQ(chmod(profile.c_str(), 0666), 0);
+    static char name[] = "tovrin";
+    static char* argv[] = {name, nullptr};
+    app.SetArguments(1, argv);
+    app.firstRunPromptHook = [] {
+        ADD_FAILURE() << "the sample configuration needs no prompt";
+        return false;
     };
-    const Case cases[] = {{"writable by others", getuid(), 0666, "can be changed by other users"},
-                          {"owned by another user", 65534, 0600, "belongs to another user"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
-        ASSERT_EQ(chmod(profile.c_str(), c.mode), 0);
-        const WebServiceSettings settings = ReadWebServiceSettings(app);
-        EXPECT_EQ(settings.endpoint, DefaultWebServiceSettings().endpoint);
-        EXPECT_EQ(settings.actionPrefix, DefaultWebServiceSettings().actionPrefix);
-        EXPECT_EQ(settings.namespaceUri, DefaultWebServiceSettings().namespaceUri);
-        EXPECT_NE(settings.notice.find(c.why), std::string::npos) << settings.notice;
-        EXPECT_NE(settings.notice.find(profile), std::string::npos) << settings.notice;
-    }
-    // The window says why, and the profile's endpoint never hears of the account. (The main
-    // frame is opened first: its own writes would replace the file with one of the user's.)
-    ASSERT_EQ(chown(profile.c_str(), getuid(), getgid()), 0);
+    ASSERT_TRUE(app.InitInstance());
+    frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    struct stat info {};
+    ASSERT_EQ(stat(profile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "start-up's writes make the file the user's alone";
+
+    const WebServiceSettings settings = ReadWebServiceSettings(app);
+    EXPECT_EQ(settings.endpoint, DefaultWebServiceSettings().endpoint);
+    EXPECT_EQ(settings.actionPrefix, DefaultWebServiceSettings().actionPrefix);
+    EXPECT_EQ(settings.namespaceUri, DefaultWebServiceSettings().namespaceUri);
+    const auto notices = [&] {
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs.Boxes())
+            if (box.text.find("is not used") != std::string::npos) texts.push_back(box.text);
+        return texts;
+    };
     Open();
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_NE(notices()[0].find("can be changed by other users"), std::string::npos) << notices()[0];
+    EXPECT_NE(notices()[0].find(profile), std::string::npos) << notices()[0];
+
+    TypePasswordAndOpenCountries("secret");
+    WaitIdle();
+    std::string clear;
+    EXPECT_EQ(UnprotectText(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), &clear,
+                            PasswordPlace(DefaultWebServiceSettings().endpoint)),
+              StoredSecret::Protected)
+        << "kept for the built-in service";
+
+    // The window opened again says nothing more.
     frame->systemBuilderFrame->SendMessage(WM_CLOSE);
     ProcessPendingEvents();
-    const size_t before = server_.RequestCount();
-    dialogs.Clear();
-    ASSERT_EQ(chown(profile.c_str(), 65534, getgid()), 0);
     Open();
-    EXPECT_EQ(server_.RequestCount(), before);
-    ASSERT_FALSE(dialogs.Boxes().empty());
-    EXPECT_NE(dialogs.Boxes().front().text.find("belongs to another user"), std::string::npos)
-        << dialogs.Boxes().front().text;
+    EXPECT_EQ(notices().size(), 1u);
+    EXPECT_EQ(server_.RequestCount(), 0u) << "the planted service heard of the account";
+
+    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+    frame->SendMessage(WM_CLOSE);
+    frame = nullptr;
+    ProcessPendingEvents();
+    app.ExitInstance();
 }
 
 // Without an account a refused query says why on the account line (not only with a beep);
@@ -227,12 +265,7 @@ TEST_F(SystemBuilderTest, ARefusedQuerySaysWhyAndTheListsLoadOnceTheAccountIsGiv
     view->Tree().SelectItem(view->CountriesItem());
     EXPECT_EQ(server_.RequestCount(), 0u);
 
-    CWnd* password = view->GetDlgItem(IDC_SB_PASSWORD);
-    ASSERT_NE(password, nullptr);
-    password->SetWindowText("secret");
-    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_PASSWORD, EN_KILLFOCUS), LPARAM(password->m_hWnd));
-    NMHDR doubleClick{view->Tree().m_hWnd, IDC_SB_TREE, NM_DBLCLK};
-    view->SendMessage(WM_NOTIFY, IDC_SB_TREE, reinterpret_cast<LPARAM>(&doubleClick));
+    TypePasswordAndOpenCountries("secret");
     EXPECT_TRUE(view->Busy()) << "the first query starts at once";
     WaitIdle();
     EXPECT_EQ(Operations(), kStartOperations);
