@@ -10,6 +10,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/wnd_messages.h"
 #include "radio/decoder_bar.h"
+#include "radio/mini_status.h"
 #include "radio/radioview.h"
 #include "radio/tool_view.h"
 #include "shell/Veltrim.h"
@@ -212,11 +213,11 @@ BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     if (!AudioOff() && m_pRig->toneReader) {
         const BYTE type = m_pRig->toneReader->type;
         if (OneOf(kToneBarReaders, type))
-            m_pDecoderBar = CreateDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
+            m_decoderBar = CreateDecoderBar(*this, kToneBarId, kDecoderBarStyle, nullptr);
         else if (OneOf(kWaveToneBarReaders, type) && m_pRig->GetAudioLog()) {
-            m_pDecoderBar = CreateDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle, m_pRig->GetAudioLog());
+            m_decoderBar = CreateDecoderBar(*this, kWaveToneBarId, kDecoderBarStyle, m_pRig->GetAudioLog());
             // The recorder's sound now feeds the decoder.
-            if (m_pDecoderBar) m_pRig->GetAudioLog()->DSPRole(2);
+            if (m_decoderBar) m_pRig->GetAudioLog()->DSPRole(2);
         }
     }
 
@@ -309,35 +310,35 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         scanListClass = pane_class::kScanListGroup;
     else if (m_viewType == 2)
         scanListClass = pane_class::kEzSearch, scanListCaption = "EZ Search";
-    m_pScanListPane = dynamic_cast<CView*>(CreateTab(scanListClass, scanListCaption, context, true, &failed));
+    m_scanList =
+        dynamic_cast<CScanListPane*>(CreateTab(scanListClass, scanListCaption, context, true, &failed));
     if (failed) return FALSE;
-    if (CScanListPane* scanList = ScanListRole()) scanList->LearnRig(m_pRig, radio);
+    if (m_scanList) m_scanList->LearnRig(m_pRig, radio);
 
-    m_pHistoryPane = dynamic_cast<CView*>(CreateTab(pane_class::kHistory, "History", context, true, &failed));
+    m_history =
+        dynamic_cast<CHistoryPane*>(CreateTab(pane_class::kHistory, "History", context, true, &failed));
     if (failed) return FALSE;
-    if (CHistoryPane* history = HistoryRole())
-        history->LearnJournal(m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
+    if (m_history) m_history->LearnJournal(m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
 
-    m_pLoggingPane = dynamic_cast<CView*>(CreateTab(pane_class::kLogging, "Logging", context, true, &failed));
+    CreateTab(pane_class::kLogging, "Logging", context, true, &failed);
     if (failed) return FALSE;
 
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
-        m_pVfoPane = dynamic_cast<CView*>(CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
+        m_vfo = dynamic_cast<CVfoPane*>(CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
         if (failed) return FALSE;
     }
 
     // A dual receiver's band scope is its main receiver's.
     if (TypeHasTraits(radio->type, MODEL_BAND_SCOPE) ||
         (TypeHasTraits(radio->type, MODEL_DUAL_RECEIVER) && !(m_pRig->Option3 & 1)))
-        m_pBandScope =
-            dynamic_cast<CView*>(CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed));
+        CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed);
     if (m_pRig2)
-        m_pMultiRadio =
-            dynamic_cast<CView*>(CreateTab(pane_class::kMultiRadio, "Multi-Radio", context, false, &failed));
+        m_multiRadio = dynamic_cast<CSearchSlavePane*>(
+            CreateTab(pane_class::kMultiRadio, "Multi-Radio", context, false, &failed));
 
     if (TypeHasTraits(radio->type, MODEL_TRUNK_ANALYZER) && !m_pRig->IsRemote()) {
-        m_pTrunkAnalyzer =
-            CreateTab(pane_class::kTrunkAnalyzer, "Trunking Data Analyzer", context, true, &failed);
+        m_trunkAnalyzer = dynamic_cast<CTrunkAnalyzerPane*>(
+            CreateTab(pane_class::kTrunkAnalyzer, "Trunking Data Analyzer", context, true, &failed));
         if (failed) return FALSE;
     }
 
@@ -426,7 +427,7 @@ void CRadioFrame::OnDestroy() {
     CScanApp* app = CScanApp::GetScanApp();
     if (m_pRig) {
         app->WriteProfileInt(m_pRig->profileSection.c_str(), "ActiveView", m_pTabContainer->GetActiveIndex());
-        app->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", m_pMiniStatus ? 1 : 0);
+        app->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", m_miniStatus ? 1 : 0);
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             recorder->Reset();
             recorder->Disable();
@@ -440,16 +441,23 @@ void CRadioFrame::OnDestroy() {
     }
     while (m_pTabContainer->GetViewCount() > 0)
         m_pTabContainer->RemoveViewAt(m_pTabContainer->GetViewCount() - 1, TRUE);
+    // The tabs are gone with their windows.
+    m_scanList = nullptr;
+    m_history = nullptr;
+    m_vfo = nullptr;
+    m_multiRadio = nullptr;
+    m_trunkAnalyzer = nullptr;
+    m_engineView = m_engineView2 = nullptr;
     StopScanLog();
     if (m_pRig) SaveCommandBars(m_pRig->name.c_str());
-    if (m_pMiniStatus) {
-        m_pMiniStatus->DestroyWindow();
-        m_pMiniStatus = nullptr;
+    if (m_miniStatus) {
+        m_miniStatus->DestroyWindow();
+        m_miniStatus = nullptr;
     }
-    if (m_pDecoderBar) {
-        m_pDecoderBar->DestroyWindow();
-        delete m_pDecoderBar;
-        m_pDecoderBar = nullptr;
+    if (m_decoderBar) {
+        m_decoderBar->DestroyWindow();
+        delete m_decoderBar;
+        m_decoderBar = nullptr;
     }
     m_pScanToolBar = nullptr;
     m_pRadioView = nullptr;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 class CAudioRec;
+class CMiniStatus;
 class CMultiDocTemplate;
 class CRadioFrame;
 class CRadioView;
@@ -72,9 +73,10 @@ inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
 // recognises by name (a pane's right-click menu goes by its class): most belong to other
 // folders' windows. The class check wants each in the program.
 inline constexpr const char* kRadioFramePaneClasses[] = {
-    "CScanListRosterView", "CScanListDMAView", "CScanListGroupView", "CEZSearchView", "CEnhancedLogView",
-    "CLogToolsView",       "CVFOView",         "CPCRScope",          "CSearchSlaveView", "CTDAView",
-    "CDALView",            "CEngineView",      "CMiniStatus",        "CAudioView"};
+    "CScanListRosterView", "CScanListDMAView", "CScanListGroupView", "CEZSearchView",
+    "CEnhancedLogView",    "CLogToolsView",    "CVFOView",           "CPCRScope",
+    "CSearchSlaveView",    "CTDAView",         "CDALView",           "CEngineView",
+    "CMiniStatus",         "CAudioView"};
 
 // `name` as one of kRadioFramePaneClasses: a name the list lacks does not compile, so the class
 // check sees every pane class the frame uses.
@@ -163,11 +165,26 @@ public:
     // The radio view's scan list (null without a view, a document or a roster).
     CRosterDoc* RadioDocument() const;
     Roster* RadioRoster() const;
-    // The tabs through their roles: null without the tab (or, a fault the class check
-    // reports, when its class lacks the role).
-    CScanListPane* ScanListRole() const;
-    CHistoryPane* HistoryRole() const;
-    CTrunkAnalyzerPane* TrunkAnalyzerRole() const;
+    // The panes through their roles, the one way to reach them: null without the pane (or, a
+    // fault the class check reports, when its class lacks the role).
+    CScanListPane* ScanListRole() const { return m_scanList; }
+    // The scan-list tab's further roles, for the tab classes that take them.
+    CEzSearchPane* EzSearchRole() const;
+    CDmaProfilePane* DmaProfileRole() const;
+    CHistoryPane* HistoryRole() const { return m_history; }
+    CVfoPane* VfoRole() const { return m_vfo; }
+    CSearchSlavePane* MultiRadioRole() const { return m_multiRadio; }
+    CTrunkAnalyzerPane* TrunkAnalyzerRole() const { return m_trunkAnalyzer; }
+    // The open mini status window (null while it is shut).
+    CMiniStatusPane* MiniStatusRole() const;
+    CDecoderBarPane* DecoderBarRole() const;
+    // A test's own pane in place of the one the frame made (null: none).
+    void UsePane(CScanListPane* pane) { m_scanList = pane; }
+    void UsePane(CHistoryPane* pane) { m_history = pane; }
+    void UsePane(CSearchSlavePane* pane) { m_multiRadio = pane; }
+    void UsePane(CTrunkAnalyzerPane* pane) { m_trunkAnalyzer = pane; }
+    // The mini status window tells the frame it is gone.
+    void MiniStatusClosed(const CWnd* window);
     // The window's scan logger (null before it starts, after it stops, or without the service).
     CScanLogger* ScanLogger() const { return m_scanLogger.get(); }
     // Makes the scan logger for the rig, as the window does when it is made; it stops as the
@@ -203,14 +220,7 @@ public:
 
     // ---- Members, in declaration order ----
     CXTPToolBar* m_pScanToolBar = nullptr;
-    CWnd* m_pTrunkAnalyzer = nullptr; // "Trunking Data Analyzer" tab
-    CView* m_pScanListPane = nullptr; // "Scan List" or "EZ Search" tab
-    CView* m_pMultiRadio = nullptr;   // "Multi-Radio" tab
     CRadioView* m_pRadioView = nullptr;
-    CView* m_pEngineView = nullptr; // diagnostics panes, made on demand
-    CView* m_pEngineView2 = nullptr;
-    CWnd* m_pMiniStatus = nullptr;
-    CWnd* m_pDecoderBar = nullptr; // owned
     CSplitterWnd m_splitter;
     // Made with the frame; as a view it deletes itself when its window goes.
     CTabViewContainer* m_pTabContainer = nullptr;
@@ -225,12 +235,19 @@ public:
     // panel says so, and typed frequencies are refused, until an engine starts.
     bool m_notAnswering = false;
     bool m_redialing = false; // a redial wait runs
-    CView* m_pBandScope = nullptr;
-    CView* m_pVfoPane = nullptr;
-    CView* m_pLoggingPane = nullptr;
-    CView* m_pHistoryPane = nullptr;
 
 private:
+    // The panes under their roles; the frame calls a pane through nothing else.
+    CScanListPane* m_scanList = nullptr; // "Scan List" or "EZ Search" tab
+    CHistoryPane* m_history = nullptr;
+    CVfoPane* m_vfo = nullptr;
+    CSearchSlavePane* m_multiRadio = nullptr;      // "Multi-Radio" tab
+    CTrunkAnalyzerPane* m_trunkAnalyzer = nullptr; // "Trunking Data Analyzer" tab
+    // The diagnostics tabs, made on demand, once each.
+    CWnd* m_engineView = nullptr;
+    CWnd* m_engineView2 = nullptr;
+    CMiniStatus* m_miniStatus = nullptr;
+    CWnd* m_decoderBar = nullptr; // owned
     std::unique_ptr<CScanLogger> m_scanLogger;
     std::string m_openingPath; // the document being opened when the frame was made
     std::shared_ptr<const bool> m_tabContainerAlive;

@@ -210,7 +210,8 @@ static void ObjectChanged(CObjectDoc* document, Object* object) {
 void CRadioFrame::OnApplyStoredLockOuts() {
     if (!EngineHere(*this)) return;
     Roster* roster = RadioRoster();
-    auto* document = m_pScanListPane ? dynamic_cast<CObjectDoc*>(m_pScanListPane->GetDocument()) : nullptr;
+    auto* scanListView = dynamic_cast<CView*>(m_scanList);
+    auto* document = scanListView ? dynamic_cast<CObjectDoc*>(scanListView->GetDocument()) : nullptr;
     const auto applyChildren = [&](Object& parent, bool channelsOnly) {
         for (Object* child : parent.List())
             if (child && (!channelsOnly || ChannelLike(child->Type()))) ApplyStoredLockOut(*m_pRig, *child);
@@ -359,22 +360,21 @@ void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
 }
 
 // A diagnostics tab shows its rig's engine.
-static void LearnRig(CView* diagnostics, Rig* rig) {
+static void LearnRig(CWnd* diagnostics, Rig* rig) {
     if (auto* engineView = dynamic_cast<CEngineView*>(diagnostics)) engineView->SetRig(rig);
 }
 
 void CRadioFrame::OnDiagnostics() {
     bool failed = false;
-    if (!m_pEngineView) {
-        m_pEngineView = dynamic_cast<CView*>(CreateTab(pane_class::kDiagnostics,
-                                                       m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics",
-                                                       nullptr, false, &failed));
-        LearnRig(m_pEngineView, m_pRig);
+    if (!m_engineView) {
+        m_engineView =
+            CreateTab(pane_class::kDiagnostics, m_pRig2 ? "Monitor Diagnostics" : "Search Diagnostics",
+                      nullptr, false, &failed);
+        LearnRig(m_engineView, m_pRig);
     }
-    if (m_pRig2 && !m_pEngineView2) {
-        m_pEngineView2 = dynamic_cast<CView*>(
-            CreateTab(pane_class::kDiagnostics, "Search Diagnostics", nullptr, false, &failed));
-        LearnRig(m_pEngineView2, m_pRig2);
+    if (m_pRig2 && !m_engineView2) {
+        m_engineView2 = CreateTab(pane_class::kDiagnostics, "Search Diagnostics", nullptr, false, &failed);
+        LearnRig(m_engineView2, m_pRig2);
     }
     if (m_pRadioView)
         if (CWnd* lamp = m_pRadioView->GetDlgItem(IDC_RV_STATUS_LAMP5)) lamp->ShowWindow(SW_SHOW);
@@ -396,9 +396,9 @@ void CRadioFrame::OnUpdateToolBarLock(CCmdUI* cmdUI) {
 
 void CRadioFrame::OnMiniStatusDisplay() {
     TraceStep(kTraceSource, __LINE__);
-    if (m_pMiniStatus) {
-        m_pMiniStatus->DestroyWindow(); // clears the pointer
-        m_pMiniStatus = nullptr;
+    if (m_miniStatus) {
+        m_miniStatus->DestroyWindow(); // clears the pointer
+        m_miniStatus = nullptr;
         return;
     }
     if (!m_pRig) return;
@@ -408,7 +408,7 @@ void CRadioFrame::OnMiniStatusDisplay() {
         TraceStep(kTraceSource, __LINE__);
         return;
     }
-    m_pMiniStatus = mini;
+    m_miniStatus = mini;
     CScanApp::GetScanApp()->WriteProfileInt(m_pRig->profileSection.c_str(), "MiniStatus", 1);
     // The mini window's S-meter reads like the panel's, or from the radio's signal range.
     CMiniStatusBar& bar = mini->Bar();
@@ -426,7 +426,7 @@ void CRadioFrame::OnMiniStatusDisplay() {
 }
 
 void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {
-    cmdUI->SetCheck(m_pMiniStatus ? 1 : 0);
+    cmdUI->SetCheck(m_miniStatus ? 1 : 0);
 }
 
 void CRadioFrame::OnTransferMemory() {

@@ -8,6 +8,7 @@
 #include "engine/scan_api.h"
 #include "mfc/refusal.h"
 #include "radio/meas_engine.h"
+#include "radio/mini_status.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "shell/Veltrim.h"
@@ -79,16 +80,24 @@ Roster* CRadioFrame::RadioRoster() const {
     return doc ? doc->GetRoster() : nullptr;
 }
 
-CScanListPane* CRadioFrame::ScanListRole() const {
-    return dynamic_cast<CScanListPane*>(m_pScanListPane);
+CEzSearchPane* CRadioFrame::EzSearchRole() const {
+    return dynamic_cast<CEzSearchPane*>(m_scanList);
 }
 
-CHistoryPane* CRadioFrame::HistoryRole() const {
-    return dynamic_cast<CHistoryPane*>(m_pHistoryPane);
+CDmaProfilePane* CRadioFrame::DmaProfileRole() const {
+    return dynamic_cast<CDmaProfilePane*>(m_scanList);
 }
 
-CTrunkAnalyzerPane* CRadioFrame::TrunkAnalyzerRole() const {
-    return dynamic_cast<CTrunkAnalyzerPane*>(m_pTrunkAnalyzer);
+CMiniStatusPane* CRadioFrame::MiniStatusRole() const {
+    return m_miniStatus;
+}
+
+CDecoderBarPane* CRadioFrame::DecoderBarRole() const {
+    return dynamic_cast<CDecoderBarPane*>(m_decoderBar);
+}
+
+void CRadioFrame::MiniStatusClosed(const CWnd* window) {
+    if (window && window == m_miniStatus) m_miniStatus = nullptr;
 }
 
 bool CRadioFrame::OpenForThisFrame() const {

@@ -436,7 +436,7 @@ void CMiniStatus::OnDestroy() {
     app->WriteProfileInt(section.c_str(), "Width", rect.right - rect.left);
     app->WriteProfileInt(section.c_str(), "Top", rect.top);
     app->WriteProfileInt(section.c_str(), "Height", rect.bottom - rect.top);
-    if (owner && owner->m_pMiniStatus == this) owner->m_pMiniStatus = nullptr;
+    if (owner) owner->MiniStatusClosed(this);
     CMiniFrameWnd::OnDestroy();
 }
 

@@ -128,7 +128,7 @@ public:
     void ShowFrequency(DWORD hz) override;
     void ShowAudioLevel(int level) override;
 
-    CMiniStatusBar& Bar() { return bar; }
+    CMiniStatusBar& Bar() override { return bar; }
     const std::string& Section() const { return section; }
     // The form the bar takes for the owner's rig.
     static UINT FormFor(const Rig* rig);

@@ -226,6 +226,7 @@ void AddRadioSeams() {
         PaneRole<CVfoPane>(pane_class::kVfo, "CVfoPane"),
         PaneRole<CScanListPane>(pane_class::kScanListRoster, "CScanListPane"),
         PaneRole<CScanListPane>(pane_class::kScanListDma, "CScanListPane"),
+        PaneRole<CDmaProfilePane>(pane_class::kScanListDma, "CDmaProfilePane"),
         PaneRole<CScanListPane>(pane_class::kScanListGroup, "CScanListPane"),
         PaneRole<CScanListPane>(pane_class::kEzSearch, "CScanListPane"),
         PaneRole<CEzSearchPane>(pane_class::kEzSearch, "CEzSearchPane"),

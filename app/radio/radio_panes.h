@@ -1,5 +1,5 @@
 // The roles of the panes and bars a radio window holds. The window finds a pane as it makes it
-// (by run-time class for the tabs) and calls it through its role with dynamic_cast; a pane class
+// (by run-time class for the tabs), keeps it under its role and hands out only the role; a pane class
 // the window names must implement its role, which the class check proves (radio_module.cpp).
 // What other folders bring that is no pane sits in the window's service registry at the end.
 #pragma once
@@ -13,14 +13,17 @@
 
 class CAudioLog;
 class CAudioRec;
+class CMiniStatusBar;
 class CRadioFrame;
 class CRosterDoc;
 class CTabViewContainer;
 class CWnd;
+class DRMBase;
 class Log;
 class Object;
 class Radio;
 class Rig;
+class Root;
 struct CCreateContext;
 struct device;
 struct scan_dtmf_record;
@@ -47,9 +50,28 @@ public:
     virtual void OpenListFile(const std::string& path) = 0;
     // The radio view's "Channel" button: the object's row is selected.
     virtual void ShowObject(Object* object) = 0;
+    // The trunk trackers' keys: the object's row is shown, or drawn again after its flags changed.
+    virtual void LocateObject(Object* object) = 0;
+    virtual void RefreshObject(Object* object) = 0;
     // A scanner-side setting of a DMA profile's item (object, op, value): false when the pane
     // keeps no DMA profile; otherwise `answer` is 0 done, 1 the scanner is busy, -1 refused.
     virtual bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) = 0;
+};
+
+// The "Scan List" tab of a scanner kept by DMA profile (CScanListDMAView), which its trunk
+// tracker reads and sets.
+class CDmaProfilePane {
+public:
+    virtual ~CDmaProfilePane() = default;
+    // The loaded profile (null: none).
+    virtual Root* Profile() const = 0;
+    // The object a hit names; `systemName` becomes the owning system's name when the hit named
+    // a site of it.
+    virtual DRMBase* FindProfileObject(std::string& itemName, std::string& groupName,
+                                       std::string& systemName) = 0;
+    virtual void ToggleAttenuator(DRMBase* object) = 0;
+    virtual void ToggleLockout(DRMBase* object) = 0;
+    virtual void SetLockoutFromScanner(DRMBase* object, BOOL locked) = 0;
 };
 
 // The "EZ Search" tab (CEZSearchView): a hit on one of its ranges.
@@ -119,6 +141,8 @@ public:
     virtual void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig,
                               BYTE activity) = 0;
     virtual void ShowAudioLevel(int level) = 0;
+    // The bar the trunk trackers mirror their lines and lamps onto.
+    virtual CMiniStatusBar& Bar() = 0;
 };
 
 // The decoder bar under the radio view (CDecoderBar and its tone bars).

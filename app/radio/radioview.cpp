@@ -360,7 +360,7 @@ void CRadioView::OnInitialUpdate() {
     // show under the file's name with none of its ranges and settings.
     if (frame) frame->ShowWindow(SW_SHOWNORMAL);
 
-    if (frame && !frame->m_pMiniStatus && app->GetProfileIntA(Section(), "MiniStatus", 0))
+    if (frame && !frame->MiniStatusRole() && app->GetProfileIntA(Section(), "MiniStatus", 0))
         frame->SendMessage(WM_COMMAND, ID_MINI_STATUS_DISPLAY, 0);
 }
 

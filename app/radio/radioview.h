@@ -143,8 +143,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// True when `window` exists and its runtime class is (or derives from) the class named.
-bool IsPaneOfClass(const CObject* window, const char* className);
 // The bandwidth label's text (empty for 0) and the mini status line's frequency text.
 std::string FormatBandwidth(DWORD hz);
 std::string FormatStatusFrequency(DWORD hz, DWORD capabilities, bool hfInMHz);

@@ -138,8 +138,7 @@ void CRadioView::ShowChannelInfo(CAudioLog* recorder, const dal* info, const cha
 void CRadioView::OnRecorderIndicator(CAudioLog*, int indicator, int value) {
     if (indicator != kLevelIndicator) return;
     if (m_levelKnob.m_hWnd && !m_levelKnobHeld) m_levelKnob.SetPositionNoEvent(value);
-    if (auto* mini = frame ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr)
-        mini->ShowAudioLevel(value);
+    if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr) mini->ShowAudioLevel(value);
 }
 
 void CRadioView::SetSignalBar(CAudioLog*, double level, double) {

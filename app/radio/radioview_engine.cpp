@@ -116,12 +116,6 @@ void CRadioView::LogFound(scan_history_record* record, Object* found, Object* us
         LogHitOn(record, found, user);
 }
 
-bool IsPaneOfClass(const CObject* window, const char* className) {
-    if (!window || !className) return false;
-    const CRuntimeClass* wanted = ClassByName(className);
-    return wanted && window->IsKindOf(wanted);
-}
-
 // ---- Timers ----
 
 void CRadioView::OnTimer(UINT_PTR id) {
@@ -392,7 +386,7 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
         ProgramWords(engineStatus.program, a, b);
         main->UpdateSuperTactical(rig, mode, &deviceStatus, a, b);
     }
-    if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr)
+    if (CDecoderBarPane* bar = frame ? frame->DecoderBarRole() : nullptr)
         bar->UpdateFromStatus(&engineStatus, &deviceStatus);
 }
 
@@ -436,7 +430,7 @@ LRESULT CRadioView::OnEngineDtmf(WPARAM, LPARAM) {
     scan_dtmf_record record{};
     while (rig->GetDtmf(&record) == SCAN_OK) {
         AppendDecoderText(&record);
-        if (auto* bar = frame ? dynamic_cast<CDecoderBarPane*>(frame->m_pDecoderBar) : nullptr) {
+        if (CDecoderBarPane* bar = frame ? frame->DecoderBarRole() : nullptr) {
             scan_dtmf_record copy = record;
             bar->AddDecoderText(&copy);
         }
@@ -449,9 +443,7 @@ LRESULT CRadioView::OnEngineTrunkData(WPARAM, LPARAM) {
     if (!rig) return 0;
     auto engineStatus = std::make_unique<scan_engine>();
     if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return 0;
-    CTrunkAnalyzerPane* analyzer = frame && IsPaneOfClass(frame->m_pTrunkAnalyzer, pane_class::kTrunkAnalyzer)
-                                       ? frame->TrunkAnalyzerRole()
-                                       : nullptr;
+    CTrunkAnalyzerPane* analyzer = frame ? frame->TrunkAnalyzerRole() : nullptr;
     scan_event_record record{};
     while (rig->TrunkData(&record) == SCAN_OK)
         if (analyzer) analyzer->OnTrunkData(record);
@@ -466,8 +458,7 @@ LRESULT CRadioView::OnScanStep(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRadioView::OnHitListChanged(WPARAM, LPARAM) {
-    if (auto* slave = frame ? dynamic_cast<CSearchSlavePane*>(frame->m_pMultiRadio) : nullptr)
-        slave->OnHitListChanged();
+    if (CSearchSlavePane* slave = frame ? frame->MultiRadioRole() : nullptr) slave->OnHitListChanged();
     return 0;
 }
 

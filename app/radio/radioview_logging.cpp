@@ -145,8 +145,7 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
     AttachGpsFix(*log);
     AttachPendingObjects(*log, *record);
 
-    CHistoryPane* history =
-        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->HistoryRole() : nullptr;
+    CHistoryPane* history = frame ? frame->HistoryRole() : nullptr;
     const auto toHistory = [&](Log* entry) {
         if (history) history->AddHit(entry, rig);
     };
@@ -170,9 +169,8 @@ void CRadioView::LogHitOn(scan_history_record* record, Object* channel, Object* 
         record->id = scan_id_record{};
     }
 
-    if (frame && IsPaneOfClass(frame->m_pScanListPane, pane_class::kEzSearch))
-        if (auto* ezSearch = dynamic_cast<CEzSearchPane*>(frame->m_pScanListPane))
-            ezSearch->OnHitLogged(log.get(), channel);
+    if (CEzSearchPane* ezSearch = frame ? frame->EzSearchRole() : nullptr)
+        ezSearch->OnHitLogged(log.get(), channel);
 
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());
     Roster* roster = document ? document->GetRoster() : nullptr;

@@ -107,7 +107,7 @@ void CRadioView::EnterManualMode() {
     if (frame) {
         // All window slots in use: the view stays as it is.
         if (rig->AttachWindow(IDR_RADIO_CONTROL, frame)) return;
-        if (auto* vfo = dynamic_cast<CVfoPane*>(frame->m_pVfoPane)) vfo->StopVfoScan();
+        if (CVfoPane* vfo = frame->VfoRole()) vfo->StopVfoScan();
     }
     if (m_vfoMode) return;
     if (frame) frame->OnPauseScanning();

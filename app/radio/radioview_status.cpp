@@ -91,9 +91,7 @@ std::string FormatStatusFrequency(DWORD f, DWORD capabilities, bool hfInMHz) {
 void CRadioView::ShowFrequency(DWORD hz) {
     if (m_displaySuppressed) return;
     FormatFrequency(hz);
-    if (auto* mini =
-            frame && !frame->m_closing ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr)
-        mini->ShowFrequency(hz);
+    if (auto* mini = frame && !frame->m_closing ? frame->MiniStatusRole() : nullptr) mini->ShowFrequency(hz);
 }
 
 void CRadioView::ShowBandwidth(const scan_vfo_record* record) {
@@ -242,7 +240,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
     m_statusText = text;
 
     // 11. The mini status line.
-    if (auto* mini = frame ? dynamic_cast<CMiniStatusPane*>(frame->m_pMiniStatus) : nullptr) {
+    if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr) {
         const DWORD capabilities = radio ? radio->capabilities : 0;
         std::string line;
         if (!m_scanning) {

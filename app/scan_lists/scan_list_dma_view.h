@@ -126,7 +126,7 @@ uint8_t SystemIdSearch(const System& system);
 
 class CDeviceFrame;
 
-class CScanListDMAView : public CScanListView {
+class CScanListDMAView : public CScanListView, public CDmaProfilePane {
     DECLARE_DYNCREATE(CScanListDMAView)
 public:
     CScanListDMAView();
@@ -158,21 +158,21 @@ public:
     virtual int ApplyRemoteSetting(DRMBase* object, BYTE op, BYTE argument);
     // The radio window's role: ApplyRemoteSetting on the object.
     bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) override;
-    virtual void ToggleAttenuator(DRMBase* object);
-    virtual void ToggleLockout(DRMBase* object);
+    void ToggleAttenuator(DRMBase* object) override;
+    void ToggleLockout(DRMBase* object) override;
     virtual void ToggleIdSearch(System* system);
     virtual void ToggleICall(System* system);
     virtual void ToggleDataSkip(System* system);
     virtual void CycleRecordMode(System* system);
     // Mirrors the lock-out a logged hit reports; the operator's own change of the last two
     // minutes wins over a report that the object is free.
-    virtual void SetLockoutFromScanner(DRMBase* object, BOOL locked);
+    void SetLockoutFromScanner(DRMBase* object, BOOL locked) override;
     virtual void SyncSystemsFromScanner();
     virtual void RefreshQuickKeyStates();
     // The object a hit names; `systemName` becomes the owning system's name when the hit named
     // a site of it.
-    virtual DRMBase* FindProfileObject(std::string& itemName, std::string& groupName,
-                                       std::string& systemName);
+    DRMBase* FindProfileObject(std::string& itemName, std::string& groupName,
+                               std::string& systemName) override;
     // The profile file SelectFile opens: "" when cancelled. The file dialog's work.
     virtual CString ChooseProfile();
 
@@ -181,7 +181,7 @@ public:
     // The text of an object's item in the systems tree.
     static std::string ItemText(const DRMBase* object);
     Slot* FirstEntry() const;
-    Root* Profile() const;
+    Root* Profile() const override;
     // The radio window (or other device frame) this list is a pane of; null otherwise.
     CDeviceFrame* DeviceFrame() const;
 

@@ -25,8 +25,8 @@ public:
     ~CScanListView() override;
 
     // ---- Operations the radio window and the trunk-tracking views call, in slot order ----
-    virtual void LocateObject(Object* object);
-    virtual void RefreshObject(Object* object);
+    void LocateObject(Object* object) override;
+    void RefreshObject(Object* object) override;
     virtual void ReloadView();
     virtual void OpenFile(CString path);
     virtual BOOL NewFile();

@@ -8,7 +8,7 @@ namespace {
 // The frame's open mini status bar; null once the frame closes or while the window is shut.
 CMiniStatusBar* OpenMiniStatusBar(CRadioFrame* frame) {
     if (!frame || frame->m_closing) return nullptr;
-    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    CMiniStatusPane* mini = frame->MiniStatusRole();
     return mini ? &mini->Bar() : nullptr;
 }
 

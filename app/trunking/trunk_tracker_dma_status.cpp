@@ -302,7 +302,7 @@ void CTrunkTrackerDMAView::LogHit(scan_history_record* record, Chan*, User*) {
     const std::string group = NameField(record->text_2);
 
     DRMBase* object = nullptr;
-    CScanListDMAView* list = DmaScanList();
+    CDmaProfilePane* list = DmaScanList();
     const bool lookUp = !(system.empty() && site.empty() && !group.empty());
     if (lookUp && list) object = FindCurrentProfileObject(system, site, group);
     Freq* freq = object && object->Type() == OBJECT_TYPE_FREQ ? static_cast<Freq*>(object) : nullptr;
@@ -356,8 +356,7 @@ void CTrunkTrackerDMAView::LogHit(scan_history_record* record, Chan*, User*) {
         log->m_hits = keeper->m_hits;
         log->m_startTime = keeper->m_lastTime;
     }
-    CHistoryPane* history =
-        frame && IsPaneOfClass(frame->m_pHistoryPane, pane_class::kHistory) ? frame->HistoryRole() : nullptr;
+    CHistoryPane* history = frame ? frame->HistoryRole() : nullptr;
     if (history) history->AddHit(log.get(), rig);
     if (!keeper) return;
 

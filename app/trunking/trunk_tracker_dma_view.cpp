@@ -4,7 +4,7 @@
 #include "trunking/trunk_tracker_dma_view.h"
 
 #include "radio/RadioFrame.h"
-#include "scan_lists/scan_list_dma_view.h"
+#include "radio/radio_panes.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
@@ -162,20 +162,20 @@ void CTrunkTrackerDMAView::SendKey(BYTE code, uint16_t index) {
     rig->EngineCommand(&block);
 }
 
-CScanListDMAView* CTrunkTrackerDMAView::DmaScanList() const {
+CDmaProfilePane* CTrunkTrackerDMAView::DmaScanList() const {
     auto* radioFrame = dynamic_cast<CRadioFrame*>(const_cast<CTrunkTrackerDMAView*>(this)->GetParentFrame());
     if (!radioFrame) radioFrame = frame;
-    return radioFrame ? dynamic_cast<CScanListDMAView*>(radioFrame->m_pScanListPane) : nullptr;
+    return radioFrame ? radioFrame->DmaProfileRole() : nullptr;
 }
 
 DRMBase* CTrunkTrackerDMAView::FindCurrentProfileObject(std::string system, std::string site,
                                                         std::string group) {
-    CScanListDMAView* list = DmaScanList();
+    CDmaProfilePane* list = DmaScanList();
     return list ? list->FindProfileObject(group, site, system) : nullptr;
 }
 
 void CTrunkTrackerDMAView::RefuseWithoutProfileObject(const char* command) {
-    const CScanListDMAView* list = DmaScanList();
+    const CDmaProfilePane* list = DmaScanList();
     const char* why = list && list->Profile() ? "the current channel is not in the DMA profile"
                                               : "no DMA profile is loaded";
     ShowRefusal(std::string(command) + " refused: " + why);
@@ -245,7 +245,7 @@ void CTrunkTrackerDMAView::OnTimer(UINT_PTR id) {
 void CTrunkTrackerDMAView::ShowProfileNotice() {
     // A closing window has let its panes go already.
     if (!frame || frame->m_closing) return;
-    CScanListDMAView* list = DmaScanList();
+    CDmaProfilePane* list = DmaScanList();
     const bool missing = list != nullptr && list->Profile() == nullptr;
     if (!missing && m_profileNotice == 0) return;
     const char* const notice[] = {"No DMA profile is loaded.", "To load one, press List",

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-class CScanListDMAView;
+class CDmaProfilePane;
 class DRMBase;
 class Radio;
 
@@ -136,7 +136,7 @@ public:
     // The profile object the three names designate in the frame's DMA scan-list pane; null
     // without the pane or object.
     DRMBase* FindCurrentProfileObject(std::string system, std::string site, std::string group);
-    CScanListDMAView* DmaScanList() const;
+    CDmaProfilePane* DmaScanList() const;
     // Beeps and says why `command` found no profile object for the current call.
     void RefuseWithoutProfileObject(const char* command);
 

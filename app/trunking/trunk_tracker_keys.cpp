@@ -4,7 +4,7 @@
 #include "trunking/trunk_tracker_view.h"
 
 #include "radio/RadioFrame.h"
-#include "scan_lists/scan_list_view.h"
+#include "radio/radio_panes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -172,9 +172,7 @@ void CTrunkTrackerView::OnAttenuatorToggle() {
         uint8_t& byte = m_currentChan->parm.attenuation;
         argument = byte == 0 ? 17 : 18;
         byte = byte == 0 ? 255 : 0;
-        if (frame)
-            if (auto* list = dynamic_cast<CScanListView*>(frame->m_pScanListPane))
-                list->RefreshObject(m_currentChan);
+        if (CScanListPane* list = frame ? frame->ScanListRole() : nullptr) list->RefreshObject(m_currentChan);
     } else {
         argument = rig->currentRecord.attenuation ? 18 : 17;
     }
@@ -190,9 +188,7 @@ void CTrunkTrackerView::OnLockoutToggle() {
         uint8_t& byte = m_currentChan->parm.lockout_counter;
         argument = byte == 0 ? 8 : 19;
         byte = byte == 0 ? 255 : 0;
-        if (frame)
-            if (auto* list = dynamic_cast<CScanListView*>(frame->m_pScanListPane))
-                list->RefreshObject(m_currentChan);
+        if (CScanListPane* list = frame ? frame->ScanListRole() : nullptr) list->RefreshObject(m_currentChan);
     } else {
         argument = rig->currentRecord.lockout_counter ? 19 : 8;
     }
@@ -214,7 +210,7 @@ void CTrunkTrackerView::OnMarkAllChannels() {
 }
 
 void CTrunkTrackerView::OnShowCurrentChannelKey() {
-    CScanListView* list = frame ? dynamic_cast<CScanListView*>(frame->m_pScanListPane) : nullptr;
+    CScanListPane* list = frame ? frame->ScanListRole() : nullptr;
     const unsigned number = rig ? rig->currentRecord.channel_number : 0xFFFF;
     if (m_currentChan && number <= 1000 && number == m_currentChan->parm.channel_number && list) {
         list->LocateObject(m_currentChan);

@@ -4,7 +4,7 @@
 
 #include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
-#include "scan_lists/scan_list_view.h"
+#include "radio/radio_panes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -456,8 +456,7 @@ void CTrunkTrackerView::UpdateChannelFlags(Chan* channel, device* deviceStatus) 
     channel->parm.attenuation = current.attenuation;
     channel->parm.lockout_counter = current.lockout_counter;
     if (!changed) return;
-    if (frame)
-        if (auto* list = dynamic_cast<CScanListView*>(frame->m_pScanListPane)) list->RefreshObject(channel);
+    if (CScanListPane* list = frame ? frame->ScanListRole() : nullptr) list->RefreshObject(channel);
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
 }
 

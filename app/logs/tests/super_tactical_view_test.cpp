@@ -384,7 +384,7 @@ protected:
         radioFrame = new ScanListOnlyFrame;
         ASSERT_TRUE(radioFrame->Create(nullptr, "DMA-1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                                        CFrameWnd::rectDefault, main));
-        radioFrame->m_pScanListPane = &dmaPane;
+        radioFrame->UsePane(static_cast<CScanListPane*>(&dmaPane));
         dmaRig.windows[0] = radioFrame;
         dmaPane.remoteItemOperation = [this](Object* object, BYTE op, BYTE value, int* answer) {
             operations.push_back({object, op, value});
@@ -403,7 +403,7 @@ protected:
             static_cast<Slot*>(entry)->m_object = nullptr;
         dmaRig.windows[0] = nullptr;
         if (radioFrame) {
-            radioFrame->m_pScanListPane = nullptr;
+            radioFrame->UsePane(static_cast<CScanListPane*>(nullptr));
             radioFrame->DestroyWindow();
         }
         if (main) main->DestroyWindow();
@@ -412,7 +412,7 @@ protected:
     // Closes the scanner's radio window.
     void CloseRadioWindow() {
         dmaRig.windows[0] = nullptr;
-        radioFrame->m_pScanListPane = nullptr;
+        radioFrame->UsePane(static_cast<CScanListPane*>(nullptr));
         radioFrame->DestroyWindow();
         radioFrame = nullptr;
         ProcessPendingEvents();

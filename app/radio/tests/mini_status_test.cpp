@@ -31,8 +31,8 @@ public:
 class MiniStatusTest : public PanelFrameTest {
 protected:
     static CMiniStatus* OpenMini(CRadioFrame* frame) {
-        if (!frame->m_pMiniStatus) frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
-        return dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+        if (!frame->MiniStatusRole()) frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+        return dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
     }
     CMiniStatus* OpenMiniOn(DWORD capabilities, DWORD systemTypes = 0) {
         PanelFrame* frame = OpenFrame(MakeRig(capabilities, systemTypes));
@@ -74,7 +74,7 @@ TEST_F(MiniStatusTest, TheRadioViewReachesTheWindowThroughItsRole) {
     ASSERT_NE(view, nullptr);
     view->ShowFrequency(162550000);
     EXPECT_DOUBLE_EQ(mini->Bar().m_frequency.GetValue(), 162.55);
-    auto* role = dynamic_cast<CMiniStatusPane*>(mini->owner->m_pMiniStatus);
+    auto* role = dynamic_cast<CMiniStatusPane*>(mini->owner->MiniStatusRole());
     ASSERT_EQ(role, mini);
     if (mini->Bar().m_audioLevel.m_hWnd) {
         role->ShowAudioLevel(40);
@@ -261,13 +261,13 @@ TEST_F(MiniStatusTest, CommandTogglesTheWindowAndItRemembersOnlyItsPlace) {
     EXPECT_STREQ(caption.c_str(), "Veltrim");
 
     frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
-    EXPECT_EQ(frame->m_pMiniStatus, nullptr);
+    EXPECT_EQ(frame->MiniStatusRole(), nullptr);
     EXPECT_EQ(scanApp->GetProfileIntA(section.c_str(), "Width", 0), rect.Width());
     EXPECT_EQ(scanApp->GetProfileIntA(section.c_str(), "Left", 0), 140);
     EXPECT_EQ(scanApp->GetProfileIntA(section.c_str(), "Height", 0), rect.Height());
 
     ASSERT_NE(OpenMini(frame), nullptr);
-    mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
     mini->GetWindowRect(&rect);
     EXPECT_NE(rect.Width(), 900);
 }

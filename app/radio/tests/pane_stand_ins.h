@@ -55,6 +55,8 @@ public:
     void ShowObject(Object* object) override {
         if (showObject) showObject(object);
     }
+    void LocateObject(Object*) override {}
+    void RefreshObject(Object*) override {}
     bool RemoteItemOperation(Object* object, BYTE op, BYTE value, int* answer) override {
         return remoteItemOperation && remoteItemOperation(object, op, value, answer);
     }

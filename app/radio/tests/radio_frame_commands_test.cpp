@@ -10,6 +10,7 @@
 #include "radio/engine_view.h"
 #include "radio/radioview.h"
 #include "radio/tests/pane_stand_ins.h"
+#include "radio/tests/radio_frame_tabs.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
 #include "testing/ui/status_message.h"
@@ -274,13 +275,11 @@ TEST_F(RadioFrameCommandsTest, DiagnosticsTabsAreAddedOnce) {
     EXPECT_TRUE(lamp->GetStyle() & WS_VISIBLE);
     Command(1638);
     EXPECT_EQ(frame->GetTabContainer().GetViewCount(), 2);
-    ASSERT_NE(frame->m_pEngineView, nullptr);
-    ASSERT_NE(frame->m_pEngineView2, nullptr);
-    EXPECT_NE(frame->m_pEngineView, frame->m_pEngineView2);
+    const std::vector<CEngineView*> diagnostics = TabsOf<CEngineView>(*frame);
+    ASSERT_EQ(diagnostics.size(), 2u);
     // Each shows its own rig's engine.
-    auto* first = dynamic_cast<CEngineView*>(frame->m_pEngineView);
-    auto* other = dynamic_cast<CEngineView*>(frame->m_pEngineView2);
-    ASSERT_TRUE(first && other);
+    CEngineView* first = diagnostics[0];
+    CEngineView* other = diagnostics[1];
     EXPECT_EQ(first->GetRig(), frame->m_pRig);
     EXPECT_EQ(other->GetRig(), second);
 }
@@ -306,7 +305,7 @@ TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagT
     pane.storeTunedChannel = [&](const scan_vfo_record* vfo, BYTE flag) {
         entries.emplace_back(DWORD(vfo->frequency), flag);
     };
-    frame->m_pScanListPane = &pane;
+    frame->UsePane(static_cast<CScanListPane*>(&pane));
     CRadioView* view = frame->GetRadioView();
     view->m_vfoMode = 0;
     Command(27218);
@@ -319,7 +318,7 @@ TEST_F(RadioFrameCommandsTest, AddingTheActiveVfoNeedsManualModeAndHandsTheFlagT
     Command(27218);
     Command(27219);
     EXPECT_EQ(entries, (std::vector<std::pair<DWORD, BYTE>>{{145500000, 255}, {145500000, 0}}));
-    frame->m_pScanListPane = nullptr;
+    frame->UsePane(static_cast<CScanListPane*>(nullptr));
 }
 
 TEST_F(RadioFrameCommandsTest, WithAnEngineStoredLockOutsChangeOnlyWhatDiffers) {

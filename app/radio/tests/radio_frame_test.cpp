@@ -56,8 +56,8 @@ TEST_F(RadioWindowTest, TheRadioViewIsAboveTheTabsAndBindsTheRig) {
     EXPECT_EQ(frame->GetRadioView()->rig, vhf);
     EXPECT_EQ(frame->m_viewType, 1);
     // The panes of other windows' code are not in this program: the frame is made without them.
-    EXPECT_EQ(frame->m_pScanListPane, nullptr);
-    EXPECT_EQ(frame->m_pMultiRadio, nullptr);
+    EXPECT_EQ(frame->ScanListRole(), nullptr);
+    EXPECT_EQ(frame->MultiRadioRole(), nullptr);
     frame->SendMessage(WM_RADIO_TOOLBAR_STATE, 0, 0);
     EXPECT_EQ(vhf->wizardRun, 0u);
 }
@@ -170,7 +170,7 @@ TEST_F(RadioWindowTest, SelectingAScanListRestartsTheEngineOnIt) {
     CScanApp* scanApp = CScanApp::GetScanApp();
     scanApp->WriteProfileStringA(vhf->profileSection.c_str(), "ScanListFile", "");
     ScanListPaneStandIn pane;
-    frame->m_pScanListPane = &pane;
+    frame->UsePane(static_cast<CScanListPane*>(&pane));
     int asked = 0;
     pane.chooseFile = [&](bool newFile) {
         EXPECT_TRUE(newFile) << "the browsing view asks for a new group";
@@ -179,7 +179,7 @@ TEST_F(RadioWindowTest, SelectingAScanListRestartsTheEngineOnIt) {
     };
     const uint16_t engine = vhf->engine;
     frame->OnNewScanList();
-    frame->m_pScanListPane = nullptr;
+    frame->UsePane(static_cast<CScanListPane*>(nullptr));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(frame->m_stallFlag, 0) << "the resume rebuilt the program";
     EXPECT_EQ(vhf->engine, engine);

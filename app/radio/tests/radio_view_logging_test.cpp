@@ -6,7 +6,6 @@
 
 #include "engine/scan_api.h"
 #include "radio/RadioFrame.h"
-#include "shell/app_classes.h"
 
 #include <algorithm>
 #include <functional>
@@ -17,10 +16,8 @@ using namespace radio_view_test;
 
 namespace {
 
-// A stand-in for the History pane. It keeps a name of its own and answers for the real class's
-// name only through the test registry, so the program's class registry never holds a double.
+// A stand-in for the History pane: the view reaches the pane through its role alone.
 class HistoryPaneDouble : public CView, public CHistoryPane {
-    DECLARE_DYNCREATE(HistoryPaneDouble)
 public:
     std::function<void(Log* entry, Rig* rig)> addHit;
     void LearnJournal(const std::string&, const std::string&) override {}
@@ -32,7 +29,6 @@ public:
 protected:
     void OnDraw(CDC*) override {}
 };
-IMPLEMENT_DYNCREATE(HistoryPaneDouble, CView)
 
 scan_history_record Hit(uint32_t tag, uint32_t start = 1000, uint32_t airMs = 1500) {
     scan_history_record record{};
@@ -56,8 +52,7 @@ class RadioViewLogging : public RadioViewFixture {
 protected:
     void SetUp() override {
         RadioViewFixture::SetUp();
-        SetClassStandIn(pane_class::kHistory, RUNTIME_CLASS(HistoryPaneDouble));
-        frame.m_pHistoryPane = &historyPane;
+        frame.UsePane(static_cast<CHistoryPane*>(&historyPane));
         historyPane.addHit = [this](Log* log, Rig* from) {
             EXPECT_EQ(from, rig);
             historyRows.push_back(log->m_name);
@@ -68,8 +63,7 @@ protected:
     }
     void TearDown() override {
         scan_gps_set_data(nullptr);
-        frame.m_pHistoryPane = nullptr;
-        SetClassStandIn(pane_class::kHistory, nullptr);
+        frame.UsePane(static_cast<CHistoryPane*>(nullptr));
         RadioViewFixture::TearDown();
     }
     HistoryPaneDouble historyPane;

@@ -312,7 +312,7 @@ TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsCha
 
     CRadioFrame frame;
     ScanListPaneStandIn pane;
-    frame.m_pScanListPane = &pane;
+    frame.UsePane(static_cast<CScanListPane*>(&pane));
     view->frame = &frame;
     std::vector<uint32_t> shown;
     pane.showObject = [&](Object* object) { shown.push_back(object->m_id); };
@@ -331,7 +331,7 @@ TEST_F(RadioViewTest, TheDocumentTakesTheRigsNameAndShowCurrentChannelSelectsCha
         EXPECT_EQ(shown, c.selects ? std::vector<uint32_t>{uint32_t(c.tag)} : std::vector<uint32_t>{})
             << c.tag;
     }
-    frame.m_pScanListPane = nullptr;
+    frame.UsePane(static_cast<CScanListPane*>(nullptr));
     slot->m_object = nullptr; // the group is the test's
     view->frame = nullptr;
     view->m_pDocument = nullptr;

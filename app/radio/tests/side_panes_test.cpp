@@ -318,7 +318,7 @@ TEST_F(SearchSlaveTest, StartReSendsTheStoredModeAndLevelToBothEngines) {
     pane->m_queue.InsertItem(0, "stale");
     pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);
     EXPECT_EQ(pane->m_queue.GetItemCount(), 1) << "nothing to do until the list changed";
-    frame->m_pMultiRadio = pane;
+    frame->UsePane(static_cast<CSearchSlavePane*>(pane));
     view->SendMessage(WM_SCAN_HIT_LIST, 0, 0);
     EXPECT_EQ(pane->queueDirty, 1);
     pane->SendMessage(WM_TIMER, CSearchSlaveView::kQueueTimer, 0);

@@ -322,9 +322,9 @@ TEST_F(TdaViewTest, BothListsShowSeveralRowsAtAUsualWindowSize) {
 TEST_F(TdaViewTest, TheFrameAndViewReachThePaneThroughTheirSeams) {
     // The frame and the view find the pane by its class and call it through its role.
     CRadioFrame frame;
-    frame.m_pTrunkAnalyzer = view;
+    frame.UsePane(static_cast<CTrunkAnalyzerPane*>(view));
     CTrunkAnalyzerPane* pane = frame.TrunkAnalyzerRole();
-    frame.m_pTrunkAnalyzer = nullptr;
+    frame.UsePane(static_cast<CTrunkAnalyzerPane*>(nullptr));
     ASSERT_NE(pane, nullptr);
     PowerOn();
     const scan_vfo_record control = Channel(851012500, 2);

@@ -17,7 +17,7 @@ namespace {
 TEST_F(RadioWindowTest, ALoggedHitAppearsInTheHistoryTabAndTheDayFile) {
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
-    auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
     ASSERT_NE(history, nullptr) << "the radio window has no History tab";
     EXPECT_EQ(history->m_profileSection, vhf->profileSection + "_EnhancedLog");
     EXPECT_EQ(history->m_journalName, "SIMVHF-1");

@@ -10,6 +10,7 @@
 
 #include "dravik/log_objects.h"
 #include "mfc/resources.h"
+#include "radio/tests/radio_frame_tabs.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/status_message.h"
@@ -24,7 +25,7 @@ protected:
     CLogToolsView* OpenPane() {
         frame = Open(vhf);
         if (!frame) return nullptr;
-        return dynamic_cast<CLogToolsView*>(frame->m_pLoggingPane);
+        return TabOf<CLogToolsView>(*frame);
     }
     // Stops the scan (mode 0) or lets it scan on.
     void Mode(uint8_t mode) {
@@ -183,7 +184,7 @@ TEST_F(LogToolsTest, LogNowPressedInThePaneLogsTheRadiosFrequencyOnce) {
     CLogToolsView* pane = OpenPane();
     ASSERT_NE(pane, nullptr);
     Mode(0);
-    auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
     ASSERT_NE(history, nullptr);
     const int rowsBefore = history->GetReportCtrl().GetRecords()->GetCount();
     // The operator's click makes the pane its frame's active view, the first the frame offers

@@ -493,7 +493,7 @@ TEST_F(RadioWindowTest, Screenshot) {
     ASSERT_NE(frame, nullptr);
     frame->MoveWindow(0, 0, 760, 560);
     // The VFO pane shows the view's VFOs at its refresh, and no control shows a focus frame.
-    if (auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane))
+    if (auto* vfo = dynamic_cast<CVFOView*>(frame->VfoRole()))
         vfo->SendMessage(WM_TIMER, CVFOView::kRefreshTimer, 0);
     frame->GetRadioView()->SetFocus();
     ProcessPendingEvents();

@@ -5,7 +5,9 @@
 
 #include "mfc/mdi.h"
 #include "mfc/menu.h"
+#include "radio/engine_view.h"
 #include "radio/mini_status.h"
+#include "radio/tests/radio_frame_tabs.h"
 #include "testing/ui/modal_dialog.h"
 
 #include <QAction>
@@ -81,15 +83,14 @@ TEST_F(RadioMenuTest, TheWindowsMenuReachesItsCommandsAndItsKeysWork) {
     EXPECT_EQ(MenuBar(), (std::vector<std::string>{"File", "Action", "View", "Settings", "Window", "Help"}));
 
     ASSERT_TRUE(Choose("View", "Mini Status DIsplay"));
-    EXPECT_NE(frame->m_pMiniStatus, nullptr) << "the mini status window";
+    EXPECT_NE(frame->MiniStatusRole(), nullptr) << "the mini status window";
     ASSERT_TRUE(Choose("View", "Mini Status DIsplay"));
-    EXPECT_EQ(frame->m_pMiniStatus, nullptr);
+    EXPECT_EQ(frame->MiniStatusRole(), nullptr);
 
     PressKey(frame, Qt::Key_D);
-    CView* diagnostics = frame->m_pEngineView;
-    EXPECT_NE(diagnostics, nullptr) << "Ctrl+D adds the diagnostics tab";
+    EXPECT_EQ(TabsOf<CEngineView>(*frame).size(), 1u) << "Ctrl+D adds the diagnostics tab";
     ASSERT_TRUE(Choose("View", "Diagnostics"));
-    EXPECT_EQ(frame->m_pEngineView, diagnostics) << "once";
+    EXPECT_EQ(TabsOf<CEngineView>(*frame).size(), 1u) << "once";
 
     bool steps = false;
     WhenShown<CArrowKeySteps>([&steps](CArrowKeySteps& dialog) {

@@ -59,19 +59,19 @@ TEST_F(RadioWindowTest, VfoTabAndMiniStatusWorkOnASimulatedReceiver) {
     ASSERT_NE(doc, nullptr);
     frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
     ASSERT_NE(frame, nullptr);
-    auto* vfo = dynamic_cast<CVFOView*>(frame->m_pVfoPane);
+    auto* vfo = dynamic_cast<CVFOView*>(frame->VfoRole());
     ASSERT_NE(vfo, nullptr) << "the VFO tab is made by its class name";
     EXPECT_EQ(vfo->radioView, frame->GetRadioView());
 
     frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
-    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    auto* mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
     ASSERT_NE(mini, nullptr);
     mini->ShowFrequency(145512500);
     EXPECT_DOUBLE_EQ(mini->Bar().m_frequency.GetValue(), 145.5125);
     frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
-    EXPECT_EQ(frame->m_pMiniStatus, nullptr);
+    EXPECT_EQ(frame->MiniStatusRole(), nullptr);
     frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
-    EXPECT_NE(frame->m_pMiniStatus, nullptr) << "closed with the frame";
+    EXPECT_NE(frame->MiniStatusRole(), nullptr) << "closed with the frame";
 }
 
 } // namespace

@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE(doc && !doc->GetViews().empty());
         frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
         ASSERT_NE(frame, nullptr);
-        view = dynamic_cast<CScanListDMAView*>(frame->m_pScanListPane);
+        view = dynamic_cast<CScanListDMAView*>(frame->ScanListRole());
         ASSERT_NE(view, nullptr) << "the radio window shows no DMA profile list";
     }
     System* SystemNamed(const std::string& name) {

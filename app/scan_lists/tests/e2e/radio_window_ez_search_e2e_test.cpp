@@ -46,7 +46,7 @@ protected:
         vhf->ViewType = viewType;
         if (!frame) return nullptr;
         ProcessPendingEvents();
-        return dynamic_cast<CEZSearchView*>(frame->m_pScanListPane);
+        return dynamic_cast<CEZSearchView*>(frame->ScanListRole());
     }
     Range* RangeOf(CEZSearchView* view, long row) { return view->Grid().RangeAt(row); }
     std::string Text(CEZSearchView* view, int col, long row) { return view->Grid().QuickGetText(col, row); }

@@ -25,7 +25,7 @@ TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
     CRadioFrame* frame = Open(hf);
     hf->ViewType = viewType;
     ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->ScanListRole());
     ASSERT_NE(view, nullptr);
     // The tab as it shows in a window of a usual size (the pane itself, not its splitter).
     view->MoveWindow(0, 0, 900, 300, TRUE);
@@ -41,7 +41,7 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     CRadioFrame* frame = Open(hf);
     hf->ViewType = viewType;
     ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->ScanListRole());
     ASSERT_NE(view, nullptr);
     ProcessPendingEvents();
     CRosterDoc* document = frame->RadioDocument();
@@ -78,7 +78,7 @@ TEST_F(RadioWindowTest, TheChannelButtonSelectsTheTunedChannelInTheGroupTab) {
     CRadioFrame* frame = Open(hf);
     hf->ViewType = viewType;
     ASSERT_NE(frame, nullptr);
-    auto* pane = dynamic_cast<CScanListGroupView*>(frame->m_pScanListPane);
+    auto* pane = dynamic_cast<CScanListGroupView*>(frame->ScanListRole());
     ASSERT_NE(pane, nullptr);
     CRadioView* view = frame->GetRadioView();
     ASSERT_NE(view, nullptr);

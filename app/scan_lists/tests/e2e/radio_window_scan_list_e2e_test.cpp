@@ -25,7 +25,7 @@ TEST_F(RadioWindowTest, TheRosterTabAsTheOperatorSeesIt) {
     CRadioFrame* frame = Open(vhf);
     vhf->ViewType = viewType;
     ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListRosterView*>(frame->m_pScanListPane);
+    auto* view = dynamic_cast<CScanListRosterView*>(frame->ScanListRole());
     ASSERT_NE(view, nullptr);
     // The tab as it shows in a window of a usual size (the pane itself, not its splitter).
     view->MoveWindow(0, 0, 900, 300, TRUE);
@@ -40,7 +40,7 @@ TEST_F(RadioWindowTest, TheRosterTabDrivesTheEnginesScanList) {
     CRadioFrame* frame = Open(vhf);
     vhf->ViewType = viewType;
     ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CScanListRosterView*>(frame->m_pScanListPane);
+    auto* view = dynamic_cast<CScanListRosterView*>(frame->ScanListRole());
     ASSERT_NE(view, nullptr);
     CScanListGrid& grid = view->Grid();
     ASSERT_GT(grid.GetNumberRows(), 0);

@@ -8,6 +8,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
+#include "radio/tests/radio_frame_tabs.h"
 #include "scopes/pcr_scope.h"
 #include "scopes/pcr_scope_math.h"
 #include "shell/Veltrim.h"
@@ -138,7 +139,7 @@ protected:
         frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
         ASSERT_NE(frame, nullptr);
         if (resized) frame->MoveWindow(0, 0, 1000, 720);
-        scope = dynamic_cast<CPCRScope*>(frame->m_pBandScope);
+        scope = TabOf<CPCRScope>(*frame);
         ASSERT_NE(scope, nullptr) << "the radio window has no PCR band scope";
         // The window tunes the radio, as the operator would, and the radio follows.
         if (tuned) frame->SendMessage(WM_RADIO_TUNE, WPARAM(kTuned), 0);

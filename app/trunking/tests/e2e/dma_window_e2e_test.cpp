@@ -123,7 +123,7 @@ protected:
         ASSERT_NE(frame, nullptr);
         view = dynamic_cast<CTrunkTrackerDMAView*>(frame->GetRadioView());
         ASSERT_NE(view, nullptr) << "the radio window shows no DMA panel";
-        list = dynamic_cast<CScanListDMAView*>(frame->m_pScanListPane);
+        list = dynamic_cast<CScanListDMAView*>(frame->ScanListRole());
         ASSERT_NE(list, nullptr);
     }
     // Presses a key of the panel and waits for the scanner to hear `command`.
@@ -263,7 +263,7 @@ TEST_F(DmaWindowE2eTest, TheProfileWindowProgramsTheScannerWhileItsRadioWindowMo
             if (heard[i].rfind(word, 0) == 0) return true;
         return false;
     };
-    auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
     ASSERT_NE(history, nullptr);
     const auto logged = [&] { return history->GetReportCtrl().GetRecords()->GetCount(); };
     // A call on the scanner's channel, as often as the scan comes back to it.

@@ -131,7 +131,7 @@ protected:
         CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
         if (!doc || doc->GetViews().empty()) return nullptr;
         frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
-        return frame ? dynamic_cast<CTDAView*>(frame->m_pTrunkAnalyzer) : nullptr;
+        return frame ? dynamic_cast<CTDAView*>(frame->TrunkAnalyzerRole()) : nullptr;
     }
 
     Rig* rig = nullptr;

@@ -244,7 +244,7 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
     const auto tag = [&] { return caption(IDC_TT_CHANNEL_TAG); };
     // The rows of the History tab, and the hits the scan list's channel on memory 5 counts.
     const auto historyRows = [&] {
-        auto* history = dynamic_cast<CEnhancedLogView*>(frame->m_pHistoryPane);
+        auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
         return history ? history->GetReportCtrl().GetRecords()->GetCount() : -1;
     };
     const auto channelHits = [&] {
@@ -311,7 +311,7 @@ TEST_P(TrunkTrackerModelTest, ThePanelFollowsTheScannerFromScanToAChannelAndATru
     ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
     // The panel's own key opens the mini status window, which then shows the panel's lines.
     view->SendMessage(WM_COMMAND, IDC_TT_MINI_STATUS, 0);
-    auto* mini = dynamic_cast<CMiniStatus*>(frame->m_pMiniStatus);
+    auto* mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
     ASSERT_NE(mini, nullptr);
     EXPECT_TRUE(Press(IDC_TT_KEY_28462, model.scanKey));
 
