@@ -8,8 +8,7 @@
 #include <vector>
 
 // The window's tabs of class `Pane`, left to right.
-template <class Pane>
-std::vector<Pane*> TabsOf(CRadioFrame& frame) {
+template <class Pane> std::vector<Pane*> TabsOf(CRadioFrame& frame) {
     std::vector<Pane*> found;
     CTabViewContainer& tabs = frame.GetTabContainer();
     for (int i = 0; i < tabs.GetViewCount(); ++i)
@@ -18,8 +17,7 @@ std::vector<Pane*> TabsOf(CRadioFrame& frame) {
 }
 
 // The first of them (null: none).
-template <class Pane>
-Pane* TabOf(CRadioFrame& frame) {
+template <class Pane> Pane* TabOf(CRadioFrame& frame) {
     const std::vector<Pane*> found = TabsOf<Pane>(frame);
     return found.empty() ? nullptr : found.front();
 }
