@@ -2,8 +2,6 @@
 // operations and the classes it makes by name.
 #include "radio/radio_module.h"
 
-#include "engine/alarms.h"
-#include "engine/scan_api.h"
 #include "shell/MainFrm.h"
 
 #include "radio/RadioFrame.h"
@@ -209,11 +207,6 @@ void AddRadioFrameResources(CResourceModule& m) {
     m.AddDialog(IDD_REDIAL_WAIT, ReDialWaitTemplate());
 }
 
-// The program's own service of the window: the engine's alarm.
-void InstallRadioServices() {
-    TheRadioServices().alarm = &scan_alarm;
-}
-
 // The roles of the tabs the radio window makes by name, and the services it reaches: the class
 // check wants each filled.
 void AddRadioSeams() {
@@ -236,7 +229,6 @@ void AddRadioSeams() {
         service("RadioServices::makeScanLogger", "the scan logging", services.makeScanLogger),
         service("RadioServices::uploadMemory", "reading the radio's memory", services.uploadMemory),
         service("RadioServices::makeRecorder", "the Audio Recorder tab", services.makeRecorder),
-        service("RadioServices::alarm", "a channel's alarm", services.alarm),
     });
 }
 
@@ -255,7 +247,6 @@ void InstallRadioWindows() {
 
     RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
     RegisterPaneMenus();
-    InstallRadioServices();
     AddRadioSeams();
 
     // The tables that name classes: the chooser's model views and the frame's panes.

@@ -8,9 +8,8 @@
 #include <string>
 
 // Adds the radio window's resources (its forms, "Scan" bar, tool pane icons and redial wait),
-// registers the Radio Control template and the engine's alarm as the window's alarm service, adds
-// the seams of its panes and services to the class check and names the classes the radio window
-// makes by name. Running it again changes nothing.
+// registers the Radio Control template, adds the seams of its panes and services to the class
+// check and names the classes the radio window makes by name. Running it again changes nothing.
 void InstallRadioWindows();
 
 // The seam of a tab class the radio window makes by name and calls through `Role`: filled when

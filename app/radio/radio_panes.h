@@ -179,10 +179,6 @@ struct RadioServices {
     std::function<CRecorderPane*(CRadioFrame& frame, const std::string& section, const std::string& title,
                                  UINT form, CCreateContext* context)>
         makeRecorder;
-    // A channel's alarm: the radio folder installs the engine's own.
-    std::function<uint16_t(uint16_t level, const char* line1, const char* line2, const char* line3,
-                           const char* line4)>
-        alarm;
 };
 // The program's one registry.
 RadioServices& TheRadioServices();

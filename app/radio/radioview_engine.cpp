@@ -360,10 +360,9 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
 
     // One alarm per channel and user, re-armed when a channel without an alarm comes up.
     if (alarmLevel && (found != m_alarmedObject || userObject != m_alarmedUserObject)) {
-        if (const auto& alarm = TheRadioServices().alarm)
-            alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
-                  userObject ? userObject->m_name.c_str() : nullptr,
-                  userObject ? userObject->m_info.c_str() : nullptr);
+        scan_alarm(alarmLevel, found ? found->m_name.c_str() : "", found ? found->m_info.c_str() : "",
+                   userObject ? userObject->m_name.c_str() : nullptr,
+                   userObject ? userObject->m_info.c_str() : nullptr);
         RememberAlarmed(found, userObject);
     } else if (!alarmLevel && found != m_alarmedObject) {
         RememberAlarmed(nullptr, nullptr);

@@ -4,6 +4,8 @@
 #include "radio_view_fixture.h"
 
 #include "dravik/audio_file.h"
+#include "engine/alarms.h"
+#include "testing/ui/alarm_window.h"
 
 #include <string>
 #include <vector>
@@ -36,13 +38,9 @@ std::string DalText(const dal& record, RecordField field) {
 
 class RadioViewEngine : public RadioViewFixture {
 protected:
-    void SetUp() override {
-        RadioViewFixture::SetUp();
-        TheRadioServices().alarm = [this](uint16_t level, const char* a, const char* b, const char* c,
-                                          const char*) {
-            alarms.push_back(std::to_string(level) + " " + a + "/" + b + "/" + (c ? c : "-"));
-            return level;
-        };
+    void TearDown() override {
+        scan_alarm_register(0);
+        RadioViewFixture::TearDown();
     }
     // A probe view on the same rig and scan list in place of the plain one.
     ProbeView* UseProbe() {
@@ -60,18 +58,21 @@ protected:
         view = probe;
         return probe;
     }
-    std::vector<std::string> alarms;
 };
 
 TEST_F(RadioViewEngine, OneAlarmPerChannelAndUserReArmedByAChannelWithoutAlarm) {
+    // A beep that keeps sounding shows the alarm's window until it is silenced.
+    WritePrivateProfileStringA("Alarms", "Level3", "S1", CScanApp::GetScanApp()->ConfigurationFile().c_str());
     range->m_alarmLevel = 3;
+    user->m_info = "Unit 7";
     struct Step {
         BYTE mode;
         uint32_t tag;
         uint32_t id;
         std::vector<std::string> alarmsSoFar;
     };
-    const std::string raised = "3 Air band//Dispatch";
+    const std::string raised = "Alarm Level 3 Activated!|Air band||Dispatch|Unit 7";
+    std::vector<std::string> alarms;
     const Step steps[] = {
         {5, kTagRange, kUserId, {raised}},
         {5, kTagRange, kUserId, {raised}}, // same channel and user: no second alarm
@@ -83,6 +84,14 @@ TEST_F(RadioViewEngine, OneAlarmPerChannelAndUserReArmedByAChannelWithoutAlarm) 
     for (const Step& step : steps) {
         Status(step.mode, step.tag, step.id);
         Refresh();
+        // Each alarm is silenced as it comes, so a second one on the same level would show again.
+        if (const std::vector<std::string> shown = ShownAlarm(); !shown.empty()) {
+            std::string text;
+            for (const std::string& line : shown)
+                text += (text.empty() ? "" : "|") + line;
+            alarms.push_back(text);
+            scan_alarm_register(0);
+        }
         EXPECT_EQ(alarms, step.alarmsSoFar) << int(step.mode) << " " << step.tag;
     }
 }

@@ -14,13 +14,13 @@
 #include "scopes/scopes_module.h"
 #include "scopes/sweep_record.h"
 #include "shell/resource.h"
+#include "testing/ui/alarm_window.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/ini.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 
@@ -30,25 +30,6 @@
 #include <sstream>
 
 namespace {
-
-// The four lines of the alarm window of that caption; empty when none is shown.
-std::vector<std::string> AlarmLines(const std::string& caption) {
-    ProcessPendingEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(widget));
-        if (!dialog || !widget->isVisible()) continue;
-        CString text;
-        dialog->GetWindowText(text);
-        if (std::string(text) != caption) continue;
-        std::vector<std::string> lines;
-        for (int id = 10092; id <= 10095; ++id) {
-            dialog->GetDlgItemText(id, text);
-            lines.emplace_back(text);
-        }
-        return lines;
-    }
-    return {};
-}
 
 uint32_t Field32(const scan_vfo_record& record, std::size_t offset) {
     return sweep_field::Read<uint32_t>(record, offset);
@@ -327,9 +308,10 @@ TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromT
     EXPECT_EQ(view->m_alertState.GetTextProperty(led_rectangle::kCaption), "ACTIVE");
     // The chosen alarm sounds (a beep that keeps on opens its window) with the scope's texts
     // and the frequency.
-    const std::vector<std::string> lines = AlarmLines("Alarm Level 1 Activated!");
+    const std::vector<std::string> alarm = ShownAlarm();
     scan_alarm_register(0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"RF Band Scope", "Threshold Activity", "", "25.045000"}));
+    EXPECT_EQ(alarm, (std::vector<std::string>{"Alarm Level 1 Activated!", "RF Band Scope",
+                                               "Threshold Activity", "", "25.045000"}));
     EXPECT_TRUE(view->m_hold.IsOn());
     EXPECT_EQ(view->Record().frequency, 25050000u);
     EXPECT_EQ(sweep_field::Read<BYTE>(view->Record(), sweep_field::kSweepMarker), 0);
