@@ -16,6 +16,8 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 
+#include "engine/scan_api.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -94,11 +96,8 @@ BENCHMARK(BM_ScanModeRefresh)->Unit(benchmark::kMicrosecond);
 
 void BM_LogHit(benchmark::State& state) {
     Panel panel;
-    const RadioServices kept = TheRadioServices();
-    TheRadioServices().gpsFix = [](gps_fix* fix) {
-        *fix = gps_fix{};
-        return 0u;
-    };
+    // No GPS receiver has left a fix: a hit is logged without a position.
+    scan_gps_set_data(nullptr);
     uint32_t start = 1;
     for (auto _ : state) {
         scan_history_record record{};
@@ -111,7 +110,6 @@ void BM_LogHit(benchmark::State& state) {
         panel.view->LogHit(&record, panel.channel, nullptr);
     }
     state.counters["hits"] = panel.channel->m_hits;
-    TheRadioServices() = kept;
 }
 BENCHMARK(BM_LogHit)->Unit(benchmark::kMicrosecond);
 
