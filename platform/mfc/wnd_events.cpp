@@ -40,6 +40,17 @@ LPARAM PackPoint(QPoint point) {
     return MAKELPARAM(WORD(SHORT(point.x())), WORD(SHORT(point.y())));
 }
 
+// The window a context menu request was made in: the child under the click, or the focus for the
+// menu key. Qt offers a request a child leaves to each parent in turn, and every parent must be
+// told the same window, as the window system's default processing passes on the child's own.
+CWnd* ContextMenuWindowOf(CWnd* wnd, QObject* watched, const QContextMenuEvent* request) {
+    QWidget* at = request->reason() == QContextMenuEvent::Keyboard
+                      ? QApplication::focusWidget()
+                      : static_cast<QWidget*>(watched)->childAt(request->pos());
+    CWnd* origin = at ? CWnd::FromWidget(at) : nullptr;
+    return origin && wnd->IsChild(origin) ? origin : wnd;
+}
+
 } // namespace
 
 bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
@@ -131,6 +142,16 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
                            true, &passKey);
             if (!*alive) return true;
         }
+        if (passKey && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 &&
+            key->modifiers() == Qt::ShiftModifier) {
+            // Shift+F10 left to the default asks for the context menu, as the menu key does;
+            // Qt makes the request only for the menu key.
+            auto* focus = static_cast<QWidget*>(watched);
+            const QPoint middle = focus->rect().center();
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, middle, focus->mapToGlobal(middle));
+            QApplication::sendEvent(focus, &request);
+            return true;
+        }
         if (event->type() == QEvent::KeyRelease || key->text().isEmpty()) return !passKey;
         const ushort unicode = key->text().at(0).unicode();
         const UINT character = unicode < 256 ? unicode : '?';
@@ -190,7 +211,7 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
         const LPARAM where =
             menu->reason() == QContextMenuEvent::Keyboard ? LPARAM(-1) : PackPoint(menu->globalPos());
         bool pass = true;
-        CallWindowProc(WM_CONTEXTMENU, m_hWnd, where, true, &pass);
+        CallWindowProc(WM_CONTEXTMENU, ContextMenuWindowOf(this, watched, menu)->m_hWnd, where, true, &pass);
         return *alive ? !pass : true;
     }
     case QEvent::ToolTip:

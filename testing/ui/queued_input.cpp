@@ -16,14 +16,14 @@ QWindow* WindowOf(QWidget* widget) {
 
 } // namespace
 
-void QueueClick(QWidget* widget, const QPoint& point) {
+void QueueClick(QWidget* widget, const QPoint& point, Qt::MouseButton button) {
     QWindow* window = WindowOf(widget);
     if (!window) return;
     const QPoint global = widget->mapToGlobal(point);
     const QPoint local = window->mapFromGlobal(global);
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, button, button,
                                                      QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, Qt::NoButton, Qt::LeftButton,
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, Qt::NoButton, button,
                                                      QEvent::MouseButtonRelease);
 }
 
@@ -31,11 +31,11 @@ void QueueClick(QWidget* widget) {
     QueueClick(widget, widget->rect().center());
 }
 
-void QueueKey(QWidget* widget, int key) {
+void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
     QWindow* window = WindowOf(widget);
     if (!window) return;
-    QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyPress, key, Qt::NoModifier);
-    QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyRelease, key, Qt::NoModifier);
+    QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyPress, key, modifiers);
+    QWindowSystemInterface::handleKeyEvent<Queued>(window, QEvent::KeyRelease, key, modifiers);
 }
 
 void QueueClose(QWidget* widget) {

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <QPoint>
+#include <Qt>
 
 class QWidget;
 
-// A left click (press, then release) at `point` of `widget`.
-void QueueClick(QWidget* widget, const QPoint& point);
+// A click (press, then release) of `button` at `point` of `widget`; a right click brings the
+// context menu request the window system sends with it.
+void QueueClick(QWidget* widget, const QPoint& point, Qt::MouseButton button = Qt::LeftButton);
 // A click in the middle of `widget`.
 void QueueClick(QWidget* widget);
 // A key pressed and released in the top-level window of `widget` (it goes to that window's focus).
-void QueueKey(QWidget* widget, int key);
+void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The close box in the title bar of the top-level window of `widget`.
 void QueueClose(QWidget* widget);

@@ -9,6 +9,7 @@
 #include "shell/chart_view.h"
 #include "shell/shell_module.h"
 #include "shell/tab_view_container.h"
+#include "testing/ui/queued_input.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,12 +213,24 @@ TEST_F(ViewBasesTest, ARightClickInAPageOpensItsMenuWhoseCommandsGoToTheFrame) {
         QApplication::sendEvent(popup, &key);
         if (popup->isVisible()) popup->close(); // never left open
     });
-    picker.start(10);
-    page->SendMessage(WM_CONTEXTMENU, WPARAM(page->m_hWnd), MAKELPARAM(50, 50));
-    ProcessPendingEvents();
-    EXPECT_EQ(shown, (std::vector<std::string>{"&Insert", "&Copy"}));
-    EXPECT_EQ(frame.commands, std::vector<UINT>{ID_EDIT_COPY});
-    EXPECT_EQ(frame.contextMenus, 0);
+    // As code asks and as the operator's right click does, which Qt offers to the page's
+    // parents in turn.
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"sent", [&] { page->SendMessage(WM_CONTEXTMENU, WPARAM(page->m_hWnd), MAKELPARAM(50, 50)); }},
+        {"right click", [&] { QueueClick(page->GetWidget(), QPoint(20, 20), Qt::RightButton); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        shown.clear();
+        frame.commands.clear();
+        picker.start(10);
+        request();
+        ProcessPendingEvents();
+        picker.stop();
+        EXPECT_EQ(shown, (std::vector<std::string>{"&Insert", "&Copy"}));
+        EXPECT_EQ(frame.commands, std::vector<UINT>{ID_EDIT_COPY});
+        EXPECT_EQ(frame.contextMenus, 0);
+    }
 
     plain->SendMessage(WM_CONTEXTMENU, WPARAM(plain->m_hWnd), MAKELPARAM(50, 50));
     EXPECT_EQ(frame.contextMenus, 1) << "no menu of its own: the frame's to answer";

@@ -3,11 +3,15 @@
 #include "ui_environment.h"
 
 #include "mfc/controls.h"
+#include "mfc/list_ctrl.h"
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"
+#include "testing/ui/queued_input.h"
 #include "win/clock.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -18,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -378,6 +383,77 @@ TEST(UnboundControl, AnswersHarmlesslyAndSaysSoWhenTraced) {
         EXPECT_EQ(said.find("CWnd::ShowWindow on an unbound CEdit") != std::string::npos, c.traced) << said;
     }
     qunsetenv("VELTRIM_TRACE_UNBOUND");
+}
+
+// A window that answers the context menu request itself.
+class MenuWindow : public CWnd {
+public:
+    std::vector<std::pair<HWND, CPoint>> requests;
+
+protected:
+    void OnContextMenu(CWnd* window, CPoint point) {
+        requests.push_back({window ? window->m_hWnd : 0, point});
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuWindow, CWnd)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+// A right click in a child that leaves it to its parents reaches them naming the window it was
+// made in, as the window system's default processing passes it on; so do the menu key and
+// Shift+F10, naming the focus window.
+TEST(ContextMenuTest, ARequestTheClickedChildLeavesReachesItsParentNamingTheChild) {
+    MenuWindow top;
+    ASSERT_TRUE(top.CreateEx(0, "Menus", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    CWnd pane;
+    ASSERT_TRUE(pane.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 290, 190), &top, 1));
+    CWnd inner;
+    ASSERT_TRUE(inner.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 100, 100), &pane, 2));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(120, 10, 270, 170), &pane, 3));
+    auto* scrolled = qobject_cast<QAbstractScrollArea*>(list.GetWidget());
+    ASSERT_NE(scrolled, nullptr);
+
+    struct Case {
+        const char* where;
+        QWidget* widget;
+        HWND named;
+    };
+    for (const Case& c : {Case{"in the inner child", inner.GetWidget(), inner.m_hWnd},
+                          Case{"in the pane around it", pane.GetWidget(), pane.m_hWnd},
+                          Case{"on a list's blank rows", scrolled->viewport(), list.m_hWnd}}) {
+        SCOPED_TRACE(c.where);
+        top.requests.clear();
+        QueueClick(c.widget, QPoint(5, 5), Qt::RightButton);
+        ProcessPendingEvents();
+        ASSERT_EQ(top.requests.size(), 1u) << "one request, at the window that answers it";
+        EXPECT_EQ(top.requests[0].first, c.named);
+        const QPoint global = c.widget->mapToGlobal(QPoint(5, 5));
+        EXPECT_EQ(top.requests[0].second, CPoint(global.x(), global.y()));
+    }
+
+    inner.GetWidget()->setFocusPolicy(Qt::StrongFocus);
+    inner.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &inner);
+    const std::pair<const char*, std::function<void()>> keys[] = {
+        {"the menu key, as Qt asks",
+         [&] {
+             QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0));
+             QApplication::sendEvent(inner.GetWidget(), &request);
+         }},
+        {"Shift+F10", [&] { QueueKey(inner.GetWidget(), Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const auto& [name, press] : keys) {
+        SCOPED_TRACE(name);
+        top.requests.clear();
+        press();
+        ProcessPendingEvents();
+        ASSERT_EQ(top.requests.size(), 1u);
+        EXPECT_EQ(top.requests[0].first, inner.m_hWnd) << "the focus window";
+        EXPECT_EQ(top.requests[0].second, CPoint(-1, -1));
+    }
+    top.DestroyWindow();
 }
 
 } // namespace
