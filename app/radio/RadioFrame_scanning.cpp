@@ -243,6 +243,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                 rig->EngineCommand(ECMD_UNPAUSE);
             }
             m_stallTick = 0;
+            if (m_pRadioView) m_pRadioView->ShowEngineStopped();
             if (program)
                 EmptyScanListMessage(&doc);
             else

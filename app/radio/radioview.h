@@ -441,6 +441,9 @@ public:
     // its last live state, which would read as the radio's own, and the caption says why. A
     // model view with a status display of its own clears that too.
     virtual void ShowRadioGone(const char* caption);
+    // The frame stopped the engine (nothing left to scan): it polls the radio no more, so until
+    // it runs again the panel shows the squelch shut rather than the last poll's signal.
+    void ShowEngineStopped();
     // VFO 0 takes the radio's tuning record (keeping its own step) when the record has a
     // frequency; a record without one leaves VFO 0 as it is.
     void TakeRadiosTuning(const scan_vfo_record& radio);
@@ -467,7 +470,8 @@ public:
     Object* m_forcedUserObject = nullptr;
     Object* m_alarmedObject = nullptr;
     Object* m_alarmedUserObject = nullptr;
-    BYTE m_lastScanMode = 255; // no engine reports it: the first refresh always evaluates
+    BYTE m_lastScanMode = 255;    // no engine reports it: the first refresh always evaluates
+    bool m_engineStopped = false; // see ShowEngineStopped
     BYTE m_displaySuppressed = 0;
     CString m_shownCaption;   // the caption as SetCaptionText last showed it
     std::string m_statusText; // the status text of the last refresh

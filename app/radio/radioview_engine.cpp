@@ -252,7 +252,18 @@ LRESULT CRadioView::OnScanModeChanged(WPARAM, LPARAM) {
     return 0;
 }
 
+void CRadioView::ShowEngineStopped() {
+    m_engineStopped = true;
+    OnScanModeChanged(0, 0);
+}
+
 void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStatus) {
+    // Any mode but idle is an engine that runs (and polls) again.
+    if (m_engineStopped && engineStatus.mode != SCAN_MODE_IDLE) m_engineStopped = false;
+    if (m_engineStopped) {
+        deviceStatus.squelch_open = 0;
+        deviceStatus.signal = 0;
+    }
     scan_vfo_record& current = deviceStatus.current_vfo;
     // Front panel: the radio is tuned by hand, the view holds off until the operator stops.
     if (deviceStatus.live_byte_7) {

@@ -9,6 +9,7 @@
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
+#include "instruments/dispids.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/queued_input.h"
 #include "testing/uniden_tt_emulator.h"
@@ -399,14 +400,24 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     EXPECT_EQ(Status(vhf).mode, 7);
     EXPECT_FALSE(toldEmpty());
 
-    // Scanning the channels the engine was given before.
+    // Scanning the channels the engine was given before (weather channels: the squelch is open).
+    constexpr std::size_t kSquelchLamp = 3;
+    const auto squelchShown = [&] {
+        return view->m_statusLamps[kSquelchLamp].GetActive() ||
+               view->m_signalMeter.GetTextProperty(angular_gauge::kLabel) != "----";
+    };
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
+    ASSERT_TRUE(RunUntil(squelchShown, 10000));
     upload();
     EXPECT_EQ(Status(vhf).mode, SCAN_MODE_IDLE) << "stopped, not scanning channels the list no longer holds";
     EXPECT_TRUE(
         RunUntil([&] { return view->m_lastScanMode == SCAN_MODE_IDLE && view->m_scanning == 0; }, 10000))
         << "the window shows the engine's state";
+    // A stopped engine asks the radio nothing: the squelch of its last poll is no one's reading.
+    EXPECT_FALSE(squelchShown()) << "the squelch lamp and S-meter of the last poll";
+    view->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0); // the view's next refresh
+    EXPECT_FALSE(squelchShown()) << "a later refresh";
     EXPECT_TRUE(toldEmpty());
     EXPECT_FALSE(frame->RadioDocument()->IsModified());
 
@@ -420,11 +431,21 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     if (frame->m_stallTick != 0) frame->m_stallTick = GetTickCount() - 3000; // its wait is over
     frame->SendMessage(WM_TIMER, kRadioFrameTimer, 0);
     EXPECT_TRUE(stopped()) << "the watchdog";
+    // Held again before the Resume (as when the operator tunes), the engine polls and shows the
+    // squelch open; the Resume stops it over that last open poll.
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 7), 0u);
+    const auto radioSquelchOpen = [&] {
+        device status{};
+        return vhf->DeviceStatus(&status) == 0 && status.squelch_open != 0;
+    };
+    ASSERT_TRUE(RunUntil([&] { return squelchShown() && radioSquelchOpen(); }, 10000))
+        << "an engine that polls shows its squelch";
     frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
     EXPECT_TRUE(stopped()) << "Resume";
     EXPECT_TRUE(toldEmpty()) << "Resume says why nothing scans";
     EXPECT_TRUE(
         RunUntil([&] { return view->m_lastScanMode == SCAN_MODE_IDLE && view->m_scanning == 0; }, 10000));
+    EXPECT_FALSE(squelchShown()) << "the squelch lamp and S-meter of the last poll, after Resume";
     EXPECT_FALSE(frame->RadioDocument()->IsModified());
 }
 
