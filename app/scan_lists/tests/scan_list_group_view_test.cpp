@@ -62,6 +62,18 @@ protected:
         ProcessPendingEvents();
     }
     Slot* First() { return dynamic_cast<Slot*>(document->GetRoster()->List().front()); }
+    // A scan list in the documents folder whose one entry is the group at groupPath.
+    static std::string WriteListOf(const std::string& name, const std::string& groupPath) {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(name);
+        Roster list;
+        auto* entry = new Slot;
+        entry->m_path = groupPath;
+        entry->m_typeCode = OBJECT_TYPE_GROUP;
+        entry->m_enabled = 255;
+        list.AddObject(entry);
+        EXPECT_EQ(WriteObjectFile(path, list), FILE_OK);
+        return path;
+    }
     std::string WriteGroup(const std::string& name, int radioType) {
         const std::string path = CScanApp::GetScanApp()->MakeDocPath(name);
         Group group;
@@ -187,16 +199,8 @@ TEST_F(ScanListGroupViewTest, AListWhoseGroupCannotBeReadNamesTheFileAndLeavesIt
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = contents();
-    const std::string listPath = CScanApp::GetScanApp()->MakeDocPath("damaged list.qws");
-    {
-        Roster list;
-        auto* entry = new Slot;
-        entry->m_path = damaged;
-        entry->m_typeCode = OBJECT_TYPE_GROUP;
-        entry->m_enabled = 255;
-        list.AddObject(entry);
-        ASSERT_EQ(WriteObjectFile(listPath, list), FILE_OK);
-    }
+    const std::string listPath = WriteListOf("damaged list.qws", damaged);
+    ASSERT_FALSE(HasFailure());
     DialogRecorder boxes;
     auto* opened = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(listPath.c_str()));
     ASSERT_NE(opened, nullptr);
@@ -269,14 +273,8 @@ TEST_F(ScanListGroupViewTest, TheFileHintChangesOnlyTheCurrentSheetsHeading) {
 TEST_F(ScanListGroupViewTest, AFileSwitchedWhileTheFillWaitsIsTheOneTheHeadingNames) {
     const std::string first = WriteGroup("first.qwg", radio->type);
     const std::string second = WriteGroup("second.qwg", radio->type);
-    const std::string rosterPath = CScanApp::GetScanApp()->MakeDocPath("queued.qws");
-    Roster list;
-    auto* entry = new Slot;
-    entry->m_path = first;
-    entry->m_typeCode = OBJECT_TYPE_GROUP;
-    entry->m_enabled = 255;
-    list.AddObject(entry);
-    ASSERT_EQ(WriteObjectFile(rosterPath, list), FILE_OK);
+    const std::string rosterPath = WriteListOf("queued.qws", first);
+    ASSERT_FALSE(HasFailure());
     auto* queued = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(rosterPath.c_str()));
     ASSERT_NE(queued, nullptr);
     auto* queuedView = dynamic_cast<CScanListGroupView*>(queued->GetViews().front());
