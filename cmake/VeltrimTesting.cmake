@@ -17,8 +17,8 @@ endfunction()
 
 # A test's own code runs for moments against optimised libraries, and optimising it cost a third
 # of its compile: tests are compiled as written (and so without the fortified calls) in every
-# preset, while the code under test keeps the preset's flags. With precompiled headers (off where
-# a compiler cache serves the build, cmake/VeltrimPrecompiledHeaders.cmake), every test shares one
+# preset, while the code under test keeps the preset's flags. With precompiled headers
+# (VELTRIM_PRECOMPILED_HEADERS, cmake/VeltrimPrecompiledHeaders.cmake), every test shares one
 # precompiled gtest (and a test that uses widgets, one with Qt as well): a precompiled header per
 # folder cost more to build than it saved. Each is made by a target of its own compiled as a test
 # is (veltrim_test_headers), and the tests are then compiled as position-independent code, as Qt
@@ -27,6 +27,11 @@ endfunction()
 function(veltrim_compile_as_test_code target)
   cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
   target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
+  # The undefined-behaviour checks are for the code under test, which keeps them: on a test's own
+  # code they cost as much of its compile as the rest of it. The address checks stay on both.
+  if(VELTRIM_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   if(VELTRIM_PRECOMPILED_HEADERS AND ARG_PCH)
     target_compile_options(${target} PRIVATE -fPIC)
     # The header's target is defined in testing/, after the first tests that use it.

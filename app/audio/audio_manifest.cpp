@@ -1,4 +1,6 @@
 // The recordings catalog: the index of every recording file and its rows in the report.
+#include "mfc/precompiled.h"
+
 #include "audio/audio_manifest.h"
 
 #include "audio/audio_view.h"

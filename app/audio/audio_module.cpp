@@ -1,5 +1,7 @@
 // The audio folder's install step: the recorder's, player's and Volume pane's resources and
 // classes, and the recorder's place in the radio window.
+#include "mfc/precompiled.h"
+
 #include "audio/audio_module.h"
 
 #include "audio/audio_manifest.h"

@@ -1,4 +1,6 @@
 // The audio player window: its frame, its form and the "Current Index" tab.
+#include "mfc/precompiled.h"
+
 #include "audio/audio_player.h"
 
 #include "audio/audio_manifest.h"

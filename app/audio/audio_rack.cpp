@@ -1,4 +1,6 @@
 // The logger rack: the recorder's panel as a dockable bar.
+#include "mfc/precompiled.h"
+
 #include "audio/audio_rack.h"
 
 #include "audio/invert_presets.h"

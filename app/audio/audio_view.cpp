@@ -1,4 +1,6 @@
 // The "Audio Recorder" tab: the recorder's panel as a form view.
+#include "mfc/precompiled.h"
+
 #include "audio/audio_view.h"
 
 #include "audio/invert_presets.h"

@@ -1,4 +1,6 @@
 // The "Audio Index" tab: the recording file's segments in a grid.
+#include "mfc/precompiled.h"
+
 #include "audio/dal_view.h"
 
 #include "dravik/audio_log.h"

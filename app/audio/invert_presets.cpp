@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "audio/invert_presets.h"
 
 #include "dravik/scan_app.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "audio/mixer_view.h"
 
 #include "dravik/audio_log.h"

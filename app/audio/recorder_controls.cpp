@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "audio/recorder_controls.h"
 
 #include "dravik/id_format.h"

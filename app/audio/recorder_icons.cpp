@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "audio/recorder_icons.h"
 
 #include "mfc/resources.h"

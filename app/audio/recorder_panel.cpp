@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "audio/recorder_panel.h"
 
 #include "dravik/audio_device.h"

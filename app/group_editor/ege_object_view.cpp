@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "group_editor/ege_object_view.h"
 
 #include "group_editor/ege_frame.h"

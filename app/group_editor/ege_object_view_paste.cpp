@@ -1,5 +1,7 @@
 // The object view's paste: the grid's own data as the grid pastes it, or a text table from
 // the clipboard written into the selected rows, column by column through a column map.
+#include "mfc/precompiled.h"
+
 #include "group_editor/ege_frame.h"
 #include "group_editor/ege_object_view.h"
 #include "group_editor/ege_tree_view.h"

@@ -2,6 +2,8 @@
 // Channels come from channels, frequencies and log entries, user IDs from talk groups and user
 // IDs, and a bank takes a whole system or site with its trunking settings. The dragged object
 // is never changed: what a drop adjusts it adjusts on a copy.
+#include "mfc/precompiled.h"
+
 #include "group_editor/ege_frame.h"
 #include "group_editor/ege_tree_view.h"
 

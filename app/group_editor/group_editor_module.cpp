@@ -1,4 +1,6 @@
 // The group editor's install step: its resources, its window kind and its panes' classes.
+#include "mfc/precompiled.h"
+
 #include "group_editor/group_editor_module.h"
 
 #include "group_editor/ege_frame.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/GPSBar.h"
 
 #include "shell/Veltrim.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/GPSBar_fix.h"
 
 #include "dravik/position_time_format.h"

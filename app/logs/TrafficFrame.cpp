@@ -1,5 +1,7 @@
 // The traffic analyzer's frame, document and cycle wait: the rig, the window's panes, and the
 // measurement engine started, reloaded, paused and resumed on the rig.
+#include "mfc/precompiled.h"
+
 #include "logs/TrafficView.h"
 
 #include "logs/hist_view.h"

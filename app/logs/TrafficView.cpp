@@ -1,6 +1,8 @@
 // The traffic analyzer's panel: the engine's history records folded into the statistics, the
 // call log and the dBASE tables; the analyzer's state, pace and disk; the figures of the
 // channel under the chart's pointer; and the operator's buttons, chart mode and squelch.
+#include "mfc/precompiled.h"
+
 #include "logs/TrafficView.h"
 
 #include "logs/hist_log.h"

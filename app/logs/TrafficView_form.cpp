@@ -1,5 +1,7 @@
 // The traffic analyzer's resources: the panel's form (27396), the cycle wait dialog (27463), the
 // window's menu and strings.
+#include "mfc/precompiled.h"
+
 #include "logs/TrafficView.h"
 
 #include "mfc/dialog_template.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/dbase_window.h"
 
 #include "dravik/scan_app.h"

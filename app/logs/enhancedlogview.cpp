@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/enhancedlogview.h"
 
 #include "dravik/trimmed_text.h"

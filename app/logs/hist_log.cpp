@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/hist_log.h"
 
 #include "radio/RadioFrame.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/hist_view.h"
 
 #include "dravik/trimmed_text.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/kml_convert.h"
 
 #include "dravik/frequency_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/log_tools_view.h"
 
 #include "logs/hist_log.h"

@@ -1,5 +1,7 @@
 // The logs folder's install step: the history logs, journal, dBASE window, traffic analyzer, KML
 // export, super tactical and GPS panes, and the radio windows' scan logging.
+#include "mfc/precompiled.h"
+
 #include "logs/logs_module.h"
 
 #include "logs/GPSBar.h"

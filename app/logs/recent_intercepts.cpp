@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/recent_intercepts.h"
 
 #include "logs/enhancedlogview.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/super_tactical_model.h"
 
 #include "dravik/group_objects.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/system_clock.h"
 
 #include <QDBusConnection>

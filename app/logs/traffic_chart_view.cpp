@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/traffic_chart_view.h"
 
 #include "dravik/trimmed_text.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/traffic_dbf.h"
 
 #include "logs/hist_log.h"

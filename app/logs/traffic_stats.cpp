@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "logs/traffic_stats.h"
 
 #include "dravik/position_time_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/drm_quick_key_manager.h"
 
 #include "profile_editor/drm_frame.h"

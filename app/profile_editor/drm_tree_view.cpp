@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/drm_tree_view.h"
 
 #include "profile_editor/drm_frame.h"

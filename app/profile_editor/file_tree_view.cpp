@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/file_tree_view.h"
 
 #include "dravik/group_objects.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/new_object_dialogs.h"
 
 #include "mfc/controls.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/object_editor_frame.h"
 
 #include "profile_editor/file_tree_view.h"

@@ -1,4 +1,6 @@
 // The look of an object's item by its kind: picture, text, weight and colour.
+#include "mfc/precompiled.h"
+
 #include "profile_editor/object_tree_view.h"
 
 #include "dravik/frequency_format.h"

@@ -1,4 +1,6 @@
 // What the active assistance tip says about an object, by its kind.
+#include "mfc/precompiled.h"
+
 #include "profile_editor/object_tree_view.h"
 
 #include "dravik/frequency_format.h"

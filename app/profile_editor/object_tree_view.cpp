@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/object_tree_view.h"
 
 #include "dravik/profile_objects.h"

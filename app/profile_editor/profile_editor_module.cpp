@@ -1,5 +1,7 @@
 // The scanner profile editor's part of the program: its resources and the classes others
 // create by name.
+#include "mfc/precompiled.h"
+
 #include "profile_editor/profile_editor_module.h"
 
 #include "mfc/dialog_template.h"

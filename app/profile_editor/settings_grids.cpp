@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/settings_grids.h"
 
 #include "profile_editor/drm_frame.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "profile_editor/trunk_site_selector.h"
 
 #include "dravik/profile_objects.h"

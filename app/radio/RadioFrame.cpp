@@ -1,5 +1,7 @@
 // The radio window's creation, close and destruction. Its scanning commands and engine
 // messages are in RadioFrame_scanning.cpp.
+#include "mfc/precompiled.h"
+
 #include "radio/RadioFrame.h"
 #include "shell/app_classes.h"
 

@@ -1,4 +1,6 @@
 // The radio frame's menu and tool-bar commands that are not scanning commands.
+#include "mfc/precompiled.h"
+
 #include "radio/RadioFrame.h"
 
 #include "mfc/refusal.h"

@@ -2,6 +2,8 @@
 // lock-outs of the current hit, the scan-list commands, the tuning messages other windows
 // send it, the redial wait after a lost link, and the frame timer (history log tick, stall
 // watchdog, Compact View's input time-out).
+#include "mfc/precompiled.h"
+
 #include "radio/RadioFrame.h"
 
 #include "dravik/ui/object_doc.h"

@@ -1,5 +1,7 @@
 // The AOR receivers' control panels. Every handler puts the view into manual mode and writes
 // one field of the active VFO record; a refresh moves the controls without raising events.
+#include "mfc/precompiled.h"
+
 #include "radio/aor_views.h"
 
 #include "shell/rig.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/decoder_bar.h"
 #include "radio/radioview.h"
 

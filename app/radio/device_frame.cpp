@@ -1,4 +1,6 @@
 // The device frame base and the radio window's dialog-bar base.
+#include "mfc/precompiled.h"
+
 #include "radio/device_frame.h"
 
 #include "dravik/scan_app.h"

@@ -1,5 +1,7 @@
 // CEngineView: the engine diagnostics tab. Every paint copies the engine and device records
 // (about 19 KB) and the timing statistics and writes one formatted line per value.
+#include "mfc/precompiled.h"
+
 #include "radio/engine_view.h"
 
 #include "shell/rig.h"

@@ -1,6 +1,8 @@
 // The Icom, OptoScan, PCR-100 and NRD-535 control panels. Every handler puts the view into
 // manual mode and writes one field of the active VFO record; refreshing a panel moves its
 // switches without raising their events.
+#include "mfc/precompiled.h"
+
 #include "radio/icom_views.h"
 
 #include "shell/rig.h"

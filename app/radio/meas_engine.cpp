@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/meas_engine.h"
 
 #include "dravik/log_objects.h"

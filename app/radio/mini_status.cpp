@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/mini_status.h"
 
 #include "dravik/audio_log.h"

@@ -1,4 +1,6 @@
 // The model views' shared helpers: colours, slider styling, optional binding and the model form.
+#include "mfc/precompiled.h"
+
 #include "radio/model_views.h"
 
 #include "dravik/ui/scan_colors.h"

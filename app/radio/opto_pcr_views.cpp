@@ -1,6 +1,8 @@
 // The plain panel, the OptoCom panel and the PCR-1000/1500 panel. Handlers put the view into
 // manual mode (except where the radio's own practice says otherwise) and write the active VFO
 // record; refreshing moves the switches without raising their events.
+#include "mfc/precompiled.h"
+
 #include "radio/opto_pcr_views.h"
 
 #include "shell/rig.h"

@@ -1,6 +1,8 @@
 // The forms of the windows beside the radio panel, declared in code: the mini status bar's
 // four forms and its frame buttons' bitmaps, the VFO pane, the Multi-Radio pane and the
 // decoder bars, with the VFO scan's icons. Places are in dialog units.
+#include "mfc/precompiled.h"
+
 #include "radio/decoder_bar.h"
 #include "radio/mini_status.h"
 #include "radio/search_slave_view.h"

@@ -1,4 +1,6 @@
 // The PCR-2500's main and sub receiver panels.
+#include "mfc/precompiled.h"
+
 #include "radio/pcr2500_views.h"
 
 #include "shell/audio_rec.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/quick_tune.h"
 
 #include "mfc/wnd_messages.h"

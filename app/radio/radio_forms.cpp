@@ -1,5 +1,7 @@
 // The radio view's form and Compact View's button column, declared in code, with the two
 // small button icons of the radio form. Places are in dialog units.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 // Model control panels: the Icom, OptoScan, PCR-100 and NRD-535 forms.
 #include "radio/icom_views.h"

@@ -1,5 +1,7 @@
 // The radio folder's install step: the radio window's resources, its template, its pane
 // operations and the classes it makes by name.
+#include "mfc/precompiled.h"
+
 #include "radio/radio_module.h"
 
 #include "shell/MainFrm.h"

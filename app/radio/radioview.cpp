@@ -1,6 +1,8 @@
 // CRadioView: construction, the control table, set-up in OnInitialUpdate, the control ranges
 // and saved control values, tool tips, titles, the VFO save, and the message and control-event
 // maps. The handlers' bodies live in the view's other units.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

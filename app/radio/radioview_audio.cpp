@@ -1,6 +1,8 @@
 // CRadioView: the rig's audio recorder as the panel shows it (live or played back, the
 // recorder's state, the played-back channel, the level) and the operator's controls of it:
 // the live/playback switch, the level knob and the mark button.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

@@ -3,6 +3,8 @@
 // (to the model's default), a change and a save (to the rig's profile). A change edits only the
 // active VFO record, which reaches the radio with the next VFO write; squelch, volume and VSC
 // also go to the device at once. Every member does nothing when the form lacks its knob.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/vfo_fields.h"

@@ -1,6 +1,8 @@
 // CRadioView: what arrives without the operator asking: the view's timers, Engine's window
 // messages (status refresh, history, DTMF and trunking drains, steps, link loss, recovery),
 // the rig's status refresh, the keyboard and keypad, and the small indicator commands.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

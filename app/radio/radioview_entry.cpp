@@ -1,6 +1,8 @@
 // CRadioView entry controls: the frequency entry (CFreqEdit) with its MHz and kHz buttons, the
 // main frequency display, the tuning step entry and spinner, the memory channel spinner with
 // its write and read buttons, and the view's reaction to changes of its document.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

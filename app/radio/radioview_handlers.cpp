@@ -1,6 +1,8 @@
 // CRadioView: the operations and handlers whose bodies belong to the view's tuning, entry,
 // status, audio, logging, manual-mode and receiver-control units. Until those units arrive the
 // bodies here keep the base contract that callers rely on and do nothing else.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 // ---- Virtual operations ----

@@ -1,6 +1,8 @@
 // CRadioView: a finished reception becomes a `Log` of the scan list: its texts and
 // attachments (GPS, DTMF, notes), the statistics and lock-outs of the channel or search range
 // that heard it, the ID and search stores, the History pane and the channel's recent logs.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "dravik/trimmed_text.h"

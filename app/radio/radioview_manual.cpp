@@ -2,6 +2,8 @@
 // touching a tuning control or by holding one of VFO 1..5; the view then keeps its own tuning
 // record for the active VFO and, on every poll, writes it to the radio when it differs from
 // what the radio last reported. Releasing a hold resumes the scan it interrupted.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

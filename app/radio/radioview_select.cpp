@@ -1,6 +1,8 @@
 // The view class of a radio window, chosen by the radio's type. Classes are resolved by their
 // run-time class name, so a model view that is not in the program yet leaves the plain
 // CRadioView in its place.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "shell/app_classes.h"

@@ -1,6 +1,8 @@
 // CRadioView: what the panel shows of the radio: the status refresh after each engine status
 // read, the knobs and buttons that mirror a tuning record, the frequency, bandwidth and
 // caption displays, the caption editor and the five VFO memory buttons.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "dravik/trimmed_text.h"

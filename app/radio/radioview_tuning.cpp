@@ -3,6 +3,8 @@
 // keys, the auto-repeating step buttons, quick-tune steps, the snap and band-following
 // switches, band selection and the arrow-key step dialog. Tuning only edits the active VFO;
 // the view's poll writes it to the radio, so a burst of knob movement is one write per poll.
+#include "mfc/precompiled.h"
+
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"

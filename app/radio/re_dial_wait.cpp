@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/re_dial_wait.h"
 
 #include "mfc/range_controls.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/search_slave_view.h"
 
 #include "dravik/radio.h"

@@ -1,4 +1,6 @@
 // The tool pane: four large buttons that call the radio window's scanning commands.
+#include "mfc/precompiled.h"
+
 #include "radio/tool_view.h"
 
 #include "mfc/ddx.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "radio/vfo_view.h"
 
 #include "dravik/frequency_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/ez_search_grid.h"
 
 #include "radio/RadioFrame.h"

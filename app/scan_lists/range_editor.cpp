@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/range_editor.h"
 
 #include "radio/RadioFrame.h"

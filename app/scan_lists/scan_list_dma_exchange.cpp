@@ -1,6 +1,8 @@
 // CScanListDMAView's exchange with the scanner: the commands its toggles and right clicks send
 // through the radio window's rig, the system list and quick key states it reads back, and the
 // operations the trunk-tracking windows call for hits and settings chosen there.
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_dma_view.h"
 
 #include "dravik/object_file.h"

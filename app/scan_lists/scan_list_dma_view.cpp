@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_dma_view.h"
 
 #include "dravik/trimmed_text.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_grid.h"
 
 #include "scan_lists/scan_list_entry.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_roster_view.h"
 
 #include "scan_lists/scan_list_select.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_select.h"
 
 #include "shell/shell_module.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_list_view.h"
 
 #include "dravik/group_objects.h"

@@ -1,5 +1,7 @@
 // The scan lists' install step: the scan-list tabs' resources and classes and the range editor's
 // window kind.
+#include "mfc/precompiled.h"
+
 #include "scan_lists/scan_lists_module.h"
 
 #include "scan_lists/ez_search_view.h"

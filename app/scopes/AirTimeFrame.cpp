@@ -1,4 +1,6 @@
 // The band occupancy scope's frame and control bar.
+#include "mfc/precompiled.h"
+
 #include "scopes/AirTimeFrame.h"
 
 #include "dravik/band_select.h"

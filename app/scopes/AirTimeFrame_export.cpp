@@ -1,5 +1,7 @@
 // The occupancy study's export: the quiet channels of the swept range, those busy less than a
 // threshold share of the time, as a scan group of one bank and a roster that lists it.
+#include "mfc/precompiled.h"
+
 #include "scopes/AirTimeFrame.h"
 
 #include "dravik/group_objects.h"

@@ -1,4 +1,6 @@
 // The occupancy scope's control bar (form 27405) and its export dialog (27426).
+#include "mfc/precompiled.h"
+
 #include "scopes/AirTimeFrame.h"
 
 #include "mfc/dialog_template.h"

@@ -1,5 +1,7 @@
 // The band occupancy scope's plot: busy and idle events per channel step, drawn as the busy
 // share of each step.
+#include "mfc/precompiled.h"
+
 #include "scopes/AirTimeFrame.h"
 
 #include "dravik/radio.h"

@@ -1,4 +1,6 @@
 // The interference correlator's frame, control bar and plot.
+#include "mfc/precompiled.h"
+
 #include "scopes/IntCorFrame.h"
 
 #include "dravik/radio.h"

@@ -1,5 +1,7 @@
 // The analyzer form's own controls: the mode and Detail lists, trace, marker and snap
 // switches, the commands, the plot's cursors and click, and the colour schemes.
+#include "mfc/precompiled.h"
+
 #include "scopes/RFAnalyzer.h"
 
 #include "dravik/band_select.h"

@@ -1,5 +1,7 @@
 // The analyzer's form (dialog 27288): the settings column on the left, the plot on the right
 // with the peak, pointer and marker read-outs below it.
+#include "mfc/precompiled.h"
+
 #include "scopes/RFAnalyzer.h"
 
 #include "mfc/dialog_template.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/RFAnalyzer.h"
 
 #include "audio/audio_rack.h"

@@ -1,6 +1,8 @@
 // The band scope's threshold alerts: the three actions of a hit (alarm, alert log, tune and
 // hold), the hold's timer, the recorder's status, the alarm, delay and time-out lists, the
 // option switches, the alert log's settings and the zoom box's limits.
+#include "mfc/precompiled.h"
+
 #include "scopes/RFBandScope.h"
 
 #include "dravik/band_select.h"

@@ -1,5 +1,7 @@
 // The band scope form's controls: range entries, lists, switches, the four-way switch, the
 // plot's pointer and click, the commands, and the colour schemes and display modes.
+#include "mfc/precompiled.h"
+
 #include "scopes/RFBandScope.h"
 
 #include "dravik/band_select.h"

@@ -1,5 +1,7 @@
 // The band scope's form (dialog 27256): the settings column on the left, the read-outs above
 // the plot, which takes the rest of the view.
+#include "mfc/precompiled.h"
+
 #include "scopes/RFBandScope.h"
 
 #include "mfc/dialog_template.h"

@@ -1,5 +1,7 @@
 // The signal data recorder's frame: the panel above the tabs, the engine it starts, pauses and
 // triggers, the trigger timer and the recorder's log.
+#include "mfc/precompiled.h"
+
 #include "scopes/SignalRecFrame.h"
 
 #include "dravik/blob_layouts.h"

@@ -1,6 +1,8 @@
 // The signal data recorder's "Activity" tab: a column per channel of the engine's running
 // program, read from the engine's own copy of it, with the channel under the pointer shown on
 // the control panel.
+#include "mfc/precompiled.h"
+
 #include "scopes/SignalRecFrame.h"
 
 #include "mfc/dc.h"

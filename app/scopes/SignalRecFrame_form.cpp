@@ -1,4 +1,6 @@
 // The signal data recorder's control panel (form 27399).
+#include "mfc/precompiled.h"
+
 #include "scopes/SignalRecFrame.h"
 
 #include "mfc/dialog_template.h"

@@ -1,5 +1,7 @@
 // The signal data recorder's control panel (form 27399): the trigger settings, the engine's
 // state and pass read-outs, the squelch knob, and the engine's history into the list and log.
+#include "mfc/precompiled.h"
+
 #include "scopes/SignalRecFrame.h"
 
 #include "dravik/group_objects.h"

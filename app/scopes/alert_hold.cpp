@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/alert_hold.h"
 
 void AlertHold::Begin(uint32_t now) {

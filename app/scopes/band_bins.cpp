@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/band_bins.h"
 
 #include "scopes/sweep_traces.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/pcr_scope.h"
 
 #include "dravik/scan_app.h"

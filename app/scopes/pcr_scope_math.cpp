@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/pcr_scope_math.h"
 
 #include "radio/vfo_fields.h"

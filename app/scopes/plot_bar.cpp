@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/plot_bar.h"
 
 #include "dravik/band_select.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/plot_frame.h"
 
 #include "mfc/control_bar.h"

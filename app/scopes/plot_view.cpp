@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/plot_view.h"
 
 #include "dravik/band_select.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/rf_scope_view.h"
 
 #include "dravik/band_select.h"

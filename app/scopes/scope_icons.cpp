@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/scope_icons.h"
 
 #include "mfc/resources.h"

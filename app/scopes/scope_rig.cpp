@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/scope_rig.h"
 
 #include "dravik/frequency_format.h"

@@ -1,5 +1,7 @@
 // The scopes folder's install step: the spectrum analyzer, band scope, occupancy scope,
 // correlator and signal data recorder window kinds, and the PCR band scope tab.
+#include "mfc/precompiled.h"
+
 #include "scopes/scopes_module.h"
 
 #include "dravik/ui/object_doc.h"

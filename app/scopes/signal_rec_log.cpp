@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/signal_rec_log.h"
 
 #include "shell/rig.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "scopes/sweep_traces.h"
 
 #include "scopes/sweep_record.h"

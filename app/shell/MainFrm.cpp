@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/MainFrm.h"
 
 #include "dravik/audio_log.h"

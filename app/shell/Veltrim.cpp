@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/Veltrim.h"
 
 #include "shell/app_classes.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/app_classes.h"
 
 #include "mfc/object.h"

@@ -1,6 +1,8 @@
 // The application's commands: tool windows for a radio, new documents, radio control and
 // calibration, the configuration, the mixer programs, the HF frequency format, the fonts and
 // the master monitor mute. Each handler traces itself first.
+#include "mfc/precompiled.h"
+
 #include "shell/Veltrim.h"
 
 #include "dravik/audio_log.h"

@@ -1,5 +1,7 @@
 // How the program adapts a receiver's description as the core library makes it: the columns
 // of its object grids (field layouts) and the system types it decodes.
+#include "mfc/precompiled.h"
+
 #include "shell/Veltrim.h"
 
 #include "dravik/radio.h"

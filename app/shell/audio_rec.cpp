@@ -1,6 +1,8 @@
 // CAudioRec: the radio's status reports turned into the recorder's segment requests, the
 // recorder's settings seeded before the core library reads them, and its display callbacks
 // passed on to the radio window.
+#include "mfc/precompiled.h"
+
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/bar_row.h"
 
 BarRow LayoutBarRow(int clientWidth, unsigned count, int margin, int frameWidth) {

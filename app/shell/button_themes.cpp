@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/button_themes.h"
 
 #include "dravik/ui/scan_colors.h"

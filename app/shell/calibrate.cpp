@@ -1,5 +1,7 @@
 // Signal calibration: the rig's table of levels per raw reading, its file, and the dialog that
 // makes it.
+#include "mfc/precompiled.h"
+
 #include "shell/calibrate.h"
 
 #include "shell/resource.h"

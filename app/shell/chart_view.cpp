@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/chart_view.h"
 
 #include "mfc/dc.h"

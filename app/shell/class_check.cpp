@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/class_check.h"
 
 #include "mfc/doc_template.h"

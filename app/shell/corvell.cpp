@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/corvell.h"
 
 #include "dravik/scan_app.h"

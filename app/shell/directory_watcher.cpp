@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/directory_watcher.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/freq_format.h"
 
 #include "mfc/ddx.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/generic_report_view.h"
 
 #include "dravik/trimmed_text.h"

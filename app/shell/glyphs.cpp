@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/glyphs.h"
 
 #include <QPainter>

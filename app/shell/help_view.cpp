@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/help_view.h"
 
 #include "dravik/ui/object_doc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/main_config.h"
 
 #include "engine/configuration_entry.h"

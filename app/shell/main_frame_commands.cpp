@@ -1,6 +1,8 @@
 // The commands the main frame handles itself: the look, the clock panes, the tool windows and
 // Help, file kinds, the wizard, the engine trace, the toolbar's flags and lock, the window
 // arrangements and cycling, the Super Tactical View and the docking panes.
+#include "mfc/precompiled.h"
+
 #include "shell/MainFrm.h"
 
 #include "dravik/scan_app.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/poly_group_doc.h"
 
 #include "dravik/group_objects.h"

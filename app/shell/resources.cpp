@@ -1,6 +1,8 @@
 // The shell's own resources: the main frame's title, menu, accelerators, icon and "Main"
 // toolbar, the command prompts, the splash picture, the icons of the rigs and the shell's
 // dialogs. The pictures are drawn in code (shapes only: no fonts exist before the GUI application).
+#include "mfc/precompiled.h"
+
 #include "shell/glyphs.h"
 #include "shell/resource.h"
 #include "shell/shared_pictures.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/rig.h"
 
 #include "dravik/device_descriptor.h"

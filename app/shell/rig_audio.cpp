@@ -1,5 +1,7 @@
 // The rig's audio recorder: binding it to the radio's sound-card lines, and handing it the
 // radio's status so it can cut its recordings at the radio's hits.
+#include "mfc/precompiled.h"
+
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 

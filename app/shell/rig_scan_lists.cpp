@@ -1,6 +1,8 @@
 // The radio's scan list: a roster file named after the radio (".qws"), its path kept in the
 // profile key "ScanListFile". A new radio gets a first list: copies of the sample group and
 // range files made for it, or, in the easy search view, a set of built-in search ranges.
+#include "mfc/precompiled.h"
+
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/rig_select.h"
 
 #include "shell/Veltrim.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/shared_pictures.h"
 
 #include "mfc/resources.h"

@@ -1,4 +1,6 @@
 // The shell's install step: its resources, its window kinds and the classes it offers by name.
+#include "mfc/precompiled.h"
+
 #include "shell/shell_module.h"
 
 #include "dravik/ui/object_doc.h"

@@ -1,4 +1,6 @@
 // The style operations, the dialog walk, the theme defaults and the default font.
+#include "mfc/precompiled.h"
+
 #include "shell/skins.h"
 
 #include "dravik/ui/window_bases.h"

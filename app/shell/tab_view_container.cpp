@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/tab_view_container.h"
 
 #include "mfc/dc.h"

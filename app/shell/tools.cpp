@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "shell/tools.h"
 
 #include "win/dialogs.h"

@@ -1,5 +1,7 @@
 // The transfer context and its command channel: raw command lines to the rig, a reply wait
 // that keeps the user interface alive, retries and the "Data Transfer Error" boxes.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 
 #include "shell/rig.h"

@@ -1,6 +1,8 @@
 // The AOR AR8000 (radio type 18): channels, the 20 search banks with their links, and the
 // radio's settings, moved one command line at a time. The search banks and settings live in
 // the group's AOR settings blob.
+#include "mfc/precompiled.h"
+
 #include "Load_aor.h"
 
 #include "dravik/blob_layouts.h"

@@ -1,6 +1,8 @@
 // The AOR AR8200 family (radio types 36, 47, 50, 82, 83, 131): channels with bank names, the
 // 40 search banks, the scan and search groups with the VFO search, and the radio's settings.
 // The search banks, groups and settings live in the group's AOR settings blob.
+#include "mfc/precompiled.h"
+
 #include "Load_aor.h"
 
 #include "dravik/blob_layouts.h"

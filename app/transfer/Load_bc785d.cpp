@@ -1,6 +1,8 @@
 // The Uniden BC250D, BC785D, BC796D and BC296D (radio types 63, 64, 70, 71, 89-92): the whole
 // upload and download, model identification, the menu helpers and the global settings. The
 // banks, channels and IDs are in Load_bc785d_bank.cpp.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "dravik/scan_app.h"

@@ -1,5 +1,7 @@
 // One bank of a BC785D family scanner: its name and trunking settings, its channels and its ID
 // list, read into the group or written from it.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "dravik/frequency_format.h"

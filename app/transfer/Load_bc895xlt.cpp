@@ -2,6 +2,8 @@
 // memory write and the remote commands, and each trunked bank's ID list. The BC895XLT reaches
 // its IDs only on the bank's control channel and takes them keyed in; the BC245XLT has "TR",
 // "FB", "TG" and "IC" for them.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "shell/rig.h"

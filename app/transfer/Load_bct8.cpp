@@ -1,6 +1,8 @@
 // The BCT8 (radio type 99): five banks with their trunking settings, channels and ID lists,
 // moved with the scanner's remote commands alone. Band plans, the priority channel and the TC
 // setting live in the group's trunk-tracker settings blob.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "shell/rig.h"

@@ -1,6 +1,8 @@
 // Upload and download of channel memories: the frame every channel transfer runs in (rig,
 // options, progress dialog, pre- and post-transfer calls), the family dispatch, and the
 // generic path through the rig's memory calls.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 
 #include "radio/RadioFrame.h"

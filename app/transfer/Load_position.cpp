@@ -1,4 +1,6 @@
 // The walk over a group's banks and channels that steers a channel transfer.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 
 #include "dravik/group_objects.h"

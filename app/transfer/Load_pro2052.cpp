@@ -1,6 +1,8 @@
 // The PRO-2052 (radio type 43): twenty banks with their trunk type, fleet map, channels and
 // ID codes, and the search ranges. Channels go through the rig's memory write; a range's mode
 // and step have no command and are keyed into the range's menu and read back off the display.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "shell/rig.h"

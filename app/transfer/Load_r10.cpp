@@ -1,6 +1,8 @@
 // The Icom R10 (radio type 37): its whole memory is one clone image that the driver reads from
 // and writes to the radio around these procedures; here the image is decoded into the group,
 // or patched with the group's banks and channels and handed back.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 
 #include "shell/rig.h"

@@ -2,6 +2,8 @@
 // the "U"): the PRO-2052's command set plus alpha tags, bank attributes, tones, direct channel
 // programming, FIPS codes, priority channels and more menu options. What the group's objects
 // cannot hold goes to the group's trunk-tracker settings blob.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load_bc785d.h"
 
 #include "shell/rig.h"

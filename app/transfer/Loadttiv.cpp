@@ -2,6 +2,8 @@
 // shown and the scanner put into programming mode; at the end its memory report fetched, the
 // programming mode left and everything closed again. The session's single lines and their
 // replies go through Query and SetLine.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 

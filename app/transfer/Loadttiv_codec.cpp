@@ -1,6 +1,8 @@
 // TrunkTracker IV replies as numbered fields, and the text forms of the values that are not
 // plain numbers: positions, numbers with a word for none or infinite, colours, hexadecimal
 // codes, plan kinds, modulations and key digits.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 
 #include "engine/device_fields.h"

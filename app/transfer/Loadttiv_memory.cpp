@@ -1,5 +1,7 @@
 // TrunkTracker IV location alerts (one read, one write, the walk of the three alert chains),
 // the scanner's memory clear and memory status, and the links of an object just created.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 

@@ -1,6 +1,8 @@
 // TrunkTracker IV object transfer: one profile object read, written, checked, created or
 // deleted by its kind, the whole profile read and written, and the list of the scanner's
 // systems.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 

@@ -2,6 +2,8 @@
 // profile's settings nodes: global settings, weather and SAME groups, service and custom
 // searches, and tone-outs. One command per setting group; the models differ by radio type
 // only. Every record is reached through its layout.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 

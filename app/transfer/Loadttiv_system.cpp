@@ -2,6 +2,8 @@
 // itself ("SIN", "TRN", "QGL", "GLI"), its sites and band plans ("SIF", "MBP", "ABP", "MCP"),
 // its groups and pools ("GIN"), talk groups ("TIN"), channels ("CIN") and trunk frequencies
 // ("TFQ"), with the walks down each object's chain of children.
+#include "mfc/precompiled.h"
+
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 

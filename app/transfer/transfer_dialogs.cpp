@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "transfer/transfer_dialogs.h"
 
 #include "mfc/mdi.h"

@@ -1,4 +1,6 @@
 // The memory transfer's install step: its dialogs and texts, and the radio window's upload.
+#include "mfc/precompiled.h"
+
 #include "transfer/transfer_module.h"
 
 #include "transfer/Load.h"

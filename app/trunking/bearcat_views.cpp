@@ -1,4 +1,6 @@
 // The trunk-tracker model panels and the service category dialog.
+#include "mfc/precompiled.h"
+
 #include "trunking/bearcat_views.h"
 
 #include "radio/RadioFrame.h"

@@ -1,5 +1,7 @@
 // The DMA scanner models' views (each only its form), the service category dialog, and the
 // forms of both, declared in code (places in dialog units).
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_tracker_dma_view.h"
 
 #include "shell/glyphs.h"

@@ -1,5 +1,7 @@
 // What the analyzer's control words say: Motorola outbound words and EDACS words as rows of
 // the message and ID lists, and as the decoded text of a log line.
+#include "mfc/precompiled.h"
+
 #include "trunking/tda_view.h"
 
 #include "dravik/frequency_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "trunking/tda_log.h"
 
 #include "dravik/frequency_format.h"

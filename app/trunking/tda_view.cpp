@@ -1,5 +1,7 @@
 // The trunking data analyzer pane: its maps, controls, the off / waiting / analysing states on
 // the 100 ms timer, band plans, the channel load and the two sorted lists.
+#include "mfc/precompiled.h"
+
 #include "trunking/tda_view.h"
 
 #include "radio/RadioFrame.h"

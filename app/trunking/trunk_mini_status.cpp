@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_mini_status.h"
 
 #include "radio/RadioFrame.h"

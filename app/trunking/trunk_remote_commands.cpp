@@ -1,6 +1,8 @@
 // The trunk-tracking scanners' remote-control texts for edits of a scan list: a channel, a
 // search range, a talk-group ID, a bank and the group's trunk settings. Every command ends with
 // a carriage return; several may go in one batch.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_tracker_view.h"
 
 #include "dravik/blob_layouts.h"

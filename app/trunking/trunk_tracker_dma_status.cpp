@@ -1,6 +1,8 @@
 // The DMA view's display half: the scanner's names, mode, indicators, quick keys and IDs; the
 // view during a recording's playback; hits logged against the DMA profile; and the recorder's
 // description of each reception.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_mini_status.h"
 #include "trunking/trunk_tracker_dma_view.h"
 

@@ -1,6 +1,8 @@
 // The DMA trunk-tracker view: its maps, controls, initial update and keys. The keys never send
 // scanner text: each becomes a pass-through engine command that the GSS driver turns into the
 // scanner's key presses or programming commands.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_tracker_dma_view.h"
 
 #include "radio/RadioFrame.h"

@@ -1,5 +1,7 @@
 // The trunk-tracker view's keys: buttons, switches and matrix clicks become pass-through engine
 // commands, which the trunk-tracker driver turns into the scanner's key and remote commands.
+#include "mfc/precompiled.h"
+
 #include "trunking/bearcat_views.h"
 #include "trunking/trunk_tracker_view.h"
 

@@ -1,5 +1,7 @@
 // The trunk-tracker view's display half: the scanner's reported state into the panel, the ID
 // display, the channel caption, and the panel during a recording's playback.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_mini_status.h"
 #include "trunking/trunk_tracker_view.h"
 

@@ -1,5 +1,7 @@
 // The trunk-tracker view: its maps, controls, set-up from the profile, tool-tips, the recorder's
 // alpha tags and the document hints that become remote-control texts.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunk_tracker_view.h"
 
 #include "dravik/trimmed_text.h"

@@ -1,6 +1,8 @@
 // The trunk-tracker panels' forms, declared in code (places in dialog units), their key icons
 // and the keys' tips. One builder serves every model: the models differ in their bank count
 // and in the BCT8's highway-patrol row.
+#include "mfc/precompiled.h"
+
 #include "trunking/bearcat_views.h"
 #include "trunking/trunk_tracker_view.h"
 

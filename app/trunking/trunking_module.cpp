@@ -1,4 +1,6 @@
 // The trunking folder's install step: the trunk-tracker panels' resources and classes.
+#include "mfc/precompiled.h"
+
 #include "trunking/trunking_module.h"
 
 #include "trunking/bearcat_views.h"

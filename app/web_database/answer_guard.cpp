@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/answer_guard.h"
 
 #include <stdsoap2.h>

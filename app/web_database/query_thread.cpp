@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/query_thread.h"
 
 #include "web_database/answer_guard.h"

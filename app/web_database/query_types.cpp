@@ -1,5 +1,7 @@
 // The operations of the web service by query code: request elements from the query's
 // parameters, answer class, and the generated call that sends them.
+#include "mfc/precompiled.h"
+
 #include "web_database/query_thread.h"
 #include "web_database/radio_database_binding.h"
 

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/record_kinds.h"
 
 #include "web_database/radio_database_binding.h"

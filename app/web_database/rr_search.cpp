@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/rr_search.h"
 
 #include "dravik/lat_lon.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/system_builder.h"
 
 #include "dravik/object.h"

@@ -2,6 +2,8 @@
 // pop-up menu's commands (find text, frequency searches, a search result's agency or county,
 // the saved browse path, the item's web page, the system file export), and dragging an item
 // as a ready-made data-model object into the program's other windows.
+#include "mfc/precompiled.h"
+
 #include "web_database/system_builder.h"
 
 #include "dravik/object_file.h"

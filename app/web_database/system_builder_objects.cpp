@@ -1,6 +1,8 @@
 // Builders of data-model objects from the result tree: a dragged or exported item becomes a
 // System, Site, Pool, Talk or Freq made of its record and of the records of the items loaded
 // below it. What was never loaded into the tree is simply not part of the result.
+#include "mfc/precompiled.h"
+
 #include "web_database/system_builder.h"
 
 #include "dravik/frequency_format.h"

@@ -1,5 +1,7 @@
 // Turning answers into tree items: the account label, the lookup tables, places,
 // frequencies and frequency searches, and the tree helpers the handlers share.
+#include "mfc/precompiled.h"
+
 #include "web_database/system_builder.h"
 
 #include "dravik/frequency_format.h"

@@ -1,6 +1,8 @@
 // Answers about trunked systems and licensed call signs: talkgroup categories and their
 // talkgroups, a system's details and sites, systems by system ID, a licence record and the
 // call signs near a position.
+#include "mfc/precompiled.h"
+
 #include "web_database/system_builder.h"
 
 #include "dravik/id_record.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/trunk_site_selection.h"
 
 #include "dravik/profile_objects.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/web_database_forms.h"
 
 #include "web_database/rr_search.h"

@@ -1,5 +1,7 @@
 // The radio database folder's install step: its forms, the System Builder's template and the
 // classes it lets others create by name.
+#include "mfc/precompiled.h"
+
 #include "web_database/web_database_module.h"
 
 #include "dravik/ui/object_doc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "web_database/web_service.h"
 
 #include "dravik/protected_data.h"

@@ -1,4 +1,6 @@
 // The wizard sheet, its pages and their templates, and the three places that start it.
+#include "mfc/precompiled.h"
+
 #include "wizard/wizard.h"
 
 #include "shell/MainFrm.h"

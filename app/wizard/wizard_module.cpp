@@ -1,4 +1,6 @@
 // The set-up wizard's install step: its pages and its callers' hooks.
+#include "mfc/precompiled.h"
+
 #include "wizard/wizard_module.h"
 
 #include "wizard/wizard.h"

@@ -1,6 +1,8 @@
 // The wizard's step machine: for each track and step, the page shown and what it shows; where
 // Next, Back and Finish lead. Steps below 1000 are the opening pages; from 1000 on, the step
 // divided by 100 names a branch and the rest counts its pages.
+#include "mfc/precompiled.h"
+
 #include "wizard/wizard.h"
 
 #include "shell/rig.h"

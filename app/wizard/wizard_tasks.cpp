@@ -1,6 +1,8 @@
 // The work the wizard's steps do: file-name and frequency checks, the rig's scan list, memory
 // transfers between the radio and a group or DMA profile, the range files of the band-scope and
 // spectrum tasks, and opening what the operator chose in the program's windows.
+#include "mfc/precompiled.h"
+
 #include "wizard/wizard.h"
 
 #include "radio/RadioFrame.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "grid/grid_find_dialog.h"
 
 #include "grid/grid.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "grid/object_edit.h"
 
 #include "dravik/object.h"

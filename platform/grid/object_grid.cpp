@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "grid/object_grid.h"
 
 #include "dravik/frequency_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "grid/object_grid_view.h"
 
 #include "dravik/band_select.h"

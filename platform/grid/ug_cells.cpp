@@ -1,4 +1,6 @@
 // The cell types: how each draws (on the screen and the printer) and which editor it opens.
+#include "mfc/precompiled.h"
+
 #include "grid/ug_ctrl.h"
 #include "grid/ug_internal.h"
 #include "mfc/dc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "grid/ug_ctrl.h"
 
 #include "grid/ug_internal.h"

@@ -1,6 +1,8 @@
 // Printing a range of the grid on any DC (a printer, a PDF, an image): the columns that do not
 // fit across a page go to further pages, as do the rows that do not fit down; every page
 // repeats the top and side headings. Pages run across first, then down.
+#include "mfc/precompiled.h"
+
 #include "grid/ug_ctrl.h"
 #include "grid/ug_internal.h"
 #include "mfc/dc.h"

@@ -1,6 +1,8 @@
 // Gauges: the linear gauge (one or two pointers along a bar, QwtThermo), the angular gauge
 // (a needle over coloured sections, QwtDial), the analogue display (a number), the compass
 // (QwtCompass) and the sliding compass (a heading tape), and the spectrum display (bars).
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

@@ -1,5 +1,7 @@
 // The window classes of the kit: for each, the maker of its widget and of its wrapper. The
 // classes are registered with the dialog templates when the library loads.
+#include "mfc/precompiled.h"
+
 #include "instruments/instrument_ctrl.h"
 #include "instruments/kinds.h"
 

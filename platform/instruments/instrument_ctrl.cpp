@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "instruments/instrument_ctrl.h"
 
 IMPLEMENT_DYNAMIC(CInstrumentCtrl, CWnd)

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "instruments/instrument_widget.h"
 
 #include "instruments/kinds.h"

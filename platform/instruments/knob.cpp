@@ -1,5 +1,7 @@
 // The knob: a position between a minimum and a maximum spread over a rotation in degrees (a
 // tuning knob turns many times), stepped by an increment; drawn by QwtKnob.
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

@@ -1,6 +1,8 @@
 // Lamps: the LED rectangle (a lamp with a caption, also a button), the LED bar (a level in
 // lit segments), the LED matrix (rows x columns of cells with their own colour and text) and
 // the LED switch (a lamp the operator toggles).
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

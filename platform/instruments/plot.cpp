@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "instruments/plot.h"
 
 #include "instruments/dispids.h"

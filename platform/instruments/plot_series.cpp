@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "instruments/plot_series.h"
 
 #include <qwt/qwt_plot.h>

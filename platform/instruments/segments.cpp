@@ -1,5 +1,7 @@
 // Seven-segment displays (analog, integer, hexadecimal, clock, SMPTE clock) and the LCD
 // matrix. The digits are drawn from one segment table.
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

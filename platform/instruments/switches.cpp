@@ -1,6 +1,8 @@
 // Switches and the slider: toggle and rocker (on/off), switch slider (N positions with
 // captions), rotary switch (N positions around a knob), quad switch (four buttons) and the
 // slider (a position in a range, QwtSlider).
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

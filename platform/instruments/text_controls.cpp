@@ -1,5 +1,7 @@
 // Text and entry controls: the label, the edit, the analogue output (an editable number), the
 // mode combo (items of caption and value), the panel (a titled background) and the phone pad.
+#include "mfc/precompiled.h"
+
 #include "instruments/dispids.h"
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"

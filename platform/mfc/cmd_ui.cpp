@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/cmd_ui.h"
 
 #include "mfc/wnd.h"

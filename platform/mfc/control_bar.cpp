@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/control_bar.h"
 
 #include "mfc/cmd_ui.h"

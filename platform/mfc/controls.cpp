@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/controls.h"
 
 #include "mfc/resources.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/cstr.h"
 
 #include "win/formatted_text.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/ctrl_view.h"
 
 #include <QWidget>

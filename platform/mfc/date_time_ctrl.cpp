@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/date_time_ctrl.h"
 
 #include "mfc/ddx.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/dc.h"
 
 #include "mfc/wnd.h"

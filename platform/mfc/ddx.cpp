@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/ddx.h"
 
 #include "mfc/common_controls.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/dialog.h"
 
 #include "mfc/win_app.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/dialog_template.h"
 
 #include "mfc/appearance.h"

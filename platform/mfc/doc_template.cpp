@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/doc_template.h"
 
 #include "mfc/document.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/file_dialog.h"
 
 #include "mfc/controls.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/gdi.h"
 
 #include "mfc/dc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/image_list.h"
 
 #include "mfc/resources.h"

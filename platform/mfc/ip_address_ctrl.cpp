@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/ip_address_ctrl.h"
 
 #include "mfc/dialog_template.h"

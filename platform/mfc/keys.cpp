@@ -1,4 +1,6 @@
 // Qt key codes and Windows virtual-key codes, both ways, and mouse messages.
+#include "mfc/precompiled.h"
+
 #include "mfc/wnd_internal.h"
 
 #include <QCoreApplication>

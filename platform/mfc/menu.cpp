@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/menu.h"
 
 #include "mfc/wnd.h"

@@ -1,6 +1,8 @@
 // Message boxes and beeps shown with Qt, installed as platform/win's hooks when the program
 // starts. Engine's threads may ask too: the box is then shown by the UI thread while the asking
 // thread waits for the answer.
+#include "mfc/precompiled.h"
+
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 

@@ -1,5 +1,7 @@
 // The UI thread's message queue inside Qt's event loop: draining posted messages when the
 // queue's wake hook fires, the modal-wait pump, input pre-translation and idle processing.
+#include "mfc/precompiled.h"
+
 #include "mfc/dialog.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/object.h"
 
 #include <algorithm>

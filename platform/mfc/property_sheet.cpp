@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/property_sheet.h"
 
 #include "mfc/appearance.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/refusal.h"
 
 #include "mfc/frame.h"

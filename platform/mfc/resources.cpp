@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/resources.h"
 
 #include <QGuiApplication>

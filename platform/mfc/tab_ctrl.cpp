@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/tab_ctrl.h"
 
 #include "mfc/wnd_internal.h"

@@ -1,4 +1,6 @@
 // Tool tips: tool-tip controls, windows with EnableToolTips, and Qt's tip event.
+#include "mfc/precompiled.h"
+
 #include "mfc/common_controls.h"
 #include "mfc/wnd_internal.h"
 

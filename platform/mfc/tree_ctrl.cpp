@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/tree_ctrl.h"
 
 #include "mfc/image_list.h"

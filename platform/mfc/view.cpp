@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/view.h"
 
 #include "mfc/print_info.h"

@@ -1,4 +1,6 @@
 // CView's printing and print preview.
+#include "mfc/precompiled.h"
+
 #include "mfc/dc.h"
 #include "mfc/print_info.h"
 #include "mfc/view.h"

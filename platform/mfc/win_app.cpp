@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "mfc/win_app.h"
 
 #include "mfc/appearance.h"

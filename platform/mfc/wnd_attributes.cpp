@@ -1,5 +1,7 @@
 // CWnd's text, placement, visibility, focus and capture, painting, tool tips and data exchange:
 // what a window answers about itself and how it shows.
+#include "mfc/precompiled.h"
+
 #include "mfc/wnd.h"
 
 #include "mfc/ddx.h"

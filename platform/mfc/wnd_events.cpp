@@ -1,5 +1,7 @@
 // Qt's events of a window's widgets turned into the window's messages, and the helpers the
 // framework shares about windows and their widgets.
+#include "mfc/precompiled.h"
+
 #include "mfc/dc.h"
 #include "mfc/wnd.h"
 #include "mfc/wnd_internal.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/button.h"
 
 #include "mfc/dc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/caption.h"
 
 #include "mfc/wnd_internal.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/command_bars.h"
 
 #include "toolkit/saved_state.h"

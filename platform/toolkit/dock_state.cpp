@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/dock_state.h"
 
 #include "mfc/control_bar.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/docking_pane.h"
 
 #include "toolkit/saved_state.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/frame_base.h"
 
 IMPLEMENT_DYNCREATE(CXTPMDIFrameWnd, CMDIFrameWnd)

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/mdi_tab_strip.h"
 
 #include "mfc/mdi.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/object_drag.h"
 
 #include "mfc/ctrl_view.h"

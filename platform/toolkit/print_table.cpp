@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/print_table.h"
 
 #include "mfc/dc.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/report_control.h"
 
 #include "toolkit/print_table.h"

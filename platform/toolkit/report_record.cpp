@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/report_record.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/saved_state.h"
 
 #include "dravik/scan_app.h"

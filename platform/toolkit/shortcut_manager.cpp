@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/shortcut_manager.h"
 
 #include "toolkit/saved_state.h"

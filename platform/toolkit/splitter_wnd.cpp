@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/splitter_wnd.h"
 
 #include <QSplitter>

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/tab_control.h"
 
 #include "mfc/image_list.h"

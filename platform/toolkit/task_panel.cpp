@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/task_panel.h"
 
 #include "mfc/resources.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/theme.h"
 
 #include "mfc/gdi.h"

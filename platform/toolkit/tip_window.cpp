@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/tip_window.h"
 
 #include "mfc/wnd_internal.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/tool_bar.h"
 
 #include "mfc/cmd_ui.h"

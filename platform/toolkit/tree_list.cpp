@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "toolkit/tree_list.h"
 
 #include "toolkit/print_table.h"

@@ -1,6 +1,8 @@
 // The alarm exports. Beep patterns run on the engine's alarm thread, wave files on the audio
 // back end, programs as processes of their own; scan_alarm adds the activation window for an
 // alarm that keeps sounding.
+#include "mfc/precompiled.h"
+
 #include "config/dialogs/alarm_actions.h"
 
 #include "config/config_file.h"

@@ -1,6 +1,8 @@
 // CAlarmActivation: the modeless window that announces an alarm that keeps sounding, until
 // "Silence". It owns itself once created; the current window is remembered here, and is the
 // only one: a new alarm's window replaces it.
+#include "mfc/precompiled.h"
+
 #include "config/dialogs/alarm_actions.h"
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/dialog_support.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/alarm_settings.h"
 
 #include "config/dialogs/alarm_actions.h"

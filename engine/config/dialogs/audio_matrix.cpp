@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/audio_matrix.h"
 
 #include "engine/audio_select.h"

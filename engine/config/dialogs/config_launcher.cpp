@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/config_launcher.h"
 
 #include "config/dialogs/dialog_ids.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/configuration_entry.h"
 
 #include "engine/alarm_config.h"

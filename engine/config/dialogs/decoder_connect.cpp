@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/decoder_connect.h"
 
 #include "config/config_file.h"

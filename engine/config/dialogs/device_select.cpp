@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/device_select.h"
 
 #include "config/dialogs/dialog_ids.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/dial_profile.h"
 
 #include "config/config_file.h"

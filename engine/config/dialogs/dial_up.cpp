@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/dial_up.h"
 
 #include "config/config_file.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "config/dialogs/dialog_support.h"
 
 #include "config/config_file.h"

@@ -1,5 +1,7 @@
 // Engine's resource module: the templates of its configuration dialogs, joined to the chain
 // after the program's own.
+#include "mfc/precompiled.h"
+
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/model_controls.h"
 

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/global_radio_config.h"
 
 #include "config/com_ports.h"

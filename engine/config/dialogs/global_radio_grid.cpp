@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/global_radio_grid.h"
 
 #include "config/config_file.h"

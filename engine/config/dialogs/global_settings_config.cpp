@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/global_settings_config.h"
 
 #include "config/config_file.h"

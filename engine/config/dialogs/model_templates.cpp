@@ -1,5 +1,7 @@
 // The model templates of the device settings dialog, as data: one row per template with the
 // controls it holds, its option box labels and its notes; one builder makes the template.
+#include "mfc/precompiled.h"
+
 #include "engine/device_config.h"
 
 #include "config/dialogs/model_controls.h"

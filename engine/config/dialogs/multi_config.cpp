@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "engine/multi_config.h"
 
 #include "config/config_file.h"

@@ -1,4 +1,6 @@
 // The address and port a remote agent uses to reach a device behind it.
+#include "mfc/precompiled.h"
+
 #include "config/dialogs/dialog_ids.h"
 #include "config/dialogs/dialog_support.h"
 #include "engine/global_radio_grid.h"

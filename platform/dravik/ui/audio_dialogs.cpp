@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/audio_dialogs.h"
 
 #include "mfc/controls.h"

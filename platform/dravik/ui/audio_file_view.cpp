@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/audio_file_view.h"
 
 #include <strings.h>

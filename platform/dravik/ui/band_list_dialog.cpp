@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/band_list_dialog.h"
 
 #include "dravik/band_select.h"

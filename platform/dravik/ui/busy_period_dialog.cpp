@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/busy_period_dialog.h"
 
 #include "dravik/scan_app.h"

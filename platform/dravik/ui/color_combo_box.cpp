@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/color_combo_box.h"
 
 #include <QAbstractItemView>

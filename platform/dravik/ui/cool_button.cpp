@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/cool_button.h"
 
 #include "mfc/resources.h"

@@ -1,4 +1,6 @@
 // The core library's own resources: the search tool that filters a record list.
+#include "mfc/precompiled.h"
+
 #include "mfc/resources.h"
 
 namespace {

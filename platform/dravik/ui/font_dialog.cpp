@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/font_dialog.h"
 
 #include "dravik/scan_app.h"

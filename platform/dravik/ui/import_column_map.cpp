@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/import_column_map.h"
 
 #include "mfc/ddx.h"

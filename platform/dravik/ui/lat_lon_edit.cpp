@@ -1,5 +1,7 @@
 // The position editor: latitude and longitude in decimal degrees, checked against their
 // ranges, with the position shown as the data model shows it.
+#include "mfc/precompiled.h"
+
 #include "dravik/lat_lon.h"
 
 #include "mfc/ddx.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/list_chooser.h"
 
 #include "mfc/ddx.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/lock_map_edit.h"
 
 #include "dravik/blob_layouts.h"

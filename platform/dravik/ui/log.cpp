@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/log.h"
 
 #include "dravik/position_time_format.h"

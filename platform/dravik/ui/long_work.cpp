@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/long_work.h"
 
 #include "dravik/scan_app.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/object_doc.h"
 
 #include "dravik/group_objects.h"

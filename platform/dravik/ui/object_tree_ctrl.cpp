@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/object_tree_ctrl.h"
 
 #include "dravik/ui/long_work.h"

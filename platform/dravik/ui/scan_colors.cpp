@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/scan_colors.h"
 
 #include "dravik/id_format.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/select_radio_type.h"
 
 #include "dravik/device_descriptor.h"

@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/trunk_system_options.h"
 
 #include "mfc/ddx.h"

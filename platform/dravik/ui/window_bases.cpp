@@ -1,3 +1,5 @@
+#include "mfc/precompiled.h"
+
 #include "dravik/ui/window_bases.h"
 
 #include "dravik/ui/scan_colors.h"
