@@ -28,7 +28,8 @@ function(veltrim_compile_as_test_code target)
   cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
   target_compile_options(${target} PRIVATE -O0 -U_FORTIFY_SOURCE)
   # The undefined-behaviour checks are for the code under test, which keeps them: on a test's own
-  # code they cost as much of its compile as the rest of it. The address checks stay on both.
+  # code they took some 30 % of its compile (an engine test program: 33 s against 23). The
+  # address checks stay on both.
   if(VELTRIM_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   endif()
