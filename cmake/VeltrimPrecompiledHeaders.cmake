@@ -9,7 +9,10 @@
 # A compiler cache serves the files that use a precompiled header only with the sloppiness
 # pch_defines,time_macros (the launcher sets it, CMakeLists.txt), and only while the header itself
 # comes from the cache: GCC writes a different header on every compile, so a header precompiled
-# again makes all its users miss.
+# again makes all its users miss. The cache would read the whole header (over 100 MB) for each of
+# its users, which cost as much as the header saved: it reads the header's checksum instead
+# (<header>.gch.sum, pch_external_checksum), written once the header is made and before any user
+# is compiled (veltrim_pch_checksum).
 option(VELTRIM_PRECOMPILED_HEADERS "Precompile the standard and Qt headers of the desktop libraries and the tests" ON)
 set(veltrim_precompiled_header "mfc/precompiled.h")
 
@@ -31,9 +34,26 @@ function(veltrim_precompile_qt_headers target)
     target_include_directories(veltrim_qt_headers PRIVATE ${CMAKE_SOURCE_DIR}/platform)
     # Named as the files name it, so the header's text names no checkout.
     target_precompile_headers(veltrim_qt_headers PRIVATE "\"${veltrim_precompiled_header}\"")
+    veltrim_pch_checksum(veltrim_qt_headers)
   endif()
   target_precompile_headers(${target} REUSE_FROM veltrim_qt_headers)
+  add_dependencies(${target} veltrim_qt_headers_checksum)
 endfunction()
+
+# veltrim_pch_checksum(target): the target <target>_checksum, which writes the checksum of the
+# target's precompiled header (where CMake puts it) each time the header is made again. The
+# header's users depend on it, so none is compiled while the checksum is missing or old; the
+# target that makes the header must be one of its own (a user of its own header would wait for
+# itself).
+function(veltrim_pch_checksum target)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(header ${binary_dir}/CMakeFiles/${target}.dir/cmake_pch.hxx.gch)
+  add_custom_command(OUTPUT ${header}.sum
+    COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -P ${veltrim_pch_checksum_script}
+    DEPENDS ${header} ${veltrim_pch_checksum_script} VERBATIM)
+  add_custom_target(${target}_checksum DEPENDS ${header}.sum)
+endfunction()
+set(veltrim_pch_checksum_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimPchChecksum.cmake)
 
 # veltrim_precompiled_sources_list(): writes precompiled_sources.txt in the build folder, the
 # files that must start with the shared header. Called once every library is declared.

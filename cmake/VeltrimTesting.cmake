@@ -38,6 +38,7 @@ function(veltrim_compile_as_test_code target)
     # The header's target is defined in testing/, after the first tests that use it.
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
                               CALL target_precompile_headers [[${target}]] REUSE_FROM veltrim_test_headers_${ARG_PCH})")
+    add_dependencies(${target} veltrim_test_headers_${ARG_PCH}_checksum)
   endif()
 endfunction()
 
@@ -59,6 +60,7 @@ function(veltrim_test_headers kind)
     target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
     target_precompile_headers(${target} PRIVATE <QtWidgets/QWidget> <QtWidgets/QApplication> <QtCore/QString>)
   endif()
+  veltrim_pch_checksum(${target})
 endfunction()
 
 # Test files per test program. Each test file is compiled with its folder's others, a few at a
