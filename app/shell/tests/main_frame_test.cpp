@@ -362,13 +362,17 @@ TEST_F(MainFrameWindowsTest, TimersCycleTheWindowsAndResumeTheWizardOnlyWhenNone
         EXPECT_EQ(f, frame);
         ++resumed;
     };
+    // The timer is set and ticked by hand with no events processed in between, and stopped while
+    // the windows close: a tick of its own on a slow machine would be a second resume.
     frame->SetTimer(kTimerWizardResume, kWizardResumeMs);
     frame->SendMessage(WM_TIMER, kTimerWizardResume);
     EXPECT_EQ(resumed, 0) << "a window is open";
+    EXPECT_TRUE(frame->KillTimer(kTimerWizardResume)) << "timer 2 runs on while a window is open";
     for (CMDIChildWnd* child : children)
         child->SendMessage(WM_CLOSE);
     ProcessPendingEvents();
     ASSERT_EQ(frame->MDIGetActive(), nullptr);
+    frame->SetTimer(kTimerWizardResume, kWizardResumeMs);
     frame->SendMessage(WM_TIMER, kTimerWizardResume);
     EXPECT_EQ(resumed, 1);
     EXPECT_FALSE(frame->KillTimer(kTimerWizardResume)) << "timer 2 stops once it ran the wizard";
