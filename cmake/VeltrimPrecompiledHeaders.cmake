@@ -56,7 +56,9 @@ endfunction()
 set(veltrim_pch_checksum_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimPchChecksum.cmake)
 
 # veltrim_precompiled_sources_list(): writes precompiled_sources.txt in the build folder, the
-# files that must start with the shared header. Called once every library is declared.
+# files that must start with the shared header. Called once every library is declared. The files
+# the build writes (the batches of a build in batches, cmake/VeltrimUnityBuild.cmake) are left out:
+# their members are the sources.
 function(veltrim_precompiled_sources_list)
   get_property(targets GLOBAL PROPERTY veltrim_precompiled_targets)
   set(lines "")
@@ -67,7 +69,8 @@ function(veltrim_precompiled_sources_list)
       if(source MATCHES "\\.cpp$")
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
         get_source_file_property(generated ${path} GENERATED)
-        if(NOT generated)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${path}" NORMALIZE written)
+        if(NOT generated AND NOT written)
           string(APPEND lines "${path}\n")
         endif()
       endif()
