@@ -284,10 +284,18 @@ void OptoScanLineEmulator::Run() {
             input.clear();
             const auto now = std::chrono::steady_clock::now();
             if (words.empty() || now < stream_due) continue;
-            if (!SendBytes(fd, words.data(), words.size())) continue;
+            // Counted before the bytes go: the receiver may act on a pass before this thread
+            // runs again, and a count that lagged the pass would undercount what it could see.
+            {
+                std::lock_guard hold(mutex_);
+                ++stream_repeats_;
+            }
+            if (!SendBytes(fd, words.data(), words.size())) {
+                std::lock_guard hold(mutex_);
+                --stream_repeats_;
+                continue;
+            }
             stream_due = now + WireTime(words.size());
-            std::lock_guard hold(mutex_);
-            ++stream_repeats_;
             continue;
         }
         const std::string id_frame = TalkGroupFrame();

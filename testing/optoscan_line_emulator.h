@@ -53,7 +53,8 @@ public:
     // The speed the port was set to (0: another one).
     unsigned PortSpeed() const;
 
-    // The control-channel words the OptoCom repeats while DTR is set, and how often they went out.
+    // The control-channel words the OptoCom repeats while DTR is set, and how many passes of them
+    // have begun to go out.
     void SetStreamWords(std::vector<std::uint8_t> bytes);
     int StreamRepeats();
     // The talk group a voice channel carries, and how many reports of one went out.
