@@ -28,6 +28,8 @@ constexpr std::int8_t lowest_level = -43;
 constexpr std::int8_t open_levels[8] = {0, -43, -43, -43, 0, 0, -43, -43}; // outputs 0, 4, 5 on
 constexpr DWORD poll_gap_ms = 49;
 constexpr DWORD status_poll_ms = 99;
+// How long the open waits for the answers to its closing status query.
+constexpr DWORD r95s_status_query_wait_ms = 1000;
 constexpr BYTE full_query = 255;
 
 // Which part of the bandwidth table a modulation uses, and its entry for a record asking 0 Hz.
@@ -180,11 +182,20 @@ long r95s_run_state(device* dev, bool* again) {
         state = 9;
         return 1000;
     case 9:
+        dev->link_control_1 &= ~DWORD(R95S_REPLY_AGP);
         r95s_status_query(dev, full_query);
+        r.status_query_tick = engine_tick_now();
         state = 10;
-        return 1000;
-    case 10:
+        return r95s_status_query_wait_ms;
+    case 10: {
+        // Done once the whole query is answered ("AGP?" goes last; the radio answers in turn):
+        // a reply still on its way would land in the tuning record of the next command, and a
+        // sweep would jump to the frequency it carries.
+        const DWORD waited = engine_tick_now() - r.status_query_tick;
+        if (!(dev->link_control_1 & R95S_REPLY_AGP) && waited < r95s_status_query_wait_ms)
+            return long(r95s_status_query_wait_ms - waited);
         return r95s_done(dev);
+    }
     case 20:
         dev->link_control_1 = 0;
         send_int(dev, "RCE", vfo.channel_number);

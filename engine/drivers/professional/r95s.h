@@ -42,6 +42,7 @@ struct r95s_area {
     BYTE ofc_value;
     std::int8_t volume_set[8];    // configured level per output, dB -43..0
     std::int8_t volume_active[8]; // the levels sent with "VOL"
+    DWORD status_query_tick;      // when the open's closing status query went out
 };
 #pragma pack(pop)
 static_assert(sizeof(r95s_area) <= sizeof(device{}.driver_area));

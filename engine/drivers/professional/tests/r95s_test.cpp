@@ -185,6 +185,37 @@ TEST_F(R95sDevice, TheStatusPollRotatesThroughItsQueries) {
     EXPECT_EQ(Sent().size(), 12u * 5u) << "the full query: twelve lines of four characters and a CR";
 }
 
+// The open ends only once its closing status query is answered: an answer still on the wire
+// would land in the tuning record of the command that follows. A radio that never answers the
+// last line ends the open a second after the query.
+TEST_F(R95sDevice, TheOpenEndsOnceItsClosingStatusQueryIsAnswered) {
+    dev_.driver_state = 9;
+    r95s_step(nullptr, &dev_);
+    const std::string query = Sent();
+    ASSERT_GE(query.size(), 5u);
+    EXPECT_EQ(query.substr(query.size() - 5), "AGP?\r") << "the query's last line";
+    Reply("SGV0,1140,0\rDDE0\rBFO0\rSGV0,1140,0\rESR0\rDET2,2\rAFB0\rAGC3\rAFC0\rFRQ400.000000\rBWS43\r");
+    Run(5);
+    EXPECT_EQ(int(value_of(dev_.driver_state)), 10) << "the last answer is still on its way";
+    EXPECT_EQ(value_of(dev_.current_vfo.frequency), 400000000u);
+    Reply("AGP1,0,1,0\r");
+    Run(1);
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+    EXPECT_EQ(value_of(dev_.last_lparam), 0u);
+
+    dev_.last_message = 0;
+    dev_.driver_state = 9;
+    r95s_step(nullptr, &dev_);
+    Sent();
+    Reply("SGV0,1140,0\rINvAGP?\r");
+    Run(990);
+    EXPECT_EQ(int(value_of(dev_.driver_state)), 10) << "a refused line is no answer";
+    Run(10);
+    EXPECT_EQ(value_of(dev_.driver_state), 0);
+    EXPECT_EQ(value_of(dev_.last_message), DWORD(WM_SCAN_DEVICE_DONE));
+}
+
 // The monitor polls once per 100 ms however fast the receiver answers.
 TEST_F(R95sDevice, TheMonitorPollsOncePerHundredMilliseconds) {
     scan_vfo_record r = Vfo(145500000);
