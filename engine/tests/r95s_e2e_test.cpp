@@ -24,7 +24,14 @@ bool Sent(const std::vector<std::string>& commands, const std::string& command) 
 
 class R95sRadio : public RadioTest<R95sEmulator> {
 protected:
-    R95sRadio() : RadioTest({k95s, 9600, "95S"}, [] { return std::make_unique<R95sEmulator>(); }) {}
+    // The radio answers at its line's speed: a reply is still on the wire while the next one
+    // is due, as on the real cable.
+    R95sRadio()
+        : RadioTest({k95s, 9600, "95S"}, [] {
+              auto radio = std::make_unique<R95sEmulator>();
+              radio->SetWireBaud(9600);
+              return radio;
+          }) {}
 
     // A sweep of 145.0, 145.0125 and 145.025 MHz; `dwell` readings per point (below 2: the
     // receiver's own sweep).
@@ -132,20 +139,29 @@ TEST_F(R95sRadio, TheHardwareSweepTurnsSweepDataIntoEventsUntilStopped) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-// With two readings per point the driver tunes each point itself.
+// With two readings per point the driver tunes each point itself. The sweep starts as soon as
+// the open is done: the open's own replies are all in by then and none moves the sweep.
 TEST_F(R95sRadio, TheSoftwareSweepTunesEachPointAndEnds) {
     const uint16_t handle = Open();
     radio_->SetSignal(145012500, 80);
+    const std::size_t tunes_before = radio_->Tunes().size();
     scan_vfo_record sweep = Sweep(2);
     ASSERT_EQ(scan_spectrum(handle, &sweep), 0u);
+    // The driver queues each point's event before the sweep's "done" ends the wait.
     ASSERT_EQ(scan_device_wait(handle), 0u);
-    // The events reach the window's queue after the wait ends; a loaded machine lets them lag.
-    const std::vector<scan_event_record> events = EventsUntil(handle, 3);
-    Settle();
-    ASSERT_EQ(events.size() + DrainEvents(handle).size(), 3u);
-    EXPECT_EQ(value_of(events[1].signal_sum), 160u) << "two readings of 80";
-    EXPECT_EQ(value_of(events[1].sample_count), 2);
-    EXPECT_EQ(value_of(events[0].signal_sum), 0u);
+    const std::vector<scan_event_record> events = DrainEvents(handle);
+    ASSERT_EQ(events.size(), 3u);
+    const std::uint32_t expected_frequency[] = {145000000, 145012500, 145025000};
+    const std::uint32_t expected_sum[] = {0, 160, 0}; // two readings of 80 on the second
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(value_of(events[i].frequency), expected_frequency[i]);
+        EXPECT_EQ(value_of(events[i].signal_sum), expected_sum[i]);
+        EXPECT_EQ(value_of(events[i].sample_count), 2);
+    }
+    const std::vector<std::uint32_t> tunes = radio_->Tunes();
+    for (std::size_t i = tunes_before; i < tunes.size(); ++i)
+        EXPECT_TRUE(tunes[i] >= 145000000u && tunes[i] < 145037500u) << "tuned " << tunes[i];
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
