@@ -67,8 +67,9 @@ endfunction()
 # time, into one program: the headers they share (gtest, Qt, the engine, the fixtures) are most
 # of a test's compile and are then parsed and instantiated once per batch. 1: a program per file.
 # 12 rather than 6 took a quarter off the release build's test compiles and links from an empty
-# cache; a test still runs its own file's tests only, in a process of its own.
-set(VELTRIM_TEST_BATCH 12 CACHE STRING "Test files compiled together into one test program")
+# cache, and 24 rather than 12 another third (the engine's and the radio window's tests: 64 CPU
+# seconds against 100); a test still runs its own file's tests only, in a process of its own.
+set(VELTRIM_TEST_BATCH 24 CACHE STRING "Test files compiled together into one test program")
 set(veltrim_test_batch_script ${CMAKE_CURRENT_LIST_DIR}/VeltrimTestBatch.cmake)
 
 # The long tests' seconds (cmake/slow_tests.txt), which CTest takes as their COST: it starts the
