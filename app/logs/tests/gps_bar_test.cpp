@@ -16,6 +16,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
+#include "shell/tests/web_page_test.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -186,28 +187,9 @@ TEST_F(GpsBarTest, TheCompassTakesTheProgramsControlColour) {
 // over the pane says so and gives the address.
 TEST_F(GpsBarTest, TheDeclinationPageOpensOrTheOperatorReadsWhereItIs) {
     CVeltrimApp app;
-    for (const bool browser : {true, false}) {
-        SCOPED_TRACE(browser ? "with a browser" : "without one");
-        DialogRecorder recorder;
-        std::vector<std::string> asked;
-        app.openUrlHook = [&](const std::string& url) {
-            asked.push_back(url);
-            return browser;
-        };
-        bar->SendMessage(WM_COMMAND, ID_GPS_DECLINATION_PAGE, 0);
-        EXPECT_EQ(asked, std::vector<std::string>{CGPSBar::s_declinationPage});
-        if (browser) {
-            EXPECT_TRUE(recorder.Boxes().empty());
-            continue;
-        }
-        ASSERT_EQ(recorder.Boxes().size(), 1u);
-        const DialogRecorder::Box box = recorder.Boxes()[0];
-        EXPECT_EQ(box.caption, "Declination");
-        EXPECT_EQ(box.owner, bar->GetSafeHwnd());
-        EXPECT_NE(box.text.find("No web browser on this desktop opens the page"), std::string::npos)
-            << box.text;
-        EXPECT_NE(box.text.find(CGPSBar::s_declinationPage), std::string::npos) << box.text;
-    }
+    ExpectThePageOrItsAddress(
+        app, [&] { bar->SendMessage(WM_COMMAND, ID_GPS_DECLINATION_PAGE, 0); }, CGPSBar::s_declinationPage,
+        bar->GetSafeHwnd(), "Declination");
 }
 
 TEST_F(GpsBarTest, SettingTheClockTellsTheWindowsOrTheOperator) {
