@@ -196,8 +196,7 @@ void CWeatherSettings::OnOpenSameCodesPage() {
         CScanApp::GetScanApp()->GetProfileStringA(kSameCodesSection, kSameCodesKey, kSameCodesPage);
     // A web page only: the setting is never run as a program or opened as a file.
     if (page.rfind("http://", 0) != 0 && page.rfind("https://", 0) != 0) return;
-    auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp());
-    if (app && app->openUrlHook) app->openUrlHook(page);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->OpenWebPage(page, m_hWnd, "SAME Codes");
 }
 
 void AddWeatherSettingsResources(CResourceModule& module) {

@@ -10,6 +10,7 @@
 #include "dravik/blob_layouts.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
+#include "shell/tests/web_page_test.h"
 
 #include <QComboBox>
 
@@ -318,16 +319,23 @@ TEST_F(SettingsViewTest, SameGroupsAreCheckedWholeBeforeAnythingIsStored) {
     form->OnComboChanged();
     EXPECT_EQ(Byte(4), 2);
 
-    // The SAME code page opens through the program's web page hook; anything but a web page never.
+    // "SAME Codes..." opens the page in the web browser, or the operator reads its address;
+    // anything but a web page is never opened.
+    const auto press = [&] {
+        form->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_WX_SAME_CODES_PAGE, BN_CLICKED),
+                          LPARAM(form->GetDlgItem(int(IDC_WX_SAME_CODES_PAGE))->GetSafeHwnd()));
+    };
+    ExpectThePageOrItsAddress(app, press, kSameCodesPage, form->GetSafeHwnd(), "SAME Codes");
     std::vector<std::string> opened;
     app.openUrlHook = [&](const std::string& url) {
         opened.push_back(url);
         return true;
     };
-    form->OnOpenSameCodesPage();
     CScanApp::GetScanApp()->WriteProfileStringA(kSameCodesSection, kSameCodesKey, "file:///etc/passwd");
-    form->OnOpenSameCodesPage();
-    EXPECT_EQ(opened, std::vector<std::string>{kSameCodesPage});
+    recorder.Clear();
+    press();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(recorder.Boxes().empty());
 }
 
 TEST_F(SettingsViewTest, TheSearchGridEditsTheEntryItsRowShows) {
