@@ -475,9 +475,9 @@ void CSystemBuilder::OnLimitCountry() {
 }
 
 void CSystemBuilder::OnSubscription() {
-    auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
-    if (app == nullptr || !app->openUrlHook) return;
-    app->openUrlHook(ServiceSite(ReadWebServiceSettings(SystemBuilderApp()).endpoint) + kSubscriptionPath);
+    if (auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp()))
+        app->OpenWebPage(ServiceSite(ReadWebServiceSettings(SystemBuilderApp()).endpoint) + kSubscriptionPath,
+                         m_hWnd, "Subscription");
 }
 
 void CSystemBuilder::OnSearch() {

@@ -357,8 +357,8 @@ std::string CSystemBuilder::ItemWebPage(HTREEITEM item) const {
 void CSystemBuilder::OnWebPage() {
     const std::string page = ItemWebPage(contextItem_);
     auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
-    if (page.empty() || app == nullptr || !app->openUrlHook) return;
-    app->openUrlHook(page);
+    if (page.empty() || app == nullptr) return;
+    app->OpenWebPage(page, m_hWnd, "Open Web Page");
 }
 
 // ---- System file export ----

@@ -11,6 +11,7 @@
 #include "dravik/profile_objects.h"
 #include "mfc/controls.h"
 #include "profile_editor/file_tree_view.h"
+#include "shell/tests/web_page_test.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/popup_menu.h"
 #include "testing/ui/screenshot.h"
@@ -462,6 +463,35 @@ TEST_F(TrunkResultsTest, SavingThePathWebPagesAndSearchResultPlaces) {
     EXPECT_EQ(server_.RequestCount(), before);
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
     EXPECT_EQ(std::string(view->AccountText()), "This search result names no county");
+}
+
+// The web pages the System Builder opens, the account's subscription and the chosen item's page,
+// reach the browser or, without one, the operator reads the address in a box over the window.
+TEST_F(TrunkResultsTest, WithoutABrowserTheWebPagesAreGivenByAddress) {
+    HTREEITEM system = OpenSystem();
+    const std::string site = server_.Endpoint().substr(0, server_.Endpoint().find('/', 8));
+    const struct {
+        const char* caption;
+        std::function<void()> press;
+        std::string address;
+    } pages[] = {
+        {"Subscription",
+         [&] {
+             view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_SUBSCRIPTION, BN_CLICKED),
+                               LPARAM(view->GetDlgItem(int(IDC_SB_SUBSCRIPTION))->GetSafeHwnd()));
+         },
+         site + "/apps/subscription"},
+        {"Open Web Page",
+         [&] {
+             view->SetContextItem(system);
+             view->SendMessage(WM_COMMAND, ID_SB_WEB_PAGE);
+         },
+         site + "/apps/db/?sid=500"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.caption);
+        ExpectThePageOrItsAddress(app, page.press, page.address, view->GetSafeHwnd(), page.caption);
+    }
 }
 
 TEST_F(TrunkResultsTest, FindTextAndFrequencySearchAskForTheirText) {
