@@ -611,5 +611,6 @@ void CVeltrimApp::OnUserManual() {
         "was delivered on a CD, there is a copy of Adobe Reader on the CD.",
         ProductName().c_str());
     if (MessageBoxA(0, text, "Adobe Reader Not Installed", MB_YESNO | MB_ICONWARNING) == IDYES)
-        openUrlHook(GetProfileStringA("Settings", "ReaderDownloadPage", kReaderDownloadPage));
+        OpenWebPage(GetProfileStringA("Settings", "ReaderDownloadPage", kReaderDownloadPage), 0,
+                    "Adobe Reader Not Installed");
 }

@@ -2,6 +2,7 @@
 // configuration on first run, the first-run check, the rigs built from "Radios" and the
 // rigs deleted at exit.
 #include "ui_environment.h"
+#include "web_page_test.h"
 
 #include "dravik/id_format.h"
 #include "dravik/profile_batch.h"
@@ -582,9 +583,10 @@ TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
     app.SetProgramFolder(folder);
     std::vector<std::string> opened;
     bool viewerPresent = true;
+    bool browserPresent = true;
     app.openUrlHook = [&](const std::string& url) {
         opened.push_back(url);
-        return viewerPresent;
+        return url.rfind("file://", 0) == 0 ? viewerPresent : browserPresent;
     };
     DialogRecorder recorder;
     // Every help command shows the manual from the program folder.
@@ -610,6 +612,15 @@ TEST_F(StartupTest, TheUserManualOpensInTheViewerOrOffersTheReaderDownload) {
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
     EXPECT_EQ(opened.size(), 3u) << "two manuals tried, one download page";
     EXPECT_EQ(opened[1], "https://get.adobe.com/reader/");
+
+    // Nor a browser: the operator reads the download page's address.
+    browserPresent = false;
+    recorder.Clear();
+    recorder.ScriptAnswer(IDYES);
+    app.OnCmdMsg(ID_USER_MANUAL, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), 2u);
+    ExpectTheAddressToOpenByHand(recorder.Boxes()[1], HWND(0), "Adobe Reader Not Installed",
+                                 "https://get.adobe.com/reader/");
 }
 
 TEST_F(StartupTest, AMissingManualIsNamedInsteadOfBlamingTheViewer) {
