@@ -346,8 +346,19 @@ int device_shared_port_users(const device* dev) {
 
 // ---- Connect and close --------------------------------------------------------------------
 
+// What the rings still hold belongs to the connection that went: queued commands, often
+// polls a driver kept queueing after the port failed, would reach the radio on the new line
+// ahead of the open sequence, and its answers would be taken for the sequence's own.
+namespace {
+void drop_queued_items(port_snapshot* ring) {
+    ring->tx_count = ring->tx_read = ring->tx_write = 0;
+    ring->rx_count = ring->rx_read = ring->rx_write = 0;
+}
+} // namespace
+
 WORD port_connect(port_slot* slot, device* dev) {
     if (!slot || !slot->in_use) return ENGINE_ERROR(SCAN_E_SLOT_NOT_IN_USE);
+    drop_queued_items(&slot->snapshot);
     const BYTE kind = slot->connection_kind;
     const serial_line named_line = serial_line_of(dev);
     WORD status = SCAN_OK;

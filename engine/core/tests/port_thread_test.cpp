@@ -124,6 +124,28 @@ TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), 1u);
 }
 
+// A driver that kept polling a pulled cable queued commands nobody could send: the radio on
+// the new line hears only what is sent after the reopen, or its first answers would be taken
+// for the replies to the open sequence.
+TEST_F(PortThreadTest, WhatWasQueuedForALostPortNeverReachesTheNextOne) {
+    PseudoTerminalPair lost;
+    MapCom("COM3", lost.SlavePath());
+    device* dev = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    lost.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return Failed(dev->Flags); }));
+    SendText(dev, "POLL;");
+
+    PseudoTerminalPair replacement;
+    MapCom("COM3", replacement.SlavePath());
+    {
+        EngineMutexLock lock(INFINITE);
+        ASSERT_EQ(port_reopen(dev), SCAN_OK);
+    }
+    SendText(dev, "OPEN;");
+    EXPECT_EQ(ReadBytes(replacement.MasterFd(), 5, 3000), "OPEN;");
+}
+
 TEST_F(PortThreadTest, AReopenWhileTheThreadWaitsLeavesTheNewPortAlone) {
     // The new descriptor usually gets the old one's number; what the thread saw of the old one
     // while it waited must not be taken for the new one's.
