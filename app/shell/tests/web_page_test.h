@@ -13,8 +13,8 @@
 
 // The box a page no browser opened leaves: over `owner`, titled `caption`, saying so and giving
 // the address to open by hand.
-inline void ExpectTheAddressToOpenByHand(const DialogRecorder::Box& box, HWND owner, const std::string& caption,
-                                         const std::string& address) {
+inline void ExpectTheAddressToOpenByHand(const DialogRecorder::Box& box, HWND owner,
+                                         const std::string& caption, const std::string& address) {
     EXPECT_EQ(box.caption, caption);
     EXPECT_EQ(box.owner, owner);
     EXPECT_NE(box.text.find("No web browser on this desktop opens the page"), std::string::npos) << box.text;
