@@ -3,15 +3,12 @@
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
-// Qt's offscreen platform plugin never frees the screen and cursor it makes when the
-// application starts, and fontconfig keeps the patterns it matched for the plugin's font
-// database until the process ends. Full stacks let the suppressions name exactly those and
-// nothing else.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
+// fontconfig keeps the patterns it matched for Qt's font database until the process ends. It
+// is built without frame pointers, so the quick unwinder the sanitizer uses on every
+// allocation sees only fontconfig's own frame: the library is named. (Unwinding full stacks
+// on every allocation instead made a program that talks TLS or decodes a large answer ten
+// times slower.)
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
-           "leak:FcFontRenderPrepare\n";
+    return "leak:libfontconfig.so\n";
 }
 #endif

@@ -6,6 +6,7 @@
 #include "mfc/appearance.h"
 #include "mfc/win_app.h"
 #include "sanitizer_options.h"
+#include "testing/ui/offscreen_screens.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@ public:
         AfxInstallMessagePump();
     }
     void TearDown() override {
+        RemoveScreensBeforeExit();
         delete application_;
         application_ = nullptr;
     }
