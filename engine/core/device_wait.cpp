@@ -4,6 +4,7 @@
 #include "core/dispatcher.h"
 #include "core/engine_messages.h"
 #include "core/modem_link.h"
+#include "core/notify.h"
 #include "core/port_slot.h"
 #include "engine/event_handles.h"
 #include "win/clock.h"
@@ -79,9 +80,9 @@ WORD wait_on_event(WORD device_handle, Event* event, DWORD timeout) {
 enum class turn_result { go_on, done, failed, quit, skip_checks };
 
 // A driver that gives up on a command (a radio of another model, say) ends it with the reason
-// as the "done" message's lParam; only 16-bit error statuses count, other values are markers.
+// as the "done" message's lParam.
 bool done_reports_failure(const MSG& msg) {
-    return msg.lParam <= 0xFFFF && scan_status_is_error(WORD(msg.lParam));
+    return device_done_is_failure(msg.lParam);
 }
 
 turn_result handle_message(const MSG& msg, WORD device_handle) {
@@ -130,6 +131,9 @@ WORD deliver_waiting_done_messages(WORD device_handle) {
 // *driver_failed tells a failure the driver reported from one of the wait itself.
 WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
     device status;
+    // The pump run between two looks at the queue dispatches what arrived meanwhile, this
+    // device's "done" too: the count tells of a failure the queue no longer holds.
+    const DWORD dones_before = device_done_count(device_handle);
     DWORD start = GetTickCount();
     DWORD last = start;
     for (;;) {
@@ -156,7 +160,8 @@ WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
         const WORD copied = copy_status(device_handle, &status);
         if (copied == SCAN_OK) {
             if (status.active == 0 || status.driver_state == 0) {
-                const WORD answer = deliver_waiting_done_messages(device_handle);
+                WORD answer = deliver_waiting_done_messages(device_handle);
+                if (answer == DEVICE_WAIT_IDLE) answer = device_failure_since(device_handle, dones_before);
                 *driver_failed = answer != DEVICE_WAIT_IDLE;
                 return answer;
             }

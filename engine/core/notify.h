@@ -11,6 +11,16 @@
 // An event handle that no longer names an event is forgotten, and this and later
 // notifications go to the window. Answers 0.
 int device_notify(device* dev, UINT message, DWORD wParam, DWORD lParam);
+// Whether a WM_SCAN_DEVICE_DONE lParam, as posted, tells that the driver gave up: only 16-bit
+// error statuses count, other values are markers.
+bool device_done_is_failure(LPARAM lParam);
+// The WM_SCAN_DEVICE_DONE notifications device `number` has posted so far. A wait notes the
+// count before it looks at its queue: a message pump it runs may dispatch the "done" to its
+// window before the wait could take it.
+DWORD device_done_count(WORD number);
+// The failure the last giving-up "done" of device `number` carried, when one was posted after
+// the count was `since`; else 0.
+WORD device_failure_since(WORD number, DWORD since);
 // The same for an engine's own messages (wParam = the engine handle).
 void engine_notify(scan_engine* engine, UINT message, DWORD wParam, DWORD lParam);
 // Posts to a client window; a window that is gone drops the message. Answers 0.

@@ -5,6 +5,7 @@
 
 #include "core/device_wait.h"
 #include "core/dispatcher.h"
+#include "core/driver_step.h"
 #include "core/engine_messages.h"
 #include "core/modem_link.h"
 #include "engine/event_handles.h"
@@ -13,6 +14,7 @@
 #include "win/dialogs.h"
 #include "win/messages.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -280,6 +282,38 @@ TEST_F(DeviceWaitTest, ACommandSeenEndedLeavesNoDoneBehindForTheNextWait) {
     EXPECT_FALSE(PeekMessage(&left, 0, UINT(WM_SCAN_DEVICE_DONE), UINT(WM_SCAN_DEVICE_DONE), PM_NOREMOVE));
     EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 1u) << "the window still gets its notification";
     DestroyMessageTarget(finisher);
+}
+
+// A pump the wait runs (the desktop's) dispatches whatever reached the queue since the wait
+// last looked, the device's "done" included: a driver that gave up just then still fails the
+// wait, and a failure of an earlier command never fails a later one.
+TEST_F(DeviceWaitTest, ADoneThatAPumpDispatchedStillEndsTheWaitWithItsAnswer) {
+    ScopedVirtualClock clock;
+    const WORD handle = OpenBusyDevice();
+    std::function<void(device*)> end_command = [](device* dev) {
+        device_command_failed(dev, SCAN_E_NOT_IDLE);
+    };
+    SetPumpHook([&] {
+        if (end_command) {
+            EngineMutexLock lock(INFINITE);
+            end_command(device_from_handle(handle));
+            end_command = nullptr;
+        }
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        return true;
+    });
+    EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), SCAN_E_NOT_IDLE);
+    EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 1u) << "the window still gets its notification";
+    EXPECT_TRUE(diagnostics_devices_.empty()) << "the driver's own failure shows nothing";
+
+    scan_vfo_record vfo{};
+    ASSERT_EQ(scan_api_dispatch(api_instruction{API_VFO_WRITE, handle, 0, &vfo}), SCAN_OK);
+    end_command = [](device* dev) { device_command_done(dev); };
+    EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), DEVICE_WAIT_IDLE);
+    EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 2u);
+    SetPumpHook(nullptr);
 }
 
 TEST_F(DeviceWaitTest, AModemThatGaveUpEndsTheQuietWaitAsAFailure) {
