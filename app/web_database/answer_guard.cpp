@@ -183,3 +183,9 @@ std::string AnswerRefusal(struct soap* context) {
     const AnswerGuardData* guard = context ? GuardOf(context) : nullptr;
     return guard ? guard->scanner.Reason() : std::string();
 }
+
+int AnswerStatus(struct soap* context, int status) {
+    const AnswerGuardData* guard = context ? GuardOf(context) : nullptr;
+    return status != SOAP_OK && guard != nullptr && guard->scanner.Refused() ? guard->scanner.Error()
+                                                                             : status;
+}

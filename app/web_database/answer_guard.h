@@ -53,3 +53,7 @@ private:
 void GuardAnswers(struct soap* context);
 // Why the context's last answer was refused; "" when it was not (or no guard is on it).
 std::string AnswerRefusal(struct soap* context);
+// The status of a call on the context: the guard's error code when it refused the answer, else
+// `status`. The decoder, left without the rest of the bytes, may report the refusal as the
+// answer's end (SOAP_EOF), depending on where in the markup the last piece it read ended.
+int AnswerStatus(struct soap* context, int status);

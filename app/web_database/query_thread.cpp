@@ -234,8 +234,9 @@ void CQueryThread::RunQuery() {
         } else {
             const std::string action = settings.actionPrefix + "#" + type->operation;
             void* received = nullptr;
-            status =
-                type->call(*this, session->Context(), settings.endpoint.c_str(), action.c_str(), &received);
+            status = AnswerStatus(
+                session->Context(),
+                type->call(*this, session->Context(), settings.endpoint.c_str(), action.c_str(), &received));
             answer = status == SOAP_OK ? received : nullptr;
             if (status != SOAP_OK) refusal = AnswerRefusal(session->Context());
             if (status == SOAP_OK && cacheable) {

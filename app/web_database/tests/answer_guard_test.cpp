@@ -95,4 +95,23 @@ TEST(AnswerScanner, CountsEveryElementOfTheAnswerAndStaysRefused) {
     EXPECT_EQ(scanner.Reason(), "");
 }
 
+// Left without the rest of a refused answer, the decoder may report it as the answer's end
+// (SOAP_EOF) or as broken markup, depending on where the last piece it read ended: the call
+// fails with the guard's own code, which the operator is told.
+TEST(AnswerGuard, ACallWhoseAnswerWasRefusedFailsWithTheGuardsCode) {
+    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+    GuardAnswers(context);
+    EXPECT_EQ(AnswerStatus(context, SOAP_EOF), SOAP_EOF) << "nothing refused: the call's own status";
+    const std::string tag = "<item" + Attributes(65) + ">";
+    ASSERT_EQ(context->fprepareinitrecv(context), SOAP_OK);
+    EXPECT_EQ(context->fpreparerecv(context, tag.data(), tag.size()), SOAP_OCCURS);
+    for (const int status : {SOAP_EOF, SOAP_SYNTAX_ERROR, SOAP_OCCURS})
+        EXPECT_EQ(AnswerStatus(context, status), SOAP_OCCURS) << status;
+    EXPECT_EQ(AnswerRefusal(context), "an element carries more than 64 attributes");
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+    EXPECT_EQ(AnswerStatus(nullptr, SOAP_EOF), SOAP_EOF) << "without a guard the call's own status";
+}
+
 } // namespace
