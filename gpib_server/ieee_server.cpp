@@ -60,6 +60,7 @@ int gpib_notify_callback(int, int status, int, long, void* refData) {
         halvex.active_server->poll_event.Set();
     }
     if ((status & gpib::SRQI) && client->HasDevice()) {
+        const std::lock_guard relay(client->relay_mutex);
         char statusByte = 0;
         gpib::ibrsp(client->device_descriptor, &statusByte);
         // A failed poll has no status byte to pass on.
@@ -227,6 +228,7 @@ bool CIeeeServer::OnClientReadable(unsigned address) {
 }
 
 void CIeeeServer::OnPipeCommand(CIeeeClient& client) {
+    const std::lock_guard relay(client.relay_mutex);
     ConvertLineEnds(client.transfer_buffer, client.transfer_count);
     ArmNotification(client);
     gpib::Send(0, gpib::MakeAddr(client.gpib_address, 0), client.transfer_buffer, long(client.transfer_count),
@@ -251,6 +253,7 @@ void CIeeeServer::PollClients() {
     for (unsigned address = 0; address < kGpibAddressCount && !quit_requested_; ++address) {
         const std::shared_ptr<CIeeeClient> client = FindClient(address);
         if (!client || !client->HasDevice()) continue;
+        const std::lock_guard relay(client->relay_mutex);
         char status = 0;
         gpib::ibrsp(client->device_descriptor, &status);
         // Without a fresh status byte an old one would trigger a read again and again.

@@ -32,6 +32,10 @@ struct CIeeeClient {
     BYTE poll_status = 0; // status byte of the last serial poll
     // Replies (server thread) and service requests (notification thread) share the pipe.
     std::mutex write_mutex;
+    // Held while a command is relayed and its reply fetched and forwarded, and while a service
+    // request is polled and passed on: the request the instrument raises for a reply reaches
+    // the engine after that reply, or the driver would act on it before it had the answer.
+    std::mutex relay_mutex;
 
     bool HasDevice() const { return device_opened && device_descriptor >= 0; }
 };
