@@ -7,9 +7,11 @@
 #include "mfc/wnd.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 
 #include <chrono>
@@ -38,6 +40,21 @@ std::vector<ButtonChoice> ButtonsOf(UINT type) {
     default:
         return {{QMessageBox::Ok, IDOK}};
     }
+}
+
+// The box sizes itself from its text alone, and a window manager cuts a title that does not fit
+// between the title bar's icon and its buttons: the box is made at least that wide. Title bars
+// commonly show the title in bold; the icon and three buttons take about a bar's height each.
+void KeepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty()) return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int bar =
+        std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(titleFont).height());
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 5 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  std::max(1, grid->columnCount()));
 }
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
@@ -70,6 +87,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     for (const auto& choice : buttons)
         standard |= choice.button;
     box.setStandardButtons(standard);
+    KeepTitleWhole(box);
     const int wanted = DefaultMessageBoxButton(type);
     for (const auto& choice : buttons)
         if (choice.answer == wanted) box.setDefaultButton(choice.button);
