@@ -5,6 +5,7 @@
 #include "mfc/wnd_internal.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QStyleFactory>
@@ -15,6 +16,11 @@ namespace {
 
 constexpr const char* kDialogFamily = "Liberation Sans";
 constexpr int kDialogPixels = 11; // 8 points at 96 dots per inch, rounded as Windows does
+// What a title bar takes besides the caption: the frame's picture and margins, and room for
+// three buttons, since a window manager may show minimise and maximise whatever is asked.
+constexpr int kTitleBarChrome = 100;
+// A window manager's title font is often larger than the dialog's own (percent).
+constexpr int kTitleFontAllowance = 150;
 
 } // namespace
 
@@ -46,4 +52,11 @@ QSizeF AfxDialogBaseUnits() {
     const QFontMetricsF metrics(QApplication::font());
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return QSizeF(metrics.horizontalAdvance(letters) / letters.size(), metrics.height());
+}
+
+int AfxCaptionWidthNeeded(const QFont& font, const QString& caption) {
+    if (caption.isEmpty()) return 0;
+    QFont title = font;
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) * kTitleFontAllowance / 100 + kTitleBarChrome;
 }

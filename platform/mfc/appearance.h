@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QSizeF>
+#include <QString>
 
 // Before the QApplication exists: font sizes given in points are drawn at 96 dots per inch
 // (unless the operator's environment says otherwise).
@@ -24,3 +25,6 @@ QFont AfxDialogFont();
 // The dialog base units of the application's font: the average width of the letters and the
 // height of a line, in pixels (a dialog unit is a quarter of the one and an eighth of the other).
 QSizeF AfxDialogBaseUnits();
+// How wide a top-level window must be for its title bar to show `caption` whole, drawn from
+// `font`: window managers draw titles in bold beside the window's picture and buttons.
+int AfxCaptionWidthNeeded(const QFont& font, const QString& caption);

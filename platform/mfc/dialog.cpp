@@ -2,6 +2,7 @@
 
 #include "mfc/dialog.h"
 
+#include "mfc/appearance.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
 
@@ -29,11 +30,6 @@ namespace {
 
 // The template style that asks for a Help button in the title bar (Windows' DS_CONTEXTHELP).
 constexpr DWORD kContextHelpStyle = 0x2000;
-// What a title bar takes besides the caption: the frame's picture and margins, and room for
-// three buttons, since a window manager may show minimise and maximise whatever is asked.
-constexpr int kTitleBarChrome = 100;
-// A window manager's title font is often larger than the dialog's own (percent).
-constexpr int kTitleFontAllowance = 150;
 
 // The dialog's window: Escape and Enter become Cancel and OK as in Windows dialogs, through
 // the dialog's message map.
@@ -168,12 +164,8 @@ BOOL CDialog::CreateDialogWindow(const DialogTemplate& dialog, CWnd* owner) {
 
 int CDialog::CaptionWidthNeeded(const std::string& caption) const {
     const QWidget* widget = GetWidget();
-    if (!widget || caption.empty()) return 0;
-    QFont title = widget->font();
-    title.setBold(true);
-    return QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) * kTitleFontAllowance /
-               100 +
-           kTitleBarChrome;
+    if (!widget) return 0;
+    return AfxCaptionWidthNeeded(widget->font(), QString::fromStdString(caption));
 }
 
 // A dialog is at least as wide as its title bar needs (a narrow dialog's title was cut to a

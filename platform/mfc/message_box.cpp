@@ -3,6 +3,7 @@
 // thread waits for the answer.
 #include "mfc/precompiled.h"
 
+#include "mfc/appearance.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 
@@ -11,7 +12,6 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QStyle>
 #include <QThread>
 
 #include <chrono>
@@ -42,17 +42,12 @@ std::vector<ButtonChoice> ButtonsOf(UINT type) {
     }
 }
 
-// The box sizes itself from its text alone, and a window manager cuts a title that does not fit
-// between the title bar's icon and its buttons: the box is made at least that wide. Title bars
-// commonly show the title in bold; the icon and three buttons take about a bar's height each.
+// The box sizes itself from its text alone, and a window manager cuts a title that does not fit:
+// the box is made at least as wide as its title bar needs.
 void KeepTitleWhole(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid || box.windowTitle().isEmpty()) return;
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    const int bar =
-        std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight), QFontMetrics(titleFont).height());
-    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 5 * bar;
+    const int width = AfxCaptionWidthNeeded(box.font(), box.windowTitle());
+    if (!grid || width == 0) return;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   std::max(1, grid->columnCount()));
 }

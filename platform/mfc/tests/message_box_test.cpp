@@ -51,9 +51,8 @@ private:
 TEST_F(MessageBoxTest, AShortTextUnderALongTitleLeavesRoomForTheTitleAndTheBarsButtons) {
     const Widths shown = Show("Bad file.", "Unable to Open the Selected Source File for Reading");
     ASSERT_GT(shown.title, 0) << "the box never showed";
-    // The title, its icon and the three buttons of the bar.
-    EXPECT_GE(shown.box, shown.title + 60);
-
+    // The title, with the picture and the three buttons of the bar beside it.
+    EXPECT_GE(shown.box, shown.title + 100);
 }
 
 } // namespace
