@@ -3,6 +3,8 @@
 #include "mfc/mdi.h"
 
 #include "mfc/cmd_ui.h"
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/menu.h"
@@ -33,6 +35,7 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWi
 ON_WM_INITMENUPOPUP()
 ON_COMMAND_RANGE(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + AFX_MDICHILD_MENU_ENTRIES - 1,
                  OnWindowListChoice)
+ON_COMMAND(AFX_IDM_FIRST_MDICHILD + AFX_MDICHILD_MENU_ENTRIES, OnWindowMore)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
@@ -51,6 +54,48 @@ QMdiSubWindow* SubWindowOf(HWND hwnd) {
 }
 
 const char* const kWindowListProperty = "veltrimWindowList";
+
+constexpr UINT kSelectWindowList = 100;
+
+// "More Windows...": every window in a list, the active one selected; OK or a double click
+// answers the one chosen.
+class SelectWindowDialog : public CDialog {
+public:
+    SelectWindowDialog(std::vector<CString> titles, int selected, CWnd* parent)
+        : CDialog(&template_, parent), titles_(std::move(titles)), chosen_(selected) {}
+    int Chosen() const { return chosen_; }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(kSelectWindowList)));
+        if (!list) return TRUE;
+        for (const CString& title : titles_)
+            list->AddString(title.c_str());
+        list->SetCurSel(chosen_);
+        list->SetFocus();
+        return FALSE;
+    }
+    void OnOK() override {
+        if (auto* list = dynamic_cast<CListBox*>(GetDlgItem(int(kSelectWindowList))))
+            chosen_ = list->GetCurSel();
+        CDialog::OnOK();
+    }
+    void OnListDoubleClick() { OnOK(); }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static inline const DialogTemplate template_ = dlg::Form(
+        "Select Window",
+        {dlg::Control("", kSelectWindowList, "ListBox", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0, 0, 160, 90),
+         dlg::Buttons({dlg::DefPushButton("OK", IDOK), dlg::PushButton("Cancel", IDCANCEL)})});
+    std::vector<CString> titles_;
+    int chosen_;
+};
+
+BEGIN_MESSAGE_MAP(SelectWindowDialog, CDialog)
+ON_LBN_DBLCLK(kSelectWindowList, OnListDoubleClick)
+END_MESSAGE_MAP()
 
 // The Window menu is the pop-up that holds the frame's window commands.
 bool IsWindowMenu(QMenu* menu) {
@@ -362,11 +407,10 @@ void CMDIFrameWnd::UpdateWindowList(CMenu* popup) {
             action->deleteLater();
         }
     windowList_.clear();
-    std::vector<CMDIChildWnd*> children;
-    for (CMDIChildWnd* child : MDIGetChildren())
-        if (child->IsWindowVisible()) children.push_back(child);
+    std::vector<CMDIChildWnd*> children = VisibleChildren();
     if (children.empty()) return;
     CMDIChildWnd* active = MDIGetActive();
+    const std::size_t visible = children.size();
     // Past the last entry the active window takes the last place, so that it is always listed.
     if (children.size() > AFX_MDICHILD_MENU_ENTRIES) {
         const auto activeAt = std::find(children.begin(), children.end(), active);
@@ -388,17 +432,51 @@ void CMDIFrameWnd::UpdateWindowList(CMenu* popup) {
         mark();
         windowList_.push_back(children[i]->m_hWnd);
     }
+    // The windows past the list are reached through a choice of all of them.
+    if (visible > children.size()) {
+        popup->AppendMenu(MF_STRING, AFX_IDM_FIRST_MDICHILD + AFX_MDICHILD_MENU_ENTRIES, "&More Windows...");
+        mark();
+    }
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::VisibleChildren() const {
+    std::vector<CMDIChildWnd*> children;
+    for (CMDIChildWnd* child : MDIGetChildren())
+        if (child->IsWindowVisible()) children.push_back(child);
+    return children;
 }
 
 void CMDIFrameWnd::OnWindowListChoice(UINT id) {
     const std::size_t index = id - AFX_IDM_FIRST_MDICHILD;
     if (index >= windowList_.size()) return;
     // The window may have closed since the menu was shown.
-    CWnd* child = CWnd::FromHandlePermanent(windowList_[index]);
+    BringChildForward(windowList_[index]);
+}
+
+void CMDIFrameWnd::BringChildForward(HWND hwnd) {
+    CWnd* child = CWnd::FromHandlePermanent(hwnd);
     if (!child) return;
     // A minimised window chosen from the list comes back, as one clicked in the task bar does.
     if (child->IsIconic()) MDIRestore(child);
     MDIActivate(child);
+}
+
+void CMDIFrameWnd::OnWindowMore() {
+    std::vector<HWND> handles;
+    std::vector<CString> titles;
+    int selected = 0;
+    CMDIChildWnd* active = MDIGetActive();
+    for (CMDIChildWnd* child : VisibleChildren()) {
+        if (child == active) selected = int(titles.size());
+        handles.push_back(child->m_hWnd);
+        titles.push_back(child->GetWindowText());
+    }
+    if (handles.empty()) return;
+    SelectWindowDialog dialog(std::move(titles), selected, this);
+    if (dialog.DoModal() != IDOK) return;
+    // A window that closed while the choice was open is passed over.
+    if (dialog.Chosen() >= 0 && std::size_t(dialog.Chosen()) < handles.size())
+        BringChildForward(handles[std::size_t(dialog.Chosen())]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,6 +63,8 @@ protected:
     void OnUpdateMDIWindowCmd(CCmdUI* cmdUI);
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void OnWindowListChoice(UINT id);
+    // "More Windows...": the operator picks any window from a list of all of them.
+    void OnWindowMore();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -74,6 +76,9 @@ private:
     void OnSubWindowActivated(QMdiSubWindow* window);
     // Replaces the list of children at the end of the Window menu.
     void UpdateWindowList(CMenu* popup);
+    std::vector<CMDIChildWnd*> VisibleChildren() const;
+    // Activates a child chosen by the operator, restoring it when minimised; nothing when gone.
+    void BringChildForward(HWND hwnd);
 
     // The children the Window menu's entries stand for, in the order of their commands.
     std::vector<HWND> windowList_;

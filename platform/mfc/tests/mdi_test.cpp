@@ -1,8 +1,12 @@
 // MDI: children made by a document template, activation and the menu that follows it,
 // cascade, tile, next, the tabbed arrangement and the Window menu's list of windows.
 #include "testing/ui/mdi_frame_fixture.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/queued_input.h"
 #include "ui_environment.h"
 
+#include "mfc/controls.h"
+#include "mfc/dialog.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/mdi.h"
@@ -14,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
@@ -424,7 +429,7 @@ TEST_F(WindowListTest, PastNineWindowsTheActiveOneTakesTheLastPlace) {
     const auto children = OpenStations(11);
     ASSERT_EQ(children.size(), 11u);
     QStringList items = OpenWindowMenu();
-    ASSERT_EQ(items.size(), 3 + 9);
+    ASSERT_EQ(items.size(), 3 + 9 + 1);
     EXPECT_EQ(items.at(3), "&1 Station1");
     EXPECT_EQ(items.at(10), "&8 Station8");
     EXPECT_EQ(items.at(11), "&9 Station11*");
@@ -432,6 +437,38 @@ TEST_F(WindowListTest, PastNineWindowsTheActiveOneTakesTheLastPlace) {
     items = OpenWindowMenu();
     EXPECT_EQ(items.at(7), "&5 Station5*");
     EXPECT_EQ(items.at(11), "&9 Station9");
+}
+
+// The windows the list leaves out are chosen from all of them.
+TEST_F(WindowListTest, PastNineWindowsMoreWindowsOffersEveryWindow) {
+    const auto children = OpenStations(11);
+    QStringList items = OpenWindowMenu();
+    ASSERT_EQ(items.size(), 3 + 9 + 1);
+    EXPECT_EQ(items.back(), "&More Windows...");
+
+    QStringList listed;
+    QString selected;
+    WhenShown<CDialog>([&](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(100) ? dialog.GetDlgItem(100)->GetWidget()
+                                                                       : nullptr);
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        if (list->currentItem()) selected = list->currentItem()->text();
+        QueueClick(list->viewport(), list->visualItemRect(list->item(9)).center());
+        QueueClick(dialog.GetDlgItem(IDOK)->GetWidget());
+    });
+    Choose("&More Windows...");
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetActive() == children[9]; }));
+    EXPECT_EQ(listed.size(), 11);
+    EXPECT_EQ(listed.value(9), "Station10");
+    EXPECT_EQ(selected, "Station11");
+
+    // With nine windows or fewer every one is in the menu, and there is nothing more.
+    children[0]->SendMessage(WM_CLOSE);
+    children[1]->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 9u; }));
+    EXPECT_FALSE(OpenWindowMenu().contains("&More Windows..."));
 }
 
 } // namespace
