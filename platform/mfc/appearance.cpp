@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +26,24 @@ constexpr int kTitleBarChrome = 100;
 // A window manager's title font is often larger than the dialog's own (percent).
 constexpr int kTitleFontAllowance = 150;
 
+// Fusion gives a group box's title the width of the title's ink, which falls a pixel or two
+// short of the width the text is drawn in on a long title, and the title is clipped to it: the
+// last letter was cut. The title gets the width it is drawn in.
+class WholeTitleStyle : public QProxyStyle {
+public:
+    explicit WholeTitleStyle(QStyle* fusion) : QProxyStyle(fusion) { setObjectName(fusion->objectName()); }
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || part != SC_GroupBoxLabel || !box || box->text.isEmpty()) return rect;
+        const QFont font = widget ? widget->font() : QApplication::font();
+        const int drawn = int(std::ceil(QFontMetricsF(font).horizontalAdvance(box->text))) + 1;
+        if (rect.width() < drawn) rect.setRight(std::min(rect.left() + drawn, option->rect.right()));
+        return rect;
+    }
+};
+
 } // namespace
 
 void AfxPreparePlatform() {
@@ -30,7 +52,8 @@ void AfxPreparePlatform() {
 
 void AfxPinPlatform() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            QStyle* style = new WholeTitleStyle(fusion);
             QApplication::setStyle(style);
             QApplication::setPalette(style->standardPalette());
         }

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -110,6 +113,47 @@ protected:
         DDX_Check(dx, kRtsCts, rtsCts);
     }
 };
+
+// The columns of `image` within its top `rows` rows that hold ink (pixels of the text colour's
+// darkness), as the first and last: the extent of a title drawn there.
+std::pair<int, int> InkColumns(const QImage& image, int rows) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < std::min(rows, image.height()); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(PinnedPlatform, AGroupBoxShowsItsWholeTitle) {
+    for (const QString& title : {QStringLiteral("SAME groups: name and up to eight 6-digit location codes"),
+                                 QStringLiteral("Weather alerts")}) {
+        SCOPED_TRACE(title.toStdString());
+        QGroupBox box(title);
+        box.resize(600, 80);
+        QImage boxed(box.size(), QImage::Format_RGB32);
+        boxed.fill(Qt::white);
+        box.render(&boxed, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int rows = QFontMetrics(box.font()).height();
+
+        // The same text drawn with nothing to clip it.
+        QImage free(box.size(), QImage::Format_RGB32);
+        free.fill(Qt::white);
+        {
+            QPainter painter(&free);
+            painter.setFont(box.font());
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(10, QFontMetrics(box.font()).ascent()), title);
+        }
+        const auto [boxFirst, boxLast] = InkColumns(boxed, rows);
+        const auto [freeFirst, freeLast] = InkColumns(free, rows);
+        ASSERT_GE(boxFirst, 0);
+        EXPECT_GE(boxLast - boxFirst, freeLast - freeFirst - 1);
+    }
+}
 
 TEST(DialogForm, KeepsIdsAndDataExchangeAndPlacesControlsApart) {
     PortDialog dialog;
