@@ -12,6 +12,7 @@
 #include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/win_app.h"
+#include "shell/radio_types.h"
 
 #include <QRect>
 #include <QSize>
@@ -71,12 +72,6 @@ void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory);
 DocTemplateFactory DocTemplateMaker(UINT id);
 // The ids that have a maker, in increasing order (the class check compares them with the order).
 std::vector<UINT> RegisteredDocTemplateIds();
-
-// The supported radio types: those a window of the program can serve.
-inline constexpr BYTE kSupportedRadioTypes[] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 13, 14,  15,  16,  17,  18,  19,  20,  21,  24,  25,  28,  29,
-    30, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,  46,  47,  50,  51,  62,  63,  64,  70,  71,  72,  75,
-    78, 82, 83, 89, 90, 91, 92, 94, 97, 98, 99, 101, 102, 104, 105, 106, 107, 108, 128, 129, 130, 131, 138};
 
 // The template chosen by a database format's name ("Xbase", "Excel", "Lotus", "Paradox",
 // "Jet..."), compared without regard to case; 0 for formats the program does not export to.

@@ -2,14 +2,11 @@
 // Every change is stored at once; there is no Cancel.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/dialog.h"
 #include "mfc/list_ctrl.h"
 
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CAlarmConfig : public CDialog {
 public:

@@ -1,14 +1,11 @@
 // CAlarmSettings: the editor of one alarm's action: its kind and the wave file or command.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CAlarmSettings : public CDialog {
 public:

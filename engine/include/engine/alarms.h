@@ -3,11 +3,9 @@
 #ifndef ENGINE_ALARMS_H
 #define ENGINE_ALARMS_H
 
-#include <stdint.h>
+#include "engine/engine_api.h"
 
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,14 +4,11 @@
 // modal on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 #include "mfc/list_ctrl.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CAudioMatrix : public CDialog {
 public:

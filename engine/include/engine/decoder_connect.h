@@ -2,12 +2,9 @@
 // array of radio records (at most 32). On IDOK m_radio is the chosen record's index.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 struct device;
 

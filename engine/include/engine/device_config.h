@@ -4,16 +4,13 @@
 // scan timing constants. C++ only; both run modally on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 #include "mfc/dialog.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CDeviceConfig : public CDialog {
 public:

@@ -3,12 +3,9 @@
 // C++ only; the dialog runs modally on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CDeviceSelect : public CDialog {
 public:

@@ -11,16 +11,13 @@
 // waiting thread. C++ only.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 struct DeviceWaitHooks {
     // Runs "Dial Up Connection" modally on `owner` (a window handle; 0: the active window) for

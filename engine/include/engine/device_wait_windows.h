@@ -3,13 +3,10 @@
 // them when it starts its engine; until then the wait runs headless.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/dialog.h"
 
 #include <cstdint>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 // Dialog 0x652: what the engine knows of a device it could not get an answer from.
 class ENGINE_API CDeviceDiagnostics : public CDialog {

@@ -3,14 +3,11 @@
 // card is masked and stored protected.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CDialProfile : public CDialog {
 public:

@@ -2,12 +2,9 @@
 // scan_dial_select runs it on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CDialUp : public CDialog {
 public:

@@ -8,12 +8,9 @@
 // stranger's event.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "win/sync.h"
 #include "win/types.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 // Never 0 (no event) and never EVENT_HANDLE_NONE; EVENT_HANDLE_NONE when the table is full or
 // `event` is null.

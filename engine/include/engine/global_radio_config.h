@@ -5,13 +5,10 @@
 // whole device configuration; Cancel drops every change. C++ only; modal on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/global_radio_grid.h"
 #include "engine/scan_records.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class Device;
 

@@ -5,14 +5,11 @@
 // address and port a remote agent uses to reach a device. C++ only; UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "grid/grid.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
 #include "mfc/ip_address_ctrl.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class Device;
 struct device;

@@ -4,14 +4,11 @@
 // profile and ends the program.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/dialog.h"
 
 #include <functional>
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CSpecialConfig : public CDialog {
 public:

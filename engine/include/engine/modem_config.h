@@ -2,14 +2,11 @@
 // section. Each field is stored as the focus leaves it; there is no Cancel.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 #include "mfc/dialog.h"
 
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CModemConfig : public CDialog {
 public:

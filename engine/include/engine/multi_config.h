@@ -4,12 +4,9 @@
 // UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CMultiConfig : public CDialog {
 public:

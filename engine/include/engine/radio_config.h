@@ -5,14 +5,11 @@
 // device section. C++ only; the dialog runs modally on the UI thread.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 #include "mfc/cstr.h"
 #include "mfc/dialog.h"
 #include "mfc/list_ctrl.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class Device;
 

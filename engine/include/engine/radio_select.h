@@ -2,12 +2,9 @@
 // shown over the list; on IDOK m_name holds the chosen entry's text and m_radio its number.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CRadioSelect : public CDialog {
 public:

@@ -14,13 +14,10 @@
 #ifndef ENGINE_SCAN_API_H
 #define ENGINE_SCAN_API_H
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 
 #include <stdint.h>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -9,13 +9,10 @@
 #ifndef ENGINE_SCAN_CONFIG_H
 #define ENGINE_SCAN_CONFIG_H
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 
 #include <stdint.h>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 #pragma pack(push, 1)
 /* The USB computer receiver found by scan_enumerate_pcr_devices: 2496 bytes. */

@@ -36,13 +36,10 @@
 #ifndef ENGINE_SCAN_TEST_DRIVER_H
 #define ENGINE_SCAN_TEST_DRIVER_H
 
+#include "engine/engine_api.h"
 #include "engine/scan_records.h"
 
 #include <stdint.h>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 SCAN_CONSTANT(SCAN_TEST_POOLS_NONE, 0)
 SCAN_CONSTANT(SCAN_TEST_POOLS_EVENTS, 1)

@@ -4,14 +4,11 @@
 // drains until Count() is 0 before waiting again.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "win/types.h"
 
 #include <atomic>
 #include <mutex>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class Event;
 

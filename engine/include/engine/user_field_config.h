@@ -2,11 +2,8 @@
 // with its short name and a "..." button that opens CUserFieldEdit on it.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/dialog.h"
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CUserFieldConfig : public CDialog {
 public:

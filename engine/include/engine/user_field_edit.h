@@ -2,13 +2,10 @@
 // DoModal and reads them back after OK.
 #pragma once
 
+#include "engine/engine_api.h"
 #include "mfc/dialog.h"
 
 #include <string>
-
-#ifndef ENGINE_API
-#define ENGINE_API __attribute__((visibility("default")))
-#endif
 
 class ENGINE_API CUserFieldEdit : public CDialog {
 public:
