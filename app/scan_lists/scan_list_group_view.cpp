@@ -57,12 +57,6 @@ std::string RelativePath(const std::string& path) {
     return CScanApp::GetScanApp() ? CScanApp::GetScanApp()->RemoveDocPath(path) : path;
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 void ScanListGroupViewEmptyEntry(Slot& entry) {
     entry.Release();
     entry.m_path.clear();
@@ -193,7 +187,8 @@ void CScanListGroupView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObjec
 void CScanListGroupView::SetSheetHeading(const std::string& path) {
     if (!m_pGroupGrid) return;
     const std::string model = m_pRadio ? m_pRadio->modelName : std::string();
-    const std::string text = "File name: " + Upper(RelativePath(path)) + " [" + model + "]";
+    // The name as the file system has it: an upper-cased name names no file on Linux.
+    const std::string text = "File name: " + RelativePath(path) + " [" + model + "]";
     CObjectGrid& grid = *m_pGroupGrid;
     grid.SetTH_NumberRows(2);
     grid.SetTH_Height(2 * 20);

@@ -156,7 +156,7 @@ TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperator
         for (Object* child : bank->List())
             channels += child->Type() == OBJECT_TYPE_CHAN ? 1 : 0;
     EXPECT_EQ(grid->GetNumberRows(), channels);
-    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: OTHER.QWG [" + radio->modelName + "]");
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: other.qwg [" + radio->modelName + "]");
 }
 
 // A group whose conversion the file cannot take is told with the file's name and the reason; the
@@ -263,9 +263,9 @@ TEST_F(ScanListGroupViewTest, TheFileHintChangesOnlyTheCurrentSheetsHeading) {
     First()->m_path = CScanApp::GetScanApp()->MakeDocPath("renamed.qwg");
     document->ShareUpdate(First(), nullptr, kHintSlotFile);
     const std::string model = " [" + radio->modelName + "]";
-    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: RENAMED.QWG" + model);
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: renamed.qwg" + model);
     grid->SetSheetNumber(other);
-    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: FIRST.QWG" + model);
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: first.qwg" + model);
 }
 
 // The radio window leaves its rows to the message queue while its radio connects; an entry
@@ -291,7 +291,7 @@ TEST_F(ScanListGroupViewTest, AFileSwitchedWhileTheFillWaitsIsTheOneTheHeadingNa
 
     CObjectGrid* grid = queuedView->GroupGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: SECOND.QWG [" + radio->modelName + "]");
+    EXPECT_EQ(std::string(grid->QuickGetText(0, -2)), "File name: second.qwg [" + radio->modelName + "]");
     if (CWnd* window = CWnd::FromHandlePermanent(queuedFrame)) window->DestroyWindow();
 }
 

@@ -65,7 +65,7 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     ASSERT_NE(first->m_object, nullptr);
     EXPECT_EQ(first->m_object->m_name, "Scan List Group for " + hf->radio->modelName + ".");
     ASSERT_NE(view->GroupGrid(), nullptr);
-    EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: NIGHT WATCH.QWG [", 0),
+    EXPECT_EQ(std::string(view->GroupGrid()->QuickGetText(0, -2)).rfind("File name: Night Watch.qwg [", 0),
               0u);
 }
 
