@@ -79,7 +79,7 @@ BOOL CDRMProfileDoc::OnNewDocument() {
                  {kSearchSettingsKind, 870, "Custom Search Settings", 0},
                  {kToneOutSettingsKind, 920, "Tone-Out Settings", 0}};
     for (const auto& node : nodes) {
-        if (node.subKind == kToneOutSettingsKind && type == 94) continue;
+        if (node.subKind == kToneOutSettingsKind && TypeHasTraits(type, MODEL_FIRST_COMMAND_SET)) continue;
         DRMBlob* blob = root ? root->FetchBlob(node.subKind, node.fill, node.size) : nullptr;
         if (!blob) continue;
         blob->m_name = node.name;

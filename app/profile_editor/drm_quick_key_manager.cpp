@@ -8,6 +8,7 @@
 
 #include "shell/Veltrim.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/profile_objects.h"
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
@@ -96,7 +97,7 @@ void CDRMQuickKeyManager::OnInitialUpdate() {
     LayoutTree();
     Root* root = Profile();
     if (!root) return;
-    m_setCount = root->m_radioType == 94 ? 10 : kQuickKeySets;
+    m_setCount = TypeHasTraits(root->m_radioType, MODEL_FIRST_COMMAND_SET) ? 10 : kQuickKeySets;
     const std::pair<CXTPButton*, UINT> buttons[] = {{&m_goToButton, IDC_QK_GO_TO}, {&m_removeButton, 29216}};
     for (const auto& [button, icon] : buttons) {
         if (!button->m_hWnd) continue;

@@ -522,7 +522,10 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
     if (TypeHasTraits(type, MODEL_KEYPAD_TRANSFER)) {
         if (!confirm()) return -1;
         m_bankSelect.m_pParentWnd = parent;
-        m_bankSelect.m_bankCount = type == 99 ? 5 : type == 43 ? 20 : m_bankSelect.m_bankCount;
+        const ModelFamily family = FamilyOfType(type);
+        m_bankSelect.m_bankCount = family == ModelFamily::BCT8      ? 5
+                                   : family == ModelFamily::PRO2052 ? 20
+                                                                    : m_bankSelect.m_bankCount;
         m_bankSelect.m_caption =
             std::string("Transfer ") + (direction == TRANSFER_RADIO_TO_PC ? "Radio to PC" : "PC to Radio");
         if (m_bankSelect.DoModal() != IDOK) return -1;

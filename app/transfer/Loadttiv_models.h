@@ -29,6 +29,16 @@ inline bool HoldsSitesBeforeXt(int type) {
 inline bool IsFirstCommandSet(int type) {
     return TypeHasTraits(type, MODEL_FIRST_COMMAND_SET);
 }
+inline bool IsSecondCommandSet(int type) {
+    return TypeHasTraits(type, MODEL_SECOND_COMMAND_SET);
+}
+inline bool IsDigital(int type) {
+    return TypeHasTraits(type, MODEL_DIGITAL);
+}
+// The second command set's digital model: its lines carry the fields the other leaves out.
+inline bool IsSecondSetDigital(int type) {
+    return IsSecondCommandSet(type) && IsDigital(type);
+}
 
 // A flag as the profile keeps it (0 or 0xFF) and as a command line carries it (0 or 1).
 inline BYTE Flag(DWORD value) {

@@ -20,6 +20,7 @@ namespace {
 using ttiv::HoldsSites;
 using ttiv::HoldsSitesBeforeXt;
 using ttiv::IsFirstCommandSet;
+using ttiv::IsSecondCommandSet;
 using ttiv::IsTrunkTrackerIV;
 using ttiv::IsXt;
 
@@ -255,7 +256,7 @@ int CMemoryLoader::VerifyChannel(Freq* freq, CTransfer* dialog) {
 
 int CMemoryLoader::VerifyTalkGroup(Talk* talk, CTransfer* dialog) {
     const int type = RadioType();
-    const int count = IsFirstCommandSet(type) ? 9 : (type == 101 || type == 107) ? 11 : IsXt(type) ? 17 : 13;
+    const int count = IsFirstCommandSet(type) ? 9 : IsSecondCommandSet(type) ? 11 : IsXt(type) ? 17 : 13;
     return VerifyNamed("TIN", talk, 1, count, count, dialog);
 }
 

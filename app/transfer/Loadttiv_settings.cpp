@@ -21,7 +21,10 @@ namespace {
 using ttiv::Flag;
 using ttiv::HoldsSites;
 using ttiv::HoldsSitesBeforeXt;
+using ttiv::IsDigital;
 using ttiv::IsFirstCommandSet;
+using ttiv::IsSecondCommandSet;
+using ttiv::IsSecondSetDigital;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
@@ -154,8 +157,8 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     }
 
     n = Query("SCO\r", "SCO", __LINE__, dialog);
-    const bool full = (HoldsSites(type) && n >= 13) || (type == 101 && n == 12);
-    if (!full && !(type == 107 && n == 12) && !(IsFirstCommandSet(type) && n == 10)) return 1;
+    const bool full = (HoldsSites(type) && n >= 13) || (IsSecondSetDigital(type) && n == 12);
+    if (!full && !(IsSecondCommandSet(type) && n == 12) && !(IsFirstCommandSet(type) && n == 10)) return 1;
     r.Set(g::kScoStep, FieldText(1) == "AUTO" ? 0 : FieldValue(1) * 10);
     r.Set(g::kScoMode, DecodeModulation(FieldText(2)));
     r.Set(g::kScoField3, Flag(FieldValue(3)));
@@ -188,10 +191,10 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
     n = Query("CLC\r", "CLC", __LINE__, dialog);
     if (n < 0) return 1;
     const bool clcFull = (HoldsSitesBeforeXt(type) && n >= 11) || (IsXt(type) && n >= 14);
-    if ((type == 101 && n >= 8) || clcFull) {
+    if ((IsSecondSetDigital(type) && n >= 8) || clcFull) {
         r.Set(g::kClcMode, BYTE(FieldValue(1)));
         r.Set(g::kClcField2, Flag(FieldValue(2)));
-        if (type == 101) {
+        if (IsSecondSetDigital(type)) {
             const std::string band = FieldText(3);
             r.Set(g::kClcField3, band == "B" ? 1 : band == "L" ? 2 : band == "A" ? 3 : 0);
         }
@@ -204,7 +207,7 @@ int CMemoryLoader::ReadGlobalSettings(Blob* node, CTransfer* dialog) {
             r.Set(g::kClcField9, BYTE(FieldValue(9)));
             r.Set(g::kClcField10, DecodeKeyDigits(10, 2));
         }
-    } else if (type == 101 || HoldsSites(type)) {
+    } else if (IsSecondSetDigital(type) || HoldsSites(type)) {
         return 1;
     }
 
@@ -226,11 +229,11 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     std::string line;
     const std::string level = kBacklightWords[r.N(g::kBklLevel) % 6];
     const char* event = kBacklightEvents[std::min<uint32_t>(r.N(g::kBltEvent), 4)];
-    if (type == 128)
+    if (TypeHasTraits(type, MODEL_COLOR_BACKLIGHT))
         line = Format("BKL,%s,%s\r", level.c_str(), EncodeColor(BYTE(r.N(g::kBklColor))).c_str());
-    else if (HoldsSitesBeforeXt(type) || type == 138)
+    else if (HoldsSites(type) && !TypeHasTraits(type, MODEL_HANDHELD))
         line = Format("BKL,%s,%s\r", level.c_str(), EncodeRedGreenBacklight(BYTE(r.N(g::kBklColor))).c_str());
-    else if (type == 129)
+    else if (xt)
         line = Format("BLT,%s,,\r", event);
     else
         line = Format("BLT,%s\r", event);
@@ -294,10 +297,10 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
                    f5 = OneOrZero(r.N(g::kScoField5)), f6 = OneOrZero(r.N(g::kScoField6)),
                    f8 = OneOrZero(r.N(g::kScoField8)), threshold = r.N(g::kScoP25Threshold) % 64,
                    f11 = r.N(g::kScoField11), f12 = OneOrZero(r.N(g::kScoField12));
-    if (type == 107)
+    if (IsSecondCommandSet(type) && !IsDigital(type))
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6, flags.c_str(),
                       f8, f11);
-    else if (type == 101)
+    else if (IsSecondSetDigital(type))
         line = Format("SCO,%s,%s,%u,%u,%u,%u,%s,%u,%s,%u,%u\r", step.c_str(), mode, f3, f4, f5, f6,
                       flags.c_str(), f8, p25, threshold, f11);
     else if (IsFirstCommandSet(type))
@@ -335,7 +338,7 @@ int CMemoryLoader::WriteGlobalSettings(Blob* node, CTransfer* dialog) {
     else if (HoldsSitesBeforeXt(type))
         line = Format("CLC,%u,%u,,%u,%u,%s,%s,%u,%u,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str(),
                       c8, c9, key.c_str());
-    else if (type == 101)
+    else if (IsSecondSetDigital(type))
         line = Format("CLC,%u,%u,,%u,%u,%s,%s\r", c1, c2, c4, c5, sixth.c_str(), clcFlags.c_str());
     if (!line.empty() && SetLine(line, "CLC", __LINE__, dialog) != 0) return 1;
 
@@ -396,7 +399,7 @@ int CMemoryLoader::WriteWeatherSettings(Blob* node, CTransfer* dialog) {
     std::string line;
     if (IsFirstCommandSet(type))
         line = Format("WPR,%u\r", f3);
-    else if (type == 101 || type == 107)
+    else if (IsSecondCommandSet(type))
         line = Format("WXS,%s,%u,%u\r", first.c_str(), f2, f3);
     else if (HoldsSitesBeforeXt(type))
         line = Format("WXS,%s,%u,%u,%u\r", first.c_str(), f2, f3, f4);
@@ -440,7 +443,7 @@ int CMemoryLoader::ReadServiceSettings(Blob* node, CTransfer* dialog) {
         const int n = Query(Format("SSP,%u\r", service), "SSP", __LINE__, dialog);
         if (n < 0) return 1;
         auto at = [&](BlobField field) { return field.At(entry, s::kStride); };
-        if ((type == 101 || type == 107) && n == 6) {
+        if (IsSecondCommandSet(type) && n == 6) {
             r.Set(at(s::kType), service);
             r.Set(at(s::kDelay), DecodeNumberOrInf(FieldText(2)));
             r.Set(at(s::kAtt), Flag(FieldValue(3)));
@@ -472,7 +475,7 @@ int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
         auto at = [&](BlobField field) { return field.At(entry, s::kStride); };
         const unsigned service = r.N(at(s::kType));
         if (service == 0) continue;
-        if ((type == 101 || type == 107) && service > 12) continue;
+        if (IsSecondCommandSet(type) && service > 12) continue;
         if (IsXt(type) && (service == 10 || service == 13 || service == 14 || service >= 16)) continue;
         if (m_writeOption != 0) r.Set(at(s::kRecord), 255);
         const std::string delay = EncodeNumberOrInf(BYTE(r.N(at(s::kDelay))));
@@ -481,7 +484,7 @@ int CMemoryLoader::WriteServiceSettings(Blob* node, CTransfer* dialog) {
         const std::string start = EncodeKeyDigits(BYTE(r.N(at(s::kStartKey))), 1);
         const unsigned record = r.N(at(s::kRecord)) & 1;
         std::string line;
-        if (type == 101 || type == 107)
+        if (IsSecondCommandSet(type))
             line = Format("SSP,%u,%s,%u,%u,%u\r", service, delay.c_str(), att, hold, sws);
         else if (HoldsSitesBeforeXt(type))
             line = Format("SSP,%u,%s,%u,%u,%u,%s,%s,%u\r", service, delay.c_str(), att, hold, sws,
@@ -560,9 +563,9 @@ int CMemoryLoader::WriteSearchSettings(Blob* node, CTransfer* dialog) {
         const std::string keys =
             Format(",%s,%s,%u", EncodeKeyDigits(BYTE(r.N(at(c::kQuickKey))), 2).c_str(),
                    EncodeKeyDigits(BYTE(r.N(at(c::kStartKey))), 1).c_str(), OneOrZero(r.N(at(c::kRecord))));
-        if (type == 107)
+        if (IsSecondCommandSet(type) && !IsDigital(type))
             line += hold + ",,";
-        else if (type == 101)
+        else if (IsSecondSetDigital(type))
             line += hold + p25;
         else if (HoldsSitesBeforeXt(type))
             line += hold + p25 + keys;
@@ -628,10 +631,10 @@ int CMemoryLoader::WriteToneOutSettings(Blob* node, CTransfer* dialog) {
                    OneOrZero(r.N(at(t::kAtt))), EncodeNumberOrInf(BYTE(r.N(at(t::kDelay)))).c_str(),
                    r.N(at(t::kAlertTone)), r.N(at(t::kAlertLevel)), r.N(at(t::kToneA)));
         const unsigned record = OneOrZero(r.N(at(t::kRecord)));
-        if (type == 101)
+        if (IsSecondSetDigital(type))
             line += Format(",%u,%u,%u,%u", r.N(at(t::kToneField10)), r.N(at(t::kToneB)),
                            r.N(at(t::kToneField12)), r.N(at(t::kToneField13)));
-        else if (type == 107)
+        else if (IsSecondCommandSet(type) && !IsDigital(type))
             line += Format(",,%u,,", r.N(at(t::kToneB)));
         else if (HoldsSitesBeforeXt(type))
             line += Format(",,%u,,,%u", r.N(at(t::kToneB)), record);

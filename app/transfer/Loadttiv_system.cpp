@@ -26,7 +26,9 @@ namespace {
 using ttiv::Flag;
 using ttiv::HoldsSites;
 using ttiv::HoldsSitesBeforeXt;
+using ttiv::IsDigital;
 using ttiv::IsFirstCommandSet;
+using ttiv::IsSecondCommandSet;
 using ttiv::IsXt;
 using ttiv::OneOrZero;
 
@@ -250,7 +252,7 @@ int CMemoryLoader::ReadSystem(System* system, CTransfer* dialog) {
             readAlert();
             readFleetMap(10);
             readPoolLinks(21);
-        } else if (type == 101 || type == 107) {
+        } else if (IsSecondCommandSet(type)) {
             if (t != 25) return 1;
             groupControl = BYTE(FieldValue(6));
             readAlert();
@@ -375,40 +377,35 @@ int CMemoryLoader::WriteSystem(System* system, CTransfer* dialog) {
     const std::string latitude = EncodeLatitude(system->m_latitude);
     const std::string longitude = EncodeLongitude(system->m_longitude);
     std::string line;
-    switch (type) {
-    case 94:
+    if (IsFirstCommandSet(type)) {
         line =
             Format("SIN,%u,%s,%s,%u,%u,%u,%s,%u,%u\r", index, name, quick.c_str(), hold, locked,
                    OneOrZero(system->m_attenuation), delay.c_str(), flag7, OneOrZero(system->m_trnAlertTone));
-        break;
-    case 101:
-        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,%s,%u\r", index, name, quick.c_str(), hold, locked,
-                      delay.c_str(), flag7, modulation, OneOrZero(system->m_attenuation), p25, threshold);
-        break;
-    case 104:
-        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,%s,%u,%s,%u,%s,%s,%d,%u,\r", index, name, quick.c_str(),
-                      hold, locked, delay.c_str(), flag7, p25, threshold,
-                      EncodeKeyDigits(system->m_startKey, 1).c_str(), OneOrZero(system->m_optionFlag),
-                      latitude.c_str(), longitude.c_str(), int(system->m_range),
-                      OneOrZero(system->m_locationEnabled));
-        break;
-    case 106:
-        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,,,%s,%u,%s,%s,%d,%u,%s\r", index, name, quick.c_str(), hold,
-                      locked, delay.c_str(), flag7, EncodeKeyDigits(system->m_startKey, 2).c_str(),
-                      OneOrZero(system->m_optionFlag), latitude.c_str(), longitude.c_str(),
-                      int(system->m_range), OneOrZero(system->m_locationEnabled), "");
-        break;
-    case 107:
-        line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,,\r", index, name, quick.c_str(), hold, locked,
-                      delay.c_str(), flag7, modulation, OneOrZero(system->m_attenuation));
-        break;
-    default:
+    } else if (IsSecondCommandSet(type)) {
+        if (IsDigital(type))
+            line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,%s,%u\r", index, name, quick.c_str(), hold, locked,
+                          delay.c_str(), flag7, modulation, OneOrZero(system->m_attenuation), p25, threshold);
+        else
+            line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,%s,%u,,\r", index, name, quick.c_str(), hold, locked,
+                          delay.c_str(), flag7, modulation, OneOrZero(system->m_attenuation));
+    } else if (HoldsSitesBeforeXt(type)) {
+        if (IsDigital(type))
+            line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,%s,%u,%s,%u,%s,%s,%d,%u,\r", index, name, quick.c_str(),
+                          hold, locked, delay.c_str(), flag7, p25, threshold,
+                          EncodeKeyDigits(system->m_startKey, 1).c_str(), OneOrZero(system->m_optionFlag),
+                          latitude.c_str(), longitude.c_str(), int(system->m_range),
+                          OneOrZero(system->m_locationEnabled));
+        else
+            line = Format("SIN,%u,%s,%s,%u,%u,%s,%u,,,,,%s,%u,%s,%s,%d,%u,%s\r", index, name, quick.c_str(),
+                          hold, locked, delay.c_str(), flag7, EncodeKeyDigits(system->m_startKey, 2).c_str(),
+                          OneOrZero(system->m_optionFlag), latitude.c_str(), longitude.c_str(),
+                          int(system->m_range), OneOrZero(system->m_locationEnabled), "");
+    } else {
         line = Format("SIN,%u,%s,%s,%u,%u,%s,,,,,,%s,%u,,,,,,%s,%u,%u,%u\r", index, name, quick.c_str(), hold,
                       locked, delay.c_str(), EncodeKeyDigits(system->m_startKey, 1).c_str(),
                       OneOrZero(system->m_optionFlag), EncodeNumberOrNone(system->m_numberTag).c_str(),
                       unsigned(system->m_sinValue20), unsigned(system->m_sinValue21),
                       unsigned(system->m_sinValue22));
-        break;
     }
     if (SetLine(line, "SIN", __LINE__, dialog) != 0) return 1;
 
@@ -728,7 +725,7 @@ int CMemoryLoader::ReadTalkGroup(Talk* talk, Pool* pool, int kind, const uint8_t
         talk->m_linkIndex = FieldValue(8);
         talk->m_optionFlag = 0;
         talk->m_audioMode = 0;
-    } else if (type == 101 || type == 107) {
+    } else if (IsSecondCommandSet(type)) {
         if (n != 11) return 1;
         talk->m_priority = BYTE(FieldValue(4));
         talk->m_alertTone = BYTE(FieldValue(5));
@@ -765,7 +762,7 @@ int CMemoryLoader::WriteTalkGroup(Talk* talk, Pool* pool, System* system, CTrans
     std::string line;
     if (IsFirstCommandSet(type)) {
         line = Format("TIN,%u,%s,%s,%u,%u\r", index, name, id.c_str(), locked, OneOrZero(talk->m_alertTone));
-    } else if (type == 101 || type == 107) {
+    } else if (IsSecondCommandSet(type)) {
         line = Format("TIN,%u,%s,%s,%u,%u,%u,%u\r", index, name, id.c_str(), locked,
                       OneOrZero(talk->m_priority), talk->m_alertTone % 10u, talk->m_alertLevel & 0x0Fu);
     } else {
@@ -847,7 +844,7 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
         const unsigned locked = OneOrZero(freq->m_lockedOut);
         if (IsFirstCommandSet(type))
             line = Format("TFQ,%u,%u,%u\r", index, frequency, freq->m_lcn);
-        else if (type == 101 || type == 107)
+        else if (IsSecondCommandSet(type))
             line = Format("TFQ,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked);
         else if (HoldsSitesBeforeXt(type))
             line = Format("TFQ,%u,%u,%u,%u,%u\r", index, frequency, freq->m_lcn, locked,
@@ -862,9 +859,9 @@ int CMemoryLoader::WriteChannel(Freq* freq, Site* owner, CTransfer* dialog) {
                   kTtivSystemModeWords[freq->m_modulation % 6], ScannerToneIndex(*freq),
                   OneOrZero(freq->m_toneLockout), OneOrZero(freq->m_lockedOut), OneOrZero(freq->m_priority),
                   OneOrZero(freq->m_attenuation), unsigned(freq->m_alertTone), unsigned(freq->m_alertLevel));
-    if (type == 104 || IsXt(type))
+    if (IsXt(type) || (HoldsSitesBeforeXt(type) && IsDigital(type)))
         line += Format(",%u,%u", OneOrZero(freq->m_optionFlag), unsigned(freq->m_audioMode));
-    else if (type == 106)
+    else if (HoldsSitesBeforeXt(type))
         line += Format(",%u,", OneOrZero(freq->m_optionFlag));
     if (IsXt(type))
         line += Format(",%s,%s,%s,%u,%d", EncodeHexCode(freq->m_hexCode).c_str(),

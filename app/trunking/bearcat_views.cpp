@@ -6,6 +6,7 @@
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
 #include "dravik/id_store.h"
@@ -86,7 +87,7 @@ BOOL CBearcatServiceSelect::OnInitDialog() {
     if (!m_radio) return TRUE;
     if (m_radio->type == 45)
         if (CWnd* first = GetDlgItem(101)) first->SetWindowText("Special");
-    if (m_radio->type == 99) {
+    if (FamilyOfType(m_radio->type) == ModelFamily::BCT8) {
         static const char* const kCaptions[] = {"Police",   "Weather",  "Fire/EMS", "News Media", "CB",
                                                 "Aircraft", "Railroad", "Marine",   "Hiway Maint"};
         for (int i = 0; i < 9; ++i)

@@ -6,6 +6,7 @@
 
 #include "shell/glyphs.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/radio.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
@@ -44,20 +45,11 @@ void CDMAServiceSelect::DoDataExchange(CDataExchange* dx) {
 }
 
 std::vector<UINT> DmaExtraServiceCategories(int radioType) {
-    switch (radioType) {
-    case 101:
-        return {111, 112};
-    case 104:
-    case 106:
-    case 128:
-    case 129:
-    case 138:
-        return {111, 112, 115};
-    case 107:
-        return {111, 112, 113};
-    default:
-        return {};
-    }
+    if (TypeHasTraits(radioType, MODEL_HOLDS_SITES)) return {111, 112, 115};
+    if (TypeHasTraits(radioType, MODEL_SECOND_COMMAND_SET))
+        return TypeHasTraits(radioType, MODEL_DIGITAL) ? std::vector<UINT>{111, 112}
+                                                       : std::vector<UINT>{111, 112, 113};
+    return {};
 }
 
 BOOL CDMAServiceSelect::OnInitDialog() {

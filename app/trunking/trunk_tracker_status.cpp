@@ -13,6 +13,7 @@
 
 #include "dravik/audio_file.h"
 #include "dravik/band_select.h"
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
@@ -226,7 +227,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     } else if (engine.mode == 7 && m_activeVfo != 0) {
         line1 = " Manually Tuned";
         line3.clear();
-    } else if (mode >= 3 && mode <= 6 && radio && radio->type == 99) {
+    } else if (mode >= 3 && mode <= 6 && radio && FamilyOfType(radio->type) == ModelFamily::BCT8) {
         keep1 = keep3 = true;
         if (!running) {
             band found{};

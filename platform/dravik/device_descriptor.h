@@ -138,6 +138,17 @@ inline constexpr DWORD MODEL_TRUNK_ANALYZER = 0x200;
 // service search or tone-out settings, the weather priority instead of the weather settings,
 // and shorter lines.
 inline constexpr DWORD MODEL_FIRST_COMMAND_SET = 0x400;
+// A TrunkTracker IV of the second command set, before sites: its system, talk group, frequency,
+// service and weather lines stop short of the fields the models holding sites added, and it
+// searches twelve services.
+inline constexpr DWORD MODEL_SECOND_COMMAND_SET = 0x800;
+// A TrunkTracker IV that decodes digital (APCO 25) systems. Its channel lines carry the audio
+// mode; of the second command set, only the digital model's lines carry the P25 mode and
+// threshold, the close call and the tone-out's second tone fields.
+inline constexpr DWORD MODEL_DIGITAL = 0x1000;
+// A TrunkTracker IV whose backlight takes any of its colours; the others that hold sites and are
+// not hand-held choose red or green.
+inline constexpr DWORD MODEL_COLOR_BACKLIGHT = 0x2000;
 
 // The family of radio type `type` (ModelFamily::None for a type in none).
 ModelFamily FamilyOfType(int type);

@@ -180,6 +180,9 @@ TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
         {"a band scope pane", trait(MODEL_BAND_SCOPE), {38, 102, 105}},
         {"the trunking data analyzer", trait(MODEL_TRUNK_ANALYZER), {41}},
         {"the first TrunkTracker IV command set", trait(MODEL_FIRST_COMMAND_SET), {94}},
+        {"the second TrunkTracker IV command set", trait(MODEL_SECOND_COMMAND_SET), {101, 107}},
+        {"digital TrunkTracker IV", trait(MODEL_DIGITAL), {101, 104, 128, 129}},
+        {"a backlight of any colour", trait(MODEL_COLOR_BACKLIGHT), {128}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
