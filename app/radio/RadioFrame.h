@@ -235,6 +235,9 @@ public:
     // panel says so, and typed frequencies are refused, until an engine starts.
     bool m_notAnswering = false;
     bool m_redialing = false; // a redial wait runs
+    // The window's own first resume, made as it opens, has run: the browsing view's pause is
+    // for that one only.
+    bool m_openingResumeDone = false;
 
 private:
     // The panes under their roles; the frame calls a pane through nothing else.

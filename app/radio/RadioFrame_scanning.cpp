@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -172,6 +173,10 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
     TraceStep(kTraceSource, __LINE__);
     bool pauseAtEnd = (m_viewType == 1 || m_viewType == 255) && !IsBrowseOnly();
     if (m_pRig->IsEngineOpen() && m_stallFlag == 255) pauseAtEnd = false;
+    // An engine started again later (after a lost link, or for a radio that did not answer)
+    // scans, as the operator asked: the pause is meant for the window just opened.
+    const bool opening = !std::exchange(m_openingResumeDone, true);
+    if (!m_pRig->IsEngineOpen() && !opening) pauseAtEnd = false;
 
     const bool attachedBefore = AttachedTo(*m_pRig, this);
     if (m_pRig->AttachWindow(int(IDR_RADIO_CONTROL), this) != 0) return;

@@ -123,6 +123,15 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return view->m_scanning != 0; }, 10000)) << "it scans";
     }
     bool Lit(int lamp) const { return view->m_statusLamps[std::size_t(lamp)].GetActive() != FALSE; }
+    // The operator's Resume, as the click arrives: through the window's message queue.
+    void ClickResume() { ::PostMessage(frame->m_hWnd, WM_COMMAND, ID_RESUME_SCANNING, 0); }
+    // The window scans by itself, its HOLD lamp out.
+    void ExpectScanning() {
+        scan_engine status{};
+        ASSERT_TRUE(RunUntil([&] { return view->m_scanning != 0 && !Lit(1); }, 10000))
+            << "left on HOLD: mode " << (rig->EngineStatus(&status) == 0 ? int(status.mode) : -1);
+        EXPECT_TRUE(Lit(0));
+    }
 
     // What the window showed while the redial wait ran, the wait given its ticks at once.
     struct DuringTheWait {
@@ -158,6 +167,7 @@ protected:
 
 TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceItIsBack) {
     ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(RunUntil([&] { return Lit(1); }, 10000)) << "a window opened to browse starts on HOLD";
     ASSERT_NO_FATAL_FAILURE(Scan());
     DialogRecorder& boxes = *PulledCableProgram::program.boxes;
     boxes.Clear();
@@ -187,11 +197,12 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
     EXPECT_EQ(LastRefusal(), std::string(kRigName) + " is not answering: Resume Scanning tries it again");
     EXPECT_EQ(view->m_vfo[view->m_activeVfo].frequency, shown);
 
-    // The cable is back: Resume Scanning starts the radio, and the panel is live again.
+    // The cable is back: one Resume Scanning starts the radio scanning (not on HOLD, as a
+    // window just opened to browse), and the panel is live again.
     adapter().PlugIn();
-    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING);
+    ClickResume();
+    ASSERT_NO_FATAL_FAILURE(ExpectScanning());
     EXPECT_FALSE(frame->m_notAnswering);
-    ASSERT_NO_FATAL_FAILURE(Scan());
     EXPECT_NE(view->m_shownCaption, CString("Not answering"));
 
     // Pulled again and back within the wait: the wait ends in a normal resume.
@@ -203,7 +214,7 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
     EXPECT_TRUE(rig->IsEngineOpenFor(frame)) << "the wait ended in a resume";
     EXPECT_FALSE(frame->m_notAnswering);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
-    ASSERT_NO_FATAL_FAILURE(Scan());
+    ASSERT_NO_FATAL_FAILURE(ExpectScanning());
 }
 
 } // namespace
