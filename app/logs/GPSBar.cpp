@@ -28,6 +28,7 @@ ON_WM_CREATE()
 ON_WM_TIMER()
 ON_COMMAND(ID_GPS_SET_CLOCK, OnSetClock)
 ON_COMMAND(ID_GPS_DECLINATION_PAGE, OnDeclinationPage)
+ON_MESSAGE(WM_SCAN_LINK_LOST, OnLinkLost)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CGPSBar, CEnhancedFormView)
@@ -153,8 +154,27 @@ void CGPSBar::Restart() {
 }
 
 void CGPSBar::CloseDevices() {
+    // A receiver no longer read leaves no fix behind in the engine.
+    m_fix.Withdraw();
     if (m_gpsHandle) scan_close_device(m_gpsHandle);
     m_gpsHandle = 0;
+}
+
+void CGPSBar::LoseDevice() {
+    if (!m_gpsHandle) return;
+    KillTimer(kPollTimer);
+    CloseDevices();
+    m_fix.current = m_fix.previous = gps_fix{};
+    m_fix.sentenceBits = 0;
+    ShowNoDevice();
+    // Opened again at the next try, as when it could not be opened: a receiver plugged back in
+    // is found without the operator's help.
+    SetTimer(kPollTimer, kRetryMs, nullptr);
+}
+
+LRESULT CGPSBar::OnLinkLost(WPARAM, LPARAM) {
+    LoseDevice();
+    return 0;
 }
 
 void CGPSBar::OnTimer(UINT_PTR id) {
@@ -189,7 +209,13 @@ void CGPSBar::OnTimer(UINT_PTR id) {
     auto record = std::make_unique<device>();
     const uint32_t status = m_deviceStatus ? m_deviceStatus(m_gpsHandle, record.get())
                                            : scan_device_status(m_gpsHandle, record.get());
-    m_fix.TakeStatus(record.get(), (status & 0x8000) == 0);
+    const bool read = (status & 0x8000) == 0;
+    if (read && (record->Flags & DEVICE_FLAG_CONNECTION_LOST)) {
+        // The port went under the receiver (its notice may still be on its way).
+        LoseDevice();
+        return;
+    }
+    m_fix.TakeStatus(record.get(), read);
     m_fix.PublishFix();
     m_fix.UseGpsCourse(m_gpsHandle != 0);
     if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp()); app && m_fix.courseValid)

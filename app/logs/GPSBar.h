@@ -88,12 +88,15 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
+    LRESULT OnLinkLost(WPARAM, LPARAM);
     void OnSetClock();
     void OnDeclinationPage();
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 
 private:
+    // The receiver's port went (a pulled cable): closed, shown absent, tried again later.
+    void LoseDevice();
     // Every segment of the clocks and numeric displays off (no receiver) or on again.
     void BlankDisplays(bool blank);
 

@@ -107,20 +107,31 @@ void CGpsFixState::EstimateClockOffset() {
 }
 
 void CGpsFixState::PublishFix() {
-    if (current.time_of_day == previous.time_of_day) {
-        current.fix_time = previous.fix_time;
-    } else {
+    const uint64_t now = longTimeNow ? longTimeNow() : GetLongTimeNow();
+    const uint64_t distance = now > fixTimeStamp ? now - fixTimeStamp : fixTimeStamp - now;
+    stale = distance > kStaleTicks;
+    // The same fix as the one the engine was given: a receiver that went quiet leaves its last
+    // fix in the device record, and that fix published again would give an offset sample that
+    // grows by a second every second, and the logs a frozen position stamped as current.
+    const bool same = current.time_of_day == lastPublished.time_of_day && current.day == lastPublished.day &&
+                      current.month == lastPublished.month && current.year == lastPublished.year;
+    // A failed status read leaves the current fix empty, and an empty fix is none to publish.
+    if (current.valid == 255 && !stale && !same) {
         EstimateClockOffset();
         if (publish)
             publish(&current);
         else
             scan_gps_set_data(&current);
+        lastPublished = current;
+        engineHoldsFix = true;
         if (published) published(current, fixTimeStamp);
+    } else if (same) {
+        current.fix_time = lastPublished.fix_time;
     }
-    const uint64_t now = longTimeNow ? longTimeNow() : GetLongTimeNow();
-    const uint64_t distance = now > fixTimeStamp ? now - fixTimeStamp : fixTimeStamp - now;
-    stale = distance > kStaleTicks;
-    if (stale) current = previous = gps_fix{};
+    if (stale) {
+        Withdraw();
+        current = previous = gps_fix{};
+    }
 
     uint32_t t = 0;
     if (engineTime)
@@ -149,6 +160,15 @@ void CGpsFixState::PublishFix() {
         else
             SetSystemClock(std::time_t(t), done);
     }
+}
+
+void CGpsFixState::Withdraw() {
+    if (!engineHoldsFix) return;
+    engineHoldsFix = false;
+    if (publish)
+        publish(nullptr);
+    else
+        scan_gps_set_data(nullptr);
 }
 
 void CGpsFixState::ClockSetAnswered(const ClockSetResult& result, const std::string& when) {

@@ -46,9 +46,14 @@ public:
     // A new status read: the device record's fix, sentence bits and fix time stamp; `read`
     // false when the status could not be read (the fix is then empty).
     void TakeStatus(const device* status, bool read);
-    // Publishes a new fix (not one seen at the last tick), tells staleness and sets the PC
-    // clock when asked and a fresh fix allows it.
+    // Publishes a new fix (one the engine was not given yet, read at this tick and not stale),
+    // tells staleness and sets the PC clock when asked and a fresh fix allows it. A fix that
+    // goes stale is taken back from the engine.
     void PublishFix();
+    // Takes the published fix back from the engine (the receiver went quiet, was closed or was
+    // lost): the engine's time is the PC's again and the logs write no position, rather than
+    // an old fix's.
+    void Withdraw();
     void EstimateClockOffset();
     // The heading from the course while the receiver moves at 5 km/h or more.
     void UseGpsCourse(bool deviceOpen);
@@ -63,6 +68,9 @@ public:
     bool offsetStarted = false;
     uint64_t fixTimeStamp = 0;
     uint32_t sentenceBits = 0;
+    // The fix last handed to the engine, and whether the engine still holds it.
+    gps_fix lastPublished{};
+    bool engineHoldsFix = false;
     bool stale = false;
     double heading = 0;
     bool courseValid = false;

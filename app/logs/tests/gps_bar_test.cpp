@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +61,10 @@ protected:
             return 0u;
         };
         bar->m_fix.publish = [this](const gps_fix* fix) {
-            published.push_back(*fix);
+            if (fix)
+                published.push_back(*fix);
+            else
+                ++withdrawals;
             return 0u;
         };
         bar->m_fix.longTimeNow = [this] { return stamp; };
@@ -100,6 +105,7 @@ protected:
     int opens = 0;
     uint64_t stamp = 5000000000ULL;
     std::vector<gps_fix> published;
+    int withdrawals = 0;
     std::vector<std::string> eventLog;
 };
 
@@ -262,6 +268,44 @@ TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
     EXPECT_EQ(published.size(), 1u);
     ProcessPendingEvents();
     ExpectScreenshot(bar->GetWidget(), "gps_bar");
+}
+
+// A pulled cable: the engine says so in the receiver's status or by its notice, whichever
+// comes first. The receiver is shown gone, the engine keeps none of its fixes (its time is the
+// PC's), and the next try opens it again.
+TEST_F(GpsBarTest, ALostReceiverIsShownGoneLeavesNoFixAndIsOpenedAgain) {
+    Configure(24);
+    uint32_t timeOfDay = (3 * 3600 + 4 * 60 + 5) * 1000;
+    const auto connect = [&] {
+        status->Flags = 0;
+        timeOfDay += 1000;
+        Receive(ValidFix(timeOfDay), 0x80000000u | 0x2);
+        bar->OnTimer(CGPSBar::kPollTimer);
+        ASSERT_EQ(bar->m_gpsHandle, 3);
+        ASSERT_EQ(Text(IDC_GPS_SPEED_UNIT), "kmh");
+    };
+    const std::function<void()> losses[] = {
+        [&] {
+            status->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+            bar->OnTimer(CGPSBar::kPollTimer);
+        },
+        [&] { bar->SendMessage(WM_SCAN_LINK_LOST, 0, 0); },
+    };
+    for (int i = 0; i < int(std::size(losses)); ++i) {
+        SCOPED_TRACE(i == 0 ? "lost in the status" : "lost by notice");
+        ASSERT_NO_FATAL_FAILURE(connect());
+        const std::size_t before = published.size();
+        ASSERT_EQ(before, std::size_t(i + 1));
+        losses[i]();
+        EXPECT_EQ(bar->m_gpsHandle, 0);
+        EXPECT_EQ(withdrawals, i + 1);
+        EXPECT_EQ(Text(IDC_GPS_SPEED_UNIT), "") << "shown gone";
+        EXPECT_TRUE(Blank(*bar, IDC_GPS_UTC_CLOCK));
+        EXPECT_EQ(published.size(), before);
+    }
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_EQ(opens, 3);
+    EXPECT_EQ(published.size(), 3u);
 }
 
 // The configuration dialog restarts the pane, which clears the hemispheres; a receiver that

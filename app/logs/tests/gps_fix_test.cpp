@@ -66,7 +66,10 @@ class GpsFixTest : public ::testing::Test {
 protected:
     void SetUp() override {
         state.publish = [this](const gps_fix* fix) {
-            published.push_back(*fix);
+            if (fix)
+                published.push_back(*fix);
+            else
+                ++withdrawals;
             return 0u;
         };
         state.engineTime = [this] { return engineNow; };
@@ -90,6 +93,7 @@ protected:
 
     CGpsFixState state;
     std::vector<gps_fix> published;
+    int withdrawals = 0;
     std::vector<std::string> log;
     uint32_t engineNow = 1000;
     int64_t pcNow = 1735862399; // 2025-01-02 23:59:59 UTC
@@ -139,6 +143,34 @@ TEST_F(GpsFixTest, ARepeatedFixIsNotPublishedAgainAndAStaleOneIsCleared) {
     EXPECT_TRUE(state.stale);
     EXPECT_EQ(state.current.valid, 0);
     EXPECT_EQ(state.previous.valid, 0);
+    EXPECT_EQ(withdrawals, 1) << "the engine keeps no stale fix";
+}
+
+TEST_F(GpsFixTest, AReceiverThatFellSilentLeavesNoFixAndNoOffsetSampleUntilItSpeaksAgain) {
+    pcNow = 1735862399;
+    Tick(Fix(86399000)); // 23:59:59, the PC's time: no offset
+    ASSERT_EQ(published.size(), 1u);
+    const double average = state.offsetAverage;
+
+    // The receiver went quiet: the device record keeps its last fix and that fix's stamp while
+    // the clocks run on, for a minute.
+    const uint64_t lastStamp = longNow;
+    for (int second = 1; second <= 60; ++second) {
+        pcNow += 1, engineNow += 1, longNow += 10000000;
+        state.current = Fix(86399000);
+        state.fixTimeStamp = lastStamp;
+        state.PublishFix();
+        state.EndTick();
+    }
+    EXPECT_EQ(published.size(), 1u) << "the frozen fix was published again as new";
+    EXPECT_EQ(withdrawals, 1) << "once stale, the fix is taken back from the engine, once";
+    EXPECT_EQ(state.offsetAverage, average) << "no offset sample from a fix that did not change";
+
+    // It speaks again: its next fix is new.
+    Tick(Fix(59000, 3, 1, 25));
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1].time_of_day, 59000u);
+    EXPECT_EQ(published[1].clock_offset, 0) << "the PC and GPS agree, as before the silence";
 }
 
 TEST_F(GpsFixTest, TheClockIsSetOnlyFromAFreshFixAfterAnotherAndTheLogTellsTheTruth) {

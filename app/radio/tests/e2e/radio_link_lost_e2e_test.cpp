@@ -10,6 +10,7 @@
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
+#include "radio/tests/e2e/serial_adapter.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -20,59 +21,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace {
 
 constexpr const char* kRigName = "PCR1000-3";
 constexpr int kPcr1000 = 38;
 
-// The serial adapter: its stable name points at the radio's pseudo-terminal while it is plugged
-// in, and is gone while it is not.
-class SerialAdapter {
-public:
-    SerialAdapter() {
-        char folder[] = "/tmp/veltrim-adapter-XXXXXX";
-        if (::mkdtemp(folder)) folder_ = folder;
-        name_ = folder_ + "/usb-Radio_PCR1000-if00";
-    }
-    ~SerialAdapter() {
-        radio_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::string& Name() const { return name_; }
-    PcrEmulator* Radio() const { return radio_.get(); }
-
-    void PlugIn() {
-        radio_ = std::make_unique<PcrEmulator>(9600);
-        std::error_code error;
-        std::filesystem::remove(name_, error);
-        std::filesystem::create_symlink(radio_->PortPath(), name_, error);
-        EXPECT_FALSE(error) << error.message();
-    }
-    // The radio ends and its name goes: the open port hangs up, a new open finds nothing.
-    void Pull() {
-        if (radio_) radio_->Vanish();
-        std::error_code ignored;
-        std::filesystem::remove(name_, ignored);
-        radio_.reset();
-    }
-
-private:
-    std::string folder_;
-    std::string name_;
-    std::unique_ptr<PcrEmulator> radio_;
-};
-
 class PulledCableProgram : public ::testing::Environment {
 public:
     void SetUp() override {
-        adapter = std::make_unique<SerialAdapter>();
+        adapter = std::make_unique<SerialAdapter<PcrEmulator>>(
+            "Radio_PCR1000", [] { return std::make_unique<PcrEmulator>(9600); });
         adapter->PlugIn();
         started = program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"}});
     }
@@ -81,7 +42,7 @@ public:
         adapter.reset();
     }
     static inline SampleProgram program;
-    static inline std::unique_ptr<SerialAdapter> adapter;
+    static inline std::unique_ptr<SerialAdapter<PcrEmulator>> adapter;
     static inline bool started = false;
 };
 
@@ -101,7 +62,7 @@ protected:
         app().chosenRigs.fill(nullptr);
     }
     static CVeltrimApp& app() { return *PulledCableProgram::program.app; }
-    static SerialAdapter& adapter() { return *PulledCableProgram::adapter; }
+    static SerialAdapter<PcrEmulator>& adapter() { return *PulledCableProgram::adapter; }
 
     // The radio window on the rig's first scan list, as Radio Control opens it.
     void Open() {
