@@ -223,8 +223,10 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                     m_notAnswering = true;
                     if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
                 }
+                // Named: radios lost together each tell of their own failed start.
+                const std::string what = rig->name + ": Engine Open";
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
-                                                     "Engine Open", kTraceSource, __LINE__, int(status),
+                                                     what.c_str(), kTraceSource, __LINE__, int(status),
                                                      MB_ICONERROR);
             }
             return;

@@ -1,6 +1,7 @@
 // CReDialWait: the modal wait after a remote radio's link was lost. It counts 100 ticks of
 // 200 ms on a progress bar and then ends with IDOK (the radio window resumes scanning);
-// Cancel ends it without resuming.
+// Cancel ends it without resuming. It opens over its own radio window, clear of another
+// radio's wait, so that radios lost at once each show theirs.
 #pragma once
 
 #include "mfc/dialog.h"
@@ -17,6 +18,7 @@ inline constexpr int kReDialTicks = 100;
 class CReDialWait : public CDialog {
 public:
     explicit CReDialWait(std::string name, CWnd* parent = nullptr);
+    ~CReDialWait() override;
 
     BOOL OnInitDialog() override;
     int Counter() const { return m_counter; }
@@ -26,6 +28,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void PlaceClearOfOtherWaits();
+
     std::string m_name;
     int m_counter = 0;
 };

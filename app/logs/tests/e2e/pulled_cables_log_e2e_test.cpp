@@ -165,8 +165,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return GetTickCount() - heard > shortest + 500; }, 20000));
         hit.to = std::time(nullptr);
         pcr->SetSignal(kStation, 0);
-        ASSERT_TRUE(RunUntil([&] { return HistoryRows() > rows; }, 20000))
-            << "the hit was not logged";
+        ASSERT_TRUE(RunUntil([&] { return HistoryRows() > rows; }, 20000)) << "the hit was not logged";
         hits.push_back(hit);
     }
     void ClickResume() { ::PostMessage(frame->m_hWnd, WM_COMMAND, ID_RESUME_SCANNING, 0); }

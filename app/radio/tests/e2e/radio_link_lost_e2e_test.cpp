@@ -21,28 +21,45 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRect>
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kRigName = "PCR1000-3";
+// A second radio of the same kind, for radios lost at once.
+constexpr const char* kSecondRigName = "PCR1000-7";
 constexpr int kPcr1000 = 38;
+
+std::unique_ptr<SerialAdapter<PcrEmulator>> MakeAdapter(const char* model) {
+    return std::make_unique<SerialAdapter<PcrEmulator>>(model,
+                                                        [] { return std::make_unique<PcrEmulator>(9600); });
+}
 
 class PulledCableProgram : public ::testing::Environment {
 public:
     void SetUp() override {
-        adapter = std::make_unique<SerialAdapter<PcrEmulator>>(
-            "Radio_PCR1000", [] { return std::make_unique<PcrEmulator>(9600); });
+        adapter = MakeAdapter("Radio_PCR1000");
+        secondAdapter = MakeAdapter("Radio_PCR1000_B");
         adapter->PlugIn();
-        started = program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"}});
+        secondAdapter->PlugIn();
+        started = program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"},
+                                 {kSecondRigName, kPcr1000, "COM22", secondAdapter->Name(), "9600"}});
     }
     void TearDown() override {
         program.Stop();
         adapter.reset();
+        secondAdapter.reset();
     }
     static inline SampleProgram program;
     static inline std::unique_ptr<SerialAdapter<PcrEmulator>> adapter;
+    static inline std::unique_ptr<SerialAdapter<PcrEmulator>> secondAdapter;
     static inline bool started = false;
 };
 
@@ -176,6 +193,77 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
     EXPECT_FALSE(frame->m_notAnswering);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
     ASSERT_NO_FATAL_FAILURE(ExpectScanning());
+}
+
+// Two radios lost at once: each window shows its own wait, over its own window and clear of
+// the other's, and each failed restart says which radio it is about.
+TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    Rig* second = FindRigByName(kSecondRigName);
+    ASSERT_NE(second, nullptr);
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath(second->FileStem() + ".qws");
+    if (second->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) second->CreateEzSearchList(nullptr);
+    CRadioFrame* other = PulledCableProgram::program.OpenRadioWindow(second, path);
+    ASSERT_NE(other, nullptr);
+    const auto otherAlive = other->LifeToken();
+    ASSERT_TRUE(second->IsEngineOpenFor(other));
+    DialogRecorder& boxes = *PulledCableProgram::program.boxes;
+    boxes.Clear();
+
+    // Once both waits are up, each is looked at and given its ticks.
+    struct Seen {
+        std::string name;
+        QRect place;
+    };
+    std::vector<Seen> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::vector<CReDialWait*> waits;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* wait = dynamic_cast<CReDialWait*>(CWnd::FromWidget(widget));
+                wait && widget->isVisible())
+                waits.push_back(wait);
+        if (waits.size() < 2) return;
+        poll.stop();
+        for (CReDialWait* wait : waits) {
+            CString name;
+            wait->GetDlgItemText(IDC_REDIAL_NAME, name);
+            seen.push_back({std::string(name), wait->GetWidget()->frameGeometry()});
+        }
+        for (CReDialWait* wait : waits)
+            for (int i = 0; i < kReDialTicks; ++i)
+                wait->SendMessage(WM_TIMER, kReDialTimer, 0);
+    });
+    poll.start(10);
+    adapter().Pull();
+    PulledCableProgram::secondAdapter->Pull();
+    ASSERT_TRUE(RunUntil([&] { return !seen.empty() && boxes.Boxes().size() >= 2; }, 20000))
+        << "the two waits and the two failures";
+    ProcessPendingEvents();
+
+    ASSERT_EQ(seen.size(), 2u);
+    std::vector<std::string> names{seen[0].name, seen[1].name};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kRigName, kSecondRigName}));
+    EXPECT_FALSE(seen[0].place.intersects(seen[1].place))
+        << "one wait covers the other: " << seen[0].place.x() << "," << seen[0].place.y() << " and "
+        << seen[1].place.x() << "," << seen[1].place.y();
+    const std::vector<DialogRecorder::Box> failures = boxes.Boxes();
+    ASSERT_EQ(failures.size(), 2u);
+    std::vector<std::string> named;
+    for (const DialogRecorder::Box& box : failures) {
+        EXPECT_NE(box.text.find("Engine Open"), std::string::npos) << box.text;
+        for (const char* name : {kRigName, kSecondRigName})
+            if (box.text.find(std::string(name) + ":") != std::string::npos) named.push_back(name);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{kRigName, kSecondRigName})) << "each failure names its radio";
+
+    if (*otherAlive && other->GetSafeHwnd()) other->DestroyWindow();
+    adapter().PlugIn();
+    PulledCableProgram::secondAdapter->PlugIn();
+    ProcessPendingEvents();
 }
 
 } // namespace
