@@ -53,7 +53,8 @@ inline std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& d
         {"a file-size limit", "File too large", nothing,
          [](const std::string&) {
              std::signal(SIGXFSZ, SIG_IGN);
-             const rlimit small{16, RLIM_INFINITY};
+             // Below any settings text: every write of the file is cut short part way.
+             const rlimit small{4, RLIM_INFINITY};
              setrlimit(RLIMIT_FSIZE, &small);
          },
          [](const std::string&) {

@@ -178,6 +178,10 @@ bool CVeltrimApp::OpenLocalPath(const std::string& path, HWND owner, const char*
 }
 
 bool CVeltrimApp::OpenWebPage(const std::string& address, HWND owner, const char* title) {
+    // A web page only: an address from the settings never opens a local file or a program.
+    const QString scheme = QUrl(QString::fromStdString(address)).scheme().toLower();
+    if (scheme != "http" && scheme != "https")
+        return TellNotOpened(owner, "This is not the address of a web page:\r\n" + address, title);
     if (openUrlHook && openUrlHook(address)) return true;
     return TellNotOpened(owner,
                          "No web browser on this desktop opens the page (xdg-open is missing or failed). "
@@ -194,8 +198,9 @@ void CVeltrimApp::StartMixerProgram(const std::vector<std::string>& extraArgumen
     if (!words.isEmpty()) {
         QString program = words.takeFirst();
         if (!program.contains('/')) program = QStandardPaths::findExecutable(program);
-        // The settings may be shared: only a program nobody else could have named runs.
-        const std::string refusal = ConfiguredProgramRefusal(ProfileFileName(), program.toStdString());
+        // A profile others could have written names no program (its store gives none): what is
+        // left to judge is the program itself.
+        const std::string refusal = ProgramRefusal(program.toStdString());
         if (QFileInfo::exists(program) && !refusal.empty()) {
             MessageBeep(MB_ICONINFORMATION);
             const std::string text =

@@ -66,9 +66,6 @@ constexpr int kBrowsePathLimit = 10;
 constexpr DWORD kCloseWaitMs = 500;
 constexpr const char* kSubscriptionPath = "/apps/subscription";
 
-// The notice of a refused service the operator has read.
-std::string planted_service_told;
-
 CScanApp& SystemBuilderApp() {
     return *CScanApp::GetScanApp();
 }
@@ -173,14 +170,6 @@ void CSystemBuilder::OnInitialUpdate() {
     }
     if (images_.Create(27412, 16, 0, RGB(255, 255, 255))) tree_.SetImageList(&images_, TVSIL_NORMAL);
     ResetTree();
-    // A service named by a profile that others could have written is not used: say so, once a
-    // run (the verdict holds until the program ends).
-    if (const std::string& notice = session_->Settings().notice;
-        !notice.empty() && notice != planted_service_told) {
-        planted_service_told = notice;
-        MessageBeep(MB_ICONINFORMATION);
-        MessageBox(notice.c_str(), "Radio Database", MB_OK | MB_ICONWARNING);
-    }
 }
 
 // ---- The query queue ----

@@ -125,19 +125,8 @@ WebServiceSettings DefaultWebServiceSettings() {
 WebServiceSettings ReadWebServiceSettings(CScanApp& app) {
     WebServiceSettings settings = DefaultWebServiceSettings();
     settings.appKey = Setting(app, "AppKey", kDefaultAppKey);
-    bool configured = false;
-    for (const char* key : {"Endpoint", "ActionPrefix", "Namespace"})
-        configured = configured || !app.GetProfileStringA(kSystemBuilderSection, key, "").empty();
-    if (!configured) return settings;
-    // The profile may be shared or planted: it names where the password goes only when nobody
-    // else could have written it. Judged as the program found it: its own first write makes the
-    // file the user's alone, planted values and all.
-    const std::string refusal = app.ProfileRefusalAsFound();
-    if (!refusal.empty()) {
-        settings.notice = "The web service named in the settings is not used: " + refusal +
-                          ". The built-in service is used instead.";
-        return settings;
-    }
+    // A profile someone else could have written names no service: the store gives none of its
+    // values that name a place (dravik/profile_trust.h).
     settings.endpoint = Setting(app, "Endpoint", kDefaultEndpoint);
     settings.actionPrefix = Setting(app, "ActionPrefix", kDefaultActionPrefix);
     settings.namespaceUri = Setting(app, "Namespace", kDefaultNamespace);

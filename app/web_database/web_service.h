@@ -28,8 +28,6 @@ struct WebServiceSettings {
     // Bounds a call that connected but gets no answer, so a stalled server cannot hold a
     // query (and the window's reset or close behind it) for ever.
     int receiveTimeoutSeconds = 30;
-    // Why the profile's service keys were not used ("" when they were, or there were none).
-    std::string notice;
 };
 
 inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
@@ -37,9 +35,9 @@ inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
 // The defaults, for a profile that holds no value.
 WebServiceSettings DefaultWebServiceSettings();
 // The profile's values ("Endpoint", "ActionPrefix", "Namespace", "AppKey"), defaults where
-// a key is missing or empty. The first three decide where the account's credentials go: they
-// are taken only from a profile that nobody but the user (or root) could have written; from
-// any other the built-in service is used and `notice` says why.
+// a key is missing or empty. The first three decide where the account's credentials go: a
+// profile that someone other than the user (or root) could have written gives none of them
+// (dravik/profile_trust.h), and the built-in service is used.
 WebServiceSettings ReadWebServiceSettings(CScanApp& app);
 
 // True when the credentials may be sent to `endpoint`: an https URL, or an http URL whose

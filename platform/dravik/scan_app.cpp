@@ -2,7 +2,10 @@
 
 #include "dravik/object.h"
 #include "dravik/profile_batch.h"
+#include "dravik/profile_trust.h"
+#include "dravik/settings_text.h"
 
+#include "win/atomic_file.h"
 #include "win/configured_program.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -30,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <syslog.h>
@@ -98,23 +102,22 @@ std::string HomeStorePath(const std::string& company, const std::string& product
     return UserConfigFolder() + "/" + company + "/" + product + ".conf";
 }
 
-// A store writes its file only when LandStore says so. QSettings would also write it on its own
-// as the event loop next runs after a change, past the checks of LandStore: as root, even a file
-// its user made read-only.
-class ProfileStore : public QSettings {
-public:
-    using QSettings::QSettings;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest) return true;
-        return QSettings::event(event);
-    }
-};
+std::string StorePath(const std::string& company, const std::string& product) {
+    const std::string path = HomeStorePath(company, product);
+    if (!path.empty()) return path;
+    static auto* located = new std::map<std::pair<std::string, std::string>, std::string>;
+    std::string& known = (*located)[{company, product}];
+    if (known.empty())
+        known = QSettings(QSettings::NativeFormat, QSettings::UserScope, Q(company), Q(product))
+                    .fileName()
+                    .toStdString();
+    return known;
+}
 
 // The stores are the main thread's (the program's UI thread, where it makes every settings
-// call): a store whose refused changes wait is shared by every later call, and nothing locks
-// it. A call from another thread is refused, loudly; a debug build stops there.
+// call): one store per file holds what the program reads and the changes that wait for the
+// file, and nothing locks it. A call from another thread is refused, loudly; a debug build
+// stops there.
 bool OnStoreThread(const char* call) {
     if (gettid() == getpid()) return true;
     std::fprintf(stderr, "Refused: %s from a thread other than the main thread, which owns the settings.\n",
@@ -127,35 +130,27 @@ bool OnStoreThread(const char* call) {
 
 constexpr const char* kOtherThread = "the settings belong to the main thread";
 
-// Whether each store's file could have been written by someone other than the user (or root),
-// as the program first found it, by path. The program's first write replaces the file with a
-// private one of the user's, which would hide what was found.
+// Whether each store's file, or a folder on its path, could have been written by someone other
+// than the user (or root), as the program first found it, by path. The program's first write
+// replaces the file with a private one of the user's, which would hide what was found.
 std::map<std::string, std::string>& FoundRefusals() {
     static auto* refusals = new std::map<std::string, std::string>;
     return *refusals;
 }
 
-void JudgeAsFound(const std::string& path) {
-    if (!FoundRefusals().count(path)) FoundRefusals()[path] = ConfigurationFileRefusal(path);
-}
-
-std::shared_ptr<QSettings> NewStore(const std::string& company, const std::string& product) {
-    const std::string path = HomeStorePath(company, product);
-    std::shared_ptr<QSettings> store =
-        path.empty() ? std::make_shared<ProfileStore>(QSettings::UserScope, Q(company), Q(product))
-                     : std::make_shared<ProfileStore>(Q(path), QSettings::IniFormat);
-    // Opening reads the file and writes nothing: judged before anything could.
-    JudgeAsFound(store->fileName().toStdString());
-    return store;
+const std::string& JudgeAsFound(const std::string& path) {
+    auto found = FoundRefusals().find(path);
+    if (found == FoundRefusals().end())
+        found = FoundRefusals().emplace(path, ConfigurationFileRefusal(path)).first;
+    return found->second;
 }
 
 // The profile holds the database account, the protected password, paths and the programs the
 // program starts: it is the user's alone, in a folder of the user's alone. The file is made
-// private before QSettings first writes it (a rewrite keeps the mode it finds), and closed
-// again after each write should anything have opened it. A file its user made read-only keeps
-// its mode: it is not written, and its folder is closed.
-void KeepStorePrivate(const QSettings& store) {
-    const std::string path = store.fileName().toStdString();
+// private before the program first writes it (a replacement keeps the mode it finds), and
+// closed again before each write should anything have opened it. A file its user made
+// read-only keeps its mode: it is not written, and its folder is closed.
+void KeepStorePrivate(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return;
     const std::string folder = path.substr(0, slash);
@@ -173,34 +168,14 @@ void KeepStorePrivate(const QSettings& store) {
     }
 }
 
-// The stores a profile write batch keeps until its end. Reads go to them too: a store opened
-// meanwhile would write the kept changes out as it loads.
-struct ProfileBatches {
-    int depth = 0;
-    std::map<std::string, std::shared_ptr<QSettings>> stores; // by StoreKey
-    // Stores holding changes their file refused, by StoreKey. Every read and write of the pair
-    // goes to them until the file is written: a store opened meanwhile would write their changes
-    // as it loads, past the checks of LandStore.
-    std::map<std::string, std::shared_ptr<QSettings>> unsaved;
-    // Writes the open batch took, and their count when its last Commit failed (-1: none did):
-    // its end does not try again at once what the caller was just told could not be written.
-    long writes = 0;
-    long writesAtFailedCommit = -1;
-    std::string lastFailure;
-};
-
-ProfileBatches& Batches() {
-    static ProfileBatches* batches = new ProfileBatches;
-    return *batches;
-}
-
 // The operator hears once that a file refuses the settings: when it first refuses them, and
-// again only once it has taken them since. The box waits for the event loop: a refusal may come
-// with a window's end, where a box would run a loop inside the window's destruction. Without an
-// application (headless) it is shown at once.
+// again only once it has taken them since; and once that a file found open to others was set
+// aside. The box waits for the event loop: a refusal may come with a window's end, where a box
+// would run a loop inside the window's destruction. Without an application (headless) it is
+// shown at once.
 struct RefusalNotes {
-    std::set<std::string> told;                 // files
-    std::map<std::string, std::string> waiting; // file: why, until the box shows
+    std::set<std::string> told;                 // files refused, "set aside:" files
+    std::map<std::string, std::string> waiting; // the same: the box's text, until it shows
 };
 
 RefusalNotes& RefusalNotesKept() {
@@ -224,211 +199,288 @@ void ShowWaitingRefusals() {
     RefusalNotes& notes = RefusalNotesKept();
     const std::map<std::string, std::string> waiting = std::move(notes.waiting);
     notes.waiting.clear();
-    for (const auto& [file, why] : waiting) {
-        if (!notes.told.insert(file).second) continue;
-        const std::string text = "Settings cannot be saved in \"" + file + "\": " + why +
-                                 ".\n\nThe values chosen are used until the program ends, and saved if "
-                                 "the file can be written by then.";
+    for (const auto& [what, text] : waiting) {
+        if (!notes.told.insert(what).second) continue;
         MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
     }
 }
 
-void NoteRefusal(const QString& fileName, const std::string& why) {
+void TellOnce(const std::string& what, const std::string& text) {
     RefusalNotes& notes = RefusalNotesKept();
-    const std::string file = fileName.toStdString();
-    if (notes.told.count(file) || notes.waiting.count(file)) return;
-    std::fprintf(stderr, "The settings cannot be saved in \"%s\": %s\n", file.c_str(), why.c_str());
-    notes.waiting[file] = why;
+    if (notes.told.count(what) || notes.waiting.count(what)) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    notes.waiting[what] = text;
     if (QCoreApplication::instance())
         PostWaitingRefusals();
     else
         ShowWaitingRefusals();
 }
 
-// A pair's store by its file too: the home may change while the program runs.
-std::string StoreKey(const std::string& company, const std::string& product) {
-    return HomeStorePath(company, product) + "\n" + company + "\n" + product;
+void NoteRefusal(const std::string& file, const std::string& why) {
+    TellOnce(file, "Settings cannot be saved in \"" + file + "\": " + why +
+                       ".\n\nThe values chosen are used until the program ends, and saved if the file can "
+                       "be written by then.");
 }
 
-// The pair's store whose changes wait for the file, else a new one.
-std::shared_ptr<QSettings> KeptOrNewStore(const std::string& company, const std::string& product) {
-    const auto waiting = Batches().unsaved.find(StoreKey(company, product));
-    if (waiting != Batches().unsaved.end()) return waiting->second;
-    return NewStore(company, product);
-}
-
-// The pair's store, or null for a call from another thread.
-std::shared_ptr<QSettings> OpenStore(const std::string& company, const std::string& product,
-                                     const char* call) {
-    if (!OnStoreThread(call)) return nullptr;
-    return KeptOrNewStore(company, product);
-}
-
-// A store to read or write: the open batch's own for the pair, else one opened for the call;
-// none for a call from another thread.
-class StoreRef {
-public:
-    StoreRef(const std::string& company, const std::string& product, const char* call) {
-        if (!OnStoreThread(call)) return;
-        ProfileBatches& batches = Batches();
-        if (batches.depth > 0) {
-            std::shared_ptr<QSettings>& kept = batches.stores[StoreKey(company, product)];
-            if (!kept) {
-                kept = KeptOrNewStore(company, product);
-                KeepStorePrivate(*kept);
-            }
-            store_ = kept.get();
-            return;
-        }
-        own_ = KeptOrNewStore(company, product);
-        store_ = own_.get();
-    }
-    explicit operator bool() const { return store_ != nullptr; }
-    QSettings* operator->() const { return store_; }
-    QSettings& operator*() const { return *store_; }
-    // Whether the batch writes it at its end.
-    bool Batched() const { return store_ && !own_; }
-    // The store opened for this call alone (null when batched).
-    const std::shared_ptr<QSettings>& Own() const { return own_; }
-
-private:
-    std::shared_ptr<QSettings> own_;
-    QSettings* store_ = nullptr;
+// What a file is, as far as its reader can tell: another name, a rewrite or a touch changes it.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
-// The file took the changes that were kept for it: its stores may go, and a later refusal is
-// news to the operator again.
-void ForgetUnsaved(const QString& fileName) {
-    std::vector<std::shared_ptr<QSettings>> written;
-    auto& unsaved = Batches().unsaved;
-    for (auto it = unsaved.begin(); it != unsaved.end();) {
-        if (it->second->fileName() != fileName) {
-            ++it;
-            continue;
-        }
-        written.push_back(std::move(it->second));
-        it = unsaved.erase(it);
-    }
-    RefusalNotesKept().told.erase(fileName.toStdString());
-    RefusalNotesKept().waiting.erase(fileName.toStdString());
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity identity;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return identity;
+    identity = {true,
+                info.st_dev,
+                info.st_ino,
+                info.st_size,
+                long(info.st_mtim.tv_sec),
+                long(info.st_mtim.tv_nsec),
+                long(info.st_ctim.tv_sec),
+                long(info.st_ctim.tv_nsec)};
+    return identity;
 }
 
-// Why a store's write failed. The store's own steps leave errno set even when they succeed (a
-// lock file or a folder that exists already), so it explains only an access failure, and only
-// as one of the errors a write of the file gives.
-std::string StoreFailure(QSettings::Status status, int error, const std::string& path) {
-    if (status == QSettings::FormatError)
-        return "the file \"" + path + "\" holds text that is not in the form of a settings file";
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EROFS:
-    case EIO:
-    case EACCES:
-    case EPERM:
-    case EMFILE:
-    case ENFILE:
-    case ENOMEM:
-        return std::strerror(error);
-    default:
-        return "the file \"" + path + "\" could not be replaced";
+// A name beside `path` that nothing holds yet, for the file as it was found.
+std::string SetAsideName(const std::string& path) {
+    std::string name = path + ".untrusted";
+    for (int n = 2; IdentityOf(name).exists || access(name.c_str(), F_OK) == 0; ++n)
+        name = path + ".untrusted-" + std::to_string(n);
+    return name;
+}
+
+// One settings file as the program holds it: the file's values as last read or written, and
+// the program's changes on top that wait for the file (a removed key waits as "none"). The
+// file is read again when something else changed it; the changes still waiting are laid over
+// what it holds then, so a write never undoes another program's change of other keys.
+class ProfileStore {
+public:
+    explicit ProfileStore(std::string path) : path_(std::move(path)) {}
+
+    const std::string& FileName() const { return path_; }
+    const SettingsValues& Values() const { return values_; }
+    bool Pending() const { return !changes_.empty(); }
+    // Why the file must not be written: it could not be read as settings. Empty when it can.
+    const std::string& ReadError() const { return readError_; }
+
+    // Reads the file again when it changed since it was last read or written.
+    void Refresh() {
+        const FileIdentity now = IdentityOf(path_);
+        if (loaded_ && now == identity_) return;
+        const bool first = !loaded_;
+        loaded_ = true;
+        identity_ = now;
+        readError_ = ReadSettingsFile(path_, &file_);
+        const std::string& refusal = JudgeAsFound(path_);
+        if (!refusal.empty()) {
+            std::vector<QString> dropped;
+            for (auto it = file_.begin(); it != file_.end();) {
+                if (!ProfileValueNamesAPlace(it->first, it->second)) {
+                    ++it;
+                    continue;
+                }
+                dropped.push_back(it->first);
+                it = file_.erase(it);
+            }
+            if (first && !dropped.empty()) SetAside(refusal, dropped);
+        }
+        Merge();
     }
+
+    QVariant Value(const QString& key) const {
+        const auto found = values_.find(key);
+        return found == values_.end() ? QVariant() : found->second;
+    }
+    void Set(const QString& key, const QVariant& value) {
+        changes_[key] = value;
+        values_[key] = value;
+    }
+    // Removes the key and everything below it as a group; everything for an empty name.
+    void Remove(const QString& name) {
+        for (const QString& key : KeysBelow(name)) {
+            changes_[key] = std::nullopt;
+            values_.erase(key);
+        }
+    }
+    // The keys of the group and below it, and the name itself when it is a key; every key for
+    // an empty name.
+    std::vector<QString> KeysBelow(const QString& name) const {
+        std::vector<QString> keys;
+        const QString prefix = name.isEmpty() ? QString() : name + QLatin1Char('/');
+        for (auto it = values_.lower_bound(name); it != values_.end(); ++it) {
+            if (it->first != name && !it->first.startsWith(prefix)) break;
+            keys.push_back(it->first);
+        }
+        return keys;
+    }
+    // The names of the groups directly below `group` (the top for an empty one).
+    std::vector<std::string> ChildGroups(const QString& group) const {
+        std::set<std::string> names;
+        const QString prefix = group.isEmpty() ? QString() : group + QLatin1Char('/');
+        for (const QString& key : KeysBelow(group)) {
+            if (key == group) continue;
+            const QString rest = key.mid(prefix.size());
+            const int slash = rest.indexOf(QLatin1Char('/'));
+            if (slash > 0) names.insert(rest.left(slash).toStdString());
+        }
+        return {names.begin(), names.end()};
+    }
+
+    using Changes = std::map<QString, std::optional<QVariant>>;
+    const Changes& WaitingChanges() const { return changes_; }
+    void TakeBack(const Changes& changes) {
+        changes_ = changes;
+        Merge();
+    }
+
+    // Writes the values to the file in one replacement, every byte of it checked: a write cut
+    // short leaves the old file whole. FALSE with why.
+    bool Write(std::string* reason) {
+        if (!readError_.empty()) return Fail(reason, readError_);
+        if (!WriteFileAtomically(path_, SettingsFileText(values_).toStdString(), 0600))
+            return Fail(reason, LastAtomicWriteFailure());
+        changes_.clear();
+        file_ = values_;
+        identity_ = IdentityOf(path_);
+        return true;
+    }
+
+private:
+    static bool Fail(std::string* reason, const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    }
+
+    void Merge() {
+        values_ = file_;
+        for (const auto& [key, value] : changes_) {
+            if (value)
+                values_[key] = *value;
+            else
+                values_.erase(key);
+        }
+    }
+
+    // The file as found goes under a name of its own, and the user's private copy without the
+    // values dropped takes its place: they are not used again in any later run. A file that
+    // cannot be read as settings is left as it is (it is never written); so is one that cannot
+    // be moved, and the next start judges it again.
+    void SetAside(const std::string& refusal, const std::vector<QString>& dropped) {
+        std::string names;
+        for (const QString& key : dropped)
+            names += (names.empty() ? "" : ", ") + key.toStdString();
+        std::string kept;
+        if (readError_.empty()) {
+            const std::string aside = SetAsideName(path_);
+            if (rename(path_.c_str(), aside.c_str()) == 0) {
+                if (WriteFileAtomically(path_, SettingsFileText(file_).toStdString(), 0600)) {
+                    identity_ = IdentityOf(path_);
+                    kept = aside;
+                } else {
+                    rename(aside.c_str(), path_.c_str());
+                }
+            }
+        }
+        std::string text =
+            "The settings in \"" + path_ + "\" could have been written by someone else: " + refusal +
+            ".\n\nThe web service, programs, web pages and files they name are not " + "used (" + names + ")";
+        text += kept.empty() ? ", in this run nor while the file stays open to others."
+                             : ". The file as it was found is kept as \"" + kept +
+                                   "\"; the settings go on in a copy that is the user's alone.";
+        text += "\n\nSet those settings again where they are made, if they are wanted.";
+        TellOnce("set aside:" + path_, text);
+    }
+
+    std::string path_;
+    bool loaded_ = false;
+    FileIdentity identity_;
+    std::string readError_;
+    SettingsValues file_;   // the file's values as last read or written
+    Changes changes_;       // the program's changes the file has not taken yet
+    SettingsValues values_; // file_ with changes_ laid over
+};
+
+// Every profile file's store, by its path, for the whole run.
+std::map<std::string, std::shared_ptr<ProfileStore>>& Stores() {
+    static auto* stores = new std::map<std::string, std::shared_ptr<ProfileStore>>;
+    return *stores;
+}
+
+// The pair's store, read again when its file changed; null for a call from another thread.
+ProfileStore* StoreFor(const std::string& company, const std::string& product, const char* call) {
+    if (!OnStoreThread(call)) return nullptr;
+    const std::string path = StorePath(company, product);
+    std::shared_ptr<ProfileStore>& store = Stores()[path];
+    if (!store) store = std::make_shared<ProfileStore>(path);
+    store->Refresh();
+    return store.get();
+}
+
+// The profile write batch: the stores written while it is open reach their files at its end.
+struct ProfileBatches {
+    int depth = 0;
+    std::set<ProfileStore*> stores;
+    // Writes the open batch took, and their count when its last Commit failed (-1: none did):
+    // its end does not try again at once what the caller was just told could not be written.
+    long writes = 0;
+    long writesAtFailedCommit = -1;
+    std::string lastFailure;
+};
+
+ProfileBatches& Batches() {
+    static ProfileBatches* batches = new ProfileBatches;
+    return *batches;
 }
 
 // Why the store's file must not be written, or empty. A replacement needs only the folder's
 // permission (and root needs none): a file its user made read-only would be rewritten behind
 // their back.
-std::string ReadOnlyReason(const QSettings& store) {
-    const std::string path = store.fileName().toStdString();
+std::string ReadOnlyReason(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0)
         return "the file \"" + path + "\" is read-only";
     return {};
 }
 
-// Writes what the store holds to its file in one replacement: the store writes a temporary
-// file beside it, syncs it to disk and renames it over the old one, so a failure leaves the old
-// file whole. A removed folder is made again, as for the first write. FALSE with the reason.
-bool LandStore(QSettings& store, std::string* reason) {
-    const std::string path = store.fileName().toStdString();
-    KeepStorePrivate(store);
+// Writes the store's changes to its file in one replacement; a failure leaves the old file
+// whole. A removed folder is made again, as for the first write. FALSE with the reason.
+bool LandStore(ProfileStore& store, std::string* reason) {
+    const std::string& path = store.FileName();
+    KeepStorePrivate(path);
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     struct stat info {};
     if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         if (reason) *reason = "the folder \"" + folder + "\" is missing and cannot be made again";
         return false;
     }
-    if (const std::string readOnly = ReadOnlyReason(store); !readOnly.empty()) {
+    if (const std::string readOnly = ReadOnlyReason(path); !readOnly.empty()) {
         if (reason) *reason = readOnly;
         return false;
     }
-    errno = 0;
-    // Written through a store of its own: it shares the changes (Qt keeps one copy of a file's
-    // settings per process), and its status tells of this write alone, where the store's would
-    // still tell of an earlier one that failed.
-    QSettings writer(store.fileName(), QSettings::IniFormat);
-    writer.sync();
-    const int error = errno;
-    KeepStorePrivate(store);
-    const QSettings::Status status = writer.status();
-    if (status == QSettings::NoError) {
-        ForgetUnsaved(store.fileName());
-        return true;
-    }
-    if (reason) *reason = StoreFailure(status, error, path);
-    return false;
+    // What another program changed meanwhile stays, under the changes that wait.
+    store.Refresh();
+    if (!store.Write(reason)) return false;
+    // Taken: a later refusal is news to the operator again.
+    RefusalNotesKept().told.erase(path);
+    RefusalNotesKept().waiting.erase(path);
+    return true;
 }
-
-// What a removal changed in a store, to take back when the file refused it: the caller reads
-// FALSE, so the removal must not reach the file later with another write. Only the section
-// removed is kept (a profile holds thousands of keys); an empty name stands for the whole store.
-class StoreUndo {
-public:
-    StoreUndo(QSettings& store, const QString& name) : store_(store), name_(name) {
-        for (const QString& key : Keys())
-            before_[key] = store.value(key);
-    }
-    void Undo() {
-        for (const QString& key : Keys())
-            if (!before_.count(key)) store_.remove(key);
-        for (const auto& [key, value] : before_)
-            if (store_.value(key) != value) store_.setValue(key, value);
-    }
-
-private:
-    // Every key below the name, and the name itself when it is a key.
-    std::vector<QString> Keys() {
-        std::vector<QString> keys;
-        if (!name_.isEmpty() && store_.contains(name_)) keys.push_back(name_);
-        store_.beginGroup(name_);
-        const QStringList below = store_.allKeys();
-        store_.endGroup();
-        for (const QString& key : below)
-            keys.push_back(name_.isEmpty() ? key : name_ + "/" + key);
-        return keys;
-    }
-
-    QSettings& store_;
-    QString name_;
-    std::map<QString, QVariant> before_;
-};
 
 // Removes `group` of the store (everything when empty) and writes the file; a removal the file
 // refuses is taken back. FALSE when there was nothing to remove or the file refused.
-bool RemoveFromStore(QSettings& store, const QString& group) {
-    if (!ReadOnlyReason(store).empty()) return false;
-    store.beginGroup(group);
-    const bool exists = !store.allKeys().isEmpty();
-    store.endGroup();
-    if (!exists) return false;
-    StoreUndo undo(store, group);
-    if (group.isEmpty())
-        store.clear();
-    else
-        store.remove(group);
+bool RemoveFromStore(ProfileStore& store, const QString& group) {
+    if (!ReadOnlyReason(store.FileName()).empty()) return false;
+    if (store.KeysBelow(group).empty()) return false;
+    const ProfileStore::Changes before = store.WaitingChanges();
+    store.Remove(group);
     if (LandStore(store, nullptr)) return true;
-    undo.Undo();
+    store.TakeBack(before);
     return false;
 }
 
@@ -443,17 +495,19 @@ BOOL RefuseWrite(std::string* reason, const std::string& why) {
 // it reads back, reaches the file with its next write that succeeds (at the latest as the
 // program ends), and the operator hears of it once. FALSE then, `reason` says why.
 BOOL ChangeStore(const std::string& company, const std::string& product,
-                 const std::function<void(QSettings&)>& change, bool now, std::string* reason = nullptr) {
-    StoreRef store(company, product, "a settings write");
+                 const std::function<void(ProfileStore&)>& change, bool now, std::string* reason = nullptr) {
+    ProfileStore* store = StoreFor(company, product, "a settings write");
     if (!store) return RefuseWrite(reason, kOtherThread);
-    if (store.Batched()) ++Batches().writes;
+    const bool batched = Batches().depth > 0;
+    if (batched) {
+        ++Batches().writes;
+        if (Batches().stores.insert(store).second) KeepStorePrivate(store->FileName());
+    }
     change(*store);
-    if (store.Batched() && !now) return TRUE;
+    if (batched && !now) return TRUE;
     std::string why;
     if (LandStore(*store, &why)) return TRUE;
-    // A batch keeps its stores itself.
-    if (!store.Batched()) Batches().unsaved[StoreKey(company, product)] = store.Own();
-    NoteRefusal(store->fileName(), why);
+    NoteRefusal(store->FileName(), why);
     return RefuseWrite(reason, why);
 }
 
@@ -462,12 +516,20 @@ bool UsableName(const char* name) {
     return name && *name && !std::strchr(name, '/') && !std::strchr(name, '\\');
 }
 
+QString KeyName(const char* section, const char* key) {
+    return Q(std::string(section) + "/" + key);
+}
+
+QVariant ReadValue(const std::string& company, const std::string& product, const char* section,
+                   const char* key) {
+    if (!UsableName(section) || !UsableName(key)) return {};
+    ProfileStore* store = StoreFor(company, product, "a settings read");
+    return store ? store->Value(KeyName(section, key)) : QVariant();
+}
+
 int ReadInt(const std::string& company, const std::string& product, const char* section, const char* key,
             int defaultValue) {
-    if (!UsableName(section) || !UsableName(key)) return defaultValue;
-    StoreRef store(company, product, "a settings read");
-    if (!store) return defaultValue;
-    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    const QVariant value = ReadValue(company, product, section, key);
     if (!value.isValid()) return defaultValue;
     bool ok = false;
     int number = value.toString().trimmed().toInt(&ok);
@@ -476,21 +538,15 @@ int ReadInt(const std::string& company, const std::string& product, const char* 
 
 std::string ReadString(const std::string& company, const std::string& product, const char* section,
                        const char* key, const char* defaultValue) {
-    std::string fallback = defaultValue ? defaultValue : "";
-    if (!UsableName(section) || !UsableName(key)) return fallback;
-    StoreRef store(company, product, "a settings read");
-    if (!store) return fallback;
-    QVariant value = store->value(Q(std::string(section) + "/" + key));
-    if (!value.isValid()) return fallback;
+    const QVariant value = ReadValue(company, product, section, key);
+    if (!value.isValid()) return defaultValue ? defaultValue : "";
     return value.toString().toStdString();
 }
 
 BOOL ReadBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                 std::vector<BYTE>* data) {
-    if (!data || !UsableName(section) || !UsableName(key)) return FALSE;
-    StoreRef store(company, product, "a settings read");
-    if (!store) return FALSE;
-    QVariant value = store->value(Q(std::string(section) + "/" + key));
+    if (!data) return FALSE;
+    const QVariant value = ReadValue(company, product, section, key);
     if (!value.isValid()) return FALSE;
     const QByteArray bytes = value.toByteArray();
     data->assign(bytes.begin(), bytes.end());
@@ -509,10 +565,9 @@ UINT ReadBinaryInto(const std::string& company, const std::string& product, cons
 BOOL WriteBinary(const std::string& company, const std::string& product, const char* section, const char* key,
                  const void* data, UINT size) {
     if (!UsableName(section) || !UsableName(key) || (!data && size)) return FALSE;
-    const QString name = Q(std::string(section) + "/" + key);
     const QByteArray bytes(static_cast<const char*>(data), int(size));
     return ChangeStore(
-        company, product, [&](QSettings& store) { store.setValue(name, bytes); }, false);
+        company, product, [&](ProfileStore& store) { store.Set(KeyName(section, key), bytes); }, false);
 }
 
 BOOL WriteString(const std::string& company, const std::string& product, const char* section, const char* key,
@@ -521,13 +576,13 @@ BOOL WriteString(const std::string& company, const std::string& product, const c
     if (key && !UsableName(key)) return FALSE;
     return ChangeStore(
         company, product,
-        [&](QSettings& store) {
+        [&](ProfileStore& store) {
             if (!key)
-                store.remove(Q(section));
+                store.Remove(Q(section));
             else if (!value)
-                store.remove(Q(std::string(section) + "/" + key));
+                store.Remove(KeyName(section, key));
             else
-                store.setValue(Q(std::string(section) + "/" + key), Q(value));
+                store.Set(KeyName(section, key), Q(value));
         },
         false);
 }
@@ -543,47 +598,37 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
             return RefuseWrite(reason, "the key name \"" + value.key + "\" is unusable");
     return ChangeStore(
         company, product,
-        [&](QSettings& store) {
+        [&](ProfileStore& store) {
             for (const CScanApp::ProfileValue& value : values)
-                store.setValue(Q(std::string(section) + "/" + value.key), Q(value.value));
+                store.Set(KeyName(section, value.key.c_str()), Q(value.value));
         },
         true, reason);
 }
 
-// Writes every store the batch holds; they stay with the batch, so one that could not be
-// written is tried again at the batch's next landing. FALSE with the first reason.
+// Writes every store the batch holds that has changes; they stay with the batch, so one that
+// could not be written is tried again at the batch's next landing. FALSE with the first reason.
 bool LandBatch(std::string* reason) {
-    std::vector<QSettings*> stores;
-    for (auto& [pair, store] : Batches().stores)
-        stores.push_back(store.get());
     bool landed = true;
-    for (QSettings* store : stores) {
+    for (ProfileStore* store : Batches().stores) {
+        if (!store->Pending()) continue;
         std::string why;
         if (LandStore(*store, &why)) continue;
-        NoteRefusal(store->fileName(), why);
+        NoteRefusal(store->FileName(), why);
         if (landed && reason) *reason = why;
         landed = false;
     }
     return landed;
 }
 
-// Writes the files whose changes were kept, each once. FALSE when a file still refuses them;
+// Writes the files whose changes wait, each once. FALSE when a file still refuses them;
 // `untold` gets a line for each such file the operator has not yet heard of: its name and why.
 bool LandUnsaved(std::string* untold) {
-    // One kept store per file: it holds the file's changes (they are shared). No new store is
-    // opened on the file here, as opening one writes the changes past the checks of LandStore.
-    std::vector<std::pair<QString, std::shared_ptr<QSettings>>> files;
-    for (const auto& [pair, store] : Batches().unsaved)
-        if (std::none_of(files.begin(), files.end(),
-                         [&](const auto& file) { return file.first == store->fileName(); }))
-            files.emplace_back(store->fileName(), store);
     bool landed = true;
-    for (const auto& [file, store] : files) {
+    for (const auto& [name, store] : Stores()) {
+        if (!store->Pending()) continue;
         std::string why;
-        // Once written, the store is gone with the file's other kept ones.
         if (LandStore(*store, &why)) continue;
         landed = false;
-        const std::string name = file.toStdString();
         std::fprintf(stderr, "The settings could not be saved in \"%s\": %s\n", name.c_str(), why.c_str());
         // Told already: the notice said the values last until the program ends.
         if (RefusalNotesKept().told.count(name)) continue;
@@ -592,7 +637,6 @@ bool LandUnsaved(std::string* untold) {
     }
     return landed;
 }
-
 } // namespace
 
 ScanAppWriteBatch::ScanAppWriteBatch() {
@@ -616,12 +660,9 @@ ScanAppWriteBatch::~ScanAppWriteBatch() {
     std::string reason;
     const bool landed = !told && LandBatch(&reason);
     --batches.depth;
-    if (!landed) {
-        if (!told) batches.lastFailure = reason;
-        // Kept, so the changes read back and reach the file with its next write that succeeds.
-        for (auto& [pair, store] : batches.stores)
-            batches.unsaved[pair] = std::move(store);
-    }
+    // Changes not written wait in their stores: they read back and reach the file with its next
+    // write that succeeds.
+    if (!landed && !told) batches.lastFailure = reason;
     batches.stores.clear();
 }
 
@@ -675,20 +716,17 @@ std::vector<std::string> CProfileKey::SubKeyNames() const {
     } else if (path_.size() == 2) {
         if (path_[0] == "Software") {
             for (const char* product : {kSuiteProductKey, "Veltrim"}) {
-                auto store = OpenStore(path_[1], product, "a settings key listing");
-                if (store && !store->allKeys().isEmpty()) names.push_back(product);
+                ProfileStore* store = StoreFor(path_[1], product, "a settings key listing");
+                if (store && !store->Values().empty()) names.push_back(product);
             }
         }
     } else if (path_[0] == "Software") {
-        auto store = OpenStore(path_[1], path_[2], "a settings key listing");
+        ProfileStore* store = StoreFor(path_[1], path_[2], "a settings key listing");
         if (!store) return names;
+        QStringList groups;
         for (size_t i = 3; i < path_.size(); ++i)
-            store->beginGroup(Q(path_[i]));
-        for (const QString& group : store->childGroups())
-            names.push_back(group.toStdString());
-        // The store may be the one whose changes wait for the file: it is shared.
-        for (size_t i = 3; i < path_.size(); ++i)
-            store->endGroup();
+            groups << Q(path_[i]);
+        names = store->ChildGroups(groups.join('/'));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -772,19 +810,13 @@ std::string CScanApp::GetProfileStringA(const char* section, const char* key, co
 }
 
 std::string CScanApp::ProfileFileName() const {
-    // Opening a store writes the changes a batch holds: named without one where possible.
-    const std::string path = HomeStorePath(company_name_, product_key_name_);
-    if (!path.empty()) return path;
-    const auto store = OpenStore(company_name_, product_key_name_, "a settings file's name");
-    return store ? store->fileName().toStdString() : std::string();
+    return StorePath(company_name_, product_key_name_);
 }
 
 std::string CScanApp::ProfileRefusalAsFound() {
     if (!OnStoreThread("a judgement of the settings file")) return kOtherThread;
-    const std::string path = ProfileFileName();
-    // Not opened yet: nothing of the program's has written it.
-    JudgeAsFound(path);
-    return FoundRefusals()[path];
+    // Not read yet: nothing of the program's has written it.
+    return JudgeAsFound(ProfileFileName());
 }
 
 BOOL CScanApp::WriteProfileInt(const char* section, const char* key, int value) {
@@ -811,7 +843,17 @@ UINT CScanApp::GetProfileBinary(const char* section, const char* key, void* buff
 BOOL CScanApp::SaveSettingsAtExit() {
     if (!OnStoreThread("saving the settings at exit")) return FALSE;
     std::string untold;
-    if (LandUnsaved(&untold)) return TRUE;
+    if (LandUnsaved(&untold)) {
+        // Everything is on disk, where the run leaves what it judged (a profile found open to
+        // others is set aside by then): the next run reads and judges the files as it finds
+        // them, and what it refuses is news again.
+        if (Batches().depth == 0) {
+            Stores().clear();
+            FoundRefusals().clear();
+            RefusalNotesKept() = RefusalNotes{};
+        }
+        return TRUE;
+    }
     if (untold.empty()) return FALSE;
     const std::string text =
         "Some settings could not be saved and are lost when the program ends.\n\n" + untold;
@@ -883,13 +925,13 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
             path.size() == 2 ? std::vector<std::string>{path[1]} : std::vector<std::string>{company_name_};
         for (const auto& company : companies) {
             for (const char* product : {kSuiteProductKey, product_key_name_.c_str()}) {
-                auto store = OpenStore(company, product, "a settings tree's removal");
+                ProfileStore* store = StoreFor(company, product, "a settings tree's removal");
                 if (store && RemoveFromStore(*store, QString())) deleted = TRUE;
             }
         }
         return deleted;
     }
-    auto store = OpenStore(path[1], path[2], "a settings tree's removal");
+    ProfileStore* store = StoreFor(path[1], path[2], "a settings tree's removal");
     if (!store) return FALSE;
     QStringList groups;
     for (size_t i = 3; i < path.size(); ++i)

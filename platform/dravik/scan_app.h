@@ -3,7 +3,11 @@
 // products share).
 //
 // The profiles are the registry tree "Software\<company>\<product>" of the current user,
-// kept in QSettings: sections are groups, values are keys. The application profile is
+// kept in files of QSettings' INI form (dravik/settings_text.h): sections are groups, values
+// are keys. The program writes each file itself, in one checked replacement: a write cut short
+// leaves the old file whole and answers FALSE. A file that cannot be read as settings is never
+// written. A profile someone else could have written, as start-up finds it, gives none of its
+// values that name a place (dravik/profile_trust.h). The application profile is
 // company "Brakken", product "Veltrim"; the suite profile is product "Suite" of the same
 // company, so that resetting the application leaves what the suite shares. When
 // VELTRIM_HOME is set both live in INI files under $VELTRIM_HOME/config/<company>/ instead of

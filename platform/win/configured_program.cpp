@@ -1,6 +1,8 @@
 #include "win/configured_program.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -18,6 +20,30 @@ std::string Untrusted(const std::string& what, const std::string& path, const st
     if (!OwnerTrusted(status)) return named + " belongs to another user";
     if (status.st_mode & (S_IWGRP | S_IWOTH)) return named + " can be changed by other users";
     return "";
+}
+
+// Why a folder on the way to `path` could let someone else replace it; "" when none could. A
+// folder others may write is safe only with the sticky bit (as /tmp): there nobody but an
+// entry's owner may rename or remove it.
+std::string FolderRefusal(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    char resolved[PATH_MAX];
+    // A folder that is not there yet is judged as made: by the program, private.
+    if (!realpath(folder.c_str(), resolved)) return "";
+    std::string current = resolved;
+    while (true) {
+        struct stat status {};
+        if (stat(current.c_str(), &status) != 0)
+            return "the folder \"" + current + "\" cannot be read (" + std::strerror(errno) + ")";
+        if (!OwnerTrusted(status)) return "the folder \"" + current + "\" belongs to another user";
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+            return "the folder \"" + current + "\" can be changed by other users";
+        if (current == "/") return "";
+        const size_t up = current.rfind('/');
+        current = up == 0 ? "/" : current.substr(0, up);
+    }
 }
 
 } // namespace
@@ -40,12 +66,17 @@ std::string ConfigurationFileRefusal(const std::string& configurationFile) {
             return "the configuration file \"" + configurationFile + "\" cannot be read (" +
                    std::strerror(errno) + ")";
         }
+        return FolderRefusal(configurationFile);
     }
     return "";
 }
 
 std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program) {
     if (std::string why = ConfigurationFileRefusal(configurationFile); !why.empty()) return why;
+    return ProgramRefusal(program);
+}
+
+std::string ProgramRefusal(const std::string& program) {
     struct stat status {};
     if (stat(program.c_str(), &status) != 0)
         return "the program \"" + program + "\" cannot be found (" + std::strerror(errno) + ")";

@@ -10,7 +10,11 @@
 // change them. Otherwise why not, naming the file, e.g. `the configuration file "/x" can be
 // changed by other users`. `program` is the path that would be started.
 std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program);
+// The judgement of the program alone, for a program named by the application profile, whose
+// store judges the file itself (dravik/profile_trust.h).
+std::string ProgramRefusal(const std::string& program);
 // The same judgement of the configuration file alone, for settings that decide where the
-// user's data or credentials go: "" when the file (if it exists) could only have been written
-// by the user or root, else why not.
+// user's data or credentials go: "" when the file (if it exists) and every folder on its path
+// could only have been changed by the user or root (a folder open to others counts as closed
+// when it has the sticky bit, as /tmp), else why not.
 std::string ConfigurationFileRefusal(const std::string& configurationFile);

@@ -487,6 +487,35 @@ TEST_F(AppCommandsTest, AFileTheDesktopCannotOpenIsToldWithItsPath) {
     app.openUrlHook = hook;
 }
 
+// A web page the settings name is opened only when it is one: a local file or another scheme
+// (the reader's download page set to a document, say) is refused with a box, and never opened.
+TEST_F(AppCommandsTest, OnlyAWebPageOpensAsOne) {
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::string> asked;
+    const auto hook = app.openUrlHook;
+    app.openUrlHook = [&](const std::string& url) {
+        asked.push_back(url);
+        return true;
+    };
+    for (const char* address : {"file:///etc/passwd", "/home/user/victim-document.odt", "ftp://example.org/x",
+                                "javascript:alert(1)"}) {
+        SCOPED_TRACE(address);
+        dialogs.Clear();
+        EXPECT_FALSE(app.OpenWebPage(address, frame->GetSafeHwnd(), "Adobe Reader Not Installed"));
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_NE(dialogs.Boxes()[0].text.find(address), std::string::npos) << dialogs.Boxes()[0].text;
+    }
+    EXPECT_TRUE(asked.empty());
+    dialogs.Clear();
+    EXPECT_TRUE(
+        app.OpenWebPage("https://get.example/reader/", frame->GetSafeHwnd(), "Adobe Reader Not Installed"));
+    EXPECT_EQ(asked, std::vector<std::string>{"https://get.example/reader/"});
+    EXPECT_TRUE(dialogs.Boxes().empty());
+    app.openUrlHook = hook;
+}
+
+// A mixer program that someone other than the user could have put in place is not started. (A
+// profile someone else could have written names no program at all: dravik/profile_trust.h.)
 TEST_F(AppCommandsTest, AMixerProgramSomeoneElseCouldHaveNamedIsNotStarted) {
     bool started = false;
     const auto hook = app.startProgramHook;
@@ -496,20 +525,17 @@ TEST_F(AppCommandsTest, AMixerProgramSomeoneElseCouldHaveNamedIsNotStarted) {
     const std::string mixer = home_.DataPath("mixer");
     std::ofstream(mixer) << "#!/bin/sh\n";
     app.WriteProfileStringA("Audio", "MixerCommand", mixer.c_str());
-    const std::string settings = app.ProfileFileName();
     struct Case {
-        mode_t settingsMode, programMode;
+        mode_t programMode;
         bool otherOwner;
         std::string named;
     } cases[] = {
-        {0620, 0755, false, settings},
-        {0600, 0757, false, mixer},
-        {0600, 0755, true, mixer},
+        {0757, false, mixer},
+        {0755, true, mixer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
         if (c.otherOwner && geteuid() != 0) continue; // only root can give a file away
-        chmod(settings.c_str(), c.settingsMode);
         chmod(mixer.c_str(), c.programMode);
         ASSERT_EQ(chown(mixer.c_str(), c.otherOwner ? 65534 : geteuid(), gid_t(-1)), 0);
         dialogs.Clear();
@@ -520,7 +546,6 @@ TEST_F(AppCommandsTest, AMixerProgramSomeoneElseCouldHaveNamedIsNotStarted) {
             << dialogs.Boxes()[0].text;
     }
     ASSERT_EQ(chown(mixer.c_str(), geteuid(), gid_t(-1)), 0);
-    chmod(settings.c_str(), 0600);
     chmod(mixer.c_str(), 0755);
     dialogs.Clear();
     Command(ID_VOLUME_CONTROL);

@@ -10,6 +10,7 @@
 #include "instruments/instrument_widget.h"
 #include "mfc/controls.h"
 #include "mfc/resources.h"
+#include "mfc/wnd_internal.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
@@ -187,69 +188,91 @@ TEST_F(SystemBuilderTest, AnOlderPasswordIsTakenForTheServicesHostOnlyWhenItWasI
 }
 
 // A profile that others could have written, as start-up found it: the service it names is not
-// used, even after the program's own first write has made the file the user's alone. The
-// operator reads why once a run, and the account typed in goes to the built-in service, never to
-// the planted one.
+// used, in that run nor in the next one on the same home, after the program's own writes have
+// made the file the user's alone. The operator reads why once; the account typed in goes to the
+// built-in service, never to the planted one, and its pages are the built-in service's.
 class PlantedProfileTest : public SystemBuilderTest {
 protected:
     // Nothing is written before the program starts: the profile is as it was found.
     void SetUp() override { InstallWebDatabaseWindows(); }
+
+    // One run of the program: started on the home, the System Builder opened, the password
+    // typed and the countries opened, the subscription page asked for, then File > Exit.
+    void Run(std::vector<std::string>* pages) {
+        static char name[] = "tovrin";
+        static char* argv[] = {name, nullptr};
+        app.SetArguments(1, argv);
+        app.firstRunPromptHook = [] {
+            ADD_FAILURE() << "the sample configuration needs no prompt";
+            return false;
+        };
+        app.openUrlHook = [pages](const std::string& url) {
+            pages->push_back(url);
+            return true;
+        };
+        ASSERT_TRUE(app.InitInstance());
+        frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+        ASSERT_NE(frame, nullptr);
+        const WebServiceSettings settings = ReadWebServiceSettings(app);
+        EXPECT_EQ(settings.endpoint, DefaultWebServiceSettings().endpoint);
+        EXPECT_EQ(settings.actionPrefix, DefaultWebServiceSettings().actionPrefix);
+        EXPECT_EQ(settings.namespaceUri, DefaultWebServiceSettings().namespaceUri);
+        Open();
+        TypePasswordAndOpenCountries("secret");
+        WaitIdle();
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SB_SUBSCRIPTION, BN_CLICKED), 0);
+        frame->systemBuilderFrame->SendMessage(WM_CLOSE);
+        frame->SendMessage(WM_CLOSE);
+        frame = nullptr;
+        ProcessPendingEvents();
+        app.ExitInstance();
+        // The next run starts with a queue of its own, as a new process does.
+        mfc_internal::ClearQuit();
+    }
+    std::vector<std::string> Notices() {
+        std::vector<std::string> texts;
+        for (const auto& box : dialogs.Boxes())
+            if (box.text.find("not used") != std::string::npos) texts.push_back(box.text);
+        return texts;
+    }
 };
 
-TEST_F(PlantedProfileTest, AServiceNamedByAProfileOthersCouldWriteHearsNothingOfTheAccount) {
+TEST_F(PlantedProfileTest, AServiceNamedByAProfileOthersCouldWriteHearsNothingInThisRunOrTheNext) {
     const std::string profile = home_.ConfigPath("Brakken/Veltrim.conf");
     std::ofstream(profile) << "[SystemBuilder]\nEndpoint=" << server_.Endpoint()
                            << "\nActionPrefix=urn:elsewhere\nUserName=alice\nCache_limit=0\n";
     ASSERT_EQ(chmod(profile.c_str(), 0666), 0);
-    static char name[] = "tovrin";
-    static char* argv[] = {name, nullptr};
-    app.SetArguments(1, argv);
-    app.firstRunPromptHook = [] {
-        ADD_FAILURE() << "the sample configuration needs no prompt";
-        return false;
-    };
-    ASSERT_TRUE(app.InitInstance());
-    frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
-    ASSERT_NE(frame, nullptr);
+    // The built-in service is out of reach here: its queries go to a closed loopback port and
+    // fail at once, whatever the machine's network.
+    setenv("https_proxy", "http://127.0.0.1:1", 1);
+    std::vector<std::string> pages;
+    {
+        SCOPED_TRACE("the first run");
+        Run(&pages);
+    }
     struct stat info {};
     ASSERT_EQ(stat(profile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u) << "start-up's writes make the file the user's alone";
-
-    const WebServiceSettings settings = ReadWebServiceSettings(app);
-    EXPECT_EQ(settings.endpoint, DefaultWebServiceSettings().endpoint);
-    EXPECT_EQ(settings.actionPrefix, DefaultWebServiceSettings().actionPrefix);
-    EXPECT_EQ(settings.namespaceUri, DefaultWebServiceSettings().namespaceUri);
-    const auto notices = [&] {
-        std::vector<std::string> texts;
-        for (const auto& box : dialogs.Boxes())
-            if (box.text.find("is not used") != std::string::npos) texts.push_back(box.text);
-        return texts;
-    };
-    Open();
-    ASSERT_EQ(notices().size(), 1u);
-    EXPECT_NE(notices()[0].find("can be changed by other users"), std::string::npos) << notices()[0];
-    EXPECT_NE(notices()[0].find(profile), std::string::npos) << notices()[0];
-
-    TypePasswordAndOpenCountries("secret");
-    WaitIdle();
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the run leaves a file of the user's alone";
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_NE(Notices()[0].find("can be changed by other users"), std::string::npos) << Notices()[0];
+    EXPECT_NE(Notices()[0].find("\"" + profile + "\""), std::string::npos) << Notices()[0];
+    EXPECT_NE(Notices()[0].find("\"" + profile + ".untrusted\""), std::string::npos) << Notices()[0];
+    {
+        SCOPED_TRACE("the second run, on the same home");
+        Run(&pages);
+    }
+    EXPECT_EQ(Notices().size(), 1u) << "told once";
+    EXPECT_EQ(server_.RequestCount(), 0u) << "the planted service heard of the account";
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& page : pages)
+        EXPECT_EQ(page.rfind(ServiceSite(DefaultWebServiceSettings().endpoint), 0), 0u) << page;
     std::string clear;
     EXPECT_EQ(UnprotectText(app.GetProfileStringA(kSystemBuilderSection, "Password", ""), &clear,
                             PasswordPlace(DefaultWebServiceSettings().endpoint)),
               StoredSecret::Protected)
         << "kept for the built-in service";
-
-    // The window opened again says nothing more.
-    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
-    ProcessPendingEvents();
-    Open();
-    EXPECT_EQ(notices().size(), 1u);
-    EXPECT_EQ(server_.RequestCount(), 0u) << "the planted service heard of the account";
-
-    frame->systemBuilderFrame->SendMessage(WM_CLOSE);
-    frame->SendMessage(WM_CLOSE);
-    frame = nullptr;
-    ProcessPendingEvents();
-    app.ExitInstance();
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "UserName", ""), "alice");
+    unsetenv("https_proxy");
 }
 
 // Without an account a refused query says why on the account line (not only with a beep);

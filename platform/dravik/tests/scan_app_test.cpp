@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -212,6 +214,102 @@ TEST_F(ScanAppTest, AFailedWriteOfSeveralKeysKeepsTheFileAndSaysWhy) {
     }
 }
 
+// A write the disk or a file-size limit cuts short part way (the file's new text is larger than
+// what is left, but not nothing is left) leaves the file whole, answers FALSE with why, and the
+// operator hears once; the values wait and reach the file once it has room.
+TEST_F(ScanAppTest, AWriteCutShortPartWayKeepsTheWholeFileAndAnswersFailure) {
+    const std::string folder = home_.Root() + "/config/Brakken";
+    SmallFilesystem disk(64 * 1024, folder);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::string profile = app_->ProfileFileName();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(app_->WriteProfileStringA("ScopeParms", ("ScopeParm" + std::to_string(i)).c_str(),
+                                              std::string(90, char('a' + i)).c_str()));
+    ASSERT_TRUE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
+    const std::string before = FileText(profile);
+    ASSERT_GT(before.size(), 2000u);
+    const std::string large(14000, 'x');
+    const struct {
+        const char* what;
+        size_t leave;     // bytes left free on the disk; 0: the disk is not filled
+        rlim_t fileLimit; // RLIM_INFINITY: no limit
+        const char* reason;
+    } cases[] = {
+        {"4 KiB left", 4096, RLIM_INFINITY, "No space left on device"},
+        {"8 KiB left", 8192, RLIM_INFINITY, "No space left on device"},
+        {"12 KiB left", 12288, RLIM_INFINITY, "No space left on device"},
+        {"a file-size limit of 2 KiB", 0, 2048, "File too large"},
+        {"a file-size limit of 8 KiB", 0, 8192, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRecorder recorder;
+        if (c.leave) disk.Fill(c.leave);
+        if (c.fileLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{c.fileLimit, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        std::string reason;
+        EXPECT_FALSE(app_->WriteProfileValues("Large", {{"Value", large}}, &reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(FileText(profile), before);
+        EXPECT_FALSE(app_->SaveSettingsAtExit());
+        EXPECT_EQ(FileText(profile), before);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        EXPECT_NE(recorder.Boxes()[0].text.find(c.reason), std::string::npos) << recorder.Boxes()[0].text;
+        if (c.fileLimit != RLIM_INFINITY) {
+            const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &none);
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
+        if (c.leave) disk.Release();
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+        EXPECT_NE(FileText(profile).find(large), std::string::npos);
+        ASSERT_TRUE(app_->WriteProfileStringA("Large", nullptr, nullptr));
+        ASSERT_EQ(FileText(profile), before);
+    }
+}
+
+// A file the store cannot read as settings (edited by hand, or not a settings file at all) is
+// never written: the write answers FALSE saying so, and the file keeps its bytes.
+TEST_F(ScanAppTest, AFileTheStoreCannotReadIsNeverWritten) {
+    std::string binary;
+    for (int i = 0; i < 696; ++i)
+        binary.push_back(char((i * 37 + 11) & 0xFF));
+    binary.replace(100, 3, "\n[\x01");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a section that never closes", "[Broken\nTab=1\nPane=0\n"},
+        {"binary bytes", binary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryVeltrimHome home;
+        const std::string profile = home.ConfigPath("Brakken/Veltrim.conf");
+        {
+            std::ofstream file(profile, std::ios::binary);
+            file << c.bytes;
+        }
+        ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+        DialogRecorder recorder;
+        std::string reason;
+        EXPECT_FALSE(app_->WriteProfileValues("Window", {{"Tab", "2"}}, &reason));
+        EXPECT_NE(reason.find("not in the form of a settings file"), std::string::npos) << reason;
+        EXPECT_FALSE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
+        EXPECT_FALSE(app_->SaveSettingsAtExit());
+        EXPECT_EQ(FileText(profile), c.bytes);
+        // Put right by hand: what was chosen meanwhile is written.
+        std::filesystem::remove(profile);
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+        EXPECT_NE(FileText(profile).find("UserName=alice"), std::string::npos);
+    }
+}
+
 class ProfileFaultTest : public ScanAppTest {
 protected:
     std::string Folder() const { return home_.Root() + "/config/Brakken"; }
@@ -362,10 +460,12 @@ TEST_F(ProfileFaultTest, TheOperatorIsToldOnceWhichFileRefusesTheSettingsAndWhy)
 }
 
 // A tree deletion the file refuses answers FALSE and is taken back: the section still reads
-// and is never written out by a later write.
+// and is never written out by a later write. (Removing the whole tree leaves an empty file,
+// which takes no room: only a file that cannot be replaced at all refuses that.)
 TEST_F(ProfileFaultTest, ARefusedTreeDeletionIsTakenBack) {
     ForEachFault([&](const ProfileFault& fault) {
         ASSERT_TRUE(app_->WriteProfileValues("HOST_ROOF-1", {{"Port", "3"}, {"Speed", "9600"}}));
+        ASSERT_TRUE(app_->WriteProfileValues("Kept", {{"Value", "stays"}}));
         const std::string profile = app_->ProfileFileName();
         fault.make(Folder());
         if (!std::filesystem::exists(profile)) {
@@ -375,9 +475,11 @@ TEST_F(ProfileFaultTest, ARefusedTreeDeletionIsTakenBack) {
         }
         CProfileKey key = app_->GetAppRegistryKey();
         EXPECT_FALSE(app_->DeleteRegTree(key, "HOST_ROOF-1"));
-        EXPECT_FALSE(app_->DeleteRegTree(CProfileKey::CurrentUser(), "Software\\Brakken\\Veltrim"));
+        if (std::string(fault.what) == "a read-only file") {
+            EXPECT_FALSE(app_->DeleteRegTree(CProfileKey::CurrentUser(), "Software\\Brakken\\Veltrim"));
+        }
         EXPECT_EQ(app_->GetProfileIntA("HOST_ROOF-1", "Port", -1), 3);
-        EXPECT_EQ(key.SubKeyNames(), std::vector<std::string>{"HOST_ROOF-1"});
+        EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"HOST_ROOF-1", "Kept"}));
         fault.undo(Folder());
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
         const std::string after = FileText(profile);
@@ -552,44 +654,95 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
         EXPECT_NE(after.find(line), std::string::npos) << line << " missing: " << after;
 }
 
-// Whether the profile could have been written by someone else is judged as the program found
-// it: its own first write makes the file the user's alone (0600, the user's), which must not
-// clear a file that was open to others, nor a file another user owned.
-TEST_F(ScanAppTest, TheProfileIsJudgedAsFoundBeforeTheProgramsFirstWrite) {
+// A profile someone else could have written, as start-up found it (the file open to others or
+// theirs, or its folder open to others), gives nothing that names a place: the service, the
+// mixer program, the pages and the files it names read as unset from the first read on, the file
+// as found is kept under a name of its own, and the file the program goes on with is the user's
+// alone and holds none of them, so no later run reads them either. The operator hears once,
+// both files named. The same values in the user's own profile are used.
+TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
+    const std::string planted =
+        "[Audio]\nMixerCommand=/usr/bin/touch /tmp/planted\n"
+        "[Journal]\nLogFile=victim-document.odt\n"
+        "[Settings]\nSameCodesPage=http://attacker.example/same?x=1\nUseCompactView=1\n"
+        "[SystemBuilder]\nActionPrefix=urn:elsewhere\nEndpoint=http://127.0.0.1:9/soap\n"
+        "UserName=alice\n";
     const struct {
         const char* what;
         uid_t owner;
-        mode_t mode;
-        const char* refusal; // "" for none
+        mode_t mode, folderMode;
+        const char* refusal; // "" for the user's own profile
     } cases[] = {
-        {"writable by others", getuid(), 0666, "can be changed by other users"},
-        {"owned by another user", 65534, 0600, "belongs to another user"},
-        {"the user's own", getuid(), 0600, ""},
-        {"not there yet", getuid(), 0, ""},
+        {"writable by others", getuid(), 0666, 0700, "can be changed by other users"},
+        {"owned by another user", 65534, 0600, 0700, "belongs to another user"},
+        {"in a folder others may change", getuid(), 0600, 0777, "folder"},
+        {"the user's own", getuid(), 0600, 0700, ""},
+    };
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } places[] = {
+        {"Audio", "MixerCommand", "/usr/bin/touch /tmp/planted"},
+        {"Journal", "LogFile", "victim-document.odt"},
+        {"Settings", "SameCodesPage", "http://attacker.example/same?x=1"},
+        {"SystemBuilder", "ActionPrefix", "urn:elsewhere"},
+        {"SystemBuilder", "Endpoint", "http://127.0.0.1:9/soap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A home of its own each: the verdict is the first one for its file.
         TemporaryVeltrimHome home;
-        const std::string profile = home.ConfigPath("Brakken/Veltrim.conf");
-        if (c.mode) {
-            std::ofstream(profile) << "[SystemBuilder]\nEndpoint=http://127.0.0.1:9/soap\n";
-            ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
-            ASSERT_EQ(chmod(profile.c_str(), c.mode), 0);
-        }
-        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "Endpoint", ""),
-                  c.mode ? "http://127.0.0.1:9/soap" : "");
-        ASSERT_TRUE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
+        const std::string folder = home.ConfigPath("Brakken");
+        const std::string profile = folder + "/Veltrim.conf";
+        std::filesystem::create_directories(folder);
+        std::ofstream(profile) << planted;
+        ASSERT_EQ(chown(profile.c_str(), c.owner, getgid()), 0);
+        ASSERT_EQ(chmod(profile.c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        DialogRecorder recorder;
+        const bool trusted = !*c.refusal;
+        for (const auto& place : places)
+            EXPECT_EQ(app_->GetProfileStringA(place.section, place.key, ""), trusted ? place.value : "")
+                << place.key;
+        // What names no place is kept.
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+        EXPECT_EQ(app_->GetProfileIntA("Settings", "UseCompactView", 0), 1);
+        const std::string refusal = app_->ProfileRefusalAsFound();
+        EXPECT_EQ(refusal.empty(), trusted) << refusal;
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        ASSERT_TRUE(app_->WriteProfileStringA("Settings", "HFFreqDisplayMHz", "0"));
+        QCoreApplication::sendPostedEvents();
+
+        const std::string aside = profile + ".untrusted";
+        const std::string goesOn = FileText(profile);
         struct stat info {};
         ASSERT_EQ(stat(profile.c_str(), &info), 0);
-        ASSERT_EQ(info.st_mode & 0777, 0600u) << "the write made it the user's alone";
-        const std::string refusal = app_->ProfileRefusalAsFound();
-        if (*c.refusal) {
-            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
-            EXPECT_NE(refusal.find(profile), std::string::npos) << refusal;
-        } else {
-            EXPECT_EQ(refusal, "");
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::vector<DialogRecorder::Box> notices;
+        for (const auto& box : recorder.Boxes())
+            if (box.text.find("not used") != std::string::npos) notices.push_back(box);
+        if (trusted) {
+            EXPECT_EQ(goesOn.find("untrusted"), std::string::npos);
+            EXPECT_FALSE(FileExists(aside));
+            EXPECT_TRUE(notices.empty());
+            for (const auto& place : places)
+                EXPECT_NE(goesOn.find(place.value), std::string::npos) << goesOn;
+            continue;
         }
+        // The next run reads only this file: it is the user's, and names no place.
+        EXPECT_EQ(info.st_uid, getuid());
+        for (const auto& place : places)
+            EXPECT_EQ(goesOn.find(place.value), std::string::npos) << goesOn;
+        EXPECT_NE(goesOn.find("UserName=alice"), std::string::npos) << goesOn;
+        EXPECT_EQ(FileText(aside), planted) << "kept as found";
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].text.find(refusal), std::string::npos) << notices[0].text;
+        EXPECT_NE(notices[0].text.find("\"" + aside + "\""), std::string::npos) << notices[0].text;
+        // Set again by the operator, in the file that is theirs alone now: used.
+        ASSERT_TRUE(app_->WriteProfileStringA("Audio", "MixerCommand", "pavucontrol"));
+        EXPECT_EQ(app_->GetProfileStringA("Audio", "MixerCommand", ""), "pavucontrol");
+        EXPECT_NE(FileText(profile).find("MixerCommand=pavucontrol"), std::string::npos);
     }
 }
 
