@@ -183,7 +183,9 @@ int CWizard::UploadIntoNewGroup(bool saveFirst) {
     if (!group || group->Type() != OBJECT_TYPE_GROUP) return -1;
     document.SetPathName(m_fileName.c_str(), TRUE);
     CMemoryLoader loader;
-    loader.UploadMemory(group, m_rig, &document, main);
+    // The wizard is the transfer's window: its progress box, Stop button and messages stay above
+    // the window the operator works in, not behind it over the main window.
+    loader.UploadMemory(group, m_rig, &document, this);
     const int read = StoredChannels(group);
     document.SetModifiedFlag(TRUE);
     document.OnSaveDocument(m_fileName.c_str());
@@ -215,7 +217,7 @@ void CWizard::ReadIntoNewProfile() {
     if (!root || root->Type() != OBJECT_TYPE_ROOT) return;
     document.SetPathName(m_fileName.c_str(), TRUE);
     CMemoryLoader loader;
-    if (CTransfer* session = loader.BeginReadSession(type, m_rig, &document, GetParent())) {
+    if (CTransfer* session = loader.BeginReadSession(type, m_rig, &document, this)) {
         loader.ReadObject(root, type, session);
         loader.EndProgramSession(session);
     }
@@ -241,7 +243,7 @@ bool CWizard::DownloadGroup() {
         return false;
     }
     CMemoryLoader loader;
-    loader.DownloadMemory(group, m_rig, &document, main);
+    loader.DownloadMemory(group, m_rig, &document, this);
     m_rig->DetachWindow(main, kDetachTag);
     return true;
 }

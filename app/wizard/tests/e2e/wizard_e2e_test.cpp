@@ -16,6 +16,10 @@
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -213,7 +217,21 @@ TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
     std::filesystem::remove(group);
 
     ChooseFirstRadio();
-    bool finished = false;
+    CWnd* wizardWnd = nullptr;
+    QWindow* wizardWindow = nullptr;
+    // The transfer's progress box, with its Stop button, as the operator sees it while it runs:
+    // above the wizard the operator pressed Finish in.
+    CWnd* progressOwner = nullptr;
+    QWindow* progressAbove = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<CTransfer*>(CWnd::FromWidget(widget)); box && widget->isVisible()) {
+                progressOwner = box->m_owner;
+                progressAbove = widget->windowHandle() ? widget->windowHandle()->transientParent() : nullptr;
+                watch.stop();
+            }
+    });
     WhenShown<CWizard>([&](CWizard& wizard) {
         wizard.PressButton(PSBTN_NEXT);
         Pick(wizard, 4); // more choices
@@ -227,10 +245,20 @@ TEST_F(WizardProgramTest, RunSetupWizardCopiesTheRadiosMemoriesIntoANewGroup) {
             map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
             map.OnOK();
         });
-        finished = wizard.PressButton(PSBTN_FINISH) != FALSE;
+        wizardWnd = &wizard;
+        wizardWindow = wizard.GetWidget()->windowHandle();
+        watch.start(5);
+        // Finish, as the operator's click arrives.
+        CWnd* button = wizard.GetDlgItem(int(ID_WIZFINISH));
+        ASSERT_NE(button, nullptr);
+        ::PostMessage(wizard.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED),
+                      LPARAM(button->m_hWnd));
     });
     app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RUN_WIZARD);
-    EXPECT_TRUE(finished);
+    ASSERT_NE(wizardWnd, nullptr);
+    EXPECT_EQ(progressOwner, wizardWnd) << "the progress box belongs to the main window, behind the wizard";
+    ASSERT_NE(wizardWindow, nullptr);
+    EXPECT_EQ(progressAbove, wizardWindow);
 
     File file(group, FILE_MODE_READ, OBJECT_TYPE_GROUP);
     file.abandon();
