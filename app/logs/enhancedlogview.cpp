@@ -29,7 +29,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CEnhancedLogView, CGenericReportView)
@@ -490,6 +494,7 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
     }
     if (path.empty()) return ReportJournalFailure(day, passedOver, 0);
     m_journalPath = path;
+    m_shownJournal = path;
     if (written != FILE_OK) return ReportJournalFailure(path, written, error);
     m_journalFailing = false;
     return true;
@@ -508,16 +513,19 @@ bool CEnhancedLogView::ReportJournalFailure(const std::string& path, int status,
 void CEnhancedLogView::LoadJournal() {
     Tray* tray = nullptr;
     std::unique_ptr<File> file;
+    std::string shown;
     if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
         tray = document->GetTray();
-        if (!document->GetPathName().IsEmpty()) m_journalPath = std::string(document->GetPathName());
+        if (!document->GetPathName().IsEmpty()) m_journalPath = shown = std::string(document->GetPathName());
     } else {
         const std::time_t now = s_now ? s_now() : std::time(nullptr);
         int passedOver = FILE_OK;
         file = DayJournal(now, FILE_MODE_READ, &passedOver);
         tray = dynamic_cast<Tray*>(file->GetObject());
+        shown = file->m_path;
     }
     if (!tray || tray->Type() != OBJECT_TYPE_TRAY) return;
+    m_shownJournal = shown;
     std::unique_ptr<Radio> radio(Radio::CreateRadio(tray->m_radioType));
     CXTPReportControl& report = GetReportCtrl();
     for (Object* object : tray->List())
@@ -529,10 +537,26 @@ void CEnhancedLogView::LoadJournal() {
     report.Populate();
 }
 
+bool CEnhancedLogView::IsOwnJournalFile(const std::string& path) const {
+    if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".qwj") != 0) return false;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    std::error_code error;
+    const auto journals = std::filesystem::canonical(CScanApp::GetScanApp()->MakeDocPath(""), error);
+    if (error) return false;
+    const auto holder = std::filesystem::canonical(folder.empty() ? "." : folder, error);
+    return !error && holder == journals;
+}
+
 void CEnhancedLogView::ClearJournal() {
     GetReportCtrl().ResetContent();
     GetReportCtrl().Populate();
-    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
+    // Only the journal the view showed, and only one of the program's own journal files: the
+    // stored "LogFile" names the file last written, which may be another day's or, from a
+    // profile edited by hand, any file at all.
+    if (IsOwnJournalFile(m_shownJournal)) ::unlink(m_shownJournal.c_str());
+    m_shownJournal.clear();
     if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
         if (Object* root = document->GetRoot()) root->DestroyList();
         document->SetModifiedFlag(TRUE);

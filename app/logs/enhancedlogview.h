@@ -128,7 +128,14 @@ public:
     static inline std::function<std::time_t()> s_now;
 
     std::string m_journalName;
+    // The journal named in the print header: the file last written, or the stored "LogFile".
     std::string m_journalPath;
+    // The journal file whose entries the view shows ("" when none): the file it loaded or last
+    // appended to. Clear deletes this one only, never one the profile names.
+    std::string m_shownJournal;
+    // Whether `path` is a journal file of the program's journal folder (the documents folder),
+    // a plain file and not a link: the only kind of file Clear deletes.
+    bool IsOwnJournalFile(const std::string& path) const;
     // Set while appending to the journal fails: the operator is told once per failure, not per
     // hit, and again only after an entry went in.
     bool m_journalFailing = false;

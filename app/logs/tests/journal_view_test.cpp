@@ -378,6 +378,72 @@ TEST_F(JournalViewTest, ClearingAsksFirstAndCancelKeepsEverything) {
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONERROR, MB_ICONERROR}));
 }
 
+// Clear deletes only the journal whose entries the view shows, and only a journal file of the
+// documents folder: not the day before's that the stored "LogFile" still names, not a file a
+// hand-edited "LogFile" names, not a file a link under the day's name leads to.
+TEST_F(JournalViewTest, ClearDeletesOnlyTheJournalTheViewShows) {
+    const int64_t nextDay = kDay + 86400;
+    const std::string victim = home_.Root() + "/victim-document.odt";
+    const struct {
+        const char* what;
+        bool hitYesterday, hitToday, linkToday;
+        const char* logFile; // "": as the journal left it
+    } cases[] = {
+        {"the next day before any hit", true, false, false, ""},
+        {"a LogFile naming a document, no journal today", false, false, false, "victim"},
+        {"a LogFile naming a document beside today's journal", false, true, false, "victim"},
+        {"today's journal name a link to a document", false, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(victim) << "the operator's own document";
+        CEnhancedLogView* maker = Open();
+        ASSERT_NE(maker, nullptr);
+        const std::string yesterday = maker->JournalPath(kDay), today = maker->JournalPath(nextDay);
+        if (c.hitYesterday) maker->AddLog(Entry(145000000, kDay).get(), radio.get());
+        if (c.hitToday) maker->AddLog(Entry(146000000, nextDay).get(), radio.get());
+        if (c.linkToday) {
+            Tray tray("Journal(*.QWJ)\n*.qwj\n", "QWJ", "History Log");
+            tray.m_radioType = radio->type;
+            tray.AddObject(Entry(147000000, nextDay).release());
+            ASSERT_EQ(WriteObjectFile(victim, tray), FILE_OK);
+            ASSERT_EQ(symlink(victim.c_str(), today.c_str()), 0);
+        }
+        if (*c.logFile)
+            ASSERT_TRUE(CScanApp::GetScanApp()->WriteProfileStringA("SIMVHF-1_EnhancedLog", "LogFile",
+                                                                    victim.c_str()));
+        const bool victimWasAJournal = c.linkToday;
+        const std::string victimBefore = victimWasAJournal ? "" : "the operator's own document";
+
+        CEnhancedLogView::s_now = [=] { return std::time_t(nextDay); };
+        CEnhancedLogView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const int shown = view->GetReportCtrl().GetRecords()->GetCount();
+        DialogRecorder recorder;
+        recorder.ScriptAnswer(IDOK);
+        ClickTask(view, ID_JOURNAL_CLEAR);
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 0);
+        EXPECT_TRUE(Exists(victim)) << "a file outside the journals was deleted";
+        if (!victimWasAJournal) {
+            std::ifstream in(victim);
+            std::string text;
+            std::getline(in, text);
+            EXPECT_EQ(text, victimBefore);
+        }
+        EXPECT_EQ(Exists(yesterday), c.hitYesterday) << "another day's journal";
+        if (c.hitToday) {
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(Exists(today)) << "the journal shown is deleted";
+        }
+        CEnhancedLogView::s_now = [] { return std::time_t(kDay); };
+        std::filesystem::remove(today);
+        std::filesystem::remove(yesterday);
+        std::filesystem::remove(victim);
+        CScanApp::GetScanApp()->WriteProfileStringA("SIMVHF-1_EnhancedLog", "LogFile", nullptr);
+    }
+}
+
 // A file under the day's name that is no journal (damaged, or of another kind) is left as it is;
 // the operator is told once, and the day's entries go to a file beside it, where the journal
 // finds them again.
