@@ -9,8 +9,8 @@ namespace {
 // The endings of the names of keys whose values say where the program connects, what it runs or
 // opens, or which file it reads, writes or deletes.
 constexpr std::array<const char*, 16> kPlaceKeyEndings = {
-    "File",    "Files",   "FileName", "Folder",   "Directory", "Path",      "Page",   "Url",
-    "Command", "Program", "Endpoint", "Host",     "Server",    "Namespace", "Prefix", "Address",
+    "File",    "Files",   "FileName", "Folder", "Directory", "Path",      "Page",   "Url",
+    "Command", "Program", "Endpoint", "Host",   "Server",    "Namespace", "Prefix", "Address",
 };
 
 bool TextNamesAPlace(const QString& text) {

@@ -49,7 +49,8 @@ QString ValueText(const QVariant& value) {
         return QStringLiteral("@Invalid()");
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return QLatin1String("@ByteArray(") + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
+        return QLatin1String("@ByteArray(") + QLatin1String(bytes.constData(), bytes.size()) +
+               QLatin1Char(')');
     }
     case QMetaType::QString:
     case QMetaType::LongLong:

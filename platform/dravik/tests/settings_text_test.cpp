@@ -23,14 +23,29 @@ std::string FileBytes(const std::string& path) {
 // from the file as QSettings reads it, byte for byte as QSettings itself writes it.
 SettingsValues AwkwardValues() {
     SettingsValues values;
-    const char* texts[] = {"plain", "@at the start", "a;b", "a,b", "a=b", " lead", "trail ", "say \"hi\"",
-                           "back\\slash", "tab\there\nline\rcr", "", "caf\xc3\xa9 \xe2\x82\xac"};
+    const char* texts[] = {"plain",
+                           "@at the start",
+                           "a;b",
+                           "a,b",
+                           "a=b",
+                           " lead",
+                           "trail ",
+                           "say \"hi\"",
+                           "back\\slash",
+                           "tab\there\nline\rcr",
+                           "",
+                           "caf\xc3\xa9 \xe2\x82\xac"};
     int n = 0;
     for (const char* text : texts)
         values[QStringLiteral("Texts/Text%1").arg(n++)] = QString::fromUtf8(text);
-    values["Texts/NullThenDigit"] = QString::fromUtf8("a\0" "1b", 4);
-    values["Texts/EscapeThenHex"] = QString::fromUtf8("\x7f" "a");
-    values["Bytes/Record"] = QByteArray("\x00\xff\x7f\x0a\x80" "a1", 7);
+    values["Texts/NullThenDigit"] = QString::fromUtf8("a\0"
+                                                      "1b",
+                                                      4);
+    values["Texts/EscapeThenHex"] = QString::fromUtf8("\x7f"
+                                                      "a");
+    values["Bytes/Record"] = QByteArray("\x00\xff\x7f\x0a\x80"
+                                        "a1",
+                                        7);
     values["Bytes/Empty"] = QByteArray();
     values["Lists/Two"] = QStringList{"one", "two, three"};
     values["Lists/None"] = QStringList{};
