@@ -101,9 +101,23 @@ inline short BankDelayOfChoice(char choice, short delay) {
 const char* StepLine(DWORD step, bool lists6250, const char* otherwise);
 // The "DL" line of a channel's delay; one the scanner does not offer goes as 2 s.
 const char* DelayLine(short delay);
-// The ID text "TG" takes for the bank's trunk type; empty for a type without IDs. LTR IDs
-// ("%01u%02u%03u" of bit 13, bits 8-12 and the low byte) only where `ltr` is set.
-std::string TgIdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank, bool ltr);
+// How the keypad Trunk Trackers write an ID in their "TG" lines (ScannerIdText, for the bank's
+// trunk type): six digits, Motorola and EDACS IDs, and LTR where the scanner takes it.
+inline constexpr uint32_t kKeypadIdKinds = IdKindBit(ID_KIND_MOTOROLA_TYPE_I) |
+                                           IdKindBit(ID_KIND_MOTOROLA_TYPE_II) | IdKindBit(ID_KIND_EDACS) |
+                                           IdKindBit(ID_KIND_EDACS_NARROW);
+// The PRO-2052: "000000" for no ID, "0" for a zero one; the BC895XLT family's Trunk Trackers the
+// same with LTR.
+inline constexpr ScannerIdForm kPro2052IdForm{.noId = "000000", .digits = 6, .kinds = kKeypadIdKinds};
+inline constexpr ScannerIdForm kTrunkTrackerIdForm{
+    .noId = "000000", .digits = 6, .kinds = kKeypadIdKinds | IdKindBit(ID_KIND_LTR)};
+// The BC785D family: "0" for no ID, and LTR.
+inline constexpr ScannerIdForm kBc785dIdForm{
+    .noId = "0", .digits = 6, .kinds = kKeypadIdKinds | IdKindBit(ID_KIND_LTR)};
+// The BCT8 and BC245XLT: every number in six digits ("000000" for none), an individual EDACS ID
+// as its number, no LTR.
+inline constexpr ScannerIdForm kSixDigitIdForm{
+    .noId = "000000", .digits = 6, .zeroFilled = true, .individualEdacs = false, .kinds = kKeypadIdKinds};
 // Takes the ID of a "TG" or "IC" reply (its text from the ninth character, "------" for none)
 // into the user, read with the plain ID styles (Load_bc895xlt.cpp).
 void TakeIdReply(const device& copy, User& user, Bank& bank);

@@ -98,30 +98,6 @@ const char* bc785d::DelayLine(short delay) {
     return kLines[BankDelayChoice(delay) - 1];
 }
 
-std::string bc785d::TgIdText(CMemoryLoader& loader, IdRecord& id, const Bank& bank, bool ltr) {
-    if (id.valid == 0) return "000000";
-    const bool individual = (id.flags & 1) != 0;
-    const unsigned long value = id.value;
-    switch (bank.m_trunkType) {
-    case 3:
-        if (!ltr) return std::string();
-        if (value == 0) return "0";
-        return Format("%01lu%02lu%03lu", (value >> 13) & 1, (value >> 8) & 0x1F, value & 0xFF);
-    case 2:
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 1:
-        if (individual) return Format("i%05lu", value);
-        if (id.size_code != 0) return loader.FormatFleetMapId(&id, nullptr);
-        return value == 0 ? "0" : Format("%06lu", value);
-    case 6:
-    case 8:
-        if (value == 0) return "0";
-        return individual ? Format("i%05lu", value) : Format("%06lu", value);
-    default:
-        return std::string();
-    }
-}
-
 // ---- Channels ----------------------------------------------------------------------------------
 
 int CMemoryLoader::ReadChannelBC785D(Chan* channel, CTransfer* dialog) {
@@ -247,34 +223,7 @@ int CMemoryLoader::WriteIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, 
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     id.size_code &= 0x0F;
-    std::string text = "0";
-    if (id.valid != 0) {
-        const bool individual = (id.flags & 1) != 0;
-        switch (bank->m_trunkType) {
-        case 3:
-            if (id.value != 0)
-                text = Format("%01u%02u%03u", (id.value >> 13) & 1, (id.value >> 8) & 0x1F, id.value & 0xFF);
-            break;
-        case 2:
-            if (id.value != 0) text = Format("%06u", unsigned(id.value));
-            break;
-        case 1:
-            if (individual)
-                text = Format("i%05u", unsigned(id.value));
-            else if (id.size_code != 0)
-                text = FormatFleetMapId(&id, nullptr);
-            else if (id.value != 0)
-                text = Format("%06u", unsigned(id.value));
-            break;
-        case 6:
-        case 8:
-            if (id.value != 0) text = Format(individual ? "i%05u" : "%06u", unsigned(id.value));
-            break;
-        default:
-            text.clear();
-            break;
-        }
-    }
+    const std::string text = ScannerIdText(id, bank->m_trunkType, bc785d::kBc785dIdForm);
     if (SendCommand(Format("TG %c %c%u %s\r", b, letter, digit, text.c_str()), __LINE__, dialog) != 0)
         return 1;
     if (EmptyId(id)) return 0;

@@ -531,28 +531,7 @@ int CMemoryLoader::WriteIdCodeBC245XLT(User* user, Bank* bank, CTransfer* dialog
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_user(id));
     id.size_code &= 0x0F;
-    std::string text = "000000";
-    if (id.valid != 0) {
-        const bool individual = (id.flags & 1) != 0;
-        switch (bank->m_trunkType) {
-        case 2:
-        case 6:
-        case 8:
-            if (id.value != 0) text = Format("%06u", unsigned(id.value));
-            break;
-        case 1:
-            if (individual)
-                text = Format("i%05u", unsigned(id.value));
-            else if (id.size_code >= 1 && id.size_code <= 14)
-                text = FormatFleetMapId(&id, nullptr);
-            else if (id.value != 0)
-                text = Format("%06u", unsigned(id.value));
-            break;
-        default:
-            text.clear();
-            break;
-        }
-    }
+    const std::string text = ScannerIdText(id, bank->m_trunkType, bc785d::kSixDigitIdForm);
     TenTries(*this, Format("TG %c %c%u %s\r", char(bank->m_bankNumber + 64), letter, digit, text.c_str()),
              __LINE__, dialog);
     return 0;

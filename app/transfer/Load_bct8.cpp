@@ -119,28 +119,7 @@ int CMemoryLoader::WriteIdCodeBCT8(User* user, Bank* bank, CTransfer* dialog, in
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, format_user(id));
     id.size_code &= 0x0F;
-    const unsigned long value = id.value;
-    std::string text = "000000";
-    if (id.valid != 0) {
-        switch (bank->m_trunkType) {
-        case 2:
-        case 6:
-        case 8:
-            if (value != 0) text = Format("%06lu", value);
-            break;
-        case 1:
-            if ((id.flags & 1) != 0)
-                text = Format("i%05lu", value);
-            else if (id.size_code != 0)
-                text = FormatFleetMapId(&id, nullptr);
-            else if (value != 0)
-                text = Format("%06lu", value);
-            break;
-        default:
-            text.clear();
-            break;
-        }
-    }
+    const std::string text = ScannerIdText(id, bank->m_trunkType, bc785d::kSixDigitIdForm);
     const std::string line =
         Format("TG %c %c%u %s\r", char(bank->m_bankNumber + 64), letter, digit, text.c_str());
     return TenTries(*this, line, __LINE__, dialog) ? 0 : 1;

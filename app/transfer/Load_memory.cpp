@@ -578,13 +578,16 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
 
 const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
     id->size_code &= 0x0F;
-    const bool typeII = bank != nullptr && bank->m_trunkType == ID_KIND_MOTOROLA_TYPE_II;
-    const std::string parts =
-        typeII ? std::string() : format_type1_id(id->block, id->fleet, id->subfleet, id->size_code);
-    if (parts.empty())
-        std::snprintf(m_idText, sizeof m_idText, "%06lu", static_cast<unsigned long>(id->value));
-    else
-        std::snprintf(m_idText, sizeof m_idText, "%s", parts.c_str());
+    // The number, or for a bank that is not Type II its Type I parts, whatever the record's
+    // kind and individual flag say.
+    const int kind = bank != nullptr && bank->m_trunkType == ID_KIND_MOTOROLA_TYPE_II
+                         ? ID_KIND_MOTOROLA_TYPE_II
+                         : ID_KIND_MOTOROLA_TYPE_I;
+    IdRecord talkGroup = *id;
+    talkGroup.valid = uint8_t(kind);
+    talkGroup.flags &= ~ID_FLAG_INDIVIDUAL;
+    constexpr ScannerIdForm kFleetMapForm{.digits = 6, .zeroFilled = true};
+    std::snprintf(m_idText, sizeof m_idText, "%s", ScannerIdText(talkGroup, kind, kFleetMapForm).c_str());
     return m_idText;
 }
 

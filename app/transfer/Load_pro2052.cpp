@@ -73,7 +73,7 @@ int CMemoryLoader::WriteIdCodePRO2052(User* user, Bank* bank, CTransfer* dialog,
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     id.size_code &= 0x0F;
-    const std::string text = bc785d::TgIdText(*this, id, *bank, false);
+    const std::string text = ScannerIdText(id, bank->m_trunkType, bc785d::kPro2052IdForm);
     TenTries(*this, Format("TG %c %c%u %s\r", char(bank->m_bankNumber + 64), letter, digit, text.c_str()),
              __LINE__, dialog);
     return 0;

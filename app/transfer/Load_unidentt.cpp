@@ -231,7 +231,7 @@ int CMemoryLoader::WriteIdCodeUnidenTT(User* user, Bank* bank, CTransfer* dialog
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%c%u", letter, digit));
     Show(dialog, IDC_TRANSFER_FREQUENCY, user->m_name);
     id.size_code &= 0x0F;
-    const std::string text = bc785d::TgIdText(*this, id, *bank, true);
+    const std::string text = ScannerIdText(id, bank->m_trunkType, bc785d::kTrunkTrackerIdForm);
     if (!TenTries(*this, Format("TG %c %c%u %s\r", b, letter, digit, text.c_str()), __LINE__, dialog))
         return 0;
     if (EmptyId(id)) return 0;

@@ -128,7 +128,7 @@ void CMemoryLoader::StoreScannerTone(Freq& freq, unsigned index) {
 
 std::string CMemoryLoader::TalkGroupIdText(IdRecord& id, int kind) {
     id.size_code &= 0x0F;
-    return ScannerIdText(id, kind, 0);
+    return ScannerIdText(id, kind, ScannerIdForm{});
 }
 
 // ---- Systems ----

@@ -393,16 +393,12 @@ const char* TrunkTrackerStepText(uint32_t hz) {
 }
 
 std::string TrunkTrackerIdText(const IdRecord& id, int systemType) {
-    switch (systemType) {
-    case ID_KIND_MOTOROLA_TYPE_I:
-    case ID_KIND_MOTOROLA_TYPE_II:
-    case ID_KIND_EDACS:
-    case ID_KIND_EDACS_NARROW:
-        return ScannerIdText(id, systemType, 6);
-    default:
-        // The trackers take Motorola and EDACS IDs only.
-        return id.valid == 0 ? "0" : "";
-    }
+    // The trackers take Motorola and EDACS IDs only.
+    constexpr ScannerIdForm kTrackerForm{.digits = 6,
+                                         .kinds = IdKindBit(ID_KIND_MOTOROLA_TYPE_I) |
+                                                  IdKindBit(ID_KIND_MOTOROLA_TYPE_II) |
+                                                  IdKindBit(ID_KIND_EDACS) | IdKindBit(ID_KIND_EDACS_NARROW)};
+    return ScannerIdText(id, systemType, kTrackerForm);
 }
 
 TrunkRemoteBatches TrunkRemoteCommands(Object* object, LPARAM hint, Group* group, const Radio* radio) {

@@ -245,14 +245,17 @@ IdReadout ReadOutId(const IdRecord& id, int motorolaStyle, int edacsStyle, IdRea
     }
 }
 
-std::string ScannerIdText(const IdRecord& id, int kind, int digits) {
-    if (id.valid == 0) return "0";
+std::string ScannerIdText(const IdRecord& id, int kind, const ScannerIdForm& form) {
+    if (id.valid == 0) return form.noId;
+    if (kind < 0 || kind > 31 || (form.kinds & IdKindBit(kind)) == 0) return "";
     const uint32_t v = id.value;
-    const auto plain = [v, digits] { return v == 0 ? std::string("0") : FormattedText("%0*u", digits, v); };
+    const auto plain = [v, &form] {
+        return v == 0 && !form.zeroFilled ? std::string("0") : FormattedText("%0*u", form.digits, v);
+    };
     const bool individual = (id.flags & ID_FLAG_INDIVIDUAL) != 0;
     switch (kind) {
     case ID_KIND_LTR: {
-        if (v == 0) return "0";
+        if (v == 0) return plain();
         IdRecord ltr = id;
         ltr.valid = ID_KIND_LTR;
         return ReadOutId(ltr, 0, 0, IdReadoutForm::Number).text;
@@ -267,8 +270,8 @@ std::string ScannerIdText(const IdRecord& id, int kind, int digits) {
     }
     case ID_KIND_EDACS:
     case ID_KIND_EDACS_NARROW:
-        if (v == 0) return "0";
-        return individual ? FormattedText("i%05u", v) : plain();
+        if (v == 0) return plain();
+        return individual && form.individualEdacs ? FormattedText("i%05u", v) : plain();
     default:
         return "";
     }

@@ -90,11 +90,30 @@ struct IdReadout {
 // its octal code, CTCSS in hertz, EDACS as agency, fleet and subfleet. Type I takes the size
 // code as it stands in the record.
 IdReadout ReadOutId(const IdRecord& id, int motorolaStyle, int edacsStyle, IdReadoutForm form);
-// `id` as scanners take it in their programming commands for a bank or system of `kind`: "0" for
-// no ID; an individual Type I or EDACS ID "i" and five digits; a Type I talk group "BFFF-S" or
-// "BFF-SS" (its size code cut to 4 bits; one without fleets is a plain number); LTR's six digits;
-// a plain number with at least `digits` digits (0 for none). Empty for a kind scanners do not take.
-std::string ScannerIdText(const IdRecord& id, int kind, int digits);
+// The bit of ID kind `kind` in ScannerIdForm::kinds.
+constexpr uint32_t IdKindBit(int kind) {
+    return 1u << kind;
+}
+// Where the scanners' command sets write an ID differently. The defaults are the TrunkTracker IV's.
+struct ScannerIdForm {
+    // The text of a record that holds no ID.
+    const char* noId = "0";
+    // A plain number's digits at least, zero-filled (0: as many as it has).
+    int digits = 0;
+    // A zero number is written in `digits` digits like any other (else "0").
+    bool zeroFilled = false;
+    // An individual EDACS ID is written "i" and five digits (else as its number).
+    bool individualEdacs = true;
+    // The kinds the scanner takes; any other kind is written as an empty text.
+    uint32_t kinds = IdKindBit(ID_KIND_MOTOROLA_TYPE_I) | IdKindBit(ID_KIND_MOTOROLA_TYPE_II) |
+                     IdKindBit(ID_KIND_LTR) | IdKindBit(ID_KIND_EDACS) | IdKindBit(ID_KIND_EDACS_NARROW) |
+                     IdKindBit(ID_KIND_P25);
+};
+// `id` as a scanner takes it in its programming commands for a bank or system of `kind`, in the
+// scanner's `form`: form.noId for no ID; an individual Type I (and EDACS) ID "i" and five digits;
+// a Type I talk group "BFFF-S" or "BFF-SS" (its size code cut to 4 bits; one without fleets is a
+// plain number); LTR's six digits; else a plain number.
+std::string ScannerIdText(const IdRecord& id, int kind, const ScannerIdForm& form);
 // Orders two IDs as the windows match them: by system kind, number, the individual flag and
 // the extra byte (LTR home channel, "PPT" suffix); 0 when they name the same ID. The block,
 // fleet, subfleet and size code only say how the number shows, and do not count.

@@ -3,6 +3,7 @@
 #include "transfer_fixture.h"
 
 #include "dravik/id_record.h"
+#include "transfer/Load_bc785d.h"
 
 namespace {
 
@@ -68,6 +69,47 @@ TEST_F(TransferOptionsTest, CloneImageRadiosConfirmAndACancelledMapStops) {
     position_.direction = TRANSFER_RADIO_TO_PC;
     WhenShown<CTransferMap>([](CTransferMap& map) { map.EndDialog(IDCANCEL); });
     EXPECT_EQ(loader_.TransferOptions(&parent_, &position_, group.get(), 255), 1);
+}
+
+// The "TG" line's ID in each keypad scanner's form. A Type I ID without fleets (size code 0 or
+// 15) reads as its number in either case: a zero one is "0" where the scanner writes a zero as
+// "0", as under size code 0.
+TEST(KeypadIdForms, EachScannerWritesItsTalkGroupIdsInItsOwnForm) {
+    const auto id = [](uint32_t value, uint8_t kind, uint8_t sizeCode = 0, uint16_t flags = 0) {
+        IdRecord record{};
+        record.value = value;
+        record.valid = kind;
+        record.block = 2;
+        record.fleet = 5;
+        record.subfleet = 3;
+        record.size_code = sizeCode;
+        record.flags = flags;
+        return record;
+    };
+    struct Case {
+        const char* what;
+        IdRecord id;
+        int trunkType;
+        const char *pro2052, *trunkTracker, *bc785d, *sixDigit;
+    } cases[] = {
+        {"no ID", id(77, 0), 2, "000000", "000000", "0", "000000"},
+        {"Type II", id(77, 2), 2, "000077", "000077", "000077", "000077"},
+        {"Type II zero", id(0, 2), 2, "0", "0", "0", "000000"},
+        {"Type I parts", id(77, 1, 2), 1, "205-03", "205-03", "205-03", "205-03"},
+        {"Type I without fleets", id(77, 1, 15), 1, "000077", "000077", "000077", "000077"},
+        {"Type I zero, size code 0", id(0, 1, 0), 1, "0", "0", "0", "000000"},
+        {"Type I zero, size code 15", id(0, 1, 15), 1, "0", "0", "0", "000000"},
+        {"Type I individual", id(77, 1, 2, ID_FLAG_INDIVIDUAL), 1, "i00077", "i00077", "i00077", "i00077"},
+        {"EDACS individual", id(77, 6, 0, ID_FLAG_INDIVIDUAL), 8, "i00077", "i00077", "i00077", "000077"},
+        {"LTR", id((1u << 13) | (5u << 8) | 7, 3), 3, "", "105007", "105007", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ScannerIdText(c.id, c.trunkType, bc785d::kPro2052IdForm), c.pro2052);
+        EXPECT_EQ(ScannerIdText(c.id, c.trunkType, bc785d::kTrunkTrackerIdForm), c.trunkTracker);
+        EXPECT_EQ(ScannerIdText(c.id, c.trunkType, bc785d::kBc785dIdForm), c.bc785d);
+        EXPECT_EQ(ScannerIdText(c.id, c.trunkType, bc785d::kSixDigitIdForm), c.sixDigit);
+    }
 }
 
 TEST_F(TransferOptionsTest, FleetMapIdsFollowTheSizeCodeTable) {

@@ -214,31 +214,48 @@ TEST(IdReadoutTest, EachKindAsNumberAndAsText) {
     }
 }
 
-TEST(ScannerIdTextTest, ByTheBanksKind) {
+TEST(ScannerIdTextTest, ByTheBanksKindInTheScannersForm) {
+    constexpr ScannerIdForm kPlain{};
+    constexpr ScannerIdForm kSix{.digits = 6};
+    // The forms of scanners that write every number in six digits, and take no LTR.
+    constexpr ScannerIdForm kFilled{.noId = "000000",
+                                    .digits = 6,
+                                    .zeroFilled = true,
+                                    .individualEdacs = false,
+                                    .kinds = IdKindBit(ID_KIND_MOTOROLA_TYPE_I) | IdKindBit(ID_KIND_EDACS)};
     struct Case {
         IdRecord id;
-        int kind, digits;
+        int kind;
+        ScannerIdForm form;
         const char* text;
     } cases[] = {
-        {Id(1234, 0), 2, 6, "0"}, // no ID
-        {Id(1234, 2), 2, 6, "001234"},
-        {Id(1234, 2), 2, 0, "1234"},
-        {Id(0, 2), 2, 6, "0"},
-        {Id(0, 1, 2, 5, 3, 1), 1, 6, "2005-3"},
-        {Id(0, 1, 2, 5, 3, 0x14), 1, 6, "200-03"}, // the size code cut to 4 bits
-        {Id(4660, 1, 2, 5, 3, 15), 1, 6, "004660"},
-        {Id(4660, 1, 0, 0, 0, 1, 0, ID_FLAG_INDIVIDUAL), 1, 0, "i04660"},
-        {Id(1234, 6), 8, 6, "001234"},
-        {Id(1234, 6, 0, 0, 0, 0, 0, ID_FLAG_INDIVIDUAL), 6, 0, "i01234"},
-        {Id(0, 6), 6, 6, "0"},
-        {Id((1u << 13) | (5u << 8) | 7, 3), 3, 0, "105007"},
-        {Id(0, 3), 3, 0, "0"},
-        {Id(123456, 12), 12, 0, "123456"},
-        {Id(5, 4), 4, 0, ""},
+        {Id(1234, 0), 2, kSix, "0"}, // no ID
+        {Id(1234, 2), 2, kSix, "001234"},
+        {Id(1234, 2), 2, kPlain, "1234"},
+        {Id(0, 2), 2, kSix, "0"},
+        {Id(0, 1, 2, 5, 3, 1), 1, kSix, "2005-3"},
+        {Id(0, 1, 2, 5, 3, 0x14), 1, kSix, "200-03"}, // the size code cut to 4 bits
+        {Id(4660, 1, 2, 5, 3, 15), 1, kSix, "004660"},
+        {Id(0, 1, 2, 5, 3, 15), 1, kSix, "0"}, // no fleets: a zero number
+        {Id(4660, 1, 0, 0, 0, 1, 0, ID_FLAG_INDIVIDUAL), 1, kPlain, "i04660"},
+        {Id(1234, 6), 8, kSix, "001234"},
+        {Id(1234, 6, 0, 0, 0, 0, 0, ID_FLAG_INDIVIDUAL), 6, kPlain, "i01234"},
+        {Id(0, 6), 6, kSix, "0"},
+        {Id((1u << 13) | (5u << 8) | 7, 3), 3, kPlain, "105007"},
+        {Id(0, 3), 3, kPlain, "0"},
+        {Id(123456, 12), 12, kPlain, "123456"},
+        {Id(5, 4), 4, kPlain, ""},
+        {Id(1234, 0), 2, kFilled, "000000"},
+        {Id(0, 1), 1, kFilled, "000000"},
+        {Id(0, 1, 2, 5, 3, 15), 1, kFilled, "000000"},
+        {Id(4660, 1, 0, 0, 0, 1, 0, ID_FLAG_INDIVIDUAL), 1, kFilled, "i04660"},
+        {Id(1234, 6, 0, 0, 0, 0, 0, ID_FLAG_INDIVIDUAL), 6, kFilled, "001234"},
+        {Id(1234, 2), 2, kFilled, ""}, // a kind the form leaves out
+        {Id(1234, 3), 3, kFilled, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ScannerIdText(c.id, c.kind, c.digits), c.text);
+        EXPECT_EQ(ScannerIdText(c.id, c.kind, c.form), c.text);
     }
 }
 
