@@ -179,6 +179,15 @@ bool CRadioFrame::ChooseRigs() {
     return m_pRig != nullptr;
 }
 
+void CRadioFrame::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
+    m_firstUpdates = true;
+    m_toldListUnusable = false;
+    const auto alive = LifeToken();
+    CXTPFrameWndBase<CDeviceFrame>::InitialUpdateFrame(doc, makeVisible);
+    // A box may have waited for the operator, who can close the window meanwhile.
+    if (*alive) m_firstUpdates = false;
+}
+
 BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     TraceStep(kTraceSource, __LINE__);
     if (auto* docTemplate = context ? dynamic_cast<CRadioDocTemplate*>(context->m_pNewDocTemplate) : nullptr)

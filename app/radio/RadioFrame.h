@@ -231,6 +231,8 @@ public:
     BYTE m_closing = 0;          // 255 from the start of destruction
     BYTE m_resumeBusy = 0;       // 255 while a resume runs
     bool m_resumingAfterEdit = false;
+    bool m_firstUpdates = false;     // while the panes take their first update
+    bool m_toldListUnusable = false; // ... and the operator has been told the list cannot start
     // The radio did not answer the last start of its engine (its port gone, or silent): the
     // panel says so, and typed frequencies are refused, until an engine starts.
     bool m_notAnswering = false;
@@ -271,12 +273,17 @@ protected:
     scan_program* CompileProgram(Roster& roster);
     void EmptyScanListMessage(CRosterDoc* doc);
     void ScanListNotCompiledMessage(CRosterDoc& doc, const Roster& roster);
+    // Whether to tell the operator why the list cannot start: not after an edit (the tab has
+    // said), and once only while the panes take their first update, each of which may start it.
+    bool TellListUnusable();
+    bool NoProfileChosen(CRosterDoc* doc) const;
     // Copies the lock-out and ID maps of the rig's running program back into the scan list.
     void UnloadEngineMaps(Roster& roster);
     void ScanListCommand(bool newFile);
     void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
 
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void InitialUpdateFrame(CDocument* doc, BOOL makeVisible) override;
     void ActivateFrame(int cmdShow = -1) override;
     void OnClose();
     void OnDestroy();

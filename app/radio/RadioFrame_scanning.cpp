@@ -126,8 +126,24 @@ scan_program* CRadioFrame::CompileProgram(Roster& roster) {
     return program;
 }
 
+bool CRadioFrame::TellListUnusable() {
+    if (m_resumingAfterEdit || (m_firstUpdates && m_toldListUnusable)) return false;
+    m_toldListUnusable = m_firstUpdates;
+    return true;
+}
+
+// A DMA scanner's list is the profile its first entry names: an entry naming no file is a
+// profile the operator was asked for and did not choose.
+bool CRadioFrame::NoProfileChosen(CRosterDoc* doc) const {
+    const Roster* roster = doc ? doc->GetRoster() : nullptr;
+    if (!roster || !m_pRig || !m_pRig->radio || !(m_pRig->radio->flags & RADIO_FLAG_DMA_PROFILES))
+        return false;
+    const auto* first = roster->List().empty() ? nullptr : dynamic_cast<const Slot*>(roster->List().front());
+    return first && first->m_path.empty();
+}
+
 void CRadioFrame::EmptyScanListMessage(CRosterDoc* doc) {
-    if (!m_resumingAfterEdit) TellEmptyScanList(this);
+    if (TellListUnusable()) TellEmptyScanList(this, NoProfileChosen(doc));
     if (doc) doc->SetModifiedFlag(FALSE);
 }
 
@@ -137,7 +153,7 @@ void CRadioFrame::ScanListNotCompiledMessage(CRosterDoc& doc, const Roster& rost
         return;
     }
     // After an edit the scan-list tab has named the entries it could not read.
-    if (!m_resumingAfterEdit) TellScanListNotCompiled(this, roster);
+    if (TellListUnusable()) TellScanListNotCompiled(this, roster);
 }
 
 // ---- Resume and pause ----

@@ -43,8 +43,16 @@ ProgramPtr BuildProgram(const MeasEngineRun& run) {
 
 } // namespace
 
-void TellEmptyScanList(CWnd* over) {
+void TellEmptyScanList(CWnd* over, bool noProfileChosen) {
     MessageBeep(MB_ICONASTERISK);
+    if (noProfileChosen) {
+        MessageBoxA(
+            over ? over->GetSafeHwnd() : 0,
+            "The radio could not be started because no DMA profile has been selected. Please select a "
+            "DMA profile.",
+            "No DMA Profile Selected", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     CString text;
     if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
         text = "The radio could not be started because the selected scan list is empty. Please select a "

@@ -40,8 +40,9 @@ struct MeasStartResult {
 // read while reloading closes the frame. After Closed the caller touches nothing of its frame.
 MeasStartResult StartMeasEngine(const MeasEngineRun& run, bool reload);
 // "Empty Scan List", over `over`: the information beep and box, in the text of string 42240
-// when the program has it.
-void TellEmptyScanList(CWnd* over);
+// when the program has it. `noProfileChosen` (a DMA scanner whose operator was asked for its profile
+// and chose none) says so instead.
+void TellEmptyScanList(CWnd* over, bool noProfileChosen = false);
 // After a compile of `roster` gave no program: "Empty Scan List" when it holds nothing to scan,
 // otherwise why it could not be compiled (an entry's file that cannot be read is named, with
 // the reason), so a damaged file is not mistaken for an empty list.

@@ -192,7 +192,12 @@ void CScanListDMAView::OnInitialUpdate() {
     Slot* entry = FirstEntry();
     if (!document || !entry) return;
     if (entry->m_typeCode != OBJECT_TYPE_ROOT) {
-        SelectFile(nullptr);
+        // Nothing chosen: the list is emptied before the window starts on it, so that the radio
+        // window tells the operator no list is selected rather than calling the old one empty.
+        if (!SelectFile(nullptr) && entry->m_typeCode != OBJECT_TYPE_ROOT) {
+            entry->reset();
+            document->SetModifiedFlag(TRUE);
+        }
         // The window's engine program was made for another kind of list: have it rebuilt.
         if (CDeviceFrame* frame = DeviceFrame()) frame->m_stallFlag = 255;
         if (CFrameWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, kResumeScanning, 0);

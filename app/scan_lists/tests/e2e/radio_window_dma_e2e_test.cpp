@@ -19,12 +19,17 @@
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "testing/sample_program_fixture.h"
+#include "testing/ui/modal_dialog.h"
+#include "testing/ui/queued_input.h"
 #include "testing/uniden_gss_emulator.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstring>
@@ -68,7 +73,7 @@ protected:
         ASSERT_TRUE(DmaScannerProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
-        Open();
+        if (opensOnProfile) Open();
     }
     void TearDown() override {
         if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
@@ -119,6 +124,7 @@ protected:
     UnidenGssEmulator& scanner() { return *DmaScannerProgram::scanner; }
 
     CVeltrimApp& app = *DmaScannerProgram::app;
+    bool opensOnProfile = true;
     Rig* rig = nullptr;
     CRadioFrame* frame = nullptr;
     CScanListDMAView* view = nullptr;
@@ -191,6 +197,46 @@ TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
     for (int i = 0; i < 200 && answer == 0; ++i)
         answer = view->ApplyRemoteSetting(SystemNamed("City Police"), kDmaOpLockout, i % 2 ? 19 : 8);
     EXPECT_EQ(answer, 1);
+}
+
+class DmaWithoutProfileE2eTest : public DmaScanListE2eTest {
+protected:
+    DmaWithoutProfileE2eTest() { opensOnProfile = false; }
+};
+
+// A window whose list names no profile asks for one as it opens; the operator's Cancel leaves it
+// without a list, and that is what it says: not that a list it was never given is empty.
+TEST_F(DmaWithoutProfileE2eTest, CancelOnTheProfileChooserSaysNoProfileIsSelected) {
+    const std::string rosterPath = CScanApp::GetScanApp()->MakeDocPath(std::string(kRigName) + ".qws");
+    Roster roster;
+    auto* entry = new Slot;
+    entry->m_enabled = 255;
+    roster.AddObject(entry);
+    ASSERT_EQ(WriteObjectFile(rosterPath, roster), FILE_OK);
+
+    DialogRecorder boxes;
+    std::string chooserTitle;
+    WhenFileDialogShown([&](QFileDialog* chooser) {
+        chooserTitle = chooser->windowTitle().toStdString();
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        ASSERT_NE(cancel, nullptr);
+        QueueClick(cancel);
+        RunUntil([&] { return !chooser->isVisible(); });
+    });
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = rig;
+    CDocument* doc = app.DocTemplate(IDR_RADIO_CONTROL)->OpenDocumentFile(rosterPath.c_str(), TRUE);
+    ASSERT_TRUE(doc && !doc->GetViews().empty());
+    frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+    EXPECT_EQ(chooserTitle, "Select DMA Profile");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Boxes().empty(); }));
+    ProcessPendingEvents();
+    // Told once, though the window's panes each start the radio as they open.
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes()[1].caption;
+    EXPECT_EQ(boxes.Boxes()[0].caption, "No DMA Profile Selected");
+    EXPECT_NE(boxes.Boxes()[0].text.find("no DMA profile has been selected"), std::string::npos)
+        << boxes.Boxes()[0].text;
 }
 
 } // namespace
