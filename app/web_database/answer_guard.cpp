@@ -8,80 +8,180 @@
 #include <string>
 #include <utility>
 
+namespace {
+
+constexpr const char* kAnswerLessThanInTag = "a tag holds a \"<\"";
+
+} // namespace
+
 void AnswerScanner::Refuse(int error, std::string reason) {
     error_ = error;
     reason_ = std::move(reason);
 }
 
 bool AnswerScanner::Feed(const char* data, std::size_t length) {
-    for (std::size_t at = 0; at < length && error_ == 0; ++at) {
-        const char c = data[at];
-        switch (state_) {
-        case State::Text:
-            if (c == '<') state_ = State::Open;
-            break;
-        case State::Open:
-            if (c == '/') {
-                state_ = State::EndTag;
-            } else if (c == '?') {
-                state_ = State::Instruction;
-            } else if (c == '!') {
-                state_ = State::Bang;
-            } else {
-                if (++elements_ > kMaxAnswerTotalElements) {
-                    Refuse(SOAP_OCCURS,
-                           "it holds more than " + std::to_string(kMaxAnswerTotalElements) + " elements");
-                    break;
-                }
-                state_ = State::StartTag;
-                tagBytes_ = 2; // "<" and this byte
-                attributes_ = 0;
-            }
-            break;
-        case State::StartTag:
-        case State::Quoted:
-            if (++tagBytes_ > kMaxAnswerStartTagBytes) {
-                Refuse(SOAP_LENGTH, "an element's start tag is longer than " +
-                                        std::to_string(kMaxAnswerStartTagBytes) + " bytes");
-            } else if (state_ == State::Quoted) {
-                if (c == quote_) state_ = State::StartTag;
-            } else if (c == '"' || c == '\'') {
-                quote_ = c;
-                state_ = State::Quoted;
-            } else if (c == '=') {
-                if (++attributes_ > kMaxAnswerAttributes)
-                    Refuse(SOAP_OCCURS, "an element carries more than " +
-                                            std::to_string(kMaxAnswerAttributes) + " attributes");
-            } else if (c == '>') {
-                state_ = State::Text;
-            }
-            break;
-        case State::EndTag:
-            if (c == '>') state_ = State::Text;
-            break;
-        case State::Instruction:
-            if (c == '>' && last_[1] == '?') state_ = State::Text;
-            break;
-        case State::Bang:
-            state_ = c == '-'   ? State::Comment
-                     : c == '[' ? State::Cdata
-                     : c == '>' ? State::Text
-                                : State::Declaration;
-            break;
-        case State::Comment:
-            if (c == '>' && last_[0] == '-' && last_[1] == '-') state_ = State::Text;
-            break;
-        case State::Cdata:
-            if (c == '>' && last_[0] == ']' && last_[1] == ']') state_ = State::Text;
-            break;
-        case State::Declaration:
-            if (c == '>') state_ = State::Text;
-            break;
-        }
-        last_[0] = last_[1];
-        last_[1] = c;
-    }
+    for (std::size_t at = 0; at < length && error_ == 0; ++at)
+        Step(static_cast<unsigned char>(data[at]));
     return error_ == 0;
+}
+
+void AnswerScanner::StartAttribute() {
+    if (++attributes_ > kMaxAnswerAttributes) {
+        Refuse(SOAP_OCCURS,
+               "an element carries more than " + std::to_string(kMaxAnswerAttributes) + " attributes");
+    } else if (++totalAttributes_ > kMaxAnswerTotalAttributes) {
+        Refuse(SOAP_OCCURS,
+               "it holds more than " + std::to_string(kMaxAnswerTotalAttributes) + " attributes");
+    }
+    name_.clear();
+}
+
+// The decoder keeps every attribute name it meets in one list and walks it for each attribute
+// and each element it reads: different names make every later element dearer.
+void AnswerScanner::EndAttributeName() {
+    if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
+        names_.insert(name_);
+    } else {
+        Refuse(SOAP_OCCURS, "it holds more than " + std::to_string(kMaxAnswerAttributeNames) +
+                                " different attribute names");
+    }
+}
+
+// The decoder's reading of a start tag, byte by byte: the tag's name and the attributes' names
+// are taken as they stand (quotes included) up to a blank, "=", "/" or ">"; a value runs from
+// its quote to the same quote, and a "&" in it takes up to 7 bytes, through ";", whatever they
+// are; after "/" the next byte other than a blank ends the tag, whatever it is.
+void AnswerScanner::Step(unsigned char c) {
+    switch (state_) {
+    case State::Text:
+        if (c == '<') {
+            state_ = State::Open;
+            tagBytes_ = 1;
+        }
+        return;
+    case State::EndTag:
+        if (c == '>') {
+            state_ = State::Text;
+        } else if (c == '<') {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerLessThanInTag);
+        }
+        return;
+    default:
+        break;
+    }
+    // Inside a tag a "<" is text to one of the decoder's readers and markup to another.
+    if (c == '<') {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerLessThanInTag);
+        return;
+    }
+    ++tagBytes_;
+    if (state_ == State::Open) {
+        if (c <= ' ') return;
+        if (c == '/') {
+            markupSeen_ = true;
+            state_ = State::EndTag;
+            return;
+        }
+        if (c == '?' && !markupSeen_) {
+            markupSeen_ = true;
+            state_ = State::Declaration;
+            return;
+        }
+        // The decoder skips a comment at the first "--" and a ">" after it, a processing
+        // instruction at its first "?" and a ">" after it, counting "<" and ">" on the way, while
+        // its reader of literal XML skips them at "-->" and "?>": the service sends neither.
+        if (c == '!' || c == '?' || c == '%') {
+            Refuse(SOAP_SYNTAX_ERROR, "it holds a comment, a CDATA section, a declaration or a "
+                                      "processing instruction");
+            return;
+        }
+        markupSeen_ = true;
+        if (++elements_ > kMaxAnswerTotalElements) {
+            Refuse(SOAP_OCCURS,
+                   "it holds more than " + std::to_string(kMaxAnswerTotalElements) + " elements");
+            return;
+        }
+        attributes_ = 0;
+        state_ = State::TagName;
+    }
+    if (tagBytes_ > kMaxAnswerStartTagBytes) {
+        const bool declaration = state_ == State::Declaration || state_ == State::DeclarationEnd;
+        Refuse(SOAP_LENGTH, std::string(declaration ? "its XML declaration" : "an element's start tag") +
+                                " is longer than " + std::to_string(kMaxAnswerStartTagBytes) + " bytes");
+        return;
+    }
+    switch (state_) {
+    case State::Declaration:
+        if (c == '?') state_ = State::DeclarationEnd;
+        return;
+    case State::DeclarationEnd:
+        if (c == '>') state_ = State::Text;
+        return;
+    case State::TagName:
+        if (c == '>') {
+            state_ = State::Text;
+        } else if (c == '/') {
+            state_ = State::EmptyElementEnd;
+        } else if (c <= ' ') {
+            state_ = State::BeforeAttribute;
+        }
+        return;
+    case State::AfterAttributeName:
+        if (c <= ' ') return;
+        if (c == '=') {
+            state_ = State::AfterEquals;
+            return;
+        }
+        [[fallthrough]]; // an attribute without a value: the next one, or the tag's end
+    case State::BeforeAttribute:
+        if (c <= ' ') return;
+        if (c == '>' || c == '/') {
+            state_ = c == '>' ? State::Text : State::EmptyElementEnd;
+            return;
+        }
+        StartAttribute();
+        if (error_ != 0) return;
+        state_ = State::AttributeName;
+        [[fallthrough]];
+    case State::AttributeName:
+        if (c == '=' || c == '>' || c == '/' || c <= ' ') {
+            EndAttributeName();
+            state_ = c == '='   ? State::AfterEquals
+                     : c == '>' ? State::Text
+                     : c == '/' ? State::EmptyElementEnd
+                                : State::AfterAttributeName;
+        } else {
+            name_ += static_cast<char>(c);
+        }
+        return;
+    case State::AfterEquals:
+        if (c <= ' ') return;
+        if (c == '"' || c == '\'') {
+            quote_ = static_cast<char>(c);
+            state_ = State::Value;
+        } else {
+            // The decoder ends such a value at a blank, "/" or ">", and after a ">" goes on
+            // reading attributes from the element's content.
+            Refuse(SOAP_SYNTAX_ERROR, "an attribute value is not quoted");
+        }
+        return;
+    case State::Value:
+        if (c == static_cast<unsigned char>(quote_)) {
+            state_ = State::BeforeAttribute;
+        } else if (c == '&') {
+            state_ = State::Reference;
+            referenceBytes_ = 0;
+        }
+        return;
+    case State::Reference:
+        if (c == ';' || ++referenceBytes_ == 7) state_ = State::Value;
+        return;
+    case State::EmptyElementEnd:
+        if (c > ' ') state_ = State::Text;
+        return;
+    default:
+        return;
+    }
 }
 
 // ---- The guard on a context: a gSOAP plugin ----

@@ -1,26 +1,36 @@
 // The radio database's answers are read by a SOAP decoder that compares each attribute of an
-// element with every earlier one and builds an object for every element: an answer with one
-// start tag of 40,000 attributes keeps the query thread busy for minutes, and one of 400 arrays
-// of 20,000 items takes a gigabyte, both well inside the byte limits of an answer. The guard
-// reads every byte of an answer before the decoder does (from the network and from a cache
-// file alike) and refuses an answer that no answer of the service resembles.
+// element with every attribute name it has met in the answer and builds an object for every
+// element: an answer with one start tag of 40,000 attributes keeps the query thread busy for
+// minutes, so does one of a thousand elements with 64 attribute names of their own each, and
+// one of 400 arrays of 20,000 items takes a gigabyte, all well inside the byte limits of an
+// answer. The guard reads every byte of an answer before the decoder does (from the network
+// and from a cache file alike) and refuses an answer that no answer of the service resembles.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 struct soap;
 
 // What one answer may hold beyond the decoder's own limits (web_service.h): the longest start
 // tag (its name, attributes and brackets; the service's longest carry a few namespace
-// declarations), the most attributes of one element, and the most elements in all (the
-// largest array's items with their fields, several times over).
+// declarations), the most attributes of one element, the most elements in all (the largest
+// array's items with their fields, several times over), the most attributes in all (about one
+// type attribute an element) and the most different attribute names (the service uses a dozen:
+// namespace declarations, types, array types).
 inline constexpr std::size_t kMaxAnswerStartTagBytes = 4096;
 inline constexpr int kMaxAnswerAttributes = 64;
 inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
+inline constexpr std::size_t kMaxAnswerTotalAttributes = 1000000;
+inline constexpr std::size_t kMaxAnswerAttributeNames = 256;
 
-// A streaming reader of an answer's markup: start tags, end tags, comments, CDATA sections,
-// processing instructions and declarations, in pieces of any size.
+// A streaming reader of an answer's markup, in pieces of any size, that reads every tag where
+// and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). Where
+// the decoder's own readers disagree about markup, or skip bytes that hold markup, the answer
+// is refused instead, which no answer of the service meets: a comment, a CDATA section, a
+// declaration or a processing instruction after the XML declaration, a "<" inside a tag, an
+// attribute value without quotes.
 class AnswerScanner {
 public:
     // Reads the next bytes; false once the answer is refused (and from then on).
@@ -28,21 +38,43 @@ public:
     // Back to the start of an answer.
     void Reset() { *this = AnswerScanner(); }
     bool Refused() const { return error_ != 0; }
-    // The gSOAP error code of the refusal (SOAP_LENGTH for a long start tag, SOAP_OCCURS for
-    // too many attributes or elements), 0 while accepted.
+    // The gSOAP error code of the refusal (SOAP_LENGTH for a long tag, SOAP_OCCURS for too many
+    // attributes or elements, SOAP_SYNTAX_ERROR for markup the decoder reads otherwise), 0 while
+    // accepted.
     int Error() const { return error_; }
     // Why the answer was refused, as the operator reads it after "was refused: ".
     const std::string& Reason() const { return reason_; }
 
 private:
-    enum class State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, Cdata, Declaration };
+    enum class State {
+        Text,
+        Open,           // after "<", where the decoder skips blanks
+        Declaration,    // the XML declaration up to its first "?"
+        DeclarationEnd, // from there to the next ">"
+        EndTag,
+        TagName,
+        BeforeAttribute, // blanks after the name or a value
+        AttributeName,
+        AfterAttributeName, // blanks after an attribute's name
+        AfterEquals,
+        Value,
+        Reference,       // a "&" in a value: the decoder takes up to 7 bytes, through ";"
+        EmptyElementEnd, // after "/": the decoder takes the next byte as the ">"
+    };
+    void Step(unsigned char c);
+    void EndAttributeName();
+    void StartAttribute();
     void Refuse(int error, std::string reason);
     State state_ = State::Text;
     char quote_ = 0;
-    char last_[2] = {0, 0}; // the two bytes before, for the ends "-->", "]]>" and "?>"
+    int referenceBytes_ = 0;
+    bool markupSeen_ = false; // a tag was read: an XML declaration may no longer come
     std::size_t tagBytes_ = 0;
     int attributes_ = 0;
     std::size_t elements_ = 0;
+    std::size_t totalAttributes_ = 0;
+    std::string name_; // the attribute name being read
+    std::unordered_set<std::string> names_;
     int error_ = 0;
     std::string reason_;
 };

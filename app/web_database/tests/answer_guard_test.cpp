@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -58,18 +60,15 @@ TEST(AnswerScanner, CountsOnlyWhatTheDecoderWouldTakeForAttributesAndTags) {
          {SOAP_OCCURS, attributes}},
         {"a start tag of 4096 bytes", StartTagOf(4096) + "</item>", {0, ""}},
         {"a start tag of 4097 bytes", StartTagOf(4097) + "</item>", {SOAP_LENGTH, length}},
-        {"long text, end tags and a long comment are no start tags",
-         "<a>" + std::string(10000, 't') + "</a" + std::string(5000, ' ') + "><!--" + std::string(5000, '=') +
-             "<b" + Attributes(100) + "/>-->",
+        {"long text and long end tags are no start tags",
+         "<a>" + std::string(10000, 't') + "</a" + std::string(5000, ' ') + ">",
          {0, ""}},
-        {"markup inside CDATA, a processing instruction and a declaration",
-         "<?xml version=\"1.0\"" + Attributes(70) + "?><!DOCTYPE x" + Attributes(70) + "><a><![CDATA[<b" +
-             Attributes(100) + "> ]] ]>]]></a>",
+        {"the XML declaration's attributes are no element's",
+         "<?xml version=\"1.0\"" + Attributes(70) + "?><a" + Attributes(64) + "/>",
          {0, ""}},
-        {"a comment's end needs both dashes", "<!-- -> <b" + Attributes(70) + "> -->", {0, ""}},
-        {"after a comment, tags count again",
-         "<!-- x --><b" + Attributes(65) + ">",
-         {SOAP_OCCURS, attributes}},
+        {"a reference ends at \";\"",
+         "<a" + Attributes(62) + " x=\"&amp;\" y=\"&#60;&#x3E;&quot;\"/>",
+         {0, ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +92,156 @@ TEST(AnswerScanner, CountsEveryElementOfTheAnswerAndStaysRefused) {
     scanner.Reset();
     EXPECT_TRUE(scanner.Feed("<i/>", 4)) << "the next answer starts afresh";
     EXPECT_EQ(scanner.Reason(), "");
+}
+
+TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
+    // Names of their own on every element: each element makes the decoder's list of names longer.
+    std::string names;
+    for (int element = 0; element < 4; ++element) {
+        names += "<i";
+        for (int name = 0; name < 64; ++name)
+            names += " n" + std::to_string(element * 64 + name) + "=''";
+        names += "/>";
+    }
+    std::string repeated;
+    for (int element = 0; element < 5000; ++element)
+        repeated += "<i" + Attributes(64) + "/>";
+    std::string attributes;
+    for (std::size_t element = 0; element + 1 < kMaxAnswerTotalElements; ++element)
+        attributes += "<i a='' b=''/>";
+    const struct {
+        const char* what;
+        std::string xml;
+        Verdict verdict;
+    } cases[] = {
+        {"256 different attribute names", names, {0, ""}},
+        {"257 different attribute names",
+         names + "<i n256=''/>",
+         {SOAP_OCCURS, "it holds more than 256 different attribute names"}},
+        {"the same 64 names on 5000 elements", repeated, {0, ""}},
+        {"1000000 attributes", attributes + "<i a='' b=''/>", {0, ""}},
+        {"1000001 attributes",
+         attributes + "<i a='' b='' c=''/>",
+         {SOAP_OCCURS, "it holds more than 1000000 attributes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerScanner scanner;
+        scanner.Feed(c.xml.data(), c.xml.size());
+        EXPECT_EQ(scanner.Error(), c.verdict.error);
+        EXPECT_EQ(scanner.Reason(), c.verdict.reason);
+    }
+}
+
+// What the decoder itself read of an answer: it walks every element with the decoder's own
+// readers, as an answer's serializers do, and keeps the most attributes one element carried.
+struct DecoderReading {
+    std::size_t elements = 0;
+    int mostAttributes = 0;
+    int status = SOAP_OK;
+    std::string refusal;
+};
+
+void ReadChildren(struct soap* context, DecoderReading& reading) {
+    bool textRead = false;
+    for (;;) {
+        if (soap_peek_element(context) == SOAP_OK) {
+            ++reading.elements;
+            int attributes = 0;
+            for (const struct soap_attribute* attribute = context->attributes; attribute;
+                 attribute = attribute->next)
+                attributes += attribute->visible ? 1 : 0;
+            reading.mostAttributes = std::max(reading.mostAttributes, attributes);
+            const bool content = context->body != 0;
+            if (soap_element_begin_in(context, nullptr, 0, nullptr) != SOAP_OK) return;
+            if (content) {
+                ReadChildren(context, reading);
+                if (context->error != SOAP_OK || soap_element_end_in(context, nullptr) != SOAP_OK) return;
+            }
+            textRead = false;
+        } else if (context->error != SOAP_NO_TAG) {
+            return;
+        } else {
+            context->error = SOAP_OK;
+            if (textRead) return; // the parent's end tag
+            if (soap_string_in(context, 3, -1, -1, nullptr) == nullptr) return;
+            textRead = true;
+        }
+    }
+}
+
+DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
+    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+    soap_clr_imode(context, SOAP_XML_STRICT);
+    if (guarded) GuardAnswers(context);
+    std::istringstream input(xml);
+    context->is = &input;
+    DecoderReading reading;
+    if (soap_begin_recv(context) == SOAP_OK) ReadChildren(context, reading);
+    // The answer's end is where a whole answer stops.
+    reading.status = AnswerStatus(context, context->error == SOAP_EOF ? SOAP_OK : context->error);
+    reading.refusal = AnswerRefusal(context);
+    soap_end_recv(context);
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+    return reading;
+}
+
+// The guard against the decoder's own reading of markup that the decoder reads otherwise than
+// plain XML would have it: what the decoder reads, the guard counts, or it refuses the answer.
+TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
+    const std::string hidden = "<e" + Attributes(65) + "/>";
+    const std::string markup =
+        "it holds a comment, a CDATA section, a declaration or a processing instruction";
+    const std::string attributes = "an element carries more than 64 attributes";
+    const std::string lessThan = "a tag holds a \"<\"";
+    const struct {
+        const char* what;
+        std::string body;
+        bool decoderReadsHidden; // the decoder, unguarded, reads more than 64 attributes on one element
+        std::string refusal;
+    } cases[] = {
+        {"an answer as the service writes it",
+         "<item xsi:type=\"ns1:Country\"><coid xsi:type='xsd:int'>1</coid><name>A &amp; B &#x41;&lt;</name>"
+         "<empty/><code\n>AT</code ></item>",
+         false, ""},
+        {"\"<!-\" ends at the next \">\"", "<!->" + hidden, true, markup},
+        {"a comment ends at \"--\" and the next \">\"", "<!-- -- >" + hidden, true, markup},
+        {"a comment after blanks", "< !-- -- >" + hidden, true, markup},
+        {"an instruction ends at \"?\" and the next \">\"", "<?x ? >" + hidden, true, markup},
+        {"a CDATA section", "<![CDATA[ ]]>" + hidden, true, markup},
+        {"a declaration", "<!ENTITY x \"y\">" + hidden, true, markup},
+        {"\"<%\"", "<%x>" + hidden, true, markup},
+        {"an end tag with attributes", "<x></x y=\">\">" + hidden, false, attributes},
+        {"an end tag holding a start tag", "<x></x " + hidden, false, lessThan},
+        {"an end tag inside a value", "<x y=\"</x>" + hidden + "\"/>", true, lessThan},
+        {"a quote inside a name", "<e\"x" + Attributes(65) + " \"/>", true, attributes},
+        {"a reference takes a quote", "<e x=\"&\" b=\" " + Attributes(64) + "/>", true, attributes},
+        {"after \"/\" any byte ends the tag", "<x/y" + hidden, true, attributes},
+        {"an attribute value without quotes", "<x y=1>" + hidden, true, "an attribute value is not quoted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>" + c.body + "</r>";
+        const DecoderReading decoder = ReadAsTheDecoder(xml, false);
+        if (c.decoderReadsHidden) {
+            EXPECT_GT(decoder.mostAttributes, kMaxAnswerAttributes);
+        }
+        const Verdict verdict = Scan(xml);
+        EXPECT_EQ(verdict.reason, c.refusal);
+        const DecoderReading guarded = ReadAsTheDecoder(xml, true);
+        EXPECT_EQ(guarded.refusal, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(verdict.error, 0);
+            EXPECT_EQ(guarded.status, SOAP_OK);
+            EXPECT_EQ(guarded.elements, decoder.elements);
+            EXPECT_EQ(decoder.elements, 6u);
+        } else {
+            EXPECT_EQ(guarded.status, verdict.error) << "the call fails with the guard's code";
+            EXPECT_LE(guarded.mostAttributes, kMaxAnswerAttributes) << "refused before the decoder read it";
+        }
+    }
 }
 
 // Left without the rest of a refused answer, the decoder may report it as the answer's end

@@ -426,6 +426,9 @@ TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded)
          "an element's start tag is longer than 4096 bytes"},
         {"26 sites of 20,000 frequencies", query::TrsSites, "getTrsSites",
          SitesAnswer(26, int(kMaxAnswerElements)), SOAP_OCCURS, "it holds more than 500000 elements"},
+        {"40,000 attributes after \"<!->\"", query::CountryList, "getCountryList",
+         CountryListAnswer("><!-><x" + Attributes(40000)), SOAP_SYNTAX_ERROR,
+         "it holds a comment, a CDATA section, a declaration or a processing instruction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,18 +455,22 @@ TEST_F(QueryThreadTest, ACacheFileUnlikeAnyAnswerIsNotDecodedAndTheNetworkAnswer
     CQueryThread* seed = Run(NewQuery(query::CountryList));
     const std::string path = seed->cachePath;
     seed->Shutdown();
-    const std::string cached = "<ns:element-name SOAP-ENC:arrayType=\"ns1:Country[1]\"><item" +
-                               Attributes(40000) +
-                               "><coid>9</coid><countryName>Atlantis</countryName></item></ns:element-name>";
-    std::ofstream(path, std::ios::trunc) << cached;
-    const size_t before = server_.RequestCount();
-    CQueryThread* query = Run(NewQuery(query::CountryList));
-    EXPECT_EQ(query->status, SOAP_OK);
-    EXPECT_EQ(query->refusal, "");
-    EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
-              (std::vector<std::string>{"United States", "Canada"}));
-    query->Shutdown();
-    EXPECT_EQ(server_.RequestCount(), before + 1);
+    for (const std::string hiding : {"", "<!->"}) {
+        SCOPED_TRACE(hiding);
+        const std::string cached =
+            "<ns:element-name SOAP-ENC:arrayType=\"ns1:Country[1]\"><item>" + hiding + "<x" +
+            Attributes(40000) +
+            "/><coid>9</coid><countryName>Atlantis</countryName></item></ns:element-name>";
+        std::ofstream(path, std::ios::trunc) << cached;
+        const size_t before = server_.RequestCount();
+        CQueryThread* query = Run(NewQuery(query::CountryList));
+        EXPECT_EQ(query->status, SOAP_OK);
+        EXPECT_EQ(query->refusal, "");
+        EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
+                  (std::vector<std::string>{"United States", "Canada"}));
+        query->Shutdown();
+        EXPECT_EQ(server_.RequestCount(), before + 1);
+    }
 }
 
 TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {
