@@ -37,9 +37,13 @@ void AnswerScanner::StartAttribute() {
 }
 
 // The decoder keeps every attribute name it meets in one list and walks it for each attribute
-// and each element it reads: different names make every later element dearer.
+// and each element it reads: different names make every later element dearer. Declared
+// namespaces it keeps on a stack that it searches for the prefix of every tag.
 void AnswerScanner::EndAttributeName() {
-    if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
+    const bool declaration = name_.compare(0, 5, "xmlns") == 0 && (name_.size() == 5 || name_[5] == ':');
+    if (declaration && ++namespaces_ > kMaxAnswerNamespaces) {
+        Refuse(SOAP_OCCURS, "it declares more than " + std::to_string(kMaxAnswerNamespaces) + " namespaces");
+    } else if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
         names_.insert(name_);
     } else {
         Refuse(SOAP_OCCURS, "it holds more than " + std::to_string(kMaxAnswerAttributeNames) +

@@ -3,8 +3,9 @@
 // element: an answer with one start tag of 40,000 attributes keeps the query thread busy for
 // minutes, so does one of a thousand elements with 64 attribute names of their own each, and
 // one of 400 arrays of 20,000 items takes a gigabyte, all well inside the byte limits of an
-// answer. The guard reads every byte of an answer before the decoder does (from the network
-// and from a cache file alike) and refuses an answer that no answer of the service resembles.
+// answer, and so does one of 5,000 nested elements that each declare 60 namespaces, which the
+// decoder searches for every tag. The guard reads every byte of an answer before the decoder does (from the
+// network and from a cache file alike) and refuses an answer that no answer of the service resembles.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +18,15 @@ struct soap;
 // tag (its name, attributes and brackets; the service's longest carry a few namespace
 // declarations), the most attributes of one element, the most elements in all (the largest
 // array's items with their fields, several times over), the most attributes in all (about one
-// type attribute an element) and the most different attribute names (the service uses a dozen:
-// namespace declarations, types, array types).
+// type attribute an element), the most different attribute names (the service uses a dozen:
+// namespace declarations, types, array types) and the most namespace declarations (the service
+// declares its few once, on the envelope).
 inline constexpr std::size_t kMaxAnswerStartTagBytes = 4096;
 inline constexpr int kMaxAnswerAttributes = 64;
 inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
 inline constexpr std::size_t kMaxAnswerTotalAttributes = 1000000;
 inline constexpr std::size_t kMaxAnswerAttributeNames = 256;
+inline constexpr int kMaxAnswerNamespaces = 64;
 
 // A streaming reader of an answer's markup, in pieces of any size, that reads every tag where
 // and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). Where
@@ -73,6 +76,7 @@ private:
     int attributes_ = 0;
     std::size_t elements_ = 0;
     std::size_t totalAttributes_ = 0;
+    int namespaces_ = 0;
     std::string name_; // the attribute name being read
     std::unordered_set<std::string> names_;
     int error_ = 0;

@@ -106,6 +106,13 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
     std::string repeated;
     for (int element = 0; element < 5000; ++element)
         repeated += "<i" + Attributes(64) + "/>";
+    std::string namespaces = "<r xmlns='urn:r'>";
+    for (int nested = 0; nested < 9; ++nested) {
+        namespaces += "<i";
+        for (int prefix = 0; prefix < 7; ++prefix)
+            namespaces += " xmlns:p" + std::to_string(prefix) + "='urn:p'";
+        namespaces += ">";
+    }
     std::string attributes;
     for (std::size_t element = 0; element + 1 < kMaxAnswerTotalElements; ++element)
         attributes += "<i a='' b=''/>";
@@ -119,6 +126,11 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
          names + "<i n256=''/>",
          {SOAP_OCCURS, "it holds more than 256 different attribute names"}},
         {"the same 64 names on 5000 elements", repeated, {0, ""}},
+        {"64 namespace declarations", namespaces, {0, ""}},
+        {"65 namespace declarations",
+         namespaces + "<i xmlns:q='urn:q'>",
+         {SOAP_OCCURS, "it declares more than 64 namespaces"}},
+        {"names that start like a declaration", namespaces + "<i xmlnsx='' xmlns-y=''>", {0, ""}},
         {"1000000 attributes", attributes + "<i a='' b=''/>", {0, ""}},
         {"1000001 attributes",
          attributes + "<i a='' b='' c=''/>",
