@@ -25,8 +25,8 @@ inline constexpr std::size_t kMaxAnswerStartTagBytes = 4096;
 inline constexpr int kMaxAnswerAttributes = 64;
 inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
 inline constexpr std::size_t kMaxAnswerTotalAttributes = 1000000;
-inline constexpr std::size_t kMaxAnswerAttributeNames = 256;
-inline constexpr int kMaxAnswerNamespaces = 64;
+inline constexpr std::size_t kMaxAnswerAttributeNames = 128;
+inline constexpr int kMaxAnswerNamespaces = 32;
 
 // A streaming reader of an answer's markup, in pieces of any size, that reads every tag where
 // and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). Where

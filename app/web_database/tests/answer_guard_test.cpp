@@ -2,11 +2,11 @@
 // element, in whatever pieces the bytes arrive, and where it refuses.
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
+#include "web_database/tests/decoder_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -99,20 +99,17 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
     std::string names;
     for (int element = 0; element < 4; ++element) {
         names += "<i";
-        for (int name = 0; name < 64; ++name)
-            names += " n" + std::to_string(element * 64 + name) + "=''";
+        for (int name = 0; name < 32; ++name)
+            names += " n" + std::to_string(element * 32 + name) + "=''";
         names += "/>";
     }
     std::string repeated;
     for (int element = 0; element < 5000; ++element)
         repeated += "<i" + Attributes(64) + "/>";
+    // Nested, every declaration stays on the decoder's stack.
     std::string namespaces = "<r xmlns='urn:r'>";
-    for (int nested = 0; nested < 9; ++nested) {
-        namespaces += "<i";
-        for (int prefix = 0; prefix < 7; ++prefix)
-            namespaces += " xmlns:p" + std::to_string(prefix) + "='urn:p'";
-        namespaces += ">";
-    }
+    for (int nested = 1; nested < kMaxAnswerNamespaces; ++nested)
+        namespaces += "<i xmlns:p='urn:p'>";
     std::string attributes;
     for (std::size_t element = 0; element + 1 < kMaxAnswerTotalElements; ++element)
         attributes += "<i a='' b=''/>";
@@ -121,15 +118,15 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
         std::string xml;
         Verdict verdict;
     } cases[] = {
-        {"256 different attribute names", names, {0, ""}},
-        {"257 different attribute names",
-         names + "<i n256=''/>",
-         {SOAP_OCCURS, "it holds more than 256 different attribute names"}},
+        {"128 different attribute names", names, {0, ""}},
+        {"129 different attribute names",
+         names + "<i n128=''/>",
+         {SOAP_OCCURS, "it holds more than 128 different attribute names"}},
         {"the same 64 names on 5000 elements", repeated, {0, ""}},
-        {"64 namespace declarations", namespaces, {0, ""}},
-        {"65 namespace declarations",
-         namespaces + "<i xmlns:q='urn:q'>",
-         {SOAP_OCCURS, "it declares more than 64 namespaces"}},
+        {"32 namespace declarations", namespaces, {0, ""}},
+        {"33 namespace declarations",
+         namespaces + "<i xmlns:p='urn:p'>",
+         {SOAP_OCCURS, "it declares more than 32 namespaces"}},
         {"names that start like a declaration", namespaces + "<i xmlnsx='' xmlns-y=''>", {0, ""}},
         {"1000000 attributes", attributes + "<i a='' b=''/>", {0, ""}},
         {"1000001 attributes",
@@ -143,61 +140,6 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
         EXPECT_EQ(scanner.Error(), c.verdict.error);
         EXPECT_EQ(scanner.Reason(), c.verdict.reason);
     }
-}
-
-// What the decoder itself read of an answer: it walks every element with the decoder's own
-// readers, as an answer's serializers do, and keeps the most attributes one element carried.
-struct DecoderReading {
-    std::size_t elements = 0;
-    int mostAttributes = 0;
-    int status = SOAP_OK;
-    std::string refusal;
-};
-
-void ReadChildren(struct soap* context, DecoderReading& reading) {
-    bool textRead = false;
-    for (;;) {
-        if (soap_peek_element(context) == SOAP_OK) {
-            ++reading.elements;
-            int attributes = 0;
-            for (const struct soap_attribute* attribute = context->attributes; attribute;
-                 attribute = attribute->next)
-                attributes += attribute->visible ? 1 : 0;
-            reading.mostAttributes = std::max(reading.mostAttributes, attributes);
-            const bool content = context->body != 0;
-            if (soap_element_begin_in(context, nullptr, 0, nullptr) != SOAP_OK) return;
-            if (content) {
-                ReadChildren(context, reading);
-                if (context->error != SOAP_OK || soap_element_end_in(context, nullptr) != SOAP_OK) return;
-            }
-            textRead = false;
-        } else if (context->error != SOAP_NO_TAG) {
-            return;
-        } else {
-            context->error = SOAP_OK;
-            if (textRead) return; // the parent's end tag
-            if (soap_string_in(context, 3, -1, -1, nullptr) == nullptr) return;
-            textRead = true;
-        }
-    }
-}
-
-DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
-    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
-    soap_clr_imode(context, SOAP_XML_STRICT);
-    if (guarded) GuardAnswers(context);
-    std::istringstream input(xml);
-    context->is = &input;
-    DecoderReading reading;
-    if (soap_begin_recv(context) == SOAP_OK) ReadChildren(context, reading);
-    // The answer's end is where a whole answer stops.
-    reading.status = AnswerStatus(context, context->error == SOAP_EOF ? SOAP_OK : context->error);
-    reading.refusal = AnswerRefusal(context);
-    soap_end_recv(context);
-    soap_destroy(context);
-    soap_end(context);
-    soap_free(context);
-    return reading;
 }
 
 // The guard against the decoder's own reading of markup that the decoder reads otherwise than
