@@ -238,8 +238,17 @@ BOOL CVeltrimApp::ProcessSwitches() {
     for (char* c = line; *c; ++c)
         *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (std::strstr(line, "-reset")) {
-        DeleteRegTree(CProfileKey::CurrentUser().OpenSubKey("Software\\" + CompanyName()),
-                      ProductKeyName().c_str());
+        std::string why;
+        if (!DeleteRegTree(CProfileKey::CurrentUser().OpenSubKey("Software\\" + CompanyName()),
+                           ProductKeyName().c_str(), &why) &&
+            !why.empty()) {
+            // The profile is as it was: the operator (or a script) must not read success.
+            const std::string text =
+                "The settings in \"" + ProfileFileName() + "\" could not be reset: " + why + ".";
+            std::fprintf(stderr, "%s\n", text.c_str());
+            MessageBoxA(0, text.c_str(), ProductName().c_str(), MB_OK | MB_ICONERROR);
+            exitCode_ = 1;
+        }
         return FALSE;
     }
     if (char* delay = std::strstr(line, "-delay:")) {
@@ -544,7 +553,8 @@ int CVeltrimApp::ExitInstance() {
     DeleteAllRigs();
     // Last, after the rigs have written theirs.
     SaveSettingsAtExit();
-    return CWinApp::ExitInstance();
+    const int code = CWinApp::ExitInstance();
+    return exitCode_ ? exitCode_ : code;
 }
 
 BOOL CVeltrimApp::OnIdle(LONG count) {

@@ -307,6 +307,8 @@ private:
     std::string programFolder_;
     std::map<UINT, CMultiDocTemplate*> docTemplates_;
     std::unique_ptr<CFont> applicationFont_;
+    // The program's exit status when start-up ends on a failure it reported (a refused reset).
+    int exitCode_ = 0;
 };
 
 // Tells the operator that the window `title` is not in this version (no module makes it).

@@ -473,13 +473,19 @@ bool LandStore(ProfileStore& store, std::string* reason) {
 }
 
 // Removes `group` of the store (everything when empty) and writes the file; a removal the file
-// refuses is taken back. FALSE when there was nothing to remove or the file refused.
-bool RemoveFromStore(ProfileStore& store, const QString& group) {
-    if (!ReadOnlyReason(store.FileName()).empty()) return false;
+// refuses is taken back. FALSE when there was nothing to remove or the file refused (`reason`
+// then says why, unless it holds an earlier reason already).
+bool RemoveFromStore(ProfileStore& store, const QString& group, std::string* reason) {
     if (store.KeysBelow(group).empty()) return false;
+    if (const std::string readOnly = ReadOnlyReason(store.FileName()); !readOnly.empty()) {
+        if (reason && reason->empty()) *reason = readOnly;
+        return false;
+    }
     const ProfileStore::Changes before = store.WaitingChanges();
     store.Remove(group);
-    if (LandStore(store, nullptr)) return true;
+    std::string why;
+    if (LandStore(store, &why)) return true;
+    if (reason && reason->empty()) *reason = why;
     store.TakeBack(before);
     return false;
 }
@@ -913,7 +919,7 @@ CProfileKey CScanApp::GetAppRegistryKey() {
     return CProfileKey::CurrentUser().OpenSubKey("Software\\" + company_name_ + "\\" + product_key_name_);
 }
 
-BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
+BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey, std::string* reason) {
     if (!parent.IsOpen() || !subkey) return FALSE;
     CProfileKey target = parent.OpenSubKey(subkey);
     const std::vector<std::string>& path = target.Path();
@@ -926,7 +932,7 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
         for (const auto& company : companies) {
             for (const char* product : {kSuiteProductKey, product_key_name_.c_str()}) {
                 ProfileStore* store = StoreFor(company, product, "a settings tree's removal");
-                if (store && RemoveFromStore(*store, QString())) deleted = TRUE;
+                if (store && RemoveFromStore(*store, QString(), reason)) deleted = TRUE;
             }
         }
         return deleted;
@@ -936,7 +942,7 @@ BOOL CScanApp::DeleteRegTree(const CProfileKey& parent, const char* subkey) {
     QStringList groups;
     for (size_t i = 3; i < path.size(); ++i)
         groups << Q(path[i]);
-    return RemoveFromStore(*store, groups.join('/')) ? TRUE : FALSE;
+    return RemoveFromStore(*store, groups.join('/'), reason) ? TRUE : FALSE;
 }
 
 std::string CScanApp::ProgramFolder() const {

@@ -321,7 +321,9 @@ public:
     CProfileKey GetAppRegistryKey();
     // Deletes `subkey` of `parent` with everything below it; FALSE when there was nothing, or
     // the file refused the deletion (it then still holds and reads back what it held).
-    BOOL DeleteRegTree(const CProfileKey& parent, const char* subkey);
+    // `reason`, when given, says why a tree that is there could not be removed (the file refused
+    // the write); it stays empty when there was nothing to remove.
+    BOOL DeleteRegTree(const CProfileKey& parent, const char* subkey, std::string* reason = nullptr);
 
 protected:
     // Called once, before the configuration file is first used: a program may make sure

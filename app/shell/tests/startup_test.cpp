@@ -155,6 +155,31 @@ TEST_F(StartupTest, ResetInAnyCaseDeletesTheProfileAndEndsWithoutWaiting) {
     EXPECT_TRUE(delays.empty());
 }
 
+// A reset the profile's file refuses (the user made it read-only) says why and ends the program
+// with a failure status: the profile is as it was. A reset with nothing to remove is no failure.
+TEST_F(StartupTest, AResetTheProfileRefusesSaysWhyAndEndsInFailure) {
+    DialogRecorder dialogs;
+    SetCommandLine("-reset");
+    EXPECT_FALSE(app.ProcessSwitches());
+    EXPECT_TRUE(dialogs.Boxes().empty()) << "nothing to remove";
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    ASSERT_TRUE(app.WriteProfileInt("Settings", "UseCompactView", 1));
+    const std::string profile = app.ProfileFileName();
+    ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
+    SetCommandLine("-reset");
+    EXPECT_FALSE(app.ProcessSwitches());
+    EXPECT_EQ(app.GetProfileIntA("Settings", "UseCompactView", -1), 1);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_NE(dialogs.Boxes()[0].text.find("could not be reset"), std::string::npos)
+        << dialogs.Boxes()[0].text;
+    EXPECT_NE(dialogs.Boxes()[0].text.find(profile + "\" is read-only"), std::string::npos)
+        << dialogs.Boxes()[0].text;
+    EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    EXPECT_NE(app.ExitInstance(), 0);
+    chmod(profile.c_str(), 0600);
+}
+
 TEST_F(StartupTest, TheDelaySwitchWaitsItsSecondsAndBlanksItself) {
     struct Case {
         const char* line;
