@@ -77,16 +77,15 @@ protected:
         }
     }
 
-    // The port vanishes under a read: the read fails on the wait's time-out once the port
-    // thread has seen the loss, and the device reopens on the port of a new radio and serves
-    // there.
+    // The port vanishes: a read fails at once once the port thread has seen the loss, and the
+    // device reopens on the port of a new radio and serves there.
     void ExpectAVanishedPortIsReportedAndTheDeviceReopens() {
         this->ExpectAVanishedPortToFailAndTheDeviceToReopen(
             [this](std::uint16_t handle) {
                 scan_vfo_record read = Vfo(0);
                 return scan_device_vfo_read(handle, &read);
             },
-            [this](std::uint16_t handle) { return this->ConnectionLost(handle); });
+            std::uint32_t(SCAN_E_NOT_IDLE));
     }
 
     // Sweeps three points of which the radio hears the middle one, squelch-gated; `level` is

@@ -137,6 +137,14 @@ std::uint32_t RadioSession::CallUntilTimeOut(const std::function<std::uint32_t()
     return status;
 }
 
+std::uint32_t RadioSession::CallOnALostPort(const std::function<std::uint32_t()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t status = call();
+    EXPECT_LT(SecondsSince(start), 8.0) << "ended by the loss, not by the wait's 10 s time-out";
+    Settle();
+    return status;
+}
+
 std::uint32_t RadioSession::CallThatTheDriverGivesUp(const std::function<std::uint32_t()>& call) {
     sink_.Clear();
     const std::uint32_t status = call();

@@ -106,6 +106,9 @@ protected:
     // the call. `gave_up` runs on this thread between the wait's turns.
     std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
                                    const std::function<bool()>& gave_up);
+    // Runs `call`, a waiting export on a device whose port the port thread has seen fail, and
+    // answers what it answered; expects it to end on the loss, not on the wait's time-out.
+    std::uint32_t CallOnALostPort(const std::function<std::uint32_t()>& call);
     // Runs `call`, a waiting export whose command the driver is to give up, and answers what
     // it answered; expects the driver's done message to have carried the failure (so the wait
     // ended on it, not on its time-out).
@@ -473,24 +476,19 @@ protected:
         EXPECT_EQ(scan_close_device(1), 0u);
     }
 
-    // The cable is pulled from the open device: `failing`, a waiting call on the device, fails
-    // — given up by the driver when `gave_up` is empty, else on the wait's time-out once
-    // `gave_up` holds — and the status shows the loss. On a new radio the device reopens, runs
-    // its open sequence again and tunes it. Answers the handle.
+    // The cable is pulled from the open device: once the port thread has seen the loss, and told
+    // the device's window of it once, `failing`, a waiting call on the device, answers `failure`
+    // at once instead of waiting for its time-out, and the status shows the loss. On a new radio
+    // the device reopens, runs its open sequence again and tunes it. Answers the handle.
     std::uint16_t ExpectAVanishedPortToFailAndTheDeviceToReopen(
-        const std::function<std::uint32_t(std::uint16_t handle)>& failing,
-        const std::function<std::function<bool()>(std::uint16_t handle)>& gave_up) {
+        const std::function<std::uint32_t(std::uint16_t handle)>& failing, std::uint32_t failure) {
         const std::uint16_t handle = Open();
         EXPECT_EQ(handle, 1);
+        sink_.Clear();
         radio_->Vanish();
-        if (gave_up) {
-            EXPECT_EQ(CallUntilTimeOut([&] { return failing(handle); }, gave_up(handle)),
-                      std::uint32_t(SCAN_E_NOT_IDLE));
-        } else {
-            EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
-            EXPECT_EQ(CallThatTheDriverGivesUp([&] { return failing(handle); }),
-                      std::uint32_t(SCAN_E_NOT_IDLE));
-        }
+        EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
+        EXPECT_EQ(CallOnALostPort([&] { return failing(handle); }), failure);
+        EXPECT_EQ(sink_.Count(WM_SCAN_LINK_LOST), 1u) << "the window is told once";
         EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
         NewRadio();

@@ -219,15 +219,7 @@ void release_port(device* dev) {
         if (port != nullptr) port_close(port, dev);
         port_slot_release(dev);
     } else {
-        port_slot_release(dev);
-        // The port is served for its owner: a device still sharing it takes that over.
-        if (port->owner == dev)
-            for (device_slot& other : slots)
-                if (&other.record != dev && other.in_use == SLOT_IN_USE &&
-                    other.record.port_slot == dev->port_slot) {
-                    port->owner = &other.record;
-                    break;
-                }
+        port_slot_release(dev); // a device still sharing the port takes it over
     }
     dev->port_slot = 0;
 }

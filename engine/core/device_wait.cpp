@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,28 @@ device_wait_hooks current_hooks() {
 
 WORD copy_status(WORD device_handle, device* status) {
     return WORD(scan_api_dispatch(api_instruction{API_DEVICE_STATUS, device_handle, 0, status}));
+}
+
+bool port_lost(const device& status) {
+    return (status.Flags & DEVICE_FLAG_CONNECTION_LOST) != 0;
+}
+
+// A wait that failed on a device whose port is gone answers that, whether it saw the loss
+// itself or its driver gave up on it first: the caller learns the same reason either way. A
+// command still running can never be answered: it is given up now. Its driver would otherwise
+// go on asking a dead line, and the "done" it posts when it gives up at last would end the next
+// wait on this device, that of the reopened line's open sequence.
+WORD answer_for_lost_port(WORD device_handle, WORD answer, bool* failure_explained) {
+    if (answer == DEVICE_WAIT_IDLE || answer == DEVICE_WAIT_QUIT) return answer;
+    device status;
+    WORD copied = copy_status(device_handle, &status);
+    // A port thread that held the lock past the copy's own wait only delays the answer.
+    for (int tries = 0; tries < 50 && copied == SCAN_E_ENGINE_BUSY; ++tries)
+        copied = copy_status(device_handle, &status);
+    if (copied != SCAN_OK || !port_lost(status)) return answer;
+    if (status.driver_state != 0) scan_api_dispatch(api_instruction{API_STOP, device_handle, 0, nullptr});
+    *failure_explained = true;
+    return SCAN_E_NO_PORT;
 }
 
 std::string printed(const char* format, auto... values) {
@@ -64,20 +87,22 @@ bool is_user_input(UINT message) {
            (message >= WM_MOUSEFIRST && message <= 0x020D);
 }
 
-// Event mode: the client is woken by the device's event, so the wait sleeps on it too.
+// Event mode: the client is woken by the device's event, so the wait sleeps on it too. A port
+// that fails sets the event as well.
 WORD wait_on_event(WORD device_handle, Event* event, DWORD timeout) {
     device status;
     for (;;) {
         const WORD copied = copy_status(device_handle, &status);
         if (copied != SCAN_OK && copied != SCAN_E_ENGINE_BUSY) return DEVICE_WAIT_IDLE;
         if (copied == SCAN_OK && status.driver_state == 0) return DEVICE_WAIT_IDLE;
+        if (copied == SCAN_OK && port_lost(status)) return SCAN_E_NO_PORT;
         if (!event->Wait(timeout)) return DEVICE_WAIT_TIMEOUT;
         event->Reset();
     }
 }
 
 // What one message means to the wait.
-enum class turn_result { go_on, done, failed, quit, skip_checks };
+enum class turn_result { go_on, done, failed, quit };
 
 // A driver that gives up on a command (a radio of another model, say) ends it with the reason
 // as the "done" message's lParam.
@@ -85,8 +110,13 @@ bool done_reports_failure(const MSG& msg) {
     return device_done_is_failure(msg.lParam);
 }
 
-turn_result handle_message(const MSG& msg, WORD device_handle) {
-    if (msg.message == WM_SCAN_LINK_LOST) return turn_result::skip_checks;
+// A loss told while the wait runs is not handled inside it (the client would redial under the
+// command it waits for): it is kept, and posted again once the wait is over.
+turn_result handle_message(const MSG& msg, WORD device_handle, std::vector<MSG>* kept_losses) {
+    if (msg.message == WM_SCAN_LINK_LOST) {
+        kept_losses->push_back(msg);
+        return turn_result::go_on; // the status copy tells whether the loss is this device's
+    }
     if (msg.message == WM_QUIT) {
         // Taken off the queue to end the wait; put back so that the application still ends.
         PostQuitMessage(int(msg.wParam));
@@ -128,8 +158,9 @@ WORD deliver_waiting_done_messages(WORD device_handle) {
     return answer;
 }
 
-// *driver_failed tells a failure the driver reported from one of the wait itself.
-WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
+// *failure_explained tells a failure that says what went wrong by itself (the driver refused
+// the command, the port is gone) from one of the wait itself (its time-out).
+WORD wait_pumping(WORD device_handle, DWORD timeout, bool* failure_explained, std::vector<MSG>* kept_losses) {
     device status;
     // The pump run between two looks at the queue dispatches what arrived meanwhile, this
     // device's "done" too: the count tells of a failure the queue no longer holds.
@@ -140,16 +171,14 @@ WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
         MSG msg;
         bool quit = false;
         if (next_message(&msg, &quit)) {
-            switch (handle_message(msg, device_handle)) {
+            switch (handle_message(msg, device_handle, kept_losses)) {
             case turn_result::done:
                 return DEVICE_WAIT_IDLE;
             case turn_result::failed:
-                *driver_failed = true;
+                *failure_explained = true;
                 return WORD(msg.lParam);
             case turn_result::quit:
                 return DEVICE_WAIT_QUIT;
-            case turn_result::skip_checks:
-                continue;
             case turn_result::go_on:
                 break;
             }
@@ -162,9 +191,10 @@ WORD wait_pumping(WORD device_handle, DWORD timeout, bool* driver_failed) {
             if (status.active == 0 || status.driver_state == 0) {
                 WORD answer = deliver_waiting_done_messages(device_handle);
                 if (answer == DEVICE_WAIT_IDLE) answer = device_failure_since(device_handle, dones_before);
-                *driver_failed = answer != DEVICE_WAIT_IDLE;
+                *failure_explained = answer != DEVICE_WAIT_IDLE;
                 return answer;
             }
+            if (port_lost(status)) return SCAN_E_NO_PORT;
         } else if (copied != SCAN_E_ENGINE_BUSY) { // a busy engine only delays this turn
             return copied;
         }
@@ -200,8 +230,11 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
     // An event handle that no longer names an event cannot wake anyone: the device's
     // notifications go to its window then (device_notify), and so does the wait.
     if (status.notify_event != 0) {
-        if (Event* event = event_handle_lookup(status.notify_event))
-            return wait_on_event(device_handle, event, timeout);
+        if (Event* event = event_handle_lookup(status.notify_event)) {
+            bool failure_explained = false;
+            return answer_for_lost_port(device_handle, wait_on_event(device_handle, event, timeout),
+                                        &failure_explained);
+        }
     }
 
     // Its dialogs included: the caller's timers wait for the answer as the caller does.
@@ -216,8 +249,10 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
     }
 
     show_wait_cursor(hooks, owner, true);
-    bool driver_failed = false;
-    WORD answer = wait_pumping(device_handle, timeout, &driver_failed);
+    bool failure_explained = false;
+    std::vector<MSG> kept_losses;
+    WORD answer = wait_pumping(device_handle, timeout, &failure_explained, &kept_losses);
+    answer = answer_for_lost_port(device_handle, answer, &failure_explained);
     show_wait_cursor(hooks, owner, false);
 
     // A modem dialogue that gave up also ends its command with "done"; without the dialog
@@ -229,12 +264,16 @@ WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show) {
         answer = SCAN_E_CANCELLED;
 
     // Nothing is shown to an application that is quitting, nor for a command the radio itself
-    // refused: the link works, and the caller gets the reason.
+    // refused (the link works, and the caller gets the reason) or a port that is gone (its
+    // window is told of the loss).
     if (!quiet && show == DEVICE_WAIT_SHOW_DIAGNOSTICS && answer != DEVICE_WAIT_IDLE &&
-        answer != DEVICE_WAIT_QUIT && !driver_failed) {
+        answer != DEVICE_WAIT_QUIT && !failure_explained) {
         MessageBeep(MB_ICONASTERISK);
         run_diagnostics_dialog(hooks, owner, device_handle);
     }
+    // Told now, in the order they came: the caller has its answer and its windows may redial.
+    for (const MSG& loss : kept_losses)
+        PostMessage(loss.hwnd, loss.message, loss.wParam, loss.lParam);
     return answer;
 }
 

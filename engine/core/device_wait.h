@@ -41,9 +41,11 @@ DWORD device_wait_timeout(BYTE connection_kind, DWORD flags, DWORD ms);
 // DEVICE_WAIT_QUIT when the application was asked to quit (the quit request stays pending, so
 // the application's own loop still ends); SCAN_E_CANCELLED when the operator cancelled the
 // dial-up dialog; the error a driver gave as the "done" message's lParam when it gave up on
-// the command; or the status copy's error (SCAN_E_BAD_HANDLE when the device closed).
-// With show DEVICE_WAIT_SHOW_DIAGNOSTICS a time-out or a failure of the link shows the
-// diagnostics dialog.
+// the command; SCAN_E_NO_PORT at once when the device's port has failed (the command is
+// stopped: nothing can answer it); or the status copy's error (SCAN_E_BAD_HANDLE when the
+// device closed). A WM_SCAN_LINK_LOST the loop takes off the queue is posted again to its
+// window when the wait ends. With show DEVICE_WAIT_SHOW_DIAGNOSTICS a failure shows the
+// diagnostics dialog, unless a driver's refusal or the lost port explains it.
 // Call it without holding engine_mutex.
 WORD device_wait_idle(WORD device_handle, DWORD ms, BYTE show);
 

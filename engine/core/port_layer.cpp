@@ -4,6 +4,7 @@
 #include "core/engine_time.h"
 #include "core/fake_port.h"
 #include "core/line_watch.h"
+#include "core/notify.h"
 #include "core/port_io.h"
 #include "core/port_thread.h"
 #include "win/ini.h"
@@ -99,9 +100,56 @@ void init_slot(port_slot* slot, const device* dev, BYTE exclusive, const slot_io
     slot->socket_io = choice.socket_io;
 }
 
+void add_user(port_slot* slot, device* dev) {
+    for (device* user : slot->users)
+        if (user == dev) return;
+    for (device*& user : slot->users)
+        if (user == nullptr) {
+            user = dev;
+            return;
+        }
+}
+
+void remove_user(port_slot* slot, const device* dev) {
+    for (device*& user : slot->users)
+        if (user == dev) user = nullptr;
+}
+
+// Every device bound to the line. The owner is among them, unless a test bound it by hand.
+template <typename Apply> void for_each_user(port_slot* slot, Apply apply) {
+    bool owner_seen = slot->owner == nullptr;
+    for (device* user : slot->users) {
+        if (user == nullptr) continue;
+        owner_seen = owner_seen || user == slot->owner;
+        apply(user);
+    }
+    if (!owner_seen) apply(slot->owner);
+}
+
+// The line is up again: whichever device reopened it, every device on it can talk again.
+void mark_line_connected(port_slot* slot, device* dev) {
+    slot->failed = 0;
+    auto connected = [](device* user) {
+        user->Flags |= DEVICE_FLAG_PORT_OPEN;
+        user->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+    };
+    for_each_user(slot, connected);
+    connected(dev);
+}
+
+// The line is gone: every device on it has lost its port until one of them reconnects it.
+void mark_line_lost(port_slot* slot) {
+    slot->failed = 0xFF;
+    for_each_user(slot, [](device* user) {
+        user->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+        user->Flags &= ~DWORD(DEVICE_FLAG_PORT_OPEN);
+    });
+}
+
 void bind_device(port_slot* slot, device* dev) {
     dev->port_slot = port_slot_handle(slot);
     slot->owner = dev;
+    add_user(slot, dev);
     port_reset_rings(slot);
     slot->snapshot.port_number = slot->port_number;
     slot->in_use = 0xFF;
@@ -311,9 +359,15 @@ int port_slot_share(device* dev) {
         if (slot.exclusive) return -1;
         ++slot.user_count;
         dev->port_slot = port_slot_handle(&slot);
+        add_user(&slot, dev);
         if (slot.handle >= 0) {
             dev->Flags |= DEVICE_FLAG_PORT_OPEN;
             dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+        } else if (slot.failed) {
+            // Nothing it sends can reach a line that is gone: it waits for the reconnect with
+            // the others, and its commands fail at once meanwhile.
+            dev->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+            dev->Flags &= ~DWORD(DEVICE_FLAG_PORT_OPEN);
         }
         return 0;
     }
@@ -328,6 +382,16 @@ void port_slot_release(device* dev) {
     port_slot* slot = device_port_slot(dev);
     if (!slot) return;
     if (slot->user_count > 0) --slot->user_count;
+    remove_user(slot, dev);
+    // The port is served for its owner: a device still sharing it takes that over.
+    if (slot->owner == dev) {
+        slot->owner = nullptr;
+        for (device* user : slot->users)
+            if (user != nullptr) {
+                slot->owner = user;
+                break;
+            }
+    }
     if (slot->user_count == 0) {
         slot->in_use = 0;
         slot->exclusive = 0;
@@ -358,6 +422,7 @@ void drop_queued_items(port_snapshot* ring) {
 
 WORD port_connect(port_slot* slot, device* dev) {
     if (!slot || !slot->in_use) return ENGINE_ERROR(SCAN_E_SLOT_NOT_IN_USE);
+    const bool line_was_lost = slot->failed != 0;
     drop_queued_items(&slot->snapshot);
     const BYTE kind = slot->connection_kind;
     const serial_line named_line = serial_line_of(dev);
@@ -366,8 +431,7 @@ WORD port_connect(port_slot* slot, device* dev) {
     case CONNECT_LOCAL:
     case CONNECT_DIAL_UP:
         if (slot->port_number == PORT_NUMBER_NONE) {
-            dev->Flags |= DEVICE_FLAG_PORT_OPEN;
-            dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+            mark_line_connected(slot, dev);
             return open_driver(dev, port_driver_entry(dev));
         }
         status = serial_open(slot, dev);
@@ -408,8 +472,7 @@ WORD port_connect(port_slot* slot, device* dev) {
 
     slot->io_armed = 0xFF;
     slot->write_in_flight = 0;
-    dev->Flags |= DEVICE_FLAG_PORT_OPEN;
-    dev->Flags &= ~DWORD(DEVICE_FLAG_CONNECTION_LOST);
+    mark_line_connected(slot, dev);
     if (kind == CONNECT_DIAL_UP || kind == CONNECT_NET_DIAL_UP) slot->modem_port = 0xFF;
     if (dev->ObsReqd == 0) dev->ObsReqd = 1;
 
@@ -432,8 +495,10 @@ WORD port_connect(port_slot* slot, device* dev) {
                                            line.stop_bits_code);
     }
     if (status != SCAN_OK) {
-        // The device is closed again by its caller; leave nothing open behind it.
+        // The device is closed again by its caller; leave nothing open behind it. A line that
+        // was lost stays lost for the devices still on it (told already).
         port_close(slot, dev);
+        if (line_was_lost) mark_line_lost(slot);
         return status;
     }
 
@@ -580,17 +645,21 @@ void port_close_handle(port_slot* slot, device* dev) {
     slot->write_in_flight = 0; // whatever had not gone out is lost with the port
     slot->write_length = 0;
     slot->write_done = 0;
+    // The descriptor is the line's: no device on it has an open port any more.
+    for_each_user(slot, [](device* user) { user->Flags &= ~DWORD(DEVICE_FLAG_PORT_OPEN); });
     if (dev) dev->Flags &= ~DWORD(DEVICE_FLAG_PORT_OPEN);
     port_thread_wake(); // let go of the descriptor it may still be waiting on
 }
 
 void port_fail(port_slot* slot) {
     if (!slot) return;
-    device* owner = slot->owner;
-    port_close_handle(slot, owner);
-    if (!owner || (owner->Flags & DEVICE_FLAG_CONNECTION_LOST)) return;
-    owner->Flags |= DEVICE_FLAG_CONNECTION_LOST;
-    if (owner->notify_window != 0) PostMessage(owner->notify_window, WM_SCAN_LINK_LOST, 0, 0);
+    port_close_handle(slot, slot->owner);
+    if (slot->failed) return; // the same loss, reported again
+    mark_line_lost(slot);
+    // Each device's client redials on it: a tone reader sharing the radio's line as well.
+    for_each_user(slot, [](device* user) {
+        if (user->notify_window != 0 || user->notify_event != 0) device_notify(user, WM_SCAN_LINK_LOST, 0, 0);
+    });
 }
 
 void port_update_squelch(port_slot* slot) {

@@ -61,9 +61,11 @@ enum : int {
 WORD port_parse_name(device* dev);
 // Takes a free slot for the device alone; 0, or -1 when none is left or the port is taken.
 int port_slot_alloc(device* dev);
-// Joins a matching shared slot or takes a new shareable one; 0 or -1.
+// Joins a matching shared slot or takes a new shareable one; 0 or -1. A device joining an open
+// line gets the port-open flag; one joining a line that failed gets the connection-lost flag.
 int port_slot_share(device* dev);
-// Drops the device from its slot; the slot is freed at zero users.
+// Drops the device from its slot (a device still on it becomes the owner when it was that);
+// the slot is freed at zero users.
 void port_slot_release(device* dev);
 // Users of the slot that matches the device's address and port (0 when none).
 int device_shared_port_users(const device* dev);
@@ -78,12 +80,15 @@ WORD port_configure_serial(port_slot* slot, device* dev, WORD baud, BYTE parity,
                            BYTE stop_bits_code);
 // Closes the port (the GPIB link is told first) and disarms the slot; the slot stays taken.
 void port_close(port_slot* slot, device* dev);
-// Closes the descriptor only and clears the device's port-open flag.
+// Closes the descriptor only and clears the port-open flag of the device and of every device on
+// the line.
 void port_close_handle(port_slot* slot, device* dev);
-// A port that failed under the port thread: closes the descriptor and sets the owner's
-// port-failure flag (0x1000), clearing its port-open flag (0x40). The first failure since the
-// port was opened also posts WM_SCAN_LINK_LOST to the owner's window, when it has one: nothing
-// reads the flags of a radio that is only being watched, and its client redials on that message.
+// A port that failed under the port thread: closes the descriptor and sets the port-failure flag
+// (0x1000) of every device bound to the line, clearing their port-open flag (0x40). The first
+// failure since the line was connected also tells each of them WM_SCAN_LINK_LOST (device_notify:
+// its window, or its event): nothing reads the flags of a radio that is only being watched, and
+// its client redials on that message. A successful port_connect, through any of the devices,
+// clears the flag on all of them.
 void port_fail(port_slot* slot);
 // Sets the owner's squelch-open byte from the modem line its Signal setting names (the squelch
 // line mask and inverted byte of the device); nothing when it has none.

@@ -113,6 +113,11 @@ struct port_slot {
     device* owner;    // the device that took the slot
     WORD port_number; // COM number x 8, GPIB address, IP port, or PORT_NUMBER_NONE
     WORD user_count;  // devices sharing the slot
+    // The devices bound to the line (the owner among them), in no order; null where none is.
+    // A loss or a reconnect of the line is every one's, not only the owner's.
+    device* users[SCAN_MAX_DEVICES];
+    // 0xFF from a failure of the line until it is connected again: the loss is told once.
+    BYTE failed;
 
     DWORD read_offset;  // bytes read so far
     DWORD write_offset; // bytes written so far

@@ -117,13 +117,13 @@ TEST_F(Ar3000Radio, ASilentRadioTimesTheOpenOutAndOpensOnceItAnswers) {
 }
 
 TEST_F(Ar3000Radio, AVanishedPortFailsTheCommandAndTheDeviceReopensOnANewPort) {
-    // A write nobody confirmed: the driver gives up on it.
+    // A write nobody confirmed fails on the lost port.
     const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
         [](std::uint16_t h) {
             scan_vfo_record tune = Vfo(146000000);
             return scan_device_vfo_write(h, &tune);
         },
-        nullptr);
+        std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

@@ -79,7 +79,7 @@ TEST_F(Ar8000Radio, FaultyRepliesFailTheReadsWithinTheTimeOutAndTheDeviceRecover
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
-// The cable is pulled: the port thread notices, the read fails within the time-out, and the
+// The cable is pulled: the port thread notices, the read fails at once, and the
 // device reopens on the radio's new port and serves again.
 TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
@@ -87,7 +87,7 @@ TEST_F(Ar8000Radio, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
             scan_vfo_record read = Vfo(0);
             return scan_device_vfo_read(h, &read);
         },
-        [this](std::uint16_t h) { return ConnectionLost(h); });
+        std::uint32_t(SCAN_E_NOT_IDLE));
     scan_vfo_record read = Vfo(0);
     ASSERT_EQ(scan_device_vfo_read(handle, &read), 0u);
     Settle();

@@ -20,7 +20,7 @@ protected:
 };
 
 // The radio never answers a frequency command, so the write goes by the port alone: once the
-// cable is pulled the driver gives the write up instead of reporting a tune that never
+// cable is pulled the write fails on the lost port instead of reporting a tune that never
 // happened, and the device reopens on the radio's new port and tunes it.
 TEST_F(Ar8000Faults, AVanishedPortFailsTheVfoWriteAndTheDeviceReopensOnANewPort) {
     const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
@@ -28,7 +28,7 @@ TEST_F(Ar8000Faults, AVanishedPortFailsTheVfoWriteAndTheDeviceReopensOnANewPort)
             scan_vfo_record tune = Vfo(145500000);
             return scan_device_vfo_write(h, &tune);
         },
-        nullptr);
+        std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

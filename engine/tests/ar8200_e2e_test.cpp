@@ -123,7 +123,7 @@ TEST_F(Ar8200Radio, AVanishedPortFailsTheWriteAndTheDeviceReopensOnANewPort) {
             scan_vfo_record tune = Vfo(146000000);
             return scan_device_vfo_write(h, &tune);
         },
-        [this](std::uint16_t h) { return ConnectionLost(h); });
+        std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

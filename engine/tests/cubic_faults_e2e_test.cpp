@@ -20,7 +20,7 @@ TEST_F(CubicRadio, FaultsGiveCommandsUpAndAVanishedPortReopens) {
     radio_->Vanish();
     EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
     scan_vfo_record read = Vfo(0);
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_read(handle, &read); }),
+    EXPECT_EQ(CallOnALostPort([&] { return scan_device_vfo_read(handle, &read); }),
               std::uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
     NewRadio();

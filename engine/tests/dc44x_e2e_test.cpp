@@ -133,14 +133,13 @@ TEST_F(Dc44xBoard, AnEndTheBoardNeverAnswersIsGivenUpAfterThreeAsks) {
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 
-TEST_F(Dc44xBoard, AVanishedPortGivesTheEndUpAndTheBoardReopensOnANewPort) {
+TEST_F(Dc44xBoard, AVanishedPortFailsTheEndAndTheBoardReopensOnANewPort) {
     option1_ = 1; // the end switches the backlight off, which the board answers
     const std::uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
     EXPECT_TRUE(WaitUntil(ConnectionLost(handle), 15000));
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_epilog(handle); }),
-              std::uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_EQ(CallOnALostPort([&] { return scan_device_epilog(handle); }), std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
     NewRadio();

@@ -119,11 +119,11 @@ TEST_F(Nrd535Radio, AVanishedPortFailsAWriteAndTheDeviceReopens) {
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
     ASSERT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] {
+    EXPECT_EQ(CallOnALostPort([&] {
                   scan_vfo_record tune = Vfo(7000000);
                   return scan_device_vfo_write(handle, &tune);
               }),
-              std::uint32_t(SCAN_E_NOT_IDLE));
+              std::uint32_t(SCAN_E_NO_PORT));
     NewRadio();
     ASSERT_EQ(scan_reopen_device(handle), 0u);
     ASSERT_EQ(scan_device_wait(handle), 0u) << "the open sequence ran again";

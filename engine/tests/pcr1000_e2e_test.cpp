@@ -221,14 +221,14 @@ TEST_F(Pcr1000Radio, FaultyRepliesTimeTheOpenOutAndItOpensOnceTheRadioAnswers) {
     EXPECT_EQ(scan_close_device(1), 0u);
 }
 
-TEST_F(Pcr1000Radio, AVanishedPortTimesTheRawCommandOutAndTheDeviceReopens) {
+TEST_F(Pcr1000Radio, AVanishedPortFailsTheRawCommandAndTheDeviceReopens) {
     const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
         [](std::uint16_t h) {
             char raw[] = "H1?";
             const std::uint32_t status = scan_device_raw_command(h, raw);
             return status != 0 ? status : scan_device_wait(h);
         },
-        [this](std::uint16_t h) { return ConnectionLost(h); });
+        std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

@@ -171,7 +171,7 @@ TEST_F(R95sRadio, AVanishedPortFailsTheWriteAndTheDeviceReopensOnANewPort) {
             scan_vfo_record read = Vfo(0);
             return scan_device_vfo_read(h, &read);
         },
-        [this](std::uint16_t h) { return ConnectionLost(h); });
+        std::uint32_t(SCAN_E_NOT_IDLE));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

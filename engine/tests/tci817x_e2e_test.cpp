@@ -128,11 +128,11 @@ TEST_F(Tci8174Radio, AVanishedPortFailsAWrite) {
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
     ASSERT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] {
+    EXPECT_EQ(CallOnALostPort([&] {
                   scan_vfo_record tune = Vfo(7000000, MOD_AM);
                   return scan_device_vfo_write(handle, &tune);
               }),
-              std::uint32_t(SCAN_E_NOT_IDLE));
+              std::uint32_t(SCAN_E_NO_PORT));
     EXPECT_EQ(scan_close_device(handle), 0u);
 }
 

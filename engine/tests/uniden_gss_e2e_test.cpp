@@ -383,9 +383,10 @@ TEST_F(GssScanner, AVanishedPortFailsTheWriteAndTheDeviceReopens) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
     radio_->Vanish();
+    ASSERT_TRUE(WaitUntil(ConnectionLost(handle), 5000));
     scan_vfo_record tune = Vfo(155000000);
-    EXPECT_EQ(CallThatTheDriverGivesUp([&] { return scan_device_vfo_write(handle, &tune); }),
-              uint32_t(SCAN_E_NOT_IDLE));
+    EXPECT_EQ(CallOnALostPort([&] { return scan_device_vfo_write(handle, &tune); }),
+              uint32_t(SCAN_E_NO_PORT));
     EXPECT_NE(value_of(Status(handle).Flags) & kConnectionLost, 0u);
 
     NewRadio();

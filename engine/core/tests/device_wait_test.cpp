@@ -147,7 +147,55 @@ TEST_F(DeviceWaitTest, DispatchesEngineMessagesDropsInputAndEndsOnItsOwnDone) {
     EXPECT_EQ(seen[1].wParam, 2u);
     EXPECT_EQ(seen[2].message, UINT(WM_SCAN_DEVICE_DONE));
     EXPECT_EQ(seen[2].wParam, handle);
-    EXPECT_EQ(PendingMessageCount(), 1u);
+    // The loss was kept from the window while the wait ran, and is told after it, once.
+    ASSERT_EQ(PendingMessageCount(), 2u);
+    sink_.Pump();
+    const std::vector<PostedMessage> after = sink_.Messages();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[3].message, WM_TIMER);
+    EXPECT_EQ(after[4].message, UINT(WM_SCAN_LINK_LOST));
+}
+
+// A port that fails under a command ends its wait at once, whatever the wait's time-out: no
+// radio can answer, and the client is told of the loss once the wait has answered. So does a
+// wait that starts on a port already gone, in window and in event mode alike.
+TEST_F(DeviceWaitTest, ALostPortEndsTheWaitAtOnceAndItsLossIsToldAfterIt) {
+    ScopedVirtualClock clock;
+    DialogRecorder recorder;
+    const WORD handle = OpenBusyDevice();
+    const auto lose_port = [handle, this] {
+        EngineMutexLock lock(INFINITE);
+        device_from_handle(handle)->Flags |= DEVICE_FLAG_CONNECTION_LOST;
+        Post(WM_SCAN_LINK_LOST); // as the port thread tells it
+    };
+    const HWND puller = RegisterMessageTarget([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        lose_port();
+        return 0;
+    });
+    PostMessage(puller, WM_USER, 0, 0);
+    EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), SCAN_E_NO_PORT);
+    DestroyMessageTarget(puller);
+    EXPECT_EQ(CallsOf(DRV_STOP).size(), 1u) << "the command is given up, so no late done follows";
+    EXPECT_TRUE(diagnostics_devices_.empty()) << "the loss explains itself";
+    EXPECT_TRUE(recorder.MessageBeeps().empty());
+    EXPECT_TRUE(sink_.Messages().empty()) << "not told inside the wait";
+    sink_.Pump();
+    EXPECT_EQ(sink_.Count(WM_SCAN_LINK_LOST), 1u);
+
+    scan_vfo_record vfo{};
+    ASSERT_EQ(scan_api_dispatch(api_instruction{API_VFO_WRITE, handle, 0, &vfo}), SCAN_OK);
+    EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), SCAN_E_NO_PORT);
+
+    Event event(false, false);
+    const DWORD event_handle = event_handle_register(&event);
+    {
+        EngineMutexLock lock(INFINITE);
+        device_from_handle(handle)->notify_event = event_handle;
+    }
+    ASSERT_EQ(scan_api_dispatch(api_instruction{API_VFO_WRITE, handle, 0, &vfo}), SCAN_OK);
+    EXPECT_EQ(device_wait_idle(handle, 0, 0), SCAN_E_NO_PORT);
+    event_handle_release(event_handle);
+    EXPECT_EQ(CallsOf(DRV_STOP).size(), 3u);
 }
 
 TEST_F(DeviceWaitTest, TimesOutAfterTheKindsTimeAndShowsTheDiagnostics) {

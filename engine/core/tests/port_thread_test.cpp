@@ -124,6 +124,69 @@ TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), 1u);
 }
 
+// A radio and a tone reader share one line: its loss is each one's, told to each window once;
+// a device that joins meanwhile is lost as well; a reopen through any of them brings the line
+// back for all, and the next loss is told to each again. The first to leave hands the port over.
+TEST_F(PortThreadTest, ALineSharedByDevicesIsLostAndRegainedForEveryOne) {
+    MessageSink radio_window;
+    MessageSink reader_window;
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    device* radio = NewSerialDevice("COM3");
+    device* reader = NewSerialDevice("COM3");
+    radio->notify_window = radio_window.Hwnd();
+    reader->notify_window = reader_window.Hwnd();
+    ASSERT_EQ(Open(radio, true), SCAN_OK);
+    ASSERT_EQ(Open(reader, true), SCAN_OK);
+    EXPECT_TRUE(Flags(reader) & DEVICE_FLAG_PORT_OPEN);
+
+    const auto losses_told = [&](std::size_t times) {
+        // Pumping this thread's queue serves both windows.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while ((radio_window.Count(WM_SCAN_LINK_LOST) < times ||
+                reader_window.Count(WM_SCAN_LINK_LOST) < times) &&
+               std::chrono::steady_clock::now() < deadline)
+            radio_window.WaitFor([](const PostedMessage&) { return false; }, 5);
+        {
+            EngineMutexLock lock(INFINITE);
+            port_fail(Slot(radio)); // the same loss, reported again
+        }
+        ASSERT_TRUE(Settle());
+        radio_window.Pump();
+        EXPECT_EQ(radio_window.Count(WM_SCAN_LINK_LOST), times);
+        EXPECT_EQ(reader_window.Count(WM_SCAN_LINK_LOST), times);
+    };
+
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return Failed(radio->Flags) && Failed(reader->Flags); }));
+    losses_told(1);
+
+    device* joiner = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(joiner, true), SCAN_OK);
+    EXPECT_TRUE(Failed(Flags(joiner))) << "it joined a line that is gone";
+
+    PseudoTerminalPair replacement;
+    MapCom("COM3", replacement.SlavePath());
+    {
+        EngineMutexLock lock(INFINITE);
+        ASSERT_EQ(port_reopen(reader), SCAN_OK);
+    }
+    for (device* dev : {radio, reader, joiner}) {
+        EXPECT_FALSE(Flags(dev) & DEVICE_FLAG_CONNECTION_LOST);
+        EXPECT_TRUE(Flags(dev) & DEVICE_FLAG_PORT_OPEN);
+    }
+    SendText(radio, "FA;");
+    EXPECT_EQ(ReadBytes(replacement.MasterFd(), 3, 3000), "FA;");
+
+    replacement.CloseMaster();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Failed(radio->Flags) && Failed(reader->Flags) && Failed(joiner->Flags); }));
+    losses_told(2);
+
+    Close(radio);
+    EXPECT_EQ(Slot(reader)->owner, reader) << "a device still on the line takes it over";
+}
+
 // A driver that kept polling a pulled cable queued commands nobody could send: the radio on
 // the new line hears only what is sent after the reopen, or its first answers would be taken
 // for the replies to the open sequence.
