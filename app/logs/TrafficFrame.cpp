@@ -113,21 +113,6 @@ void CTrafficDoc::OnCloseCalledOff() {
     if (CTrafficFrame* frame = Frame()) frame->CallOffClose();
 }
 
-BOOL CTrafficDoc::OnSaveDocument(LPCSTR path) {
-    const BOOL listSaved = CRosterDoc::OnSaveDocument(path);
-    // The channels (and their statistics) live in the files the scan list's entries name;
-    // each is tried even when another failed, and each failure is told.
-    bool entriesSaved = true;
-    if (Roster* roster = GetRoster())
-        for (Object* entry : roster->List())
-            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255 && slot->m_file) {
-                slot->m_file->SetModified();
-                if (SaveAndReport(*slot->m_file) != FILE_OK) entriesSaved = false;
-            }
-    if (!entriesSaved) SetModifiedFlag();
-    return listSaved && entriesSaved;
-}
-
 // ---- Frame ----
 
 CTrafficFrame::CTrafficFrame() = default;

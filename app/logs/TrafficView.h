@@ -112,9 +112,6 @@ public:
     // The program's exit, which readied the analyzer for closing when it asked, was called off
     // by another window: the analyzer scans and records as before.
     void OnCloseCalledOff() override;
-    // Saves the scan list and the files its entries name, which hold the channels' statistics.
-    // A file that cannot be written is reported and the document stays modified.
-    BOOL OnSaveDocument(LPCSTR path) override;
 
 private:
     CTrafficFrame* Frame() const;

@@ -410,13 +410,9 @@ void CEZSearchView::OnTimer(UINT_PTR id) {
             range->parm.hit_limit = BYTE(m_timeLimit);
             range->parm.hang = uint16_t(DWORD(m_delay));
             range->parm.output2_on = m_record ? 255 : 0;
-            // The entry only reads its file: the range is written here, or the search set would
-            // be lost with the window.
-            if (entry->m_file) {
-                entry->m_file->SetModified();
-                SaveAndReport(*entry->m_file);
-            }
         }
+    // The ranges are written now, or the search set would be lost with the window.
+    if (CRosterDoc* document = ScanListDocument()) document->SaveChangedEntries();
     frame->StopEngine();
     frame->m_stallFlag = 255;
     frame->ResumeAfterEdit();

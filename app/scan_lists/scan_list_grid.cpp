@@ -48,11 +48,8 @@ bool LoadEntryFile(Slot& entry, const std::string& path) {
         file->abandon();
         return false;
     }
-    entry.m_file = file.release();
-    entry.m_object = entry.m_file->GetObject();
-    entry.m_typeCode = entry.m_object->Type();
+    entry.Adopt(file.release());
     entry.m_path = path;
-    entry.m_loaded = 255;
     entry.m_enabled = 255; // a file chosen for the list is scanned
     return true;
 }

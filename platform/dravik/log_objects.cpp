@@ -2,8 +2,11 @@
 
 #include "dravik/field_stream.h"
 #include "dravik/object_file.h"
+#include "dravik/object_record.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -118,11 +121,39 @@ int Slot::Load(int) {
         delete file;
         return status;
     }
-    m_file = file;
-    m_object = object;
-    m_typeCode = object->Type();
-    m_loaded = 255;
+    Adopt(file);
     return FILE_OK;
+}
+
+namespace {
+
+std::size_t ObjectImageDigest(const Object& object) {
+    std::string bytes;
+    EncodeRecord(object, &bytes);
+    return std::hash<std::string_view>{}(bytes);
+}
+
+} // namespace
+
+void Slot::Adopt(File* file) {
+    m_file = file;
+    m_object = file->GetObject();
+    m_typeCode = m_object->Type();
+    m_loaded = 255;
+    m_savedImage = ObjectImageDigest(*m_object);
+}
+
+bool Slot::ObjectChanged() const {
+    return m_file && m_object && ObjectImageDigest(*m_object) != m_savedImage;
+}
+
+int Slot::SaveChangedObject() {
+    if (!m_file || !m_object) return FILE_OK;
+    const std::size_t image = ObjectImageDigest(*m_object);
+    if (image == m_savedImage) return FILE_OK;
+    const int status = WriteObjectFile(m_path, *m_object);
+    if (status == FILE_OK) m_savedImage = image;
+    return status;
 }
 
 void Slot::Release() {

@@ -124,6 +124,13 @@ public:
     void Release();
     // Releases the file and empties the entry: no path, no kind, not enabled.
     void reset();
+    // Takes `file` (read whole, with its object) as the entry's loaded file.
+    void Adopt(File* file);
+    // Whether the loaded object differs from what its file held when read or last saved.
+    bool ObjectChanged() const;
+    // Writes the loaded object to the entry's file (atomically) when it changed; answers a
+    // FileStatus (FILE_OK when there was nothing to write).
+    int SaveChangedObject();
 
     File* m_file = nullptr;
     Object* m_object = nullptr; // the file record's top object; owned by m_file
@@ -135,6 +142,11 @@ public:
     uint8_t m_audio = 0;   // 0 none, 1 record field, 2 all
     uint8_t m_third = 0;
     uint16_t m_index = 0;
+
+private:
+    // A digest of the object's record as its file held it: a save writes the files of the
+    // objects the operator changed and leaves the others as they are.
+    std::size_t m_savedImage = 0;
 };
 
 // A scan list: its entries (`Slot`s, main list) and its settings blobs (second list). Its

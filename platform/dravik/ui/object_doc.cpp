@@ -225,6 +225,28 @@ Object* CRosterDoc::NewRoot() {
     return roster;
 }
 
+BOOL CRosterDoc::SaveChangedEntries() {
+    Roster* roster = GetRoster();
+    if (!roster) return TRUE;
+    for (Object* child : roster->List()) {
+        auto* slot = dynamic_cast<Slot*>(child);
+        if (!slot) continue;
+        if (const int status = slot->SaveChangedObject(); status != FILE_OK) {
+            ReportFileFailure("Cannot save", slot->m_path, status,
+                              "\n\nNothing was changed in the file. The window keeps your changes.");
+            SetModifiedFlag(TRUE);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CRosterDoc::OnSaveDocument(LPCSTR path) {
+    // The entries first: they hold what the operator edited in the window.
+    if (!SaveChangedEntries()) return FALSE;
+    return CObjectDoc::OnSaveDocument(path);
+}
+
 void CRosterDoc::ShareClose(const char* name) {
     CObjectDoc::ShareClose(name);
     if (Roster* roster = GetRoster())

@@ -113,6 +113,13 @@ class CRosterDoc : public CObjectDoc {
 public:
     uint32_t RootType() const override { return OBJECT_TYPE_ROSTER; }
     Roster* GetRoster() const { return dynamic_cast<Roster*>(m_object); }
+    // Writes the files of the entries whose objects changed, then the scan list. The first
+    // file that cannot be written is named to the operator and ends the save: the document
+    // stays modified, and the window keeps every change.
+    BOOL OnSaveDocument(LPCSTR path) override;
+    // Writes the files of the entries whose objects changed; a failure is told (naming the
+    // file) and answers FALSE.
+    BOOL SaveChangedEntries();
     // Also lets go of the roster entries' files of that path (or all).
     void ShareClose(const char* name) override;
     // 255 while a group scan-list view shows the roster's one group.

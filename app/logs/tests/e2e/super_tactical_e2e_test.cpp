@@ -13,6 +13,7 @@
 #include "dravik/object_file.h"
 #include "testing/ui/popup_menu.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,64 @@ TEST_F(RadioWindowTest, ARangeLockedFromThePaneStaysLockedThroughARestart) {
         frame->OnResumeScanning();
         EXPECT_EQ(range->m_lockout, state) << "the engine never locked the range";
     }
+}
+
+// Lock-outs set from the pane ("..." > Lock Out, and a right click) belong to the channels of
+// the scan list's group file: a resume that saves the list on its own (as OK in the Logging
+// settings does) writes them there, so the window reopened from disk has them still.
+TEST_F(RadioWindowTest, LockOutsSetFromThePaneReachTheFileThatHoldsTheChannel) {
+    CSuperTactical* display = ShowSuperTactical(app.GetMainWnd());
+    ASSERT_NE(display, nullptr);
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    display->RebuildItems();
+    ASSERT_TRUE(display->m_model.m_items && vhf->IsEngineOpen());
+    CSuperTacticalGrid& grid = display->m_grid;
+    std::vector<int> channels;
+    for (size_t i = 0; i < display->m_model.m_items->size() && channels.size() < 2; ++i) {
+        const STITEM& item = (*display->m_model.m_items)[i];
+        if (item.type == OBJECT_TYPE_CHAN && item.frequency != 0 &&
+            display->m_model.ObjectOf(item)->m_lockout == 0)
+            channels.push_back(int(i));
+    }
+    ASSERT_EQ(channels.size(), 2u) << "the sample list shows two scanning channels";
+    std::vector<std::string> names;
+    for (const int index : channels)
+        names.push_back(display->m_model.ObjectOf((*display->m_model.m_items)[size_t(index)])->m_name);
+
+    grid.m_selectedIndex = channels[0];
+    grid.m_selectedObject = display->m_model.ObjectOf((*display->m_model.m_items)[size_t(channels[0])]);
+    grid.SendMessage(WM_COMMAND, ID_ST_LOCK_OUT, 0);
+    const STITEM second = (*display->m_model.m_items)[size_t(channels[1])];
+    grid.OnRClicked(second.col, second.row, 0, nullptr, nullptr, 0, 0);
+
+    frame->m_stallFlag = 255;
+    frame->OnResumeScanning();
+    dialogs.ScriptAnswer(IDYES); // should the close still ask
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_FALSE(Alive(frame));
+
+    frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    CRosterDoc* document = frame->RadioDocument();
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> locked;
+    for (Object* entry : document->GetRoster()->List())
+        if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_object)
+            for (Object* bank : slot->m_object->List())
+                for (Object* channel : bank->List())
+                    if (channel->Type() == OBJECT_TYPE_CHAN && channel->m_lockout)
+                        locked.push_back(channel->m_name);
+    for (const std::string& name : names)
+        EXPECT_NE(std::find(locked.begin(), locked.end(), name), locked.end()) << name << " scans again";
+
+    // Scanning again, for the tests after this one.
+    display->RebuildItems();
+    for (size_t i = 0; i < display->m_model.m_items->size(); ++i)
+        if ((*display->m_model.m_items)[i].type == OBJECT_TYPE_CHAN) grid.SetItemLock(0, int(i));
+    frame->m_stallFlag = 255;
+    frame->OnResumeScanning();
 }
 
 // Two radio windows on lists of their own: each list hands out its own tags, so both ranges

@@ -363,9 +363,22 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
          [&] { ::chmod(entry.c_str(), 0644); }},
         {"a full disk", FileStatusText(FILE_DISK_FULL), true, [&] { disk.Fill(); }, [&] { disk.Release(); }},
     };
+    // A call counted on a channel of the first entry since its file was last written: a save
+    // writes only the files whose channels changed.
+    const auto countACall = [&] {
+        for (Object* child : doc->GetRoster()->List())
+            if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_path == entry && slot->m_object)
+                ForEachTrafficChannel(doc->GetRoster(), false, [&](Object* channel) {
+                    if (!ObjectOfDocument(slot->m_object, channel)) return;
+                    if (Blob* blob = TrafficStatsBlob(channel); blob && !blob->m_data.empty())
+                        ++blob->m_data.back();
+                });
+        doc->SetModifiedFlag();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!disk.Mounted() && std::string(c.name) == "a full disk") continue; // no tmpfs without root
+        countACall();
         const std::string entryBefore = contents(entry), listBefore = contents(list);
         c.fail();
         dialogs.Clear();

@@ -104,4 +104,53 @@ TEST_F(RadioWindowTest, TheChannelButtonSelectsTheTunedChannelInTheGroupTab) {
     }
 }
 
+// The operator's edits in the group tab (a lock-out ticked, a channel renamed) are the group
+// file's: "Save changes? Yes" on closing writes them there, and the window opened again from
+// disk shows them.
+TEST_F(RadioWindowTest, EditsInTheGroupTabAreInTheWindowOpenedAgain) {
+    InstallScanListsWindows();
+    const BYTE viewType = vhf->ViewType;
+    vhf->ViewType = 1;
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CScanListGroupView*>(frame->ScanListRole());
+    ASSERT_NE(view, nullptr);
+    ProcessPendingEvents();
+    CObjectGrid* grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    const auto column = [&](DWORD field) {
+        CUGCell cell;
+        for (int col = 0; grid->GetCell(col, -1, &cell) == UG_SUCCESS; ++col)
+            if (cell.GetField() == field) return col;
+        return -1;
+    };
+    const int lockColumn = column(FIELD_LOCKOUT), nameColumn = column(FIELD_NAME);
+    ASSERT_GE(lockColumn, 0);
+    ASSERT_GE(nameColumn, 0);
+    grid->OnCellTypeNotify(0, lockColumn, 0, GRID_NOTIFY_CHECK_CHANGED, 1);
+    CString name = "Weather Three";
+    ASSERT_TRUE(grid->OnEditFinish(nameColumn, 1, nullptr, name, FALSE));
+    ASSERT_TRUE(frame->RadioDocument()->IsModified());
+
+    dialogs.Clear();
+    dialogs.ScriptAnswer(IDYES); // "Save changes to SIMVHF-1?"
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_FALSE(Alive(frame));
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs.Boxes()[0].text.rfind("Save changes to", 0), 0u) << dialogs.Boxes()[0].text;
+
+    frame = Open(vhf);
+    vhf->ViewType = viewType;
+    ASSERT_NE(frame, nullptr);
+    view = dynamic_cast<CScanListGroupView*>(frame->ScanListRole());
+    ASSERT_NE(view, nullptr);
+    grid = view->GroupGrid();
+    ASSERT_NE(grid, nullptr);
+    CUGCell cell;
+    ASSERT_EQ(grid->GetCell(lockColumn, 0, &cell), UG_SUCCESS);
+    EXPECT_EQ(int(cell.GetNumber()), 1) << "the lock-out was lost";
+    EXPECT_EQ(std::string(grid->QuickGetText(nameColumn, 1)), "Weather Three");
+}
+
 } // namespace

@@ -11,12 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class RecordingView : public CView {
 public:
@@ -246,6 +257,140 @@ TEST_F(ObjectDocTest, RosterShareCloseReleasesItsEntriesOfThatFile) {
     EXPECT_EQ(slot->m_loaded, 0);
     EXPECT_EQ(slot->m_file, nullptr);
     EXPECT_EQ(slot->m_path, path) << "the entry keeps naming its file";
+}
+
+// A scan list of two group entries, as a radio window holds it: each entry's file read.
+class RosterEntriesTest : public ObjectDocTest {
+protected:
+    void MakeList(const std::string& first, const std::string& second) {
+        paths = {first, second};
+        auto roster = std::make_unique<Roster>();
+        for (const std::string& path : paths) {
+            ASSERT_EQ(WriteObjectFile(path, *samples::Group(1, 2)), FILE_OK);
+            auto* slot = new Slot;
+            slot->m_path = path;
+            slot->m_typeCode = OBJECT_TYPE_GROUP;
+            slot->m_enabled = 255;
+            roster->AddObject(slot, 1);
+        }
+        list = Path("radio.qws");
+        ASSERT_EQ(WriteObjectFile(list, *roster), FILE_OK);
+        ASSERT_TRUE(doc.OnOpenDocument(list.c_str()));
+        ASSERT_EQ(doc.GetRoster()->Load(0), 0);
+    }
+    Group* GroupOf(int entry) {
+        return dynamic_cast<Group*>(static_cast<Slot*>(doc.GetRoster()->List().at(size_t(entry)))->m_object);
+    }
+    // The operator locks out the first channel and renames the second, as the grid does.
+    void Edit(int entry, const std::string& name) {
+        Object* bank = GroupOf(entry)->List().at(0);
+        bank->List().at(0)->m_lockout = 255;
+        bank->List().at(1)->m_name = name;
+        doc.SetModifiedFlag(TRUE);
+    }
+    static ino_t Inode(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    static std::string NameOnDisk(const std::string& path, int* lockout = nullptr) {
+        File file(path, FILE_MODE_READ);
+        file.abandon();
+        if (!file.GetObject()) return "(unreadable)";
+        Object* bank = file.GetObject()->List().at(0);
+        if (lockout) *lockout = bank->List().at(0)->m_lockout;
+        return bank->List().at(1)->m_name;
+    }
+
+    CRosterDoc doc;
+    std::vector<std::string> paths;
+    std::string list;
+};
+
+// "Save changes? Yes" writes the file of the entry the operator edited, and leaves the file
+// of an entry only looked at as it was; a second save has nothing more to write.
+TEST_F(RosterEntriesTest, SavingTheListWritesTheEntriesWhoseObjectsChangedAndOnlyThose) {
+    MakeList(Path("police.qwg"), Path("fire.qwg"));
+    const ino_t untouched = Inode(paths[1]);
+    Edit(0, "Weather Three");
+    DialogRecorder recorder;
+    recorder.ScriptAnswer(IDYES); // "Save changes?"
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_FALSE(doc.IsModified());
+    int lockout = 0;
+    EXPECT_EQ(NameOnDisk(paths[0], &lockout), "Weather Three");
+    EXPECT_EQ(lockout, 255);
+    EXPECT_EQ(Inode(paths[1]), untouched) << "an entry only looked at is not rewritten";
+
+    const ino_t saved = Inode(paths[0]);
+    doc.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc.OnSaveDocument(list.c_str()));
+    EXPECT_EQ(Inode(paths[0]), saved) << "nothing changed since the last save";
+    EXPECT_EQ(recorder.Boxes().size(), 1u);
+}
+
+// An entry's file that cannot be written is named once; the file keeps what it held, the
+// window keeps the change, the list is not written past it, and the next save tries again.
+TEST_F(RosterEntriesTest, AnEntryThatCannotBeSavedIsNamedAndTheChangeIsKept) {
+    SmallFilesystem disk(64 * 1024);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"a removed folder", Path("gone/police.qwg"), "the folder is not there"},
+        {"a read-only file", Path("read-only.qwg"), "permission"},
+        {"a nearly full disk", disk.Path("police.qwg"), "no space left on device"},
+        {"a file-size limit", Path("limited.qwg"), "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path.rfind(Path(""), 0) != 0 && !disk.Mounted()) continue; // no tmpfs without root
+        fs::create_directories(fs::path(c.path).parent_path());
+        doc.DeleteContents();
+        MakeList(c.path, Path("fire.qwg"));
+        const std::string before = ReadAll(c.path);
+        const std::string listBefore = ReadAll(list);
+        // Grown well past what the disk has left, so the write cannot fit.
+        for (int i = 0; i < 200; ++i)
+            GroupOf(0)->List().at(0)->AddObject(samples::NewChan(uint32_t(100 + i)), 1);
+        Edit(0, "Weather Three");
+        if (c.path.find("/gone/") != std::string::npos) fs::remove_all(fs::path(c.path).parent_path());
+        if (c.path.find("read-only") != std::string::npos) ASSERT_EQ(::chmod(c.path.c_str(), 0444), 0);
+        if (c.path.rfind(disk.Root(), 0) == 0) disk.Fill(4096);
+        rlimit old{};
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        if (c.path.find("limited") != std::string::npos) {
+            rlimit small = old;
+            small.rlim_cur = before.size() + 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        DialogRecorder recorder;
+        recorder.ScriptAnswer(IDYES); // "Save changes?"
+        const BOOL closed = doc.SaveModified();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(closed) << "the window stays";
+        EXPECT_TRUE(doc.IsModified());
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), 2u) << "asked, then told once";
+        EXPECT_NE(boxes[1].text.find(c.path), std::string::npos) << boxes[1].text;
+        EXPECT_NE(boxes[1].text.find(c.reason), std::string::npos) << boxes[1].text;
+        if (!before.empty() && fs::exists(c.path)) {
+            EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+        }
+        EXPECT_TRUE(ReadAll(list) == listBefore) << "the list is not written past the failure";
+        EXPECT_EQ(GroupOf(0)->List().at(0)->List().at(1)->m_name, "Weather Three");
+
+        // Once the cause is gone, the same save writes the change.
+        if (disk.Mounted()) disk.Release();
+        fs::create_directories(fs::path(c.path).parent_path());
+        ::chmod(c.path.c_str(), 0644);
+        recorder.Clear();
+        ASSERT_TRUE(doc.OnSaveDocument(list.c_str()));
+        EXPECT_EQ(NameOnDisk(c.path), "Weather Three");
+        EXPECT_TRUE(recorder.Boxes().empty());
+    }
 }
 
 TEST_F(ObjectDocTest, ImageTransfersAreRecorded) {
