@@ -149,8 +149,12 @@ public:
     // 0 when the scan list at `path` is usable (an empty path is the radio window's own list,
     // written back absolute), else 1.
     int OpenScanList(int tag, std::string& path);
-    // 0 when usable, else the number of the failed check.
-    int CheckScanList(int tag, const std::string& path);
+    // 0 when usable, else the number of the failed check; `fault` (may be null) then names the
+    // file at fault and why.
+    int CheckScanList(int tag, const std::string& path, std::string* fault = nullptr);
+    // Why the radio window cannot scan the radio's own list: the file at fault and the cause
+    // ("" when the list is usable, or when the radio has none yet).
+    std::string ScanListFault();
 
     // ---- Calibration (calibrate.cpp) ----
     void RunCalibration();

@@ -9,8 +9,10 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/object_record.h"
 #include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
+#include "win/atomic_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,16 +89,30 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     // there would be taken for a damaged one, and the operator would never learn the cause.
     int status = FILE_OK;
     std::string failedPath;
+    std::string made;
+    // A file already under a name the list takes (a damaged group the window refused, or the
+    // operator's own) is moved aside whole before the new one is written, and the description
+    // says where it went.
     const auto write = [&](const std::string& path, const Object& object) {
-        status = WriteObjectFile(path, object);
-        if (status != FILE_OK) failedPath = path;
-        return status == FILE_OK;
+        std::string bytes;
+        EncodeRecord(object, &bytes);
+        std::string present, keptAs;
+        if (FileExists(path) && !(ReadWholeFile(path, present, bytes.size() + 1) && present == bytes))
+            status = SetFileAside(path, &keptAs);
+        if (status == FILE_OK) status = WriteObjectFile(path, object);
+        if (status != FILE_OK) {
+            // The old file goes back under its name: nothing took its place.
+            if (!keptAs.empty()) ::rename(keptAs.c_str(), path.c_str());
+            failedPath = path;
+            return false;
+        }
+        if (!keptAs.empty()) made += "\tSet aside:\t" + app->RemoveDocPath(keptAs) + "\n";
+        return true;
     };
     const bool hf = radio && (radio->capabilities & RADIO_CAP_HF);
     const BYTE type = radio ? radio->type : 0;
     const std::string stem = FileStem();
     Roster roster;
-    std::string made;
 
     if (ViewType == kEasySearchView) {
         const EzSearchRow* rows = hf ? kHfRows : kVhfUhfRows;
@@ -133,6 +149,9 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
             samples = kBrowsingSamples;
             count = std::size(kBrowsingSamples);
         }
+        // A DMA scanner's window scans a DMA profile only: a sample group, made over into the
+        // scanner's whole memory, would be a large file it can never use.
+        if (radio && (radio->flags & RADIO_FLAG_DMA_PROFILES)) count = 0;
         for (int p = 0; p < kRosterEntries; ++p) {
             Slot* slot = NewEntry(roster, p);
             if (std::size_t(p) >= count) continue;
@@ -184,14 +203,42 @@ int Rig::OpenScanList(int tag, std::string& path) {
     return CheckScanList(tag, path) != 0 ? 1 : 0;
 }
 
-int Rig::CheckScanList(int, const std::string& path) {
-    if (!FileExists(path)) return 1;
+std::string Rig::ScanListFault() {
+    std::string path, fault;
+    // A radio without a list yet has nothing at fault.
+    if (OpenScanList(kRadioWindowTag, path) != 0 && CheckScanList(kRadioWindowTag, path, &fault) == 1)
+        fault.clear();
+    return fault;
+}
+
+int Rig::CheckScanList(int, const std::string& path, std::string* fault) {
+    CScanApp* app = CScanApp::GetScanApp();
+    const auto tell = [&](const std::string& file, const std::string& why) {
+        if (fault) *fault = "\"" + (app ? app->RemoveDocPath(file) : file) + "\" " + why;
+    };
+    if (!FileExists(path)) {
+        tell(path, "is not there.");
+        return 1;
+    }
     File file(path, FILE_MODE_READ, OBJECT_TYPE_ROSTER);
     file.abandon(); // only looked at
-    if (file.Status() != FILE_OK || !file.GetObject()) return 2;
+    if (file.Status() != FILE_OK || !file.GetObject()) {
+        tell(path, std::string("cannot be read: ") + FileStatusText(file.Status()) + ".");
+        return 2;
+    }
     auto* roster = dynamic_cast<Roster*>(file.GetObject());
-    if (!roster) return 3;
-    roster->Load(0);
+    if (!roster) {
+        tell(path, "is not a scan list.");
+        return 3;
+    }
+    // The entries load one by one, so the first file that cannot be read can be named.
+    std::string unreadable, reason;
+    for (Object* child : roster->List())
+        if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_enabled && !slot->m_object)
+            if (const int status = slot->Load(0); status != FILE_OK && unreadable.empty()) {
+                unreadable = slot->m_path;
+                reason = FileStatusText(status);
+            }
     int failed = 0;
     if (browseOnly) {
         // A browsing radio scans its first entry only: a group (or DMA profile) made for it.
@@ -212,6 +259,12 @@ int Rig::CheckScanList(int, const std::string& path) {
         if (!firstUsable || !othersDisabled) failed = 4;
     } else if (roster->IsEmpty()) {
         failed = 5;
+    }
+    if (failed != 0) {
+        if (!unreadable.empty())
+            tell(unreadable, "cannot be read: " + reason + ".");
+        else
+            tell(path, "holds nothing this radio can scan.");
     }
     roster->Unload();
     return failed;

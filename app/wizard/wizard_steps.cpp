@@ -557,6 +557,10 @@ void CWizard::ApplyStep(CPropertyPage* page) {
         break;
     case Fill::ProductAndProfile:
         body = Format(row->body, product, m_rig ? m_rig->profileSection : std::string());
+        // The operator learns which file is at fault before anything replaces it.
+        if (m_rig)
+            if (const std::string fault = m_rig->ScanListFault(); !fault.empty())
+                body += "\n\nThe scan list cannot be used: " + fault;
         break;
     default:
         break;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -324,6 +325,18 @@ bool File::Lock() {
 void File::Unlock() {
     if (m_lockFd >= 0) ::close(m_lockFd);
     m_lockFd = -1;
+}
+
+int SetFileAside(const std::string& path, std::string* keptAs) {
+    for (int number = 1; number < 1000; ++number) {
+        const std::string aside = path + ".old" + (number > 1 ? std::to_string(number) : std::string());
+        struct stat taken;
+        if (::lstat(aside.c_str(), &taken) == 0) continue;
+        if (::rename(path.c_str(), aside.c_str()) != 0) return FileStatusOfErrno(errno, FILE_WRITE_ERROR);
+        if (keptAs) *keptAs = aside;
+        return FILE_OK;
+    }
+    return FILE_WRITE_ERROR;
 }
 
 int WriteObjectFile(const std::string& path, const Object& object) {

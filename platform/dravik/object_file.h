@@ -59,6 +59,11 @@ const char* FileStatusText(int status);
 // locking or writing failed): trying again changes nothing, and writing over it loses them.
 bool IsDamagedFileStatus(int status);
 
+// Moves the file at `path` aside to a free name beside it ("<path>.old", then "<path>.old2"
+// and on), so a new file can take the name and the old one is kept whole; `keptAs` receives the
+// new name. Answers a FileStatus.
+int SetFileAside(const std::string& path, std::string* keptAs);
+
 // Writes `object` to `path` as a one-record file, under the file's lock, replacing it
 // atomically. Answers a FileStatus.
 int WriteObjectFile(const std::string& path, const Object& object);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -222,6 +223,80 @@ TEST_F(RigScanListsTest, AFileThatCannotBeWrittenLeavesTheOldListAndSaysWhy) {
     EXPECT_EQ(Entries(list), before);
     EXPECT_FALSE(std::filesystem::exists(Doc("R8500_VHFSample.qwg")));
     EXPECT_EQ(app_.GetProfileStringA(rig->profileSection.c_str(), "ScanListFile", ""), list);
+}
+
+// A file already under a name the first list takes (a damaged copy, the operator's own list)
+// is set aside whole and named in the description; one that already holds what would be
+// written stays as it is; a write that fails puts the old file back under its name.
+TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    Rig* rig = MakeRig("R8500", 1, false);
+    const std::string group = Doc("R8500_VHFSample.qwg"), list = Doc("R8500.qws");
+    ASSERT_EQ(rig->CreateEzSearchList(nullptr), 0);
+    const std::string madeGroup = read(group), madeList = read(list);
+
+    // The same files again: nothing to keep.
+    std::string description;
+    ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
+    EXPECT_EQ(description.find("Set aside"), std::string::npos) << description;
+    EXPECT_FALSE(std::filesystem::exists(group + ".old"));
+
+    // A damaged group and another list of the operator's.
+    const std::string damaged = madeGroup.substr(0, madeGroup.size() / 2);
+    write(group, damaged);
+    WriteRoster(list, {{Doc("mine.qwg"), true}});
+    const std::string mine = read(list);
+    ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
+    EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old\n"), std::string::npos) << description;
+    EXPECT_NE(description.find("\tSet aside:\tR8500.qws.old\n"), std::string::npos) << description;
+    EXPECT_TRUE(read(group + ".old") == damaged);
+    EXPECT_TRUE(read(list + ".old") == mine);
+    EXPECT_TRUE(read(group) == madeGroup);
+    EXPECT_TRUE(read(list) == madeList);
+
+    // A second damaged copy takes the next free name; past the file-size limit the write fails
+    // and the damaged copy is back under its own name.
+    write(group, damaged);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16384; // the browsing sample group is far larger
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string failure;
+    const int status = rig->CreateEzSearchList(&description, &failure);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, FILE_TOO_LARGE);
+    EXPECT_TRUE(read(group) == damaged) << "the damaged copy is back";
+    EXPECT_FALSE(std::filesystem::exists(group + ".old2"));
+    ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
+    EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old2\n"), std::string::npos) << description;
+    EXPECT_TRUE(read(group + ".old2") == damaged);
+}
+
+// A DMA scanner scans a DMA profile only: its first list copies no sample group, which would be
+// made over into the scanner's whole memory (a file of megabytes the window cannot use).
+TEST_F(RigScanListsTest, ADmaScannerGetsNoSampleGroup) {
+    for (const BYTE view : {BYTE(0), BYTE(1)}) {
+        SCOPED_TRACE(int(view));
+        std::filesystem::remove_all(Doc(""));
+        Rig* rig = MakeRig("BCD996T", view, false);
+        rig->radio->flags |= RADIO_FLAG_DMA_PROFILES;
+        std::string description;
+        ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
+        EXPECT_EQ(description, "\tScan list:\tBCD996T.qws\n");
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(Doc("x")).parent_path()))
+            EXPECT_EQ(entry.path().filename(), "BCD996T.qws");
+        rigs_.clear();
+    }
 }
 
 TEST_F(RigScanListsTest, MissingSamplesLeaveTheirEntriesEmpty) {

@@ -15,6 +15,7 @@
 #include "mfc/mdi.h"
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
+#include "win/atomic_file.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -145,6 +146,50 @@ TEST_F(WizardProgramTest, AnExampleListThatCannotBeWrittenIsToldNotClaimed) {
     EXPECT_NE(body.find("could not create the example scan list for this radio"), std::string::npos) << body;
     EXPECT_NE(body.find("could not be written: file is too large."), std::string::npos) << body;
     EXPECT_FALSE(std::filesystem::exists(ExampleList()));
+}
+
+// Radio Control on a radio whose group file is damaged: the wizard names the file and why it
+// cannot be used, and the example list it then makes keeps that file, set aside whole under a
+// name the page gives, before a new one takes its name.
+TEST_F(WizardProgramTest, ADamagedGroupIsNamedAndKeptBeforeTheExampleListReplacesIt) {
+    const BYTE viewType = vhf->ViewType;
+    vhf->ViewType = 1;
+    std::filesystem::remove(ExampleList());
+    ASSERT_EQ(vhf->CreateEzSearchList(nullptr), 0);
+    const std::string group = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + "_VHFSample.qwg");
+    std::string whole;
+    ASSERT_TRUE(ReadWholeFile(group, whole));
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(WriteFileAtomically(group, damaged));
+    for (const auto& old : std::filesystem::directory_iterator(std::filesystem::path(group).parent_path()))
+        if (old.path().string().rfind(group + ".old", 0) == 0) std::filesystem::remove(old.path());
+
+    std::string welcome, made;
+    vhf->SetupWizard = 0;
+    ChooseFirstRadio();
+    WhenShown<CWizard>([&](CWizard& wizard) {
+        welcome = wizard.m_page8.m_body.GetString();
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 1); // the browse view
+        Pick(wizard, 2); // the example scan list
+        made = wizard.m_page8.m_body.GetString();
+        wizard.PressButton(PSBTN_CANCEL);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    vhf->ViewType = viewType;
+
+    EXPECT_NE(welcome.find("\"" + vhf->FileStem() + "_VHFSample.qwg\" cannot be read"), std::string::npos)
+        << welcome;
+    const std::string aside = group + ".old";
+    EXPECT_NE(made.find("Set aside:\t" + CScanApp::GetScanApp()->RemoveDocPath(aside)), std::string::npos)
+        << made;
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(aside, kept)) << "the damaged file is gone";
+    EXPECT_TRUE(kept == damaged) << "the damaged file kept every byte";
+    File fresh(group, FILE_MODE_READ);
+    fresh.abandon();
+    EXPECT_EQ(fresh.Status(), FILE_OK);
 }
 
 TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
