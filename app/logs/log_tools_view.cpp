@@ -132,6 +132,7 @@ void CLogToolsView::AddAnnotation() {
     note->m_time = scan_get_time(nullptr);
     note->m_name = std::string(m_annotation);
     Attach(frame, note);
+    ShowNotice(kNoteKept);
 }
 
 void CLogToolsView::AddEventNote() {
@@ -156,6 +157,7 @@ void CLogToolsView::AddEventNote() {
     }
     Attach(frame, note);
     UpdateData(FALSE);
+    ShowNotice("Event " + std::to_string(note->m_eventNumber) + " will go with the next hit logged.");
 }
 
 // The radio view logs. Sent to the frame, the command went to its active view first, which is

@@ -40,6 +40,8 @@ public:
     // What the status bar says when an event or note is refused.
     static constexpr const char* kNotesRefused =
         "An event or note is added while the radio is paused or stopped on a hit";
+    // What it says when a note is kept for the next hit.
+    static constexpr const char* kNoteKept = "The note will go with the next hit logged.";
 
     CLogToolsView();
     ~CLogToolsView() override;

@@ -21,6 +21,7 @@
 #include "engine/alarms.h"
 #include "engine/scan_api.h"
 #include "mfc/mdi.h"
+#include "mfc/refusal.h"
 #include "mfc/win_app.h"
 #include "win/clock.h"
 
@@ -527,7 +528,10 @@ void CRadioView::OnPhonePadClick(long key, short) {
 void CRadioView::OnLogNow() {
     if (!rig) return;
     auto engineStatus = std::make_unique<scan_engine>();
-    if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return;
+    if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) {
+        ShowRefusal("Nothing was logged: the radio's state could not be read.");
+        return;
+    }
     scan_history_record record{};
     record.frequency = engineStatus->current.frequency;
     record.tag = engineStatus->current.channel_tag;
@@ -544,6 +548,12 @@ void CRadioView::OnLogNow() {
     Object* userObject =
         found ? scan_format_user_details(found, roster, &record.id, nullptr, nullptr) : nullptr;
     LogFound(&record, found, userObject);
+    // The hit goes to the History tab, which is often not the one shown.
+    const DWORD capabilities = rig->radio ? rig->radio->capabilities : 0;
+    std::string logged = "Logged " + FormatStatusFrequency(record.frequency, capabilities, m_hfInMHz != 0);
+    if (const Object* named = userObject ? userObject : found; named && !named->m_name.empty())
+        logged += " (" + named->m_name + ")";
+    ShowNotice(logged + ".");
 }
 
 void CRadioView::OnVfoFlagButton() {

@@ -28,10 +28,14 @@ std::string LastRefusal() {
     return last_refusal;
 }
 
+void ShowNotice(const std::string& text) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
+        frame->ShowMessageFor(text.c_str(), kRefusalShownMs);
+}
+
 void ShowQuietRefusal(const std::string& reason) {
     CountRefusal(reason);
-    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-        frame->ShowMessageFor(reason.c_str(), kRefusalShownMs);
+    ShowNotice(reason);
 }
 
 void ShowRefusal(const std::string& reason, UINT beep) {

@@ -23,6 +23,10 @@ void ShowQuietRefusal(const std::string& reason);
 // Beeps and shows `reason` in `statusLine` (a window's own status line), then puts back the
 // text it had, unless something else was shown there meanwhile.
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICONINFORMATION);
+// Word that a command did what it was asked where nothing in sight shows it (a hit logged to a
+// tab not shown, a note kept for the next hit): in the main frame's status bar for as long as
+// a refusal stays. It is no refusal and is not counted as one.
+void ShowNotice(const std::string& text);
 // How many refusals were shown so far: a caller whose callee may refuse tells by it whether
 // the callee already said why, and gives its own general reason only when not.
 unsigned RefusalsShown();

@@ -12,6 +12,7 @@
 #include "mfc/resources.h"
 #include "radio/tests/radio_frame_tabs.h"
 #include "testing/ui/mouse.h"
+#include "testing/ui/queued_input.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
@@ -34,6 +35,14 @@ protected:
     }
     std::vector<Note*>& Notes() { return frame->GetRadioView()->m_notes; }
     void Click(CLogToolsView* pane, UINT id) { pane->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+    // The pane in sight, where the operator's clicks reach it.
+    void ShowPane(CLogToolsView* pane) {
+        AfxGetMainWnd()->MoveWindow(0, 0, 1200, 900, TRUE);
+        frame->MoveWindow(0, 0, 1000, 760, TRUE);
+        frame->GetTabContainer().SetActiveView(pane);
+        ProcessPendingEvents();
+    }
 
     CRadioFrame* frame = nullptr;
 };
@@ -134,6 +143,27 @@ TEST_F(LogToolsTest, EventsAreNumberedAndWaitForTheNextHit) {
     EXPECT_EQ(app->GetProfileIntA("HistoryLogging", "NextEventSequence", 0), 3);
 }
 
+// The note waits where the operator cannot see it: the status bar says it was taken.
+TEST_F(LogToolsTest, AKeptNoteOrEventIsConfirmed) {
+    CScanApp::GetScanApp()->WriteProfileInt("HistoryLogging", "NextEventSequence", 7);
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    Mode(0);
+    ShowPane(pane);
+    const struct {
+        UINT button;
+        std::string said;
+    } cases[] = {{IDC_LT_ADD_ANNOTATION, CLogToolsView::kNoteKept},
+                 {IDC_LT_ADD_EVENT, "Event 7 will go with the next hit logged."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::size_t before = Notes().size();
+        QueueClick(pane->GetDlgItem(int(c.button))->GetWidget());
+        ASSERT_TRUE(RunUntil([&] { return Notes().size() == before + 1; }));
+        EXPECT_EQ(MainStatusMessage(), c.said);
+    }
+}
+
 // While the radio scans on, an event is refused: the beep, and the status bar says when one
 // is taken (a beep alone says nothing on a machine without speakers).
 TEST_F(LogToolsTest, ARefusedEventSaysWhenEventsAreTaken) {
@@ -178,6 +208,25 @@ TEST_F(LogToolsTest, TextsAreKeptWhenTheFocusLeavesThem) {
     CString text;
     pane->GetDlgItemText(IDC_LT_EVENT, text);
     EXPECT_EQ(std::string(text), "Road closed");
+}
+
+// While the radio scans, the hit logged on demand goes to the History tab out of sight: the
+// status bar says what was logged.
+TEST_F(LogToolsTest, LogNowWhileScanningSaysWhatWasLogged) {
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, SCAN_MODE_NEXT), 0u);
+    ASSERT_TRUE(RunUntil([&] { return !CLogToolsView::TakesNotes(Status(vhf).mode); }, 10000));
+    auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
+    ASSERT_NE(history, nullptr);
+    const int rowsBefore = history->GetReportCtrl().GetRecords()->GetCount();
+    ShowPane(pane);
+    QueueClick(pane->GetDlgItem(IDC_LT_LOG_NOW)->GetWidget());
+    ASSERT_TRUE(
+        RunUntil([&] { return history->GetReportCtrl().GetRecords()->GetCount() == rowsBefore + 1; }));
+    EXPECT_EQ(MainStatusMessage().rfind("Logged ", 0), 0u) << MainStatusMessage();
+    EXPECT_NE(MainStatusMessage().find(" MHz"), std::string::npos) << MainStatusMessage();
+    Mode(0);
 }
 
 TEST_F(LogToolsTest, LogNowPressedInThePaneLogsTheRadiosFrequencyOnce) {
