@@ -65,4 +65,3 @@ inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
     soap_free(context);
     return reading;
 }
-
