@@ -46,7 +46,8 @@ protected:
                                  << "[Settings]\nReaderDownloadPage=" << kPlantedPage << "\n";
         ASSERT_EQ(chmod(Profile().c_str(), mode), 0);
         // The sample configuration, with the manual in a program folder of the test's own.
-        std::filesystem::copy_file(app.ProgramFolder() + "/samples/Veltrim.ini", home_.ConfigPath("Veltrim.ini"));
+        std::filesystem::copy_file(app.ProgramFolder() + "/samples/Veltrim.ini",
+                                   home_.ConfigPath("Veltrim.ini"));
         std::filesystem::create_directories(programFolder_);
         std::ofstream(programFolder_ + "/Veltrim User Manual.pdf") << "%PDF-1.4\n";
     }
