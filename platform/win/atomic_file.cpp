@@ -170,6 +170,16 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
         ok = WriteAll(fd, contents);
     }
     if (ok) ok = fsync(fd) == 0;
+    // The file on disk must hold every byte before it may take the old one's place.
+    if (ok) {
+        struct stat written {};
+        if (fstat(fd, &written) != 0) {
+            ok = false;
+        } else if (uint64_t(written.st_size) != contents.size()) {
+            errno = EIO;
+            ok = false;
+        }
+    }
     if (!ok) {
         CloseKeepingErrno(fd);
         UnlinkKeepingErrno(temporary);
