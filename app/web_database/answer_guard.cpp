@@ -194,8 +194,15 @@ namespace {
 
 constexpr const char* kAnswerGuardId = "veltrim-answer-guard";
 
+// Where an answer's bytes stand: before its first byte other than a blank or a byte-order mark,
+// in an HTTP header (with the bytes of the answer read with it), or in what the decoder reads.
+enum class AnswerGuardPass { Deciding, Header, Answer };
+
 struct AnswerGuardData {
     AnswerScanner scanner;
+    AnswerGuardPass pass = AnswerGuardPass::Answer;
+    bool byteSeen = false;
+    int byteOrderMark = 0; // the bytes of "\xEF\xBB\xBF" read
     int (*nextInitSend)(struct soap*) = nullptr;
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
@@ -219,25 +226,63 @@ int AnswerGuardBegin(struct soap* context) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
     guard->scanner.Reset();
+    guard->pass = AnswerGuardPass::Deciding;
+    guard->byteSeen = false;
+    guard->byteOrderMark = 0;
     return guard->nextInitReceive ? guard->nextInitReceive(context) : SOAP_OK;
 }
 
-// The HTTP header has been read. The bytes read with it were handed over as they came, header
-// and all; those of the answer after it are handed over again (or, when compressed or
-// chunked, as they are decoded), so the answer is read afresh from here.
+// The HTTP header has been read. The bytes of the answer read with it are handed over again
+// (or, when compressed or chunked, as they are decoded), so the answer is read from here.
 int AnswerGuardHttpHeader(struct soap* context) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
     const int status = guard->nextParseHttp ? guard->nextParseHttp(context) : SOAP_OK;
-    if (status == SOAP_OK && !guard->scanner.Refused()) guard->scanner.Reset();
+    if (guard->pass == AnswerGuardPass::Header) {
+        guard->pass = AnswerGuardPass::Answer;
+        guard->scanner.Reset();
+    }
     return status;
 }
 
-// Bytes received, before the decoder reads them.
+// Where the decoder starts: it reads an HTTP header first when the answer's first byte, after
+// blanks and a byte-order mark, is a letter (and the context reads no other framing); a first
+// byte 0x1F starts a compressed answer. Answers `at` the byte that decides, or `length`.
+std::size_t AnswerGuardDecide(struct soap* context, AnswerGuardData& guard, const char* data,
+                              std::size_t length) {
+    static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    for (std::size_t at = 0; at < length; ++at) {
+        const auto c = static_cast<unsigned char>(data[at]);
+        const bool first = !guard.byteSeen;
+        guard.byteSeen = true;
+        if (c == 0x1F && first) {
+            guard.pass = AnswerGuardPass::Answer;
+        } else if (c <= ' ' && (guard.byteOrderMark == 0 || guard.byteOrderMark == 3)) {
+            continue;
+        } else if (guard.byteOrderMark < 3 && c == kByteOrderMark[guard.byteOrderMark]) {
+            ++guard.byteOrderMark;
+            continue;
+        } else {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            const bool framed =
+                (context->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME | SOAP_ENC_ZLIB | SOAP_ENC_PLAIN)) != 0;
+            guard.pass = letter && guard.byteOrderMark % 3 == 0 && !framed ? AnswerGuardPass::Header
+                                                                           : AnswerGuardPass::Answer;
+        }
+        return at;
+    }
+    return length;
+}
+
+// Bytes received, before the decoder reads them: all of them but an HTTP header's pass, which
+// the decoder does not read as the answer.
 int AnswerGuardReceive(struct soap* context, const char* data, std::size_t length) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
-    if (!guard->scanner.Feed(data, length)) return guard->scanner.Error();
+    std::size_t from = 0;
+    if (guard->pass == AnswerGuardPass::Deciding) from = AnswerGuardDecide(context, *guard, data, length);
+    if (guard->pass == AnswerGuardPass::Answer && !guard->scanner.Feed(data + from, length - from))
+        return guard->scanner.Error();
     return guard->nextReceive ? guard->nextReceive(context, data, length) : SOAP_OK;
 }
 

@@ -60,7 +60,8 @@ void BM_GuardReadsAnAnswerOfTheMostBytes(benchmark::State& state) {
         xml += item;
     for (auto _ : state) {
         AnswerScanner scanner;
-        if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+        if (!scanner.Feed(xml.data(), xml.size()))
+            state.SkipWithError(("refused: " + scanner.Reason()).c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }

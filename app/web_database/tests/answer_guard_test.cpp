@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -195,6 +196,44 @@ TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
             EXPECT_EQ(guarded.status, verdict.error) << "the call fails with the guard's code";
             EXPECT_LE(guarded.mostAttributes, kMaxAnswerAttributes) << "refused before the decoder read it";
         }
+    }
+}
+
+// The bytes of an HTTP answer arrive with its header, and its chunks with their sizes between
+// them; the decoder reads the answer only once the header is read and the chunks joined, and so
+// does the guard: a chunk may end anywhere, even between an attribute's "=" and its value.
+TEST(AnswerGuard, ReadsAnHttpAnswerAsTheDecoderDoesAfterItsHeader) {
+    const std::string answer =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><item xsi:type=\"ns1:Country\"><coid>1</coid>"
+        "</item><item a=\"1\"/></r>";
+    const std::size_t cut = answer.find("=\"ns1:Country") + 1;
+    auto chunk = [](const std::string& bytes) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n" +
+                                chunk(answer.substr(0, cut)) + chunk(answer.substr(cut)) + "0\r\n\r\n";
+    const std::string hiding = "<?xml version=\"1.0\"?><r><!-><e" + Attributes(65) + "/></r>";
+    const std::string plain =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(hiding.size()) +
+        "\r\n\r\n" + hiding;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string refusal;
+    } cases[] = {
+        {"a chunk ends after \"=\"", chunked, ""},
+        {"a hidden element behind the header", plain,
+         "it holds a comment, a CDATA section, a declaration or a processing instruction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecoderReading reading = ReadAsTheDecoder(c.bytes, true);
+        EXPECT_EQ(reading.refusal, c.refusal);
+        EXPECT_EQ(reading.status == SOAP_OK, c.refusal.empty()) << reading.status;
+        EXPECT_EQ(reading.elements, c.refusal.empty() ? 4u : 0u);
     }
 }
 
