@@ -151,6 +151,10 @@ BOOL CRack::OnBarCommand(UINT id) {
     return SetFocus() != nullptr;
 }
 
+void RefuseNotAnswering(const Rig& rig) {
+    ShowRefusal(rig.name + " is not answering: Resume Scanning tries it again", MB_ICONASTERISK);
+}
+
 void RefuseWithoutEngine(const Rig* rig) {
     if (!rig) return ShowRefusal("Refused: this window has no radio", MB_ICONASTERISK);
     ShowRefusal(rig->IsEngineOpen() ? "Refused: " + rig->name + " is in use by another window"

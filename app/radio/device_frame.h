@@ -40,6 +40,8 @@ protected:
 
 // Refuses a command that needs the engine a frame owns: the beep, and why in the status bar.
 void RefuseWithoutEngine(const Rig* rig);
+// Refuses a command to a radio that did not answer the last start of its engine.
+void RefuseNotAnswering(const Rig& rig);
 
 class CRack : public CDialogBar {
     DECLARE_DYNAMIC(CRack)

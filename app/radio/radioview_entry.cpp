@@ -6,6 +6,7 @@
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/device_frame.h"
 
 #include "shell/rig.h"
 
@@ -144,9 +145,7 @@ void EnterFrequency(CRadioView& view, int unit) {
     if (typed.empty()) return ShowRefusal("No frequency to tune: type one first", MB_ICONASTERISK);
     // A radio that did not answer its start would not be tuned either: the panel must not show
     // the frequency as tuned.
-    if (view.frame && view.frame->m_notAnswering && view.rig)
-        return ShowRefusal(view.rig->name + " is not answering: Resume Scanning tries it again",
-                           MB_ICONASTERISK);
+    if (view.frame && view.frame->m_notAnswering && view.rig) return RefuseNotAnswering(*view.rig);
     const auto outsideCoverage = [&] {
         ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " + radio->modelName +
                         "'s coverage",

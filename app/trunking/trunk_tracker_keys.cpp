@@ -6,6 +6,7 @@
 #include "trunking/trunk_tracker_view.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/device_frame.h"
 #include "radio/radio_panes.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
@@ -34,9 +35,18 @@ constexpr KeyRow kTrunkTrackerKeysKeys[] = {
 
 } // namespace
 
+bool CTrunkTrackerView::KeysReachScanner() {
+    if (rig && frame && frame->m_notAnswering) {
+        RefuseNotAnswering(*rig);
+        return false;
+    }
+    return true;
+}
+
 void CTrunkTrackerView::OnKeyCommand(UINT id) {
     for (const KeyRow& key : kTrunkTrackerKeysKeys) {
         if (key.id != id) continue;
+        if (!KeysReachScanner()) return;
         if (key.resume == Resume::Before) ResumeIfManual();
         SendKey(key.argument);
         if (key.resume == Resume::After) ResumeIfManual();
@@ -46,11 +56,13 @@ void CTrunkTrackerView::OnKeyCommand(UINT id) {
 }
 
 void CTrunkTrackerView::OnDigitKey(UINT id) {
+    if (!KeysReachScanner()) return;
     SendKey(14, uint16_t(id - IDC_TT_DIGIT0));
     RecorderReturn();
 }
 
 void CTrunkTrackerView::OnKeyPassThrough4() {
+    if (!KeysReachScanner()) return;
     SendKey(4);
     ResumeIfManual();
     RecorderReturn();

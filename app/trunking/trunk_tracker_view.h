@@ -191,6 +191,8 @@ public:
 
     // Pass-through op 36 with `argument` and channel index, then nothing else.
     void SendKey(BYTE argument, uint16_t index = 0, int32_t id = 0, int32_t value = 0);
+    // A key to a radio that is not answering is refused, saying so: it would go nowhere.
+    bool KeysReachScanner();
     // Back from playback: a recorder in mode 2 is set to mode 1.
     void RecorderReturn();
     // Resume when the view is tuned by hand (the frame's "&Resume Scanning").

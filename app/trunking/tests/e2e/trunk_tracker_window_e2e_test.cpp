@@ -18,6 +18,7 @@
 #include "dravik/scan_tags.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
+#include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
 #include "radio/mini_status.h"
 #include "shell/Veltrim.h"
@@ -25,6 +26,7 @@
 #include "shell/rig_select.h"
 #include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/queued_input.h"
 #include "testing/uniden_tt_emulator.h"
 #include "win/dialogs.h"
 
@@ -230,6 +232,36 @@ TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) 
         8000))
         << caption(IDC_TT_STATUS_LINE);
     EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
+}
+
+// While the radio is not answering (its engine's last start failed) a key the scanner cannot
+// hear says so; once it answers, the same click reaches it.
+TEST_F(TrunkTrackerWindowTest, AKeyWhileTheRadioIsNotAnsweringSaysSo) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    AfxGetMainWnd()->MoveWindow(0, 0, 1400, 1000, TRUE);
+    frame->MoveWindow(0, 0, 1200, 900, TRUE);
+    ProcessPendingEvents();
+    CWnd* scan = frame->GetRadioView()->GetDlgItem(int(IDC_TT_KEY_28462));
+    ASSERT_TRUE(scan && scan->GetWidget());
+    const auto heardScan = [&](std::size_t from) {
+        const std::vector<std::string> heard = scanner().Commands();
+        return std::find(heard.begin() + std::ptrdiff_t(std::min(from, heard.size())), heard.end(),
+                         "KEY01") != heard.end();
+    };
+
+    frame->m_notAnswering = true;
+    const unsigned refusals = RefusalsShown();
+    std::size_t from = scanner().Commands().size();
+    QueueClick(scan->GetWidget());
+    ASSERT_TRUE(PumpUntil([&] { return RefusalsShown() > refusals; }));
+    EXPECT_EQ(LastRefusal(), std::string(model.rig) + " is not answering: Resume Scanning tries it again");
+    EXPECT_FALSE(heardScan(from));
+
+    frame->m_notAnswering = false;
+    from = scanner().Commands().size();
+    QueueClick(scan->GetWidget());
+    EXPECT_TRUE(PumpUntil([&] { return heardScan(from); }));
 }
 
 TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
