@@ -612,7 +612,9 @@ void InstallUploadMemoryService() {
         // Part of a memory, or what a radio that stopped answering was taken to say, must not
         // replace the group the operator keeps: the file stays as it was, and the operator is told.
         if (loader.m_completed == 0) {
-            const std::string text = "The upload did not finish. Nothing was saved: " +
+            // The scan list itself may still be saved with the window's own settings (a resume
+            // saves a changed list): the box promises only what is true of the radio's memory.
+            const std::string text = "The upload did not finish. Nothing read from the radio was saved: " +
                                      CScanApp::GetScanApp()->RemoveDocPath(entry->m_path) +
                                      " is as it was before the upload.";
             MessageBoxA(frame.GetSafeHwnd(), text.c_str(), "Upload Memory", MB_OK | MB_ICONWARNING);

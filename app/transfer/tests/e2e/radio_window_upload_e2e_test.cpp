@@ -268,9 +268,9 @@ TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
     EXPECT_TRUE(ReadWholeFile(groupPath) == before) << "the group file is byte-identical";
     bool told = false;
     for (const auto& box : dialogs.Boxes())
-        told = told ||
-               (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos &&
-                box.text.find("Pulled.qwg") != std::string::npos);
+        told = told || (box.caption == "Upload Memory" &&
+                        box.text.find("Nothing read from the radio was saved") != std::string::npos &&
+                        box.text.find("Pulled.qwg") != std::string::npos);
     EXPECT_TRUE(told) << "the operator reads that nothing was saved";
     CloseScanner(frame);
 }
@@ -281,6 +281,17 @@ CTransfer* ShownTransferDialog() {
         if (auto* dialog = dynamic_cast<CTransfer*>(CWnd::FromWidget(widget)); dialog && widget->isVisible())
             return dialog;
     return nullptr;
+}
+
+// The files a scan list names, with the kinds it declares for them.
+std::vector<std::pair<std::string, uint32_t>> ListEntries(const std::string& path) {
+    File file(path, FILE_MODE_READ);
+    file.abandon();
+    std::vector<std::pair<std::string, uint32_t>> named;
+    if (auto* roster = dynamic_cast<Roster*>(file.GetObject()))
+        for (Object* child : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(child)) named.emplace_back(slot->m_path, slot->m_typeCode);
+    return named;
 }
 
 // Clicks Stop as the operator does (the click queued as the window system queues it) once the
@@ -316,6 +327,8 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     kept->parm.frequency = 162400000;
     const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Stopped", *sample);
     ASSERT_FALSE(listPath.empty());
+    const auto listEntriesBefore = ListEntries(listPath);
+    ASSERT_FALSE(listEntriesBefore.empty());
     const std::string before = ReadWholeFile(groupPath);
     ASSERT_FALSE(before.empty());
     CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
@@ -329,10 +342,13 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     bool told = false;
     for (const auto& box : dialogs.Boxes()) {
         EXPECT_NE(box.caption, "Transfer Complete");
-        told = told ||
-               (box.caption == "Upload Memory" && box.text.find("Nothing was saved") != std::string::npos);
+        told = told || (box.caption == "Upload Memory" &&
+                        box.text.find("Nothing read from the radio was saved") != std::string::npos);
     }
-    EXPECT_TRUE(told) << "the operator reads that nothing was saved";
+    EXPECT_TRUE(told) << "the operator reads that nothing read from the radio was saved";
+    // The list may be saved with the window's own settings of its entry, but it names the
+    // same group file, which holds nothing the radio said.
+    EXPECT_EQ(ListEntries(listPath), listEntriesBefore);
     Roster* shown = frame->RadioRoster();
     ASSERT_NE(shown, nullptr);
     auto* first = shown->List().empty() ? nullptr : dynamic_cast<Slot*>(shown->List().front());
