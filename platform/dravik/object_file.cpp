@@ -57,34 +57,44 @@ uint32_t Read32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The end of the last whole record of a file `size` bytes long, framing only; the headers are
-// read through a buffer, so a long journal costs few system calls. Answers FILE_OK, or why
-// the file cannot be appended to: only a torn tail is left behind the end.
-int ValidEnd(int fd, off_t size, off_t* end) {
-    std::string buffer;
-    off_t bufferAt = 0;
-    off_t at = 0;
-    while (size - at >= off_t(kRecordHeaderSize)) {
-        if (at < bufferAt || at + off_t(kRecordHeaderSize) > bufferAt + off_t(buffer.size())) {
-            buffer.resize(size_t(std::min<off_t>(size - at, 1 << 16)));
-            if (pread(fd, buffer.data(), buffer.size(), at) != ssize_t(buffer.size())) return FILE_READ_ERROR;
-            bufferAt = at;
+// Walks a file's bytes as a reader takes them: the top record (its own fields only for a
+// label), then every later record decoded whole and added to the top object's list. A last
+// record cut short is a torn tail, ignored (`*torn`); any other damage makes the whole file a
+// damaged one. An append judges a file by this same walk, so a file the reader cannot read is
+// never appended to or cut. `*top` receives the top object, `*end` where the whole records end.
+int WalkRecords(const uint8_t* data, size_t size, bool labelOnly, uint32_t expectedType,
+                std::unique_ptr<Object>* top, size_t* end, bool* torn) {
+    *torn = false;
+    // The objects of one file share a budget: tiny records would otherwise take many times the
+    // file's size in memory.
+    RecordBudget budget = RecordBudgetFor(size);
+    DecodedRecord first = DecodeRecord(data, size, labelOnly, 0, &budget);
+    std::unique_ptr<Object> object(first.object);
+    if (first.status != RECORD_OK) return StatusOfRecord(first.status);
+    if (!KindMatches(expectedType, object->m_type)) return FILE_WRONG_KIND;
+    size_t at = first.used;
+    if (!labelOnly) {
+        while (at < size) {
+            DecodedRecord entry = DecodeRecord(data + at, size - at, false, 0, &budget);
+            if (entry.status == RECORD_TRUNCATED) {
+                if (!IsCutShortRecord(data + at, size - at)) return FILE_BAD_LENGTH;
+                *torn = true;
+                break;
+            }
+            if (entry.status != RECORD_OK) return StatusOfRecord(entry.status);
+            std::unique_ptr<Object> owned(entry.object);
+            try {
+                object->AddObject(owned.get(), 1);
+            } catch (const std::bad_alloc&) {
+                return FILE_TOO_LARGE;
+            }
+            owned.release();
+            at += entry.used;
         }
-        const off_t length = Read32(reinterpret_cast<const uint8_t*>(buffer.data()) + (at - bufferAt) + 6);
-        if (length > size - at - off_t(kRecordHeaderSize)) break;
-        at += off_t(kRecordHeaderSize) + length;
     }
     *end = at;
-    if (at == size) return FILE_OK;
-    if (uint64_t(size - at) > kMaxObjectFileSize) return FILE_TOO_LARGE;
-    try {
-        std::string tail(size_t(size - at), '\0');
-        if (pread(fd, tail.data(), tail.size(), at) != ssize_t(tail.size())) return FILE_READ_ERROR;
-        return IsCutShortRecord(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()) ? FILE_OK
-                                                                                            : FILE_BAD_LENGTH;
-    } catch (const std::bad_alloc&) {
-        return FILE_TOO_LARGE;
-    }
+    *top = std::move(object);
+    return FILE_OK;
 }
 
 // The first record of a file only (what a label needs), without reading the rest.
@@ -226,36 +236,12 @@ int File::fread(int mode) {
         return m_status;
     }
 
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    // The objects of one file share a budget: tiny records would otherwise take many times the
-    // file's size in memory.
-    RecordBudget budget = RecordBudgetFor(bytes.size());
-    DecodedRecord top = DecodeRecord(data, bytes.size(), mode == FILE_MODE_LABEL, 0, &budget);
-    std::unique_ptr<Object> object(top.object);
-    if (top.status != RECORD_OK) return m_status = StatusOfRecord(top.status);
-    if (!KindMatches(m_expectedType, object->m_type)) return m_status = FILE_WRONG_KIND;
-
-    if (mode != FILE_MODE_LABEL) {
-        size_t at = top.used;
-        while (at < bytes.size()) {
-            DecodedRecord entry = DecodeRecord(data + at, bytes.size() - at, false, 0, &budget);
-            if (entry.status == RECORD_TRUNCATED) {
-                if (!IsCutShortRecord(data + at, bytes.size() - at)) return m_status = FILE_BAD_LENGTH;
-                m_tornTail = true;
-                break;
-            }
-            if (entry.status != RECORD_OK) return m_status = StatusOfRecord(entry.status);
-            std::unique_ptr<Object> owned(entry.object);
-            try {
-                object->AddObject(owned.get(), 1);
-            } catch (const std::bad_alloc&) {
-                return m_status = FILE_TOO_LARGE;
-            }
-            owned.release();
-            at += entry.used;
-        }
-        RememberEnd(at, off_t(bytes.size()), info);
-    }
+    std::unique_ptr<Object> object;
+    size_t end = 0;
+    const int status = WalkRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                   mode == FILE_MODE_LABEL, m_expectedType, &object, &end, &m_tornTail);
+    if (status != FILE_OK) return m_status = status;
+    if (mode != FILE_MODE_LABEL) RememberEnd(off_t(end), off_t(bytes.size()), info);
     m_object = object.release();
     return m_status = FILE_OK;
 }
@@ -372,6 +358,28 @@ int File::Save() {
     return FILE_OK;
 }
 
+int File::AppendEnd(const struct stat& info, off_t* end) const {
+    if (info.st_size == 0) {
+        *end = 0;
+        return FILE_OK;
+    }
+    if (uint64_t(info.st_size) > kMaxObjectFileSize) return FILE_TOO_LARGE;
+    std::string bytes;
+    try {
+        bytes.resize(size_t(info.st_size));
+    } catch (const std::bad_alloc&) {
+        return FILE_TOO_LARGE;
+    }
+    if (pread(m_lockFd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) return FILE_READ_ERROR;
+    std::unique_ptr<Object> top;
+    size_t whole = 0;
+    bool torn = false;
+    const int status = WalkRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false,
+                                   m_expectedType, &top, &whole, &torn);
+    *end = off_t(whole);
+    return status;
+}
+
 int File::Append(const Object& entry) {
     if (m_path.empty()) return FILE_NO_OBJECT;
     const bool held = m_lockFd >= 0;
@@ -383,13 +391,10 @@ int File::Append(const Object& entry) {
     if (::fstat(m_lockFd, &info) != 0)
         status = FILE_READ_ERROR;
     else if (!KnownEnd(info, &end))
-        status = ValidEnd(m_lockFd, info.st_size, &end);
+        status = AppendEnd(info, &end);
     if (status == FILE_OK) {
         std::string bytes;
-        if (end == 0 && info.st_size > 0) {
-            // Even the top record is damaged: the file is left as it is.
-            status = FILE_TRUNCATED;
-        } else if (end > 0 && !m_object) {
+        if (end > 0 && !m_object) {
             // The file holds something this record could not read (or another kind).
             status = m_status == FILE_OK ? FILE_NO_OBJECT : m_status;
         } else if (end == 0) {

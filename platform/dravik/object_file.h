@@ -112,6 +112,9 @@ public:
 private:
     friend int WriteObjectFile(const std::string& path, const Object& object);
     int LockedFd(bool create);
+    // Where an append goes in the locked file: after its last whole record, judged as a reader
+    // judges the file (every record decoded); a file the reader cannot read answers why.
+    int AppendEnd(const struct stat& info, off_t* end) const;
     // Where the whole records end, as last seen by this record, so repeated appends need not
     // walk the file; trusted only while the file is the same one, unchanged.
     void RememberEnd(off_t end, off_t size, const struct stat& info);

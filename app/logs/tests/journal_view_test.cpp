@@ -469,21 +469,40 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
     };
     // A journal whose second of three entries has a length running past the end: only the
     // label is read before an append, so the damage shows at the append.
-    const auto damagedInside = [](const std::string& path) {
-        std::string bytes;
-        EncodeRecord(Tray(), &bytes);
-        size_t second = 0;
-        for (int i = 0; i < 3; ++i) {
-            if (i == 1) second = bytes.size();
-            EncodeRecord(*Entry(150000000 + uint32_t(i), kDay), &bytes);
-        }
-        bytes[second + 9] = char(0x7F);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    using Damage = std::function<void(std::string & bytes, size_t second, size_t third)>;
+    const auto journalDamaged = [](Damage damage) {
+        return [damage](const std::string& path) {
+            std::string bytes;
+            EncodeRecord(Tray(), &bytes);
+            size_t second = 0, third = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (i == 1) second = bytes.size();
+                if (i == 2) third = bytes.size();
+                EncodeRecord(*Entry(150000000 + uint32_t(i), kDay), &bytes);
+            }
+            damage(bytes, second, third);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        };
     };
+    const auto damagedInside =
+        journalDamaged([](std::string& bytes, size_t second, size_t) { bytes[second + 9] = char(0x7F); });
+    // Damage the journal's own reader refuses, though the records' framing holds: a length a
+    // few bytes too large, and fields garbled within a length that is right.
+    const auto lengthTooLarge = journalDamaged([](std::string& bytes, size_t second, size_t third) {
+        const uint32_t length = uint32_t(third - second - kRecordHeaderSize + 5);
+        for (int i = 0; i < 4; ++i)
+            bytes[second + 6 + size_t(i)] = char(length >> (8 * i));
+    });
+    const auto fieldsGarbled = journalDamaged([](std::string& bytes, size_t second, size_t third) {
+        for (size_t i = second + kRecordHeaderSize; i < third; ++i)
+            bytes[i] = char(0x5A ^ i);
+    });
     const Case cases[] = {
         {"a damaged file", garbage, nullptr, FileStatusText(FILE_TRUNCATED), "_2.qwj"},
         {"a journal damaged before its last entry", damagedInside, nullptr, FileStatusText(FILE_BAD_LENGTH),
          "_2.qwj"},
+        {"a second entry's length five bytes too large", lengthTooLarge, nullptr, nullptr, "_2.qwj"},
+        {"a second entry's fields garbled", fieldsGarbled, nullptr, nullptr, "_2.qwj"},
         {"a file of another kind", group, nullptr, FileStatusText(FILE_WRONG_KIND), "_2.qwj"},
         {"a damaged file with another beside it", garbage, garbage, FileStatusText(FILE_TRUNCATED), "_3.qwj"},
     };
@@ -496,6 +515,14 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         c.day(day);
         if (c.second) c.second(stem + "_2.qwj");
         const std::string before = contents(day);
+        // The box gives the reader's own reason: the writer judges the file as the reader does.
+        std::string reason = c.reason ? c.reason : "";
+        if (reason.empty()) {
+            File reader(day, FILE_MODE_READ, OBJECT_TYPE_TRAY);
+            reader.abandon();
+            ASSERT_TRUE(IsDamagedFileStatus(reader.Status())) << "the reader reads the damaged journal";
+            reason = FileStatusText(reader.Status());
+        }
 
         DialogRecorder boxes;
         for (int i = 0; i < 20; ++i)
@@ -504,7 +531,7 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         ASSERT_EQ(boxes.Boxes().size(), 1u) << "told once for the day";
         const std::string kept = stem + c.kept;
         const std::string text = boxes.Boxes()[0].text;
-        EXPECT_NE(text.find("\"" + day + "\" cannot be used: " + c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("\"" + day + "\" cannot be used: " + reason), std::string::npos) << text;
         EXPECT_NE(text.find("\"" + kept + "\""), std::string::npos) << text;
         EXPECT_TRUE(contents(day) == before) << "the file under the day's name keeps every byte";
         {

@@ -582,8 +582,7 @@ TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) 
     struct Case {
         const char* what;
         std::string bytes;
-        size_t kept;         // whole entries an append keeps; 0 when the file is damaged
-        bool inside = false; // damage within a record's own length, unseen by a label's append
+        size_t kept; // whole entries an append keeps; 0 when the file is damaged
     };
     std::vector<Case> cases;
     std::string b = whole;
@@ -592,7 +591,14 @@ TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) 
     b = whole;
     // The second entry's fields claim two bytes of its child counts: it ends inside itself.
     Put32(b, starts[1] + 10, uint32_t(secondLength - kRecordHeaderSize - 6));
-    cases.push_back({"a second entry cut short inside its own length", b, 0, true});
+    cases.push_back({"a second entry cut short inside its own length", b, 0});
+    b = whole;
+    Put32(b, starts[1] + 6, uint32_t(secondLength - kRecordHeaderSize + 5));
+    cases.push_back({"a second entry's length five bytes too large", b, 0});
+    b = whole;
+    for (size_t i = starts[1] + kRecordHeaderSize; i < starts[2]; ++i)
+        b[i] = char(0x5A ^ i);
+    cases.push_back({"a second entry's fields garbled, its length intact", b, 0});
     b = whole.substr(0, whole.size() - lastLength / 2);
     Put32(b, starts[1] + 6, 0x00FFFFF0u);
     cases.push_back({"a damaged second entry and a torn last one", b, 0});
@@ -621,9 +627,8 @@ TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) 
             if (c.kept == 0) {
                 EXPECT_TRUE(ReadAll(path).compare(0, c.bytes.size(), c.bytes) == 0)
                     << "no byte of the damaged file is lost";
-                // An append after whole records loses nothing; one into damage is refused.
-                if (c.inside && mode == FILE_MODE_LABEL) continue;
-                EXPECT_NE(status, FILE_OK);
+                // A file the reader cannot read is never appended to, however it was opened.
+                EXPECT_TRUE(IsDamagedFileStatus(status)) << FileStatusText(status);
                 EXPECT_TRUE(ReadAll(path) == c.bytes) << "the damaged file is left as it is";
                 continue;
             }
