@@ -238,38 +238,45 @@ void CDockingPaneManager::HidePane(CDockingPane* pane) {
     FitPanesToScreen();
 }
 
-QToolBar* CDockingPaneManager::GetHiddenStrip() const {
-    return hiddenStrip_;
+QToolBar* CDockingPaneManager::GetHiddenStrip(DockDirection edge) const {
+    return hiddenStrips_[int(edge)];
 }
 
 void CDockingPaneManager::RefreshHiddenStrip() {
     QMainWindow* window = SiteMainWindow(site_);
     if (!window) return;
-    const bool anyHidden = std::any_of(panes_.begin(), panes_.end(),
-                                       [](const auto& pane) { return pane->hidden_ && pane->dock_; });
-    if (!hiddenStrip_) {
-        if (!anyHidden) return;
-        hiddenStrip_ = new QToolBar(window);
-        hiddenStrip_->setObjectName(QStringLiteral("hidden-panes"));
-        hiddenStrip_->setMovable(false);
-        hiddenStrip_->setFloatable(false);
-        hiddenStrip_->toggleViewAction()->setVisible(false);
-        hiddenStrip_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        window->addToolBar(Qt::LeftToolBarArea, hiddenStrip_);
+    static constexpr Qt::ToolBarArea kStripAreas[] = {Qt::LeftToolBarArea, Qt::RightToolBarArea,
+                                                      Qt::TopToolBarArea, Qt::BottomToolBarArea};
+    for (const DockDirection edge :
+         {DockDirection::Left, DockDirection::Right, DockDirection::Top, DockDirection::Bottom}) {
+        std::vector<CDockingPane*> hidden;
+        for (const auto& pane : panes_)
+            if (pane->hidden_ && pane->dock_ && pane->GetDirection() == edge) hidden.push_back(pane.get());
+        QPointer<QToolBar>& strip = hiddenStrips_[int(edge)];
+        if (!strip) {
+            if (hidden.empty()) continue;
+            strip = new QToolBar(window);
+            strip->setObjectName(edge == DockDirection::Left
+                                     ? QStringLiteral("hidden-panes")
+                                     : QStringLiteral("hidden-panes-%1").arg(int(edge)));
+            strip->setMovable(false);
+            strip->setFloatable(false);
+            strip->toggleViewAction()->setVisible(false);
+            strip->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            window->addToolBar(kStripAreas[int(edge)], strip);
+        }
+        // A button may be the one being pressed: its action goes once the press is over.
+        for (QAction* action : strip->actions()) {
+            strip->removeAction(action);
+            action->deleteLater();
+        }
+        for (CDockingPane* pane : hidden) {
+            QAction* action = strip->addAction(pane->dock_->windowIcon(), pane->dock_->windowTitle());
+            action->setObjectName(QStringLiteral("show-pane-%1").arg(pane->id_));
+            QObject::connect(action, &QAction::triggered, strip, [this, pane] { ShowPane(pane); });
+        }
+        strip->setVisible(!hidden.empty());
     }
-    // A button may be the one being pressed: its action goes once the press is over.
-    for (QAction* action : hiddenStrip_->actions()) {
-        hiddenStrip_->removeAction(action);
-        action->deleteLater();
-    }
-    for (const auto& pane : panes_) {
-        if (!pane->hidden_ || !pane->dock_) continue;
-        QAction* action = hiddenStrip_->addAction(pane->dock_->windowIcon(), pane->dock_->windowTitle());
-        action->setObjectName(QStringLiteral("show-pane-%1").arg(pane->id_));
-        CDockingPane* raw = pane.get();
-        QObject::connect(action, &QAction::triggered, hiddenStrip_, [this, raw] { ShowPane(raw); });
-    }
-    hiddenStrip_->setVisible(anyHidden);
 }
 
 void CDockingPaneManager::DestroyPane(CDockingPane* pane) {
@@ -289,6 +296,8 @@ void CDockingPaneManager::DockPane(CDockingPane* pane, DockDirection direction) 
     pane->dock_->setFloating(false);
     window->addDockWidget(DockAreaOf(direction), pane->dock_);
     pane->dock_->setHidden(pane->hidden_ != FALSE);
+    // A hidden pane's button moves to its new edge.
+    RefreshHiddenStrip();
     FitPanesToScreen();
 }
 

@@ -141,8 +141,9 @@ public:
     void DockPane(CDockingPane* pane, DockDirection direction);
 
     void RecalcFrameLayout(CDockingPane* pane, BOOL delay = FALSE);
-    // The strip of hidden panes' buttons (null before a pane was first hidden).
-    QToolBar* GetHiddenStrip() const;
+    // The strip of buttons of the panes hidden at `edge`, where each waits at the edge it is
+    // docked on (null before a pane was first hidden there).
+    QToolBar* GetHiddenStrip(DockDirection edge = DockDirection::Left) const;
     void RedrawPanes();
 
     void GetLayout(CDockingPaneLayout* layout) const;
@@ -167,5 +168,5 @@ private:
     // Set while the frame is asked for a pane's content, so a show from inside does not ask again.
     CDockingPane* creating_ = nullptr;
     // The buttons of the hidden panes; away while none is hidden.
-    QPointer<QToolBar> hiddenStrip_;
+    QPointer<QToolBar> hiddenStrips_[4]; // by DockDirection
 };

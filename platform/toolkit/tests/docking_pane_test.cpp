@@ -217,6 +217,47 @@ TEST_F(DockingPaneTest, ALayoutSavedByNameRestoresEdgesAndHiddenPanes) {
     EXPECT_TRUE(Pane(kVolume)->Dock()->isVisible());
 }
 
+// The GPS pane floated, docked on the right and the program started again: the start-up
+// clean-up hides it, and it waits at the right edge, where pressing its button shows it docked.
+TEST_F(DockingPaneTest, AHiddenPaneKeepsItsEdgeThroughARestart) {
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    frame->paneManager.ShowPane(kGps);
+    Pane(kGps)->Dock()->setFloating(true);
+    frame->paneManager.DockPane(Pane(kGps), DockDirection::Right);
+    CDockingPaneLayout layout;
+    frame->paneManager.GetLayout(&layout);
+    ASSERT_TRUE(layout.Save("PaneLayout"));
+
+    Open();
+    CDockingPaneLayout saved;
+    ASSERT_TRUE(saved.Load("PaneLayout"));
+    frame->paneManager.SetLayout(&saved);
+    frame->paneManager.ShowPane(kGps);
+    frame->paneManager.HidePane(kGps);
+    frame->ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    const auto buttons = [&](DockDirection edge) {
+        std::vector<std::string> texts;
+        if (QToolBar* strip = frame->paneManager.GetHiddenStrip(edge); strip && strip->isVisible())
+            for (QAction* action : strip->actions())
+                texts.push_back(action->objectName().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(buttons(DockDirection::Right), std::vector<std::string>{"show-pane-27403"});
+    EXPECT_TRUE(buttons(DockDirection::Left).empty()) << "the pane was docked on the right";
+    QToolBar* right = frame->paneManager.GetHiddenStrip(DockDirection::Right);
+    ASSERT_NE(right, nullptr);
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->toolBarArea(right), Qt::RightToolBarArea);
+    right->actions().front()->trigger();
+    ProcessPendingEvents();
+    EXPECT_TRUE(Pane(kGps)->Dock()->isVisible());
+    EXPECT_EQ(Pane(kGps)->GetDirection(), DockDirection::Right);
+    EXPECT_FALSE(Pane(kGps)->IsFloating());
+}
+
 // Panes of fixed size stacked at one edge that ask for more height than the screen has below
 // the frame give way, so the frame (and its status bar) stays on the screen; they get their own
 // size back once a pane leaves room.
