@@ -196,6 +196,9 @@ void ShowWaitingRefusals() {
         PostWaitingRefusals();
         return;
     }
+    // Nor once the program is quitting (a window's settings refused as the main window closes):
+    // a box would end unseen. The notices wait for the program's last word, which shows them.
+    if (QCoreApplication::instance() && !PumpWaitingMessages()) return;
     RefusalNotes& notes = RefusalNotesKept();
     const std::map<std::string, std::string> waiting = std::move(notes.waiting);
     notes.waiting.clear();
