@@ -334,8 +334,10 @@ void CGPSBar::OnDeclinationPage() {
 }
 
 void AddGpsBarResources(CResourceModule& m) {
-    // Position on the left, motion and precision in the middle, clocks and heading on the right.
-    DialogTemplate form{"", 0, 0, 300, 96, WS_CHILD};
+    // Docked at the left edge beside the radio windows, the pane is narrow: position on the left
+    // and precision beside it, clocks and heading below, then the buttons. (In one wide row it
+    // took a third of the screen or more, and the radio windows had to scroll sideways.)
+    DialogTemplate form{"", 0, 0, 192, 140, WS_CHILD};
     const auto seven = [&](UINT id, const char* kind, int x, int y, int w) {
         form.Add(dlg::Control("", id, kind, 0, x, y, w, 12));
     };
@@ -363,15 +365,15 @@ void AddGpsBarResources(CResourceModule& m) {
     seven(IDC_GPS_OFFSET, "TiSevenSegmentInteger", 136, 36, 24);
     form.Add(dlg::Control("0", IDC_GPS_SENTENCES, "TiLedRectangle", 0, 112, 52, 24, 12));
     form.Add(dlg::Control("", IDC_GPS_HEADING_SOURCE, "TiLedRectangle", 0, 138, 52, 50, 12));
-    form.Add(dlg::LText("", IDC_GPS_UTC_LABEL, 196, 6, 18, 8));
-    seven(IDC_GPS_UTC_CLOCK, "TiSevenSegmentClock", 216, 4, 56);
-    form.Add(dlg::LText("", IDC_GPS_ZONE, 196, 22, 18, 8));
-    seven(IDC_GPS_LOCAL_CLOCK, "TiSevenSegmentClock", 216, 20, 56);
-    form.Add(dlg::Control("", IDC_GPS_SLIDING_COMPASS, "TiSlidingCompass", 0, 196, 38, 76, 16));
-    form.Add(dlg::Control("", IDC_GPS_COMPASS, "TiCompass", 0, 274, 4, 24, 24));
-    form.Add(dlg::PushButton("Set PC Clock", ID_GPS_SET_CLOCK, 4, 74, 60, 14));
-    form.Add(dlg::PushButton("Declination...", ID_GPS_DECLINATION_PAGE, 68, 74, 60, 14));
-    form.Add(dlg::LText("Declination", IDC_STATIC, 136, 77, 40, 8));
-    form.Add(dlg::Control("", IDC_GPS_DECLINATION, "TiAnalogOutput", 0, 178, 75, 30, 12));
+    form.Add(dlg::LText("", IDC_GPS_UTC_LABEL, 4, 72, 18, 8));
+    seven(IDC_GPS_UTC_CLOCK, "TiSevenSegmentClock", 24, 70, 56);
+    form.Add(dlg::LText("", IDC_GPS_ZONE, 4, 88, 18, 8));
+    seven(IDC_GPS_LOCAL_CLOCK, "TiSevenSegmentClock", 24, 86, 56);
+    form.Add(dlg::Control("", IDC_GPS_SLIDING_COMPASS, "TiSlidingCompass", 0, 86, 72, 76, 16));
+    form.Add(dlg::Control("", IDC_GPS_COMPASS, "TiCompass", 0, 164, 70, 24, 24));
+    form.Add(dlg::PushButton("Set PC Clock", ID_GPS_SET_CLOCK, 4, 104, 60, 14));
+    form.Add(dlg::PushButton("Declination...", ID_GPS_DECLINATION_PAGE, 68, 104, 60, 14));
+    form.Add(dlg::LText("Declination", IDC_STATIC, 4, 125, 40, 8));
+    form.Add(dlg::Control("", IDC_GPS_DECLINATION, "TiAnalogOutput", 0, 46, 123, 30, 12));
     m.AddDialog(IDD_GPS_BAR, form);
 }

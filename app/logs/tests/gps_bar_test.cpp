@@ -332,6 +332,9 @@ TEST_F(GpsBarTest, TheFormFitsItsControls) {
     ASSERT_NE(form, nullptr);
     for (const std::string& problem : LintDialogTemplate(*form))
         ADD_FAILURE() << problem;
+    // Docked at the left edge, the pane leaves the radio windows beside it their width: on a
+    // screen 1024 pixels wide it takes less than a third.
+    EXPECT_LT(bar->GetPaneSize().cx, 1024 / 3);
 }
 
 } // namespace
