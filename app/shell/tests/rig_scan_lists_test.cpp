@@ -9,6 +9,7 @@
 #include "dravik/scan_app.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,25 @@ TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten)
     ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
     EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old2\n"), std::string::npos) << description;
     EXPECT_TRUE(read(group + ".old2") == damaged);
+}
+
+// On a nearly full disk the new group cannot be written: the damaged copy set aside for it is
+// back under its own name, whole, and nothing else is left behind.
+TEST_F(RigScanListsTest, ADiskTooFullForTheNewGroupLeavesTheOldOneUnderItsName) {
+    SmallFilesystem disk(64 * 1024, Doc(""));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    Rig* rig = MakeRig("R8500", 1, false);
+    const std::string group = Doc("R8500_VHFSample.qwg");
+    const std::string damaged(3000, '\x5A');
+    std::ofstream(group, std::ios::binary | std::ios::trunc) << damaged;
+    disk.Fill(4096); // the browsing sample group is far larger
+    std::string description, failure;
+    EXPECT_EQ(rig->CreateEzSearchList(&description, &failure), FILE_DISK_FULL);
+    EXPECT_NE(failure.find(group), std::string::npos) << failure;
+    std::ifstream in(group, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
+    EXPECT_FALSE(std::filesystem::exists(group + ".old"));
+    EXPECT_FALSE(std::filesystem::exists(Doc("R8500.qws")));
 }
 
 // A DMA scanner scans a DMA profile only: its first list copies no sample group, which would be
