@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,19 @@ inline std::string ModalWindowNow() {
     if (!modal) modal = QApplication::activePopupWidget();
     if (!modal) return {};
     return std::string(modal->metaObject()->className()) + " \"" + modal->windowTitle().toStdString() + "\"";
+}
+
+// Runs the program through its own entry (AfxWinMain, event loop and all) until it ends, and
+// answers its exit code. A program that never ends fails the test after two minutes instead of
+// hanging it.
+inline int RunProgramUntilItEnds() {
+    QTimer::singleShot(120000, [] {
+        ADD_FAILURE() << "the program did not end; modal: " << ModalWindowNow();
+        PostQuitMessage(3);
+    });
+    static char name[] = "tovrin";
+    static char* argv[] = {name, nullptr};
+    return AfxWinMain(1, argv);
 }
 
 // The whole program on the sample configuration with `radios` added (emulators on their

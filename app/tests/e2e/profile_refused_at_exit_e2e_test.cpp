@@ -66,13 +66,7 @@ TEST(ProfileRefusedAtExit, TheOperatorSeesOnceWhichFileKeptItsBytes) {
         exitSent = ::PostMessage(main->m_hWnd, WM_COMMAND, MAKEWPARAM(WORD(ID_APP_EXIT), 0), 0) != FALSE;
     });
     startedYet.start(10);
-    QTimer::singleShot(120000, [] {
-        ADD_FAILURE() << "the program did not end; modal: " << ModalWindowNow();
-        PostQuitMessage(3);
-    });
-    static char name[] = "tovrin";
-    static char* argv[] = {name, nullptr};
-    AfxWinMain(1, argv);
+    RunProgramUntilItEnds();
     SetMessageBoxHook(previous);
 
     ASSERT_TRUE(exitSent);

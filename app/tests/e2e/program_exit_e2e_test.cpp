@@ -52,15 +52,7 @@ TEST(ProgramExit, FileExitWithEveryKindOfWindowOpenEndsTheLoopWithCodeZeroAndLea
         exitSent = ::PostMessage(main->m_hWnd, WM_COMMAND, MAKEWPARAM(WORD(ID_APP_EXIT), 0), 0) != FALSE;
     });
     startedYet.start(10);
-    // A program that never ends fails here instead of hanging the test.
-    QTimer::singleShot(120000, [] {
-        ADD_FAILURE() << "the program did not end; modal: " << ModalWindowNow();
-        PostQuitMessage(3);
-    });
-
-    static char name[] = "tovrin";
-    static char* argv[] = {name, nullptr};
-    const int code = AfxWinMain(1, argv);
+    const int code = RunProgramUntilItEnds();
 
     EXPECT_TRUE(exitSent);
     EXPECT_EQ(opened, 11) << "a radio window, a DMA profile, a group editor and eight tool windows";
