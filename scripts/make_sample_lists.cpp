@@ -1,11 +1,14 @@
-// Writes the sample group and range files a new radio's first scan list is copied from, through
-// the core library's object files. The output is the same on every run.
+// Writes the sample group, range and DMA profile files a new radio's first scan list is copied
+// from, through the core library's object files. The output is the same on every run.
 //
 // Usage: make_sample_lists <samples folder>
+#include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,54 @@ const RangeFile kRanges[] = {
     {"Railroad.qwr", "Railroad", 160215000, 161565000, 15000, kFm},
 };
 
+// The DMA scanner's sample profile: the conventional systems of the sample scanner that
+// scripts/run emulates (testing/tool/sample_radios.cpp), each with its channel group, so that
+// its radio window finds them in the scanner by name and scans at once.
+struct ProfileSystem {
+    const char* name;
+    uint8_t quickKey;
+    const char* group;
+    std::vector<Channel> channels;
+};
+
+constexpr uint8_t kNfm = 3; // the scanner's modes: Auto, AM, FM, NFM, ...
+
+const std::vector<ProfileSystem>& ProfileSystems() {
+    static const std::vector<ProfileSystem> systems = {
+        {"County Fire",
+         1,
+         "Fire Dispatch",
+         {{154000000, kNfm, "Dispatch"}, {154100000, kNfm, "Fireground"}, {154200000, kNfm, "Tac 2"}}},
+        {"City Police", 2, "Patrol", {{460025000, kNfm, "North"}, {460050000, kNfm, "South"}}},
+        {"Airport", 3, "Tower", {{118700000, kNfm, "Tower"}, {121900000, kNfm, "Ground"}}},
+    };
+    return systems;
+}
+
+void FillSampleProfile(Root& profile) {
+    profile.m_name = "DMA Sample";
+    profile.m_info = "The systems of the sample scanner.";
+    for (const ProfileSystem& sample : ProfileSystems()) {
+        auto* system = new System;
+        system->m_name = sample.name;
+        system->m_quickKey = sample.quickKey;
+        auto* site = new Site;
+        site->m_name = sample.group;
+        for (const Channel& c : sample.channels) {
+            auto* freq = new Freq;
+            freq->m_name = c.name;
+            freq->m_frequency = c.hz;
+            freq->m_modulation = c.modulation;
+            site->AddObject(freq);
+        }
+        system->AddObject(site);
+        profile.AddObject(system);
+    }
+    // No quick key set has a name yet.
+    Blob* names = profile.FetchBlob(kQuickKeyNamesKind, 0xFF, quick_key_names_layout::kSize);
+    std::memset(names->Data(), 0, names->Size());
+}
+
 bool Write(const std::string& path, const Object& object) {
     const int status = WriteObjectFile(path, object);
     if (status != FILE_OK) std::fprintf(stderr, "%s: %s\n", path.c_str(), FileStatusText(status));
@@ -164,5 +215,8 @@ int main(int argc, char** argv) {
         range.parm.modulation = sample.modulation;
         ok &= Write(folder + "/" + sample.file, range);
     }
+    Root profile;
+    FillSampleProfile(profile);
+    ok &= Write(folder + "/DMASample.qxr", profile);
     return ok ? 0 : 1;
 }

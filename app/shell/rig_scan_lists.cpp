@@ -1,6 +1,7 @@
 // The radio's scan list: a roster file named after the radio (".qws"), its path kept in the
 // profile key "ScanListFile". A new radio gets a first list: copies of the sample group and
-// range files made for it, or, in the easy search view, a set of built-in search ranges.
+// range files made for it (for a DMA scanner, of the sample DMA profile), or, in the easy
+// search view, a set of built-in search ranges.
 #include "mfc/precompiled.h"
 
 #include "shell/Veltrim.h"
@@ -57,6 +58,9 @@ const char* const kScanningSamples[] = {"Police.qwg",   "Fire.qwg",     "Medical
                                         "Aviation.qwr", "Baggage.qwr",  "Railroad.qwr"};
 const char* const kBrowsingSamples[] = {"VHFSample.qwg"};
 const char* const kHfSamples[] = {"HFSample.qwg"};
+// A DMA scanner's window scans a DMA profile only: a sample group, made over into the scanner's
+// whole memory, would be a large file it can never use.
+const char* const kDmaSamples[] = {"DMASample.qxr"};
 
 bool FileExists(const std::string& path) {
     struct stat info {};
@@ -69,6 +73,8 @@ const char* DescriptionLabel(uint32_t type) {
         return "\tGroup:\t\t";
     case OBJECT_TYPE_RANGE:
         return "\tRange:\t\t";
+    case OBJECT_TYPE_ROOT:
+        return "\tDMA Profile:\t";
     default:
         return "\tChannel:\t";
     }
@@ -142,16 +148,16 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     } else {
         const char* const* samples = kScanningSamples;
         std::size_t count = std::size(kScanningSamples);
-        if (hf) {
+        if (radio && (radio->flags & RADIO_FLAG_DMA_PROFILES)) {
+            samples = kDmaSamples;
+            count = std::size(kDmaSamples);
+        } else if (hf) {
             samples = kHfSamples;
             count = std::size(kHfSamples);
         } else if (ViewType == kBrowsingView) {
             samples = kBrowsingSamples;
             count = std::size(kBrowsingSamples);
         }
-        // A DMA scanner's window scans a DMA profile only: a sample group, made over into the
-        // scanner's whole memory, would be a large file it can never use.
-        if (radio && (radio->flags & RADIO_FLAG_DMA_PROFILES)) count = 0;
         for (int p = 0; p < kRosterEntries; ++p) {
             Slot* slot = NewEntry(roster, p);
             if (std::size_t(p) >= count) continue;
@@ -172,6 +178,8 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
             } else if (auto* range = dynamic_cast<Range*>(object); range && radio) {
                 range->m_radioType = type;
                 radio->ChannelDefault(range);
+            } else if (auto* profile = dynamic_cast<Root*>(object); profile && radio) {
+                profile->m_radioType = type;
             }
             slot->m_path = app->MakeDocPath(stem + "_" + samples[p]);
             slot->m_file->m_path = slot->m_path;

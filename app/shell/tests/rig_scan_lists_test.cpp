@@ -6,6 +6,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +43,8 @@ struct RangeRow {
 
 class RigScanListsTest : public TemporaryHomeTest {
 protected:
-    Rig* MakeRig(const char* name, BYTE view, bool hf) {
-        Radio* radio = Radio::CreateRadio(1);
+    Rig* MakeRig(const char* name, BYTE view, bool hf, int type = 1) {
+        Radio* radio = Radio::CreateRadio(type);
         radio->capabilities = hf ? (radio->capabilities | RADIO_CAP_HF) & ~RADIO_CAP_VHF_UHF
                                  : (radio->capabilities | RADIO_CAP_VHF_UHF) & ~RADIO_CAP_HF;
         rigs_.push_back(std::make_unique<Rig>(name, 1, radio));
@@ -150,6 +152,7 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
         BYTE view;
         bool hf;
         std::vector<std::string> files;
+        int type = 1;
     };
     const Case cases[] = {
         {0,
@@ -159,10 +162,12 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
         {1, false, {"VHFSample.qwg"}},
         {0, true, {"HFSample.qwg"}},
         {1, true, {"HFSample.qwg"}},
+        // A DMA scanner (a BCD996T) scans a profile: its window would otherwise ask for one.
+        {1, false, {"DMASample.qxr"}, 104},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(Doc(""));
-        Rig* rig = MakeRig("R8500", c.view, c.hf);
+        Rig* rig = MakeRig("R8500", c.view, c.hf, c.type);
         std::string description;
         rig->CreateEzSearchList(&description);
         const auto entries = Entries(Doc("R8500.qws"));
@@ -184,6 +189,10 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
             if (auto* group = dynamic_cast<Group*>(file.GetObject())) {
                 EXPECT_EQ(group->m_radioType, rig->radio->type);
                 expected += "\tGroup:\t\t" + copy + "\n";
+            } else if (auto* profile = dynamic_cast<Root*>(file.GetObject())) {
+                EXPECT_EQ(profile->m_radioType, rig->radio->type);
+                EXPECT_FALSE(profile->IsEmpty());
+                expected += "\tDMA Profile:\t" + copy + "\n";
             } else {
                 auto* range = dynamic_cast<Range*>(file.GetObject());
                 ASSERT_NE(range, nullptr);
@@ -192,6 +201,8 @@ TEST_F(RigScanListsTest, OtherViewsGetCopiesOfTheSampleFilesMadeForTheRadio) {
             }
         }
         EXPECT_EQ(description, expected + "\tScan list:\tR8500.qws\n");
+        // The radio window takes the list as it is.
+        EXPECT_EQ(rig->CheckScanList(0, Doc("R8500.qws")), 0);
         rigs_.clear();
     }
 }
@@ -301,8 +312,9 @@ TEST_F(RigScanListsTest, ADiskTooFullForTheNewGroupLeavesTheOldOneUnderItsName) 
     EXPECT_FALSE(std::filesystem::exists(Doc("R8500.qws")));
 }
 
-// A DMA scanner scans a DMA profile only: its first list copies no sample group, which would be
-// made over into the scanner's whole memory (a file of megabytes the window cannot use).
+// A DMA scanner scans a DMA profile only: in either view its first list copies the sample
+// profile and no sample group, which would be made over into the scanner's whole memory (a file
+// of megabytes the window cannot use).
 TEST_F(RigScanListsTest, ADmaScannerGetsNoSampleGroup) {
     for (const BYTE view : {BYTE(0), BYTE(1)}) {
         SCOPED_TRACE(int(view));
@@ -311,10 +323,13 @@ TEST_F(RigScanListsTest, ADmaScannerGetsNoSampleGroup) {
         rig->radio->flags |= RADIO_FLAG_DMA_PROFILES;
         std::string description;
         ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
-        EXPECT_EQ(description, "\tScan list:\tBCD996T.qws\n");
+        EXPECT_EQ(description, "\tDMA Profile:\tBCD996T_DMASample.qxr\n\tScan list:\tBCD996T.qws\n");
+        std::vector<std::string> files;
         for (const auto& entry :
              std::filesystem::directory_iterator(std::filesystem::path(Doc("x")).parent_path()))
-            EXPECT_EQ(entry.path().filename(), "BCD996T.qws");
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"BCD996T.qws", "BCD996T_DMASample.qxr"}));
         rigs_.clear();
     }
 }

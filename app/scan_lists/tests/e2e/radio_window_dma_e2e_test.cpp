@@ -15,6 +15,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "radio/RadioFrame.h"
+#include "radio/radioview.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -237,6 +239,71 @@ TEST_F(DmaWithoutProfileE2eTest, CancelOnTheProfileChooserSaysNoProfileIsSelecte
     EXPECT_EQ(boxes.Boxes()[0].caption, "No DMA Profile Selected");
     EXPECT_NE(boxes.Boxes()[0].text.find("no DMA profile has been selected"), std::string::npos)
         << boxes.Boxes()[0].text;
+}
+
+} // namespace
+
+namespace {
+
+// Radio Control on a scanner that has no scan list yet (a fresh profile): its first list holds
+// a copy of the sample DMA profile, so the window opens on it without asking for a profile,
+// finds the profile's systems in the scanner, and scans.
+TEST(DmaFirstScanListE2eTest, ANewScannersWindowOpensOnTheSampleProfileAndScans) {
+    ASSERT_TRUE(DmaScannerProgram::started);
+    CVeltrimApp& app = *DmaScannerProgram::app;
+    Rig* rig = FindRigByName(kRigName);
+    ASSERT_NE(rig, nullptr);
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    std::filesystem::remove(scanApp->MakeDocPath(rig->FileStem() + ".qws"));
+    scanApp->WriteProfileStringA(rig->profileSection.c_str(), "ScanListFile", nullptr);
+
+    // As the command makes the first list.
+    std::string path;
+    ASSERT_NE(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
+    ASSERT_EQ(rig->CreateEzSearchList(nullptr), 0);
+    path.clear();
+    ASSERT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
+
+    bool asked = false;
+    WhenFileDialogShown([&](QFileDialog* chooser) {
+        asked = true;
+        chooser->reject();
+    });
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = rig;
+    CDocument* doc = app.DocTemplate(IDR_RADIO_CONTROL)->OpenDocumentFile(path.c_str(), TRUE);
+    ASSERT_TRUE(doc && !doc->GetViews().empty());
+    auto* frame = dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    const auto alive = frame->LifeToken();
+    EXPECT_FALSE(asked) << "the window asked for a profile";
+    auto* view = dynamic_cast<CScanListDMAView*>(frame->ScanListRole());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Profile(), nullptr);
+
+    // The sample's systems are the scanner's: they get its indexes.
+    const auto system = [view](const char* name) -> System* {
+        for (Object* o : view->Profile()->List())
+            if (o->m_type == OBJECT_TYPE_SYSTEM && o->m_name == name) return static_cast<System*>(o);
+        return nullptr;
+    };
+    ASSERT_NE(system("County Fire"), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return system("County Fire")->m_scannerIndex != 0; }))
+        << "the scanner's systems never matched the profile's";
+    EXPECT_EQ(system("County Fire")->m_scannerIndex, uint32_t(UnidenGssEmulator::kSystemIndices[0]));
+
+    // Scan, as the window's button asks.
+    engine_command_block block{};
+    block.op = ECMD_SET_MODE;
+    block.arg = 1;
+    EXPECT_EQ(rig->EngineCommand(&block), 0u);
+    CRadioView* radioView = frame->GetRadioView();
+    ASSERT_NE(radioView, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return radioView->m_scanning != 0; })) << "it does not scan";
+
+    if (*alive && frame->GetSafeHwnd()) frame->DestroyWindow();
+    ProcessPendingEvents();
+    app.chosenRigs.fill(nullptr);
 }
 
 } // namespace
