@@ -44,6 +44,29 @@ TEST_F(ConfiguredProgram, RunsOnlyWhatNobodyElseCouldHaveNamed) {
               std::string::npos);
 }
 
+// A folder on the way to the file that others may change lets them put another file in its
+// place: refused like the file itself, unless the folder has the sticky bit (as /tmp does), where
+// nobody but an entry's owner may rename or remove it.
+TEST_F(ConfiguredProgram, AFolderOthersMayChangeOnTheWayIsRefusedUnlessSticky) {
+    const std::string config = home_.ConfigPath("");
+    const std::string folder = config.substr(0, config.size() - 1);
+    const struct {
+        mode_t mode;
+        bool refused;
+    } cases[] = {{0777, true}, {0770, true}, {0755, false}, {01777, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        const std::string why = ConfiguredProgramRefusal(ini_, program_);
+        if (c.refused) {
+            EXPECT_EQ(why, "the folder \"" + folder + "\" can be changed by other users");
+        } else {
+            EXPECT_EQ(why, "");
+        }
+    }
+    chmod(folder.c_str(), 0700);
+}
+
 TEST_F(ConfiguredProgram, AFileOrALinkOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
     const std::string link = home_.ConfigPath("link.ini");
