@@ -182,7 +182,7 @@ bool CTrafficFrame::CreateTabs(CCreateContext* context) {
     m_pPeakList->m_listName = "TrafficPeak";
     m_pCurrentList->m_listName = "TrafficCurrent";
     // The scan-list tab is another module's view, found by its name.
-    m_pScanListView = add(ClassByName(pane_class::kScanListRoster), "Scan List");
+    m_pScanListView = add(ClassByName(pane_class::kScanListRoster.name), "Scan List");
     auto* scanList = dynamic_cast<CScanListPane*>(m_pScanListView);
     if (scanList && m_pTabs->GetView(kScanListTab) == m_pScanListView) {
         scanList->LearnRig(m_pRig, m_pRig->radio);

@@ -326,8 +326,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (failed) return FALSE;
     if (m_scanList) m_scanList->LearnRig(m_pRig, radio);
 
-    m_history =
-        dynamic_cast<CHistoryPane*>(CreateTab(pane_class::kHistory, "History", context, true, &failed));
+    m_history = PaneAs<CHistoryPane>(pane_class::kHistory,
+                                     CreateTab(pane_class::kHistory, "History", context, true, &failed));
     if (failed) return FALSE;
     if (m_history) m_history->LearnJournal(m_pRig->name, m_pRig->profileSection + "_EnhancedLog");
 
@@ -335,7 +335,8 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
     if (failed) return FALSE;
 
     if (!(radio->flags & RADIO_FLAG_BROWSE_ONLY)) {
-        m_vfo = dynamic_cast<CVfoPane*>(CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
+        m_vfo =
+            PaneAs<CVfoPane>(pane_class::kVfo, CreateTab(pane_class::kVfo, "VFO", context, true, &failed));
         if (failed) return FALSE;
     }
 
@@ -344,11 +345,13 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         (TypeHasTraits(radio->type, MODEL_DUAL_RECEIVER) && !(m_pRig->Option3 & 1)))
         CreateTab(pane_class::kBandScope, "Band Scope", context, false, &failed);
     if (m_pRig2)
-        m_multiRadio = dynamic_cast<CSearchSlavePane*>(
+        m_multiRadio = PaneAs<CSearchSlavePane>(
+            pane_class::kMultiRadio,
             CreateTab(pane_class::kMultiRadio, "Multi-Radio", context, false, &failed));
 
     if (TypeHasTraits(radio->type, MODEL_TRUNK_ANALYZER) && !m_pRig->IsRemote()) {
-        m_trunkAnalyzer = dynamic_cast<CTrunkAnalyzerPane*>(
+        m_trunkAnalyzer = PaneAs<CTrunkAnalyzerPane>(
+            pane_class::kTrunkAnalyzer,
             CreateTab(pane_class::kTrunkAnalyzer, "Trunking Data Analyzer", context, true, &failed));
         if (failed) return FALSE;
     }
@@ -368,7 +371,7 @@ BOOL CRadioFrame::BuildPanes(const CRuntimeClass* viewClass, CCreateContext* con
         if (CAudioRec* recorder = m_pRig->GetAudioLog()) {
             CWnd* index = CreateTab(pane_class::kAudioIndex, "Audio Index", context, true, &failed);
             if (failed) return FALSE;
-            if (auto* audioIndex = dynamic_cast<CAudioIndexPane*>(index))
+            if (auto* audioIndex = PaneAs<CAudioIndexPane>(pane_class::kAudioIndex, index))
                 audioIndex->Bind(recorder, m_pTabContainer);
         }
     }

@@ -13,10 +13,14 @@
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 class CAudioRec;
 class CMiniStatus;
@@ -67,6 +71,17 @@ inline constexpr UINT ID_VIEW_EASY_SEARCH = 29969;
 inline constexpr UINT ID_TRANSFER_MEMORY = 28550;
 inline constexpr UINT ID_RADIO_DIAGNOSTICS = 1638;
 inline constexpr UINT ID_RADIO_TOOLBAR_LOCK = 30075;
+// The scan list pane's row commands, which the frame hands to the pane (with the edit menu's
+// cut, copy and paste).
+inline constexpr UINT ID_SCAN_LIST_INSERT_AFTER = 27137;
+inline constexpr UINT ID_SCAN_LIST_INSERT_BEFORE = 27138;
+// The recorder's buttons on the radio window's bars, which the frame hands to the recorder.
+inline constexpr UINT ID_RECORDER_AUTO_FILE = 26010;
+inline constexpr UINT ID_RECORDER_MUTE = 26015;
+inline constexpr UINT ID_RECORDER_ERASE_FILE = 26032;
+inline constexpr UINT ID_RECORDER_MUTE_PEERS = 26049;
+inline constexpr UINT ID_RECORDER_SPECTRUM = 28730;
+inline constexpr UINT ID_RECORDER_ENGINE = 28442;
 inline constexpr UINT IDR_RADIO_SCAN_BAR = 27333;
 
 // The classes of the frame's tab panes and its mini status window, which the frame makes or
@@ -85,23 +100,70 @@ consteval const char* RadioPaneClass(std::string_view name) {
         if (name == std::string_view(listed)) return listed;
     throw "a radio window's pane class must be in kRadioFramePaneClasses";
 }
+// A pane class of the radio window with the roles (radio_panes.h) the frame calls it through.
+// The class check's role rows are made from these (AddRadioSeams, radio_module.cpp), so a pane
+// the frame reaches through a role has its row; the frame takes a role from what CreateTab made
+// with PaneAs, which wants the role among the constant's.
+template <class... Roles> struct RadioPane {
+    const char* name;
+    constexpr operator const char*() const { return name; }
+};
 namespace pane_class {
-inline constexpr const char* kScanListRoster = RadioPaneClass("CScanListRosterView");
-inline constexpr const char* kScanListDma = RadioPaneClass("CScanListDMAView");
-inline constexpr const char* kScanListGroup = RadioPaneClass("CScanListGroupView");
-inline constexpr const char* kEzSearch = RadioPaneClass("CEZSearchView");
-inline constexpr const char* kHistory = RadioPaneClass("CEnhancedLogView");
-inline constexpr const char* kLogging = RadioPaneClass("CLogToolsView");
-inline constexpr const char* kVfo = RadioPaneClass("CVFOView");
-inline constexpr const char* kBandScope = RadioPaneClass("CPCRScope");
-inline constexpr const char* kMultiRadio = RadioPaneClass("CSearchSlaveView");
-inline constexpr const char* kTrunkAnalyzer = RadioPaneClass("CTDAView");
-inline constexpr const char* kAudioIndex = RadioPaneClass("CDALView");
-inline constexpr const char* kDiagnostics = RadioPaneClass("CEngineView");
-inline constexpr const char* kMiniStatus = RadioPaneClass("CMiniStatus");
+inline constexpr RadioPane<CScanListPane> kScanListRoster{RadioPaneClass("CScanListRosterView")};
+inline constexpr RadioPane<CScanListPane, CDmaProfilePane> kScanListDma{RadioPaneClass("CScanListDMAView")};
+inline constexpr RadioPane<CScanListPane> kScanListGroup{RadioPaneClass("CScanListGroupView")};
+inline constexpr RadioPane<CScanListPane, CEzSearchPane> kEzSearch{RadioPaneClass("CEZSearchView")};
+inline constexpr RadioPane<CHistoryPane> kHistory{RadioPaneClass("CEnhancedLogView")};
+inline constexpr RadioPane<> kLogging{RadioPaneClass("CLogToolsView")};
+inline constexpr RadioPane<CVfoPane> kVfo{RadioPaneClass("CVFOView")};
+inline constexpr RadioPane<> kBandScope{RadioPaneClass("CPCRScope")};
+inline constexpr RadioPane<CSearchSlavePane> kMultiRadio{RadioPaneClass("CSearchSlaveView")};
+inline constexpr RadioPane<CTrunkAnalyzerPane> kTrunkAnalyzer{RadioPaneClass("CTDAView")};
+inline constexpr RadioPane<CAudioIndexPane> kAudioIndex{RadioPaneClass("CDALView")};
+inline constexpr RadioPane<> kDiagnostics{RadioPaneClass("CEngineView")};
+inline constexpr RadioPane<> kMiniStatus{RadioPaneClass("CMiniStatus")};
 // Made by the recorder service, not by name; its pane menu goes by the name.
-inline constexpr const char* kRecorder = RadioPaneClass("CAudioView");
+inline constexpr RadioPane<> kRecorder{RadioPaneClass("CAudioView")};
 } // namespace pane_class
+
+// Every pane constant: each class of kRadioFramePaneClasses once (checked below), so none of
+// their roles is left out of the class check.
+inline constexpr std::tuple kRadioFramePanes{pane_class::kScanListRoster,
+                                             pane_class::kScanListDma,
+                                             pane_class::kScanListGroup,
+                                             pane_class::kEzSearch,
+                                             pane_class::kHistory,
+                                             pane_class::kLogging,
+                                             pane_class::kVfo,
+                                             pane_class::kBandScope,
+                                             pane_class::kMultiRadio,
+                                             pane_class::kTrunkAnalyzer,
+                                             pane_class::kAudioIndex,
+                                             pane_class::kDiagnostics,
+                                             pane_class::kMiniStatus,
+                                             pane_class::kRecorder};
+consteval bool EveryPaneClassHasItsConstant() {
+    const auto names = std::apply(
+        [](const auto&... pane) { return std::array<std::string_view, sizeof...(pane)>{pane.name...}; },
+        kRadioFramePanes);
+    if (names.size() != std::size(kRadioFramePaneClasses)) return false;
+    for (const char* listed : kRadioFramePaneClasses) {
+        int found = 0;
+        for (std::string_view name : names)
+            found += name == std::string_view(listed) ? 1 : 0;
+        if (found != 1) return false;
+    }
+    return true;
+}
+static_assert(EveryPaneClassHasItsConstant(),
+              "each pane class of kRadioFramePaneClasses has one constant in kRadioFramePanes");
+
+// The pane `made` for `pane` as its role `Role`; null when it is not one. `Role` must be among
+// the roles the constant names.
+template <class Role, class... Roles> Role* PaneAs(const RadioPane<Roles...>&, CWnd* made) {
+    static_assert((std::is_same_v<Role, Roles> || ...), "name the role in the pane's constant (pane_class)");
+    return dynamic_cast<Role*>(made);
+}
 
 // The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();
@@ -205,6 +267,8 @@ public:
     void OnToggleIdHold();
     void OnRadioGlobalSettings();
     void OnRecorderCommand(UINT id);
+    void OnScanListEdit(UINT id);
+    void OnClearHistoryList();
     void OnAddActiveVfo(UINT id);
     void OnViewType(UINT id);
     void OnUpdateViewType(CCmdUI* cmdUI);

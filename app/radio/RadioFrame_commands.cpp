@@ -57,32 +57,32 @@ constexpr FrameCommand Range(UINT id, UINT last, void (CRadioFrame::*handler)(UI
 constexpr FrameCommand kCommands[] = {
     Plain(27021, &CRadioFrame::OnLogSettings),
     Range(27022, 27025, &CRadioFrame::OnSpectrumWindow),
-    Plain(27029, &CRadioFrame::OnApplyStoredLockOuts),
+    Plain(ID_APPLY_STORED_LOCK_OUTS, &CRadioFrame::OnApplyStoredLockOuts),
     Range(27031, 27031, &CRadioFrame::OnStoreActiveId),
     Range(27033, 27033, &CRadioFrame::OnStoreActiveId),
     Plain(27036, &CRadioFrame::OnToggleRefresh),
     Plain(27039, &CRadioFrame::OnToggleIdHold),
-    Range(27137, 27138, &CRadioFrame::OnRecorderCommand),
-    Range(57634, 57635, &CRadioFrame::OnRecorderCommand),
-    Range(57637, 57637, &CRadioFrame::OnRecorderCommand),
-    Plain(27139, &CRadioFrame::OnRadioGlobalSettings),
+    Range(ID_SCAN_LIST_INSERT_AFTER, ID_SCAN_LIST_INSERT_BEFORE, &CRadioFrame::OnScanListEdit),
+    Range(ID_EDIT_COPY, ID_EDIT_CUT, &CRadioFrame::OnScanListEdit),
+    Range(ID_EDIT_PASTE, ID_EDIT_PASTE, &CRadioFrame::OnScanListEdit),
+    Plain(ID_RADIO_GLOBAL_SETTINGS, &CRadioFrame::OnRadioGlobalSettings),
     Plain(ID_RADIO_MINI_STATUS, &CRadioFrame::OnMiniStatusDisplay, &CRadioFrame::OnUpdateMiniStatusDisplay),
-    Range(27170, 27170, &CRadioFrame::OnRecorderCommand),
-    Range(26010, 26010, &CRadioFrame::OnRecorderCommand),
-    Range(26015, 26015, &CRadioFrame::OnRecorderCommand),
-    Range(26032, 26032, &CRadioFrame::OnRecorderCommand),
-    Range(26049, 26049, &CRadioFrame::OnRecorderCommand),
-    Range(28730, 28730, &CRadioFrame::OnRecorderCommand),
-    Range(28442, 28442, &CRadioFrame::OnRecorderCommand),
-    Range(27212, 27212, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_SETTINGS, ID_RECORDER_SETTINGS, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_AUTO_FILE, ID_RECORDER_AUTO_FILE, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_MUTE, ID_RECORDER_MUTE, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_ERASE_FILE, ID_RECORDER_ERASE_FILE, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_MUTE_PEERS, ID_RECORDER_MUTE_PEERS, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_SPECTRUM, ID_RECORDER_SPECTRUM, &CRadioFrame::OnRecorderCommand),
+    Range(ID_RECORDER_ENGINE, ID_RECORDER_ENGINE, &CRadioFrame::OnRecorderCommand),
+    Plain(ID_CLEAR_HISTORY_LIST, &CRadioFrame::OnClearHistoryList),
     Range(27218, 27219, &CRadioFrame::OnAddActiveVfo),
     Range(27226, 27226, &CRadioFrame::OnAddActiveVfo),
     Range(27227, 27228, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
     Range(29969, 29969, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
-    Plain(1638, &CRadioFrame::OnDiagnostics),
+    Plain(ID_RADIO_DIAGNOSTICS, &CRadioFrame::OnDiagnostics),
     Plain(ID_ARROW_KEY_STEPS, &CRadioFrame::OnArrowKeySteps),
-    Plain(30075, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
-    Plain(28550, &CRadioFrame::OnTransferMemory),
+    Plain(ID_RADIO_TOOLBAR_LOCK, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
+    Plain(ID_TRANSFER_MEMORY, &CRadioFrame::OnTransferMemory),
 };
 
 // Accepted and ignored, so they never reach the main window while a radio window is active.
@@ -286,36 +286,40 @@ void CRadioFrame::OnRadioGlobalSettings() {
         if (CRosterDoc* document = RadioDocument()) document->SetModifiedFlag(TRUE);
 }
 
-// The recorder's, the scan list's and the history pane's commands: what this frame does is
-// hand them to the object that owns them.
+// The recorder's commands: the frame hands them to the rig's recorder.
 void CRadioFrame::OnRecorderCommand(UINT id) {
     CAudioRec* recorder = m_pRig ? m_pRig->GetAudioLog() : nullptr;
     switch (id) {
-    case 27170:
+    case ID_RECORDER_SETTINGS:
         if (recorder) recorder->Settings();
         break;
-    case 26010:
+    case ID_RECORDER_AUTO_FILE:
         if (recorder) recorder->OnAutoFileButton();
         break;
-    case 26032:
+    case ID_RECORDER_ERASE_FILE:
         if (recorder) recorder->OnFileErase();
         break;
-    case 26015:
-    case 26049:
-    case 28730:
+    case ID_RECORDER_MUTE:
+    case ID_RECORDER_MUTE_PEERS:
+    case ID_RECORDER_SPECTRUM:
         if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
         break;
-    case 28442:
+    case ID_RECORDER_ENGINE:
         if (!EngineHere(*this) || !recorder) break;
         if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
         break;
-    case 27212:
-        if (CHistoryPane* history = HistoryRole()) history->ClearHistory();
-        break;
-    default: // insert rows, cut, copy and paste in the scan list
-        if (CScanListPane* scanList = ScanListRole()) scanList->EditRows(id);
+    default:
         break;
     }
+}
+
+// Insert a row after or before, cut, copy and paste: the scan list pane's.
+void CRadioFrame::OnScanListEdit(UINT id) {
+    if (CScanListPane* scanList = ScanListRole()) scanList->EditRows(id);
+}
+
+void CRadioFrame::OnClearHistoryList() {
+    if (CHistoryPane* history = HistoryRole()) history->ClearHistory();
 }
 
 void CRadioFrame::OnAddActiveVfo(UINT id) {

@@ -188,8 +188,10 @@ void AddPaneMenus(CResourceModule& m) {
 }
 
 void RegisterPaneMenus() {
-    for (const char* scanList : {pane_class::kScanListRoster, pane_class::kScanListDma,
-                                 pane_class::kScanListGroup, pane_class::kEzSearch})
+    for (const char* scanList : {static_cast<const char*>(pane_class::kScanListRoster),
+                                 static_cast<const char*>(pane_class::kScanListDma),
+                                 static_cast<const char*>(pane_class::kScanListGroup),
+                                 static_cast<const char*>(pane_class::kEzSearch)})
         RegisterPaneMenu(scanList, IDR_SCAN_LIST_PANE_MENU);
     RegisterPaneMenu(pane_class::kHistory, IDR_HISTORY_PANE_MENU);
     RegisterPaneMenu(pane_class::kVfo, IDR_VFO_PANE_MENU);
@@ -216,18 +218,18 @@ void AddRadioSeams() {
     const auto service = [](const char* name, const char* kind, const auto& slot) {
         return ServiceSlot{name, kind, [&slot] { return bool(slot); }};
     };
+    // A row per role of each pane constant: the roles are the constants' own.
+    std::vector<ServiceSlot> roles;
+    std::apply(
+        [&roles](const auto&... pane) {
+            const auto rowsOf = [&roles]<class... Roles>(const RadioPane<Roles...>& one) {
+                (roles.push_back(PaneRole<Roles>(one.name, Roles::kRoleName)), ...);
+            };
+            (rowsOf(pane), ...);
+        },
+        kRadioFramePanes);
+    AddServiceSlots(std::move(roles));
     AddServiceSlots({
-        PaneRole<CSearchSlavePane>(pane_class::kMultiRadio, "CSearchSlavePane"),
-        PaneRole<CVfoPane>(pane_class::kVfo, "CVfoPane"),
-        PaneRole<CScanListPane>(pane_class::kScanListRoster, "CScanListPane"),
-        PaneRole<CScanListPane>(pane_class::kScanListDma, "CScanListPane"),
-        PaneRole<CDmaProfilePane>(pane_class::kScanListDma, "CDmaProfilePane"),
-        PaneRole<CScanListPane>(pane_class::kScanListGroup, "CScanListPane"),
-        PaneRole<CScanListPane>(pane_class::kEzSearch, "CScanListPane"),
-        PaneRole<CEzSearchPane>(pane_class::kEzSearch, "CEzSearchPane"),
-        PaneRole<CHistoryPane>(pane_class::kHistory, "CHistoryPane"),
-        PaneRole<CTrunkAnalyzerPane>(pane_class::kTrunkAnalyzer, "CTrunkAnalyzerPane"),
-        PaneRole<CAudioIndexPane>(pane_class::kAudioIndex, "CAudioIndexPane"),
         service("RadioServices::makeScanLogger", "the scan logging", services.makeScanLogger),
         service("RadioServices::uploadMemory", "reading the radio's memory", services.uploadMemory),
         service("RadioServices::makeRecorder", "the Audio Recorder tab", services.makeRecorder),

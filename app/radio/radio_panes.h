@@ -35,6 +35,7 @@ struct scan_vfo_record;
 // The "Scan List" tab (CScanListView and the views derived from it, the "EZ Search" tab's too).
 class CScanListPane {
 public:
+    static constexpr const char* kRoleName = "CScanListPane";
     virtual ~CScanListPane() = default;
     virtual void LearnRig(Rig* rig, Radio* radio) = 0;
     // Select Scan List or, with `newFile`, New Scan List: non-zero when a file was chosen.
@@ -62,6 +63,7 @@ public:
 // tracker reads and sets.
 class CDmaProfilePane {
 public:
+    static constexpr const char* kRoleName = "CDmaProfilePane";
     virtual ~CDmaProfilePane() = default;
     // The loaded profile (null: none).
     virtual Root* Profile() const = 0;
@@ -77,6 +79,7 @@ public:
 // The "EZ Search" tab (CEZSearchView): a hit on one of its ranges.
 class CEzSearchPane {
 public:
+    static constexpr const char* kRoleName = "CEzSearchPane";
     virtual ~CEzSearchPane() = default;
     virtual void OnHitLogged(Log* entry, Object* channel) = 0;
 };
@@ -84,6 +87,7 @@ public:
 // The "History" tab (CEnhancedLogView).
 class CHistoryPane {
 public:
+    static constexpr const char* kRoleName = "CHistoryPane";
     virtual ~CHistoryPane() = default;
     // The rig's name titles the journal; its columns are kept under `section`.
     virtual void LearnJournal(const std::string& name, const std::string& section) = 0;
@@ -94,6 +98,7 @@ public:
 // The "Trunking Data Analyzer" tab (CTDAView).
 class CTrunkAnalyzerPane {
 public:
+    static constexpr const char* kRoleName = "CTrunkAnalyzerPane";
     virtual ~CTrunkAnalyzerPane() = default;
     // The channel the rig is on (null: none).
     virtual void SetChannelState(Rig* rig, const scan_vfo_record* channel) = 0;
@@ -113,6 +118,7 @@ public:
 // The "Audio Index" tab (CDALView): the recordings of the window's recorder.
 class CAudioIndexPane {
 public:
+    static constexpr const char* kRoleName = "CAudioIndexPane";
     virtual ~CAudioIndexPane() = default;
     virtual void Bind(CAudioLog* recorder, CTabViewContainer* container) = 0;
 };
@@ -120,6 +126,7 @@ public:
 // The "Multi-Radio" tab (CSearchSlaveView).
 class CSearchSlavePane {
 public:
+    static constexpr const char* kRoleName = "CSearchSlavePane";
     virtual ~CSearchSlavePane() = default;
     // The engine's hit list changed: the queue is rebuilt at the pane's next tick.
     virtual void OnHitListChanged() = 0;
@@ -128,6 +135,7 @@ public:
 // The "VFO" tab (CVFOView).
 class CVfoPane {
 public:
+    static constexpr const char* kRoleName = "CVfoPane";
     virtual ~CVfoPane() = default;
     // Manual tuning ends the pane's VFO scan.
     virtual void StopVfoScan() = 0;

@@ -178,7 +178,7 @@ BOOL CSignalRecFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
         m_pHistory->m_columnFlags = kHistoryColumns;
     }
     // The scan-list tab is another module's view, found by its name.
-    if (const CRuntimeClass* scanList = ClassByName(pane_class::kScanListRoster);
+    if (const CRuntimeClass* scanList = ClassByName(pane_class::kScanListRoster.name);
         scanList && m_pTabs->CreateView(scanList, context, "Scan List")) {
         m_pScanListView = m_pTabs->GetView(m_pTabs->GetViewCount() - 1);
     }

@@ -9,6 +9,7 @@
 // with RegisterPaneContent; a pane whose content class is not registered is not created.
 #pragma once
 
+#include "shell/resource.h"
 #include "toolkit/docking_pane.h"
 #include "toolkit/frame_base.h"
 #include "toolkit/mdi_tab_strip.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSplashScreen;
 class Rig;
@@ -30,7 +32,6 @@ class CXTPCommandBars;
 inline constexpr UINT ID_DATE_PANE = 27012;
 inline constexpr UINT ID_TIME_PANE = 27002;
 inline constexpr UINT ID_TOOL_WINDOW_27249 = 27249;
-inline constexpr UINT ID_HELP_WINDOW = 27040;
 inline constexpr UINT ID_INFORMATION_BEEP = 35001;
 inline constexpr UINT ID_TILE_VERTICAL = 27229;
 inline constexpr UINT ID_CASCADE = 27935;
@@ -147,6 +148,13 @@ public:
     static inline std::function<void()> kmlExportHook;
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
     static inline std::function<void(CMainFrame* frame)> resumeWizardHook;
+
+    // The member that remembers the tool window of template `templateId`, which its menu item
+    // ticks while open (OnUpdateToolWindow); null for an id the frame's list of tool windows
+    // leaves out. The class check fails on a window kind whose item the frame updates without it.
+    static CFrameWnd* CMainFrame::*ToolWindowMember(UINT templateId);
+    // The command ids whose menu items the frame's own message map updates.
+    static std::vector<UINT> UpdatedCommandIds();
 
     // ---- Members ----
     int firstRun = 0;

@@ -13,6 +13,7 @@
 #include "engine/scan_records.h"
 #include "mfc/win_app.h"
 #include "shell/radio_types.h"
+#include "shell/resource.h"
 
 #include <QRect>
 #include <QSize>
@@ -61,10 +62,25 @@ UINT RigIconId(int n);
 // The document templates of the window kinds, in the order the application registers them.
 // The subsystem that owns a window kind supplies the template's maker under its id; a kind
 // whose maker is not registered has no template.
-inline constexpr UINT kDocTemplateOrder[] = {30136, 27354, 28993, 27297, 1645,  1646,  28508, 28866,
-                                             29217, 27299, 27301, 27303, 27305, 27401, 27404, 27040};
+inline constexpr UINT kDocTemplateOrder[] = {ID_GROUP_EDITOR_WINDOW,
+                                             ID_OPEN_SEARCH_RANGE_FILES,
+                                             ID_DMA_PROFILE_WINDOW,
+                                             ID_OPEN_SCAN_LIST_FILES,
+                                             ID_SCANNER_MANAGER,
+                                             ID_PROGRAMMING_MANAGER,
+                                             ID_AUDIO_PLAYER,
+                                             ID_JOURNAL_WINDOW,
+                                             ID_SYSTEM_BUILDER,
+                                             ID_OPEN_SPECTRUM_ANALYZER_FILES,
+                                             ID_OPEN_BAND_SCOPE_FILES,
+                                             ID_OPEN_TRAFFIC_ANALYZER_FILES,
+                                             ID_OPEN_SIGNAL_RECORDER_FILES,
+                                             ID_OPEN_INTERFERENCE_FILES,
+                                             ID_OPEN_OCCUPANCY_FILES,
+                                             ID_HELP_WINDOW};
 // The database export templates, chosen by the database formats present.
-inline constexpr UINT kDatabaseTemplates[] = {27289, 27298, 27300, 27291, 27302};
+inline constexpr UINT kDatabaseTemplates[] = {ID_OPEN_DBASE_FILES, ID_OPEN_EXCEL_FILES, ID_OPEN_LOTUS_FILES,
+                                              ID_OPEN_PARADOX_FILES, ID_OPEN_ACCESS_FILES};
 using DocTemplateFactory = std::function<CMultiDocTemplate*()>;
 // Registers (or, with an empty maker, removes) the maker of template `id`.
 void RegisterDocTemplateClass(UINT id, DocTemplateFactory factory);

@@ -5,6 +5,7 @@
 #include "mfc/doc_template.h"
 #include "mfc/object.h"
 #include "mfc/resources.h"
+#include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/tab_view_container.h"
@@ -113,6 +114,13 @@ std::vector<std::string> ClassCheckFaults() {
         if (!Listed(kDocTemplateOrder, id) && !Listed(kDatabaseTemplates, id))
             faults.push_back("template " + std::to_string(id) +
                              ": a module makes this window kind, but kDocTemplateOrder does not list it");
+    // The main frame ticks a tool window's menu item by the member that remembers the window: a
+    // window kind whose item the frame updates must have its member in the frame's list, or its
+    // item would never show the window open.
+    for (UINT id : CMainFrame::UpdatedCommandIds())
+        if ((DocTemplateMaker(id) || TemplateNotBuiltYet(id)) && !CMainFrame::ToolWindowMember(id))
+            faults.push_back("main frame: the menu item of window kind " + std::to_string(id) +
+                             " is updated, but CMainFrame::ToolWindowMember does not list the window");
     // A pane's right-click menu is found by its class's run-time name: a name that no table of
     // pane classes holds is one the windows never make (a typo, or a class renamed since).
     for (const auto& [name, menu] : RegisteredPaneMenus())

@@ -179,12 +179,35 @@ void CMainFrame::OnToggleGenericWindow27249() {
     ToggleToolWindow(ID_TOOL_WINDOW_27249, toolFrame27249);
 }
 
+CFrameWnd* CMainFrame::*CMainFrame::ToolWindowMember(UINT templateId) {
+    static constexpr struct {
+        UINT id;
+        CFrameWnd* CMainFrame::*member;
+    } kToolWindows[] = {
+        {ID_AUDIO_PLAYER, &CMainFrame::audioPlayerFrame},
+        {ID_PROGRAMMING_MANAGER, &CMainFrame::programmingManagerFrame},
+        {ID_SCANNER_MANAGER, &CMainFrame::scannerManagerFrame},
+        {ID_TOOL_WINDOW_27249, &CMainFrame::toolFrame27249},
+    };
+    for (const auto& window : kToolWindows)
+        if (window.id == templateId) return window.member;
+    return nullptr;
+}
+
+std::vector<UINT> CMainFrame::UpdatedCommandIds() {
+    std::vector<UINT> ids;
+    for (const MessageMapEntry* entry = GetThisMessageMap()->entries; entry->kind != MapEntryKind::End;
+         ++entry)
+        if (entry->kind == MapEntryKind::UpdateUI)
+            for (UINT id = entry->firstId; id >= entry->firstId && id <= entry->lastId; ++id)
+                ids.push_back(id);
+    return ids;
+}
+
+// An id the list leaves out ticks nothing: it never shows another window's state.
 void CMainFrame::OnUpdateToolWindow(CCmdUI* cmdUI) {
-    CFrameWnd* open = cmdUI->m_nID == ID_AUDIO_PLAYER          ? audioPlayerFrame
-                      : cmdUI->m_nID == ID_PROGRAMMING_MANAGER ? programmingManagerFrame
-                      : cmdUI->m_nID == ID_SCANNER_MANAGER     ? scannerManagerFrame
-                                                               : toolFrame27249;
-    cmdUI->SetCheck(open != nullptr);
+    CFrameWnd* CMainFrame::*member = ToolWindowMember(cmdUI->m_nID);
+    cmdUI->SetCheck(member != nullptr && this->*member != nullptr);
 }
 
 // ---- Trunking IDs, file kinds, wizard ----

@@ -74,6 +74,12 @@ inline constexpr UINT ID_ENGINE_TRACE = 1686;
 inline constexpr UINT ID_TRUNKING_ID_FORMAT = 27182;
 inline constexpr UINT ID_AUDIO_PLAYER = 28508;
 inline constexpr UINT ID_SYSTEM_BUILDER = 29217;
+// Window kinds whose template id no menu command shares (the group editor, the DMA profile and
+// the journal open through ID_OPEN_GROUP_FILES, ID_OPEN_DMA_PROFILE and the logs' commands).
+inline constexpr UINT ID_GROUP_EDITOR_WINDOW = 30136;
+inline constexpr UINT ID_DMA_PROFILE_WINDOW = 28993;
+inline constexpr UINT ID_JOURNAL_WINDOW = 28866;
+inline constexpr UINT ID_HELP_WINDOW = 27040;
 // Fonts: 27171..27174 named in the menu, up to 27180 accepted.
 inline constexpr UINT ID_FONT_FIRST = 27171;
 inline constexpr UINT ID_FONT_LAST = 27180;

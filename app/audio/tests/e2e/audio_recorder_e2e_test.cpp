@@ -199,7 +199,7 @@ TEST_F(AudioRecorderTabTest, TheClassCheckWantsTheAudioIndexTabsRole) {
     EXPECT_FALSE(std::any_of(faults.begin(), faults.end(), [](const std::string& fault) {
         return fault.find("CAudioIndexPane") != std::string::npos;
     }));
-    EXPECT_TRUE(PaneRole<CAudioIndexPane>(pane_class::kAudioIndex, "CAudioIndexPane").filled());
+    EXPECT_TRUE(PaneRole<CAudioIndexPane>(pane_class::kAudioIndex.name, "CAudioIndexPane").filled());
     EXPECT_FALSE(PaneRole<CAudioIndexPane>("CMixerView", "CAudioIndexPane").filled())
         << "a view without the role";
 }

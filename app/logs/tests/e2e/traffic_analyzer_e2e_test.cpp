@@ -111,7 +111,7 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
         captions.push_back(frame->m_pTabs->GetCaption(tab).c_str());
     std::vector<std::string> expected{"Chart", "History", "Summary", "Peak Hour", "Current Hour"};
     // The scan-list tab is the scan-list module's, which only the program links.
-    if (ClassByName(pane_class::kScanListRoster)) expected.push_back("Scan List");
+    if (ClassByName(pane_class::kScanListRoster.name)) expected.push_back("Scan List");
     EXPECT_EQ(captions, expected);
 
     // The simulated receiver's busy channels reach every list.
