@@ -191,7 +191,13 @@ void CScanListGrid::ShowRow(long row, const Slot& entry) {
     store(kColumnAudio, audio);
 
     CUGCell file;
-    file.SetCellType(GRID_CELL_BUTTON);
+    // The button opens the entry's group or range; an empty entry has nothing to open, and a
+    // button there (drawn ">>>" without a name) invited a click that did nothing: the entry is
+    // filled through its Type button.
+    if (object)
+        file.SetCellType(GRID_CELL_BUTTON);
+    else
+        file.SetReadOnly(TRUE);
     file.SetText(DocumentRelative(entry.m_path).c_str());
     file.SetHintId(IDS_HINT_SCAN_FILE);
     store(kColumnFile, file);

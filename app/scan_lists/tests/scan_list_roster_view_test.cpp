@@ -108,6 +108,11 @@ protected:
     std::string Text(CScanListRosterView* view, int col, long row) {
         return std::string(view->Grid().QuickGetText(col, row));
     }
+    static bool FileIsButton(CScanListGrid& grid, long row) {
+        CUGCell cell;
+        grid.GetCell(kColumnFile, row, &cell);
+        return cell.GetCellType() == GRID_CELL_BUTTON;
+    }
 
     CVeltrimApp app;
     CMDIFrameWnd* main = nullptr;
@@ -195,6 +200,8 @@ TEST_F(ScanListRosterViewTest, TheGridShowsOneRowPerEntry) {
         EXPECT_EQ(Text(view, kColumnTitle, row), rows[row].title);
         EXPECT_EQ(Text(view, kColumnInfo, row), rows[row].info);
         EXPECT_EQ(grid.GetReadOnly(kColumnTitle, row), rows[row].titleReadOnly);
+        // Only an entry with a group or range to open shows a File button.
+        EXPECT_EQ(FileIsButton(grid, row), !rows[row].titleReadOnly);
         CUGCell log;
         grid.GetCell(kColumnLog, row, &log);
         EXPECT_STREQ(log.GetLabelText(), row == 1 ? "On" : "Off");
@@ -294,6 +301,7 @@ TEST_F(ScanListRosterViewTest, ReplacingAnEntryLoadsTheNewFileOrKeepsTheOldOne) 
     EXPECT_EQ(Text(view, kColumnType, 2), "Search Range");
     EXPECT_EQ(Text(view, kColumnTitle, 2), "Air");
     EXPECT_FALSE(grid.GetReadOnly(kColumnTitle, 2));
+    EXPECT_TRUE(FileIsButton(grid, 2));
     EXPECT_TRUE(document->IsModified());
     // Cleared: empty and read-only.
     EXPECT_TRUE(grid.ReplaceEntry(0, ""));
@@ -302,6 +310,8 @@ TEST_F(ScanListRosterViewTest, ReplacingAnEntryLoadsTheNewFileOrKeepsTheOldOne) 
     EXPECT_EQ(Text(view, kColumnType, 0), "Empty");
     EXPECT_EQ(Text(view, kColumnFile, 0), "");
     EXPECT_TRUE(grid.GetReadOnly(kColumnInfo, 0));
+    // No ">>>" button that would open nothing.
+    EXPECT_FALSE(FileIsButton(grid, 0));
 }
 
 TEST_F(ScanListRosterViewTest, OpeningAnotherRosterKeepsThePreviousOnesEntriesOnDisk) {
