@@ -107,23 +107,25 @@ void CScanListEntry::OnBrowseRange() {
 }
 
 void AddScanListEntryResources() {
-    DialogTemplate dialog{"Scan List Entry", 0, 0, 330, 186};
-    dialog.Add(dlg::LText("", IDC_ENTRY_FOLDER, 7, 7, 316, 8))
-        .Add(dlg::LText("Groups:", 27642, 7, 20, 100, 8))
-        .Add(dlg::ListBox(IDC_ENTRY_GROUPS, 7, 30, 100, 90, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER))
-        .Add(dlg::LText("Search ranges:", IDC_ENTRY_RANGES_LABEL, 115, 20, 100, 8))
-        .Add(dlg::ListBox(IDC_ENTRY_RANGES, 115, 30, 100, 90, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER))
-        .Add(dlg::LText("Channels:", 27644, 223, 20, 100, 8))
-        .Add(dlg::ListBox(IDC_ENTRY_CHANNELS, 223, 30, 100, 90,
+    // Each list is as wide as the names the program gives the files it makes for a radio
+    // ("<radio>_<sample>.qwg").
+    DialogTemplate dialog{"Scan List Entry", 0, 0, 420, 186};
+    dialog.Add(dlg::LText("", IDC_ENTRY_FOLDER, 7, 7, 406, 8))
+        .Add(dlg::LText("Groups:", 27642, 7, 20, 130, 8))
+        .Add(dlg::ListBox(IDC_ENTRY_GROUPS, 7, 30, 130, 90, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER))
+        .Add(dlg::LText("Search ranges:", IDC_ENTRY_RANGES_LABEL, 145, 20, 130, 8))
+        .Add(dlg::ListBox(IDC_ENTRY_RANGES, 145, 30, 130, 90, LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER))
+        .Add(dlg::LText("Channels:", 27644, 283, 20, 130, 8))
+        .Add(dlg::ListBox(IDC_ENTRY_CHANNELS, 283, 30, 130, 90,
                           LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER))
-        .Add(dlg::PushButton("Group...", IDC_ENTRY_BROWSE_GROUP, 7, 124, 100, 14))
-        .Add(dlg::PushButton("Search Range...", IDC_ENTRY_BROWSE_RANGE, 115, 124, 100, 14))
-        .Add(dlg::PushButton("Channel...", IDC_ENTRY_BROWSE_CHANNEL, 223, 124, 100, 14))
+        .Add(dlg::PushButton("Group...", IDC_ENTRY_BROWSE_GROUP, 7, 124, 130, 14))
+        .Add(dlg::PushButton("Search Range...", IDC_ENTRY_BROWSE_RANGE, 145, 124, 130, 14))
+        .Add(dlg::PushButton("Channel...", IDC_ENTRY_BROWSE_CHANNEL, 283, 124, 130, 14))
         .Add(dlg::LText("File:", 27643, 7, 146, 30, 8))
-        .Add(dlg::EditText(IDC_ENTRY_PATH, 40, 144, 175, 12))
-        .Add(dlg::EditText(IDC_ENTRY_KIND, 223, 144, 100, 12, ES_READONLY))
+        .Add(dlg::EditText(IDC_ENTRY_PATH, 40, 144, 235, 12))
+        .Add(dlg::EditText(IDC_ENTRY_KIND, 283, 144, 130, 12, ES_READONLY))
         .Add(dlg::PushButton("Clear", IDC_ENTRY_CLEAR, 7, 165, 50, 14))
-        .Add(dlg::DefPushButton("OK", IDOK, 216, 165, 50, 14))
-        .Add(dlg::PushButton("Cancel", IDCANCEL, 273, 165, 50, 14));
+        .Add(dlg::DefPushButton("OK", IDOK, 306, 165, 50, 14))
+        .Add(dlg::PushButton("Cancel", IDCANCEL, 363, 165, 50, 14));
     VeltrimResources().AddDialog(IDD_SCAN_LIST_ENTRY_DIALOG, dialog);
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -221,6 +222,32 @@ TEST_F(ScanListSelectTest, IconSteppingWrapsBothWays) {
     });
     dialog.DoModal();
     EXPECT_EQ(dialog.m_icon, 0);
+}
+
+// The entry dialog lists the groups the program makes for each radio ("<radio>_<sample>.qwg")
+// whole: the list was narrower than such a name.
+TEST_F(ScanListSelectTest, TheEntryDialogShowsWholeGroupNames) {
+    AddScanListEntryResources();
+    const char* names[] = {"OPTOCOM-6_VHFSample.qwg", "BCD996T-4_VHFSample.qwg", "PCR1000-3_Maritime.qwg"};
+    for (const char* name : names) {
+        Group group;
+        ASSERT_EQ(WriteObjectFile(Doc(name), group), FILE_OK);
+    }
+    CScanListEntry dialog;
+    ASSERT_TRUE(dialog.Create(IDD_SCAN_LIST_ENTRY_DIALOG));
+    dialog.ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(IDC_ENTRY_GROUPS)->GetWidget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(list->item(i)->text().toStdString());
+        // The text, its margins and room for the scroll bar a longer list brings.
+        const int needs = list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 8 +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        EXPECT_LE(needs, list->width());
+    }
+    dialog.DestroyWindow();
 }
 
 TEST_F(ScanListSelectTest, TheScanListDialogTemplatesPassTheLint) {
