@@ -11,6 +11,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -90,7 +91,9 @@ void CCmdTarget::RestoreWaitCursor() {
     if (waitCursorDepth_ > 0) QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
-const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
+namespace {
+
+const MessageMapEntry* SearchMessageEntry(const MessageMap* map, UINT message) {
     for (; map; map = BaseOf(map))
         for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry) {
             if (entry->kind == MapEntryKind::Message && entry->message == message) return entry;
@@ -101,38 +104,100 @@ const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
     return nullptr;
 }
 
+struct MessageKey {
+    const MessageMap* map;
+    UINT message;
+    bool operator==(const MessageKey&) const = default;
+};
+
+struct MessageKeyHash {
+    std::size_t operator()(const MessageKey& key) const {
+        return std::hash<const void*>()(key.map) ^ (std::size_t(key.message) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+} // namespace
+
+const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
+    // Every message a window gets looks its map up, base maps included: what a map answers is
+    // kept. Maps are fixed; only a registered message's entry can change (when the name is
+    // registered), and registered messages are numbered from 0xC000.
+    if (!map || message >= 0xC000) return SearchMessageEntry(map, message);
+    thread_local std::unordered_map<MessageKey, const MessageMapEntry*, MessageKeyHash> known;
+    const MessageKey key{map, message};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const MessageMapEntry* entry = SearchMessageEntry(map, message);
+    known.emplace(key, entry);
+    return entry;
+}
+
+namespace {
+
+const MessageMapEntry* SearchCommandEntry(const MessageMap* map, UINT nID, int nCode) {
+    for (; map; map = BaseOf(map))
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry)
+            if (MatchesCommand(*entry, nID, nCode)) return entry;
+    return nullptr;
+}
+
+struct CommandKey {
+    const MessageMap* map;
+    UINT id;
+    int code;
+    bool operator==(const CommandKey&) const = default;
+};
+
+struct CommandKeyHash {
+    std::size_t operator()(const CommandKey& key) const {
+        return std::hash<const void*>()(key.map) ^ (std::size_t(key.id) * 0x9E3779B97F4A7C15ull) ^
+               (std::size_t(unsigned(key.code)) << 1);
+    }
+};
+
+// Each idle pass asks every button's command along the whole routing: what a map answers for a
+// command is kept (maps are fixed).
+const MessageMapEntry* FindCommandEntry(const MessageMap* map, UINT nID, int nCode) {
+    if (!map) return nullptr;
+    thread_local std::unordered_map<CommandKey, const MessageMapEntry*, CommandKeyHash> known;
+    const CommandKey key{map, nID, nCode};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const MessageMapEntry* entry = SearchCommandEntry(map, nID, nCode);
+    known.emplace(key, entry);
+    return entry;
+}
+
+} // namespace
+
 BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo) {
-    for (; map; map = BaseOf(map))
-        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry) {
-            if (!MatchesCommand(*entry, nID, nCode)) continue;
-            if (pHandlerInfo) {
-                pHandlerInfo->pTarget = target;
-                pHandlerInfo->entry = entry;
-                return TRUE;
-            }
-            MessageCall call;
-            call.id = nID;
-            call.message = entry->message;
-            if (entry->kind == MapEntryKind::UpdateUI) {
-                auto* cmdUI = static_cast<CCmdUI*>(pExtra);
-                if (!cmdUI) return FALSE;
-                call.cmdUI = cmdUI;
-                cmdUI->m_bContinueRouting = FALSE;
-                entry->thunk(target, call);
-                return cmdUI->m_bContinueRouting ? FALSE : TRUE;
-            }
-            if (entry->kind == MapEntryKind::Notify) {
-                auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
-                LRESULT ignored = 0;
-                call.notify = notify ? notify->pNMHDR : nullptr;
-                call.notifyResult = notify && notify->pResult ? notify->pResult : &ignored;
-                entry->thunk(target, call);
-                return call.handled;
-            }
+    if (const MessageMapEntry* entry = FindCommandEntry(map, nID, nCode)) {
+        if (pHandlerInfo) {
+            pHandlerInfo->pTarget = target;
+            pHandlerInfo->entry = entry;
+            return TRUE;
+        }
+        MessageCall call;
+        call.id = nID;
+        call.message = entry->message;
+        if (entry->kind == MapEntryKind::UpdateUI) {
+            auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+            if (!cmdUI) return FALSE;
+            call.cmdUI = cmdUI;
+            cmdUI->m_bContinueRouting = FALSE;
+            entry->thunk(target, call);
+            return cmdUI->m_bContinueRouting ? FALSE : TRUE;
+        }
+        if (entry->kind == MapEntryKind::Notify) {
+            auto* notify = static_cast<AFX_NOTIFY*>(pExtra);
+            LRESULT ignored = 0;
+            call.notify = notify ? notify->pNMHDR : nullptr;
+            call.notifyResult = notify && notify->pResult ? notify->pResult : &ignored;
             entry->thunk(target, call);
             return call.handled;
         }
+        entry->thunk(target, call);
+        return call.handled;
+    }
     return FALSE;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -50,6 +52,11 @@ bool IsInputMessage(UINT message) {
 
 // How often a close held back for a stand-in dialog looks whether the wait has ended.
 constexpr int kHeldCloseCheckMs = 50;
+
+// After the program's own work (engine notices, timers) the idle pass runs again no sooner than
+// this: often enough that a button follows at once to the eye, seldom enough that busy radios
+// do not keep every window's buttons asking. The operator's input brings it at once.
+int idle_refresh_ms = 250;
 
 // The events by which the operator acts on a window (a close from its title bar included).
 bool IsOperatorEvent(QEvent::Type type) {
@@ -108,6 +115,11 @@ class MessagePump : public QObject {
 public:
     MessagePump() : wake_(std::make_shared<WakeTarget>()) {
         wake_->pump = this;
+        refreshTimer_.setSingleShot(true);
+        connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+            RestartIdle();
+            ScheduleIdle();
+        });
         std::weak_ptr<WakeTarget> weak = wake_;
         SetThreadWakeHook([weak] {
             auto target = weak.lock();
@@ -157,9 +169,24 @@ public:
         quitCode_ = 0;
     }
     int QuitCode() const { return quitPending_ ? quitCode_ : -1; }
-    void SetMainLoopRunning(bool running) { mainLoopRunning_ = running; }
+    void SetMainLoopRunning(bool running) {
+        mainLoopRunning_ = running;
+        // A main loop begins with its first idle pass.
+        if (running) RestartIdle();
+    }
 
-    void NoteActivity() {
+    void NoteActivity(bool input) {
+        if (input || !sinceIdleStart_.isValid() || sinceIdleStart_.elapsed() >= idle_refresh_ms) {
+            RestartIdle();
+            return;
+        }
+        // Too soon after the last pass began: the next comes when the interval is over.
+        if (!refreshTimer_.isActive())
+            refreshTimer_.start(std::max<qint64>(0, idle_refresh_ms - sinceIdleStart_.elapsed()));
+    }
+
+    void RestartIdle() {
+        refreshTimer_.stop();
         idleCount_ = 0;
         idleDone_ = false;
     }
@@ -368,7 +395,7 @@ private:
                 return;
             }
             if (dropInput && IsInputMessage(msg.message)) continue;
-            NoteActivity();
+            NoteActivity(IsInputMessage(msg.message));
             try {
                 if (!PreTranslate(&msg)) DispatchMessage(&msg);
             } catch (const std::exception& error) {
@@ -444,7 +471,7 @@ private:
             break;
         }
         }
-        if (msg.message != WM_MOUSEMOVE) NoteActivity();
+        if (msg.message != WM_MOUSEMOVE) NoteActivity(true);
         return PreTranslate(&msg) != FALSE;
     }
 
@@ -463,6 +490,7 @@ private:
     void RunIdle() {
         if (!MayIdle()) return;
         BOOL more = FALSE;
+        if (idleCount_ == 0) sinceIdleStart_.start();
         try {
             more = AfxGetApp()->OnIdle(idleCount_++);
         } catch (...) {
@@ -491,6 +519,10 @@ private:
     LONG idleCount_ = 0;
     bool idleDone_ = false;
     bool idlePosted_ = false;
+    // Since the last pass began (its count 0); the pass the program's own work asks for waits
+    // on the timer until the refresh interval is over.
+    QElapsedTimer sinceIdleStart_;
+    QTimer refreshTimer_;
     LastInput lastInput_;
     std::vector<StandIn> standIns_;
     // The stand-in dialog whose wait is pumping now, if any: the only window input reaches.
@@ -504,8 +536,14 @@ private:
 
 namespace mfc_internal {
 
-void NoteActivity() {
-    if (MessagePump* pump = MessagePump::Instance()) pump->NoteActivity();
+void NoteActivity(bool input) {
+    if (MessagePump* pump = MessagePump::Instance()) pump->NoteActivity(input);
+}
+
+int SetIdleRefreshInterval(int ms) {
+    const int previous = idle_refresh_ms;
+    idle_refresh_ms = std::max(0, ms);
+    return previous;
 }
 
 void ReportStrayException(const char* where) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -123,14 +124,35 @@ int CWinApp::Run() {
     return ExitInstance();
 }
 
+namespace {
+
+// The idle pass over the shown descendants of a window: those that answer WM_IDLEUPDATECMDUI
+// in their message map (bars, frames) get it, their window procedure called directly as for
+// any permanent window. A hidden window and what it holds are passed over: the input or the
+// work that shows it again brings the next pass.
+void UpdateShownDescendants(CWnd* parent) {
+    std::vector<HWND> children;
+    for (CWnd* child : parent->GetChildren())
+        children.push_back(child->m_hWnd);
+    for (HWND hwnd : children) {
+        CWnd* child = CWnd::FromHandlePermanent(hwnd);
+        QWidget* widget = child ? child->GetWidget() : nullptr;
+        if (!widget || widget->isHidden()) continue;
+        if (FindMessageEntry(static_cast<const CCmdTarget*>(child)->GetMessageMap(), WM_IDLEUPDATECMDUI))
+            WndAccess::Dispatch(child, WM_IDLEUPDATECMDUI, TRUE, 0);
+        if (CWnd* still = CWnd::FromHandlePermanent(hwnd)) UpdateShownDescendants(still);
+    }
+}
+
+} // namespace
+
 BOOL CWinApp::OnIdle(LONG count) {
     if (count <= 0) {
         // Bars and panes of the main window bring their buttons up to date.
         if (CWnd* main = GetMainWnd(); main && main->m_hWnd) {
             const HWND handle = main->m_hWnd;
             main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-            if (CWnd* still = CWnd::FromHandlePermanent(handle))
-                still->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+            if (CWnd* still = CWnd::FromHandlePermanent(handle)) UpdateShownDescendants(still);
         }
     }
     return count < 1 ? TRUE : FALSE;

@@ -65,8 +65,10 @@ public:
     // Runs Qt's event loop until the quit message, then ExitInstance.
     virtual int Run();
     // Called when the loop has nothing to do, with 0, 1, ... until it answers FALSE; the count
-    // starts again after the next message. Count 0 updates the main window's bars
-    // (WM_IDLEUPDATECMDUI). Only the main loop idles, never a modal one.
+    // starts again after the operator's next input, and after other messages (posted notices,
+    // timers) once a quarter of a second has passed since the last count 0. Count 0 updates the
+    // main window's bars: WM_IDLEUPDATECMDUI to the main window and to its shown descendants
+    // whose message map answers it. Only the main loop idles, never a modal one.
     virtual BOOL OnIdle(LONG count);
     // Every message (queued, or made from keyboard and mouse input) passes here first: the
     // default offers it to the target window and its parents up to the main window.

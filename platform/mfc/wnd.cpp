@@ -222,7 +222,8 @@ void CWnd::AttachWidget(QWidget* widget, bool ownsWidget, const CREATESTRUCT& cs
 
     m_hWnd = RegisterMessageTarget(&RouteToWindow);
     Handles()[m_hWnd] = this;
-    widget->setProperty(kHandleProperty, QVariant::fromValue<quint32>(m_hWnd));
+    d_->attachedWidget = widget;
+    NoteWindowWidget(widget, m_hWnd);
 
     d_->bridge = new WndBridge(m_hWnd);
     QWidget* client = GetClientWidget();
@@ -284,11 +285,13 @@ void CWnd::DetachWidget() {
     }
     if (m_hWnd) {
         Handles().erase(m_hWnd);
+        ForgetWindowWidget(d_->attachedWidget, m_hWnd);
         DestroyMessageTarget(m_hWnd);
         m_hWnd = 0;
     }
+    d_->attachedWidget = nullptr;
+    d_->children.clear();
     if (QWidget* widget = d_->widget) {
-        widget->setProperty(kHandleProperty, QVariant());
         if (d_->ownsWidget) {
             widget->hide();
             // The widget may be in the middle of delivering the event that destroyed it.
@@ -324,9 +327,11 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     std::swap(d_->font, holder->d_->font);
     std::swap(d_->icons, holder->d_->icons);
     std::swap(d_->text, holder->d_->text);
+    std::swap(d_->attachedWidget, holder->d_->attachedWidget);
     std::swap(m_hWnd, holder->m_hWnd);
     d_->autoDelete = ownAutoDelete;
     Handles()[m_hWnd] = this;
+    NoteWindowTreeChange();
     if (holderAutoDelete) delete holder;
     return TRUE;
 }
@@ -361,11 +366,8 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 CWnd* CWnd::FromWidget(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant handle = w->property(kHandleProperty);
-        if (handle.isValid())
-            if (CWnd* wnd = FromHandlePermanent(handle.value<quint32>())) return wnd;
-    }
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (CWnd* wnd = WindowOfWidget(w)) return wnd;
     return nullptr;
 }
 
@@ -481,7 +483,22 @@ CWnd* CWnd::GetTopLevelParent() const {
 
 std::vector<CWnd*> CWnd::GetChildren() const {
     if (!m_hWnd || !d_->widget) return {};
-    return ChildWindowsOf(d_->widget, false);
+    // The idle pass asks every window for its children several times a second: the list is
+    // kept until the widget tree changes.
+    const std::uint64_t generation = WindowTreeGeneration();
+    if (generation != 0 && d_->childrenGeneration == generation) {
+        std::vector<CWnd*> kept;
+        kept.reserve(d_->children.size());
+        for (HWND hwnd : d_->children)
+            if (CWnd* child = FromHandlePermanent(hwnd)) kept.push_back(child);
+        if (kept.size() == d_->children.size()) return kept;
+    }
+    std::vector<CWnd*> children = ChildWindowsOf(d_->widget, false);
+    d_->children.clear();
+    for (CWnd* child : children)
+        d_->children.push_back(child->m_hWnd);
+    d_->childrenGeneration = generation;
+    return children;
 }
 
 CWnd* CWnd::GetDlgItem(int id) const {
@@ -1003,7 +1020,7 @@ void CWnd::DispatchTimer(UINT_PTR id) {
     if (found == d_->timers.end()) return;
     if (TimerHeldByWait(this)) return;
     auto proc = reinterpret_cast<TIMERPROC>(found->second->property("timerProc").value<void*>());
-    NoteActivity();
+    NoteActivity(false);
     try {
         if (proc)
             proc(m_hWnd, WM_TIMER, id, GetTickCount());

@@ -7,14 +7,18 @@
 #include "mfc/wnd_internal.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdio>
+#include <unordered_map>
 
 using namespace mfc_internal;
 
@@ -137,7 +141,7 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
         const LPARAM keyData =
             LPARAM(1 | ((key->nativeScanCode() & 0xFF) << 16) | (key->isAutoRepeat() ? (1u << 30) : 0) |
                    (event->type() == QEvent::KeyRelease ? (3u << 30) : 0));
-        NoteActivity();
+        NoteActivity(true);
         bool passKey = true;
         if (virtualKey) {
             CallWindowProc(event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP, virtualKey, keyData,
@@ -184,7 +188,7 @@ bool CWnd::HandleWidgetEvent(QObject* watched, QEvent* event, unsigned roles) {
         }
         const UINT message = MouseMessageOf(event->type(), mouse->button());
         if (!message) return false;
-        NoteActivity();
+        NoteActivity(true);
         if (event->type() != QEvent::MouseButtonRelease) {
             CWnd* top = GetTopLevelParent();
             const LRESULT activate =
@@ -396,18 +400,51 @@ QRect WndAccess::PaintRect(const CWnd* wnd) {
     return wnd ? wnd->d_->paintRect : QRect();
 }
 
+const QWidget* WndAccess::AttachedWidget(const CWnd* wnd) {
+    return wnd && wnd->d_->widget ? wnd->d_->attachedWidget : nullptr;
+}
+
 namespace mfc_internal {
 
 namespace {
 
+std::unordered_map<const QWidget*, HWND>& WidgetHandles() {
+    static auto* handles = new std::unordered_map<const QWidget*, HWND>;
+    return *handles;
+}
+
+std::uint64_t window_tree_generation = 1;
+
+// Sees every change of the widget tree through the application's events: a child widget added
+// or removed (ChildAdded also when a widget becomes a window), a widget moved to another parent
+// or raised or lowered among its siblings.
+class WindowTreeWatch : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) ++window_tree_generation;
+            break;
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+            ++window_tree_generation;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+QPointer<WindowTreeWatch> window_tree_watch;
+
 void CollectChildWindows(const QWidget* widget, bool includeWindows, std::vector<CWnd*>& found) {
     for (QObject* object : widget->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (!child) continue;
+        if (!object->isWidgetType()) continue;
+        auto* child = static_cast<QWidget*>(object);
         if (child->isWindow() && !includeWindows) continue;
-        const QVariant handle = child->property(kHandleProperty);
-        CWnd* wnd = handle.isValid() ? CWnd::FromHandlePermanent(handle.value<quint32>()) : nullptr;
-        if (wnd)
+        if (CWnd* wnd = WindowOfWidget(child))
             found.push_back(wnd);
         else if (!child->isWindow())
             CollectChildWindows(child, includeWindows, found);
@@ -420,6 +457,44 @@ std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows) {
     std::vector<CWnd*> found;
     if (widget) CollectChildWindows(widget, includeWindows, found);
     return found;
+}
+
+CWnd* WindowOfWidget(const QWidget* widget) {
+    if (!widget) return nullptr;
+    const auto& handles = WidgetHandles();
+    const auto found = handles.find(widget);
+    if (found == handles.end()) return nullptr;
+    // A widget Qt deleted may have left its address to a new one.
+    CWnd* wnd = CWnd::FromHandlePermanent(found->second);
+    return wnd && WndAccess::AttachedWidget(wnd) == widget ? wnd : nullptr;
+}
+
+void NoteWindowWidget(const QWidget* widget, HWND hwnd) {
+    if (widget) WidgetHandles()[widget] = hwnd;
+    NoteWindowTreeChange();
+}
+
+void ForgetWindowWidget(const QWidget* widget, HWND hwnd) {
+    auto& handles = WidgetHandles();
+    if (const auto found = handles.find(widget); found != handles.end() && found->second == hwnd)
+        handles.erase(found);
+    NoteWindowTreeChange();
+}
+
+std::uint64_t WindowTreeGeneration() {
+    if (!window_tree_watch) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() != application->thread()) return 0;
+        window_tree_watch = new WindowTreeWatch;
+        window_tree_watch->setParent(application);
+        application->installEventFilter(window_tree_watch);
+        NoteWindowTreeChange();
+    }
+    return window_tree_generation;
+}
+
+void NoteWindowTreeChange() {
+    ++window_tree_generation;
 }
 
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

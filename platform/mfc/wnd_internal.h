@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -23,8 +24,6 @@ class QWidget;
 
 namespace mfc_internal {
 
-// The widget property holding its window's handle.
-inline constexpr const char* kHandleProperty = "veltrimHwnd";
 // A form's text statics: the width in pixels at which a longer text wraps.
 inline constexpr const char* kWrapWidthProperty = "veltrimWrapWidth";
 
@@ -62,9 +61,28 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 // descending into them. Top-level widgets (owned windows) only with `includeWindows`.
 std::vector<CWnd*> ChildWindowsOf(const QWidget* widget, bool includeWindows);
 
+// The window whose widget this is (the widget it was made on, not one inside it); null for
+// other widgets.
+CWnd* WindowOfWidget(const QWidget* widget);
+// A window took its widget (answers false when another window holds it now) or let it go.
+void NoteWindowWidget(const QWidget* widget, HWND hwnd);
+void ForgetWindowWidget(const QWidget* widget, HWND hwnd);
+
+// Counts the changes of the widget tree that can change a window's children (a widget added,
+// removed, moved to another parent or stacked anew; a window made or gone), so that a window
+// keeps its list of children until one happens. 0 while nothing watches the tree (no
+// application object yet): then no list may be kept.
+std::uint64_t WindowTreeGeneration();
+void NoteWindowTreeChange();
+
 // A message from the queue or from a window's own event: counts as activity for the idle
-// processing of the application.
-void NoteActivity();
+// processing of the application. The operator's input (keys, mouse buttons) brings the idle
+// pass at once; other work (posted notices, timers) brings it once the refresh interval since
+// the last pass is over.
+void NoteActivity(bool input);
+// The least time between two idle passes that no input asked for, in milliseconds; answers the
+// one it replaces (tests).
+int SetIdleRefreshInterval(int ms);
 
 // The quit message has been seen on the UI thread.
 bool QuitPending();
@@ -185,6 +203,7 @@ struct WndAccess {
     static LRESULT Dispatch(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
     static int* RunningHandlers(CWnd* wnd);
     static QPainter* PaintPainter(const CWnd* wnd);
+    static const QWidget* AttachedWidget(const CWnd* wnd);
     static QRect PaintRect(const CWnd* wnd);
 };
 
@@ -220,4 +239,10 @@ struct CWnd::Private {
     std::unique_ptr<CWnd> toolTip; // the tool-tip control of EnableToolTips
     QPainter* paintPainter = nullptr;
     QRect paintRect;
+    // The widget as it was attached (the key under which WindowOfWidget finds the window, also
+    // once Qt has deleted it).
+    const QWidget* attachedWidget = nullptr;
+    // The children as GetChildren last found them, kept while the widget tree is unchanged.
+    std::vector<HWND> children;
+    std::uint64_t childrenGeneration = 0;
 };

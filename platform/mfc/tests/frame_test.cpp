@@ -140,6 +140,28 @@ TEST_F(FrameTest, ABarsControlsSendTheirCommandsToTheFrameAndFollowItsUpdateHand
     EXPECT_EQ(bars->top.IsDlgButtonChecked(kMute), BST_UNCHECKED);
 }
 
+// The application's idle pass reaches the bars of the main window's shown windows, however
+// deep; a hidden bar is passed over until it shows again.
+TEST_F(FrameTest, TheIdlePassUpdatesTheBarsOfShownWindows) {
+    BarFrame* bars = Open<BarFrame>();
+    ASSERT_NE(bars, nullptr);
+    CWinApp app("Idle");
+    app.m_pMainWnd = bars;
+    CWnd* pause = bars->top.GetDlgItem(kPause);
+    bars->pauseEnabled = TRUE;
+    app.OnIdle(0);
+    EXPECT_TRUE(pause->IsWindowEnabled());
+
+    bars->top.ShowWindow(SW_HIDE);
+    bars->pauseEnabled = FALSE;
+    app.OnIdle(0);
+    EXPECT_TRUE(pause->IsWindowEnabled()) << "a hidden bar was updated";
+    bars->top.ShowWindow(SW_SHOW);
+    app.OnIdle(0);
+    EXPECT_FALSE(pause->IsWindowEnabled());
+    app.m_pMainWnd = nullptr;
+}
+
 TEST_F(FrameTest, AButtonTakesAnIconFromTheResourceChain) {
     ResourceModuleRegistration icons("icons", [](CResourceModule& m) {
         QImage image(16, 16, QImage::Format_RGB32);

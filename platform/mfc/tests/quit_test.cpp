@@ -33,11 +33,67 @@ TEST(MainLoopTest, TheLoopIdlesAfterEachMessageUntilTheQuitWhoseCodeRunAnswers) 
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, "Window", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     app.m_pMainWnd = &window;
-    QTimer::singleShot(5000, [] { PostQuitMessage(99); }); // fails the test instead of hanging
+    QTimer giveUp; // fails the test instead of hanging
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { PostQuitMessage(99); });
+    giveUp.start(5000);
     EXPECT_EQ(app.Run(), 7);
     app.m_pMainWnd = nullptr;
     EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 0}));
     mfc_internal::ClearQuit();
+}
+
+constexpr UINT kNotice = WM_APP + 2;
+constexpr int kNotices = 20;
+
+// A window that is sent notices one at a time, as a radio's engine sends them, each a little
+// after the last was handled (the loop idles between them); after the last it gets a key.
+class NoticeWindow : public CWnd {
+public:
+    int handled = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kNotice) return CWnd::WindowProc(message, wParam, lParam);
+        const HWND self = m_hWnd;
+        const bool last = ++handled == kNotices;
+        QTimer::singleShot(5,
+                           [self, last] { ::PostMessage(self, last ? WM_KEYDOWN : kNotice, VK_SPACE, 0); });
+        return 0;
+    }
+};
+
+// Starts the notices at its first idle pass and quits at its second.
+class NoticedApp : public CWinApp {
+public:
+    NoticedApp() : CWinApp("Noticed") {}
+    NoticeWindow window;
+    std::vector<LONG> counts;
+    BOOL OnIdle(LONG count) override {
+        counts.push_back(count);
+        if (count == 0 && counts.size() == 1) window.PostMessage(kNotice);
+        if (count == 0 && counts.size() > 1) PostQuitMessage(8);
+        return count < 1 ? TRUE : FALSE;
+    }
+};
+
+TEST(MainLoopTest, NoticesWaitForTheIdleRefreshWhileTheOperatorsInputBringsThePassAtOnce) {
+    // No refresh falls due while the test runs: only the key can bring the second pass.
+    const int previous = mfc_internal::SetIdleRefreshInterval(3600 * 1000);
+    NoticedApp app;
+    ASSERT_TRUE(app.window.CreateEx(0, "Window", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    app.m_pMainWnd = &app.window;
+    QTimer giveUp; // fails the test instead of hanging
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { PostQuitMessage(99); });
+    giveUp.start(20000);
+    EXPECT_EQ(app.Run(), 8);
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ(app.window.handled, kNotices) << "a notice brought an idle pass";
+    EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 0}));
+    mfc_internal::ClearQuit();
+    mfc_internal::SetIdleRefreshInterval(previous);
+    app.window.DestroyWindow();
 }
 
 TEST(QuitTest, AQuitDuringAModalDialogEndsItAndReachesTheMainLoop) {

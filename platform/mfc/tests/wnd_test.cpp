@@ -285,6 +285,57 @@ TEST(WindowLifeTest, AWindowWithoutAWindowAnswersHarmlessly) {
     absent.SetSel(0, -1);
 }
 
+// A window's children as the operator's windows change them: the list a window keeps between
+// changes follows each kind of change of the widget tree, in the widgets' order.
+TEST(WindowLifeTest, TheChildrenFollowEveryChangeOfTheWidgetTree) {
+    CWnd parent, other;
+    ASSERT_TRUE(parent.CreateEx(0, "Parent", "", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(other.CreateEx(0, "Other", "", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
+    CWnd first, second, third, inner;
+    ASSERT_TRUE(first.Create("Child", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 1));
+    ASSERT_TRUE(second.Create("Child", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 2));
+    // A plain widget between a parent and its child window (a layout's box) hides nothing.
+    auto* box = new QWidget(parent.GetWidget());
+    const auto ids = [&parent] {
+        std::vector<int> found;
+        for (CWnd* child : parent.GetChildren())
+            found.push_back(child->GetDlgCtrlID());
+        return found;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        std::vector<int> children;
+    };
+    const Step steps[] = {
+        {"a child made",
+         [&] { third.Create("Child", "", WS_CHILD, CRect(0, 0, 10, 10), &parent, 3); },
+         {1, 2, 3}},
+        {"the first raised above the others", [&] { first.GetWidget()->raise(); }, {2, 3, 1}},
+        {"a child moved to another window", [&] { second.SetParent(&other); }, {3, 1}},
+        {"a child made inside a plain widget",
+         [&] {
+             inner.Create("Child", "", WS_CHILD, CRect(0, 0, 10, 10), &first, 4),
+                 inner.GetWidget()->setParent(box);
+         },
+         {4, 3, 1}},
+        {"the plain widget deleted with its child window", [&] { delete box; }, {3, 1}},
+        {"a child destroyed", [&] { third.DestroyWindow(); }, {1}},
+        {"a child made a window of its own", [&] { first.GetWidget()->setWindowFlags(Qt::Window); }, {}},
+    };
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
+    for (const Step& step : steps) {
+        EXPECT_EQ(ids(), ids()) << "asked twice before " << step.change;
+        step.make();
+        EXPECT_EQ(ids(), step.children) << "after " << step.change;
+    }
+    first.DestroyWindow();
+    second.DestroyWindow();
+    other.DestroyWindow();
+    parent.DestroyWindow();
+    ProcessPendingEvents();
+}
+
 // ---- Keyboard input ----
 
 constexpr UINT kInputMessage = WM_APP + 9;
