@@ -44,9 +44,9 @@
 namespace {
 
 constexpr UINT kRadioWindowTemplate = 27297;
-// The sample radios: the two simulated receivers, then the emulated PCR receiver, trunk
-// tracker, DMA scanner and OptoCom board.
-const char* const kSampleRadios[] = {"SIMVHF-1", "SIMHF-2", "PCR1000-3", "BC785D-5", "BCD996T-4", "OPTOCOM-6"};
+// The sample radios, the emulated ones first: the PCR receiver, the DMA scanner, the trunk
+// tracker and the OptoCom board, then the two simulated receivers.
+const char* const kSampleRadios[] = {"PCR1000-3", "BCD996T-4", "BC785D-5", "OPTOCOM-6", "SIMVHF-1", "SIMHF-2"};
 constexpr double kLimitPercentPerWindow = 1.0;
 constexpr int kSettleMs = 3000;
 constexpr int kMonitorMs = 20000;
