@@ -10,9 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
+
+// Quits the main loop with 99 after `ms`, so that a test fails instead of hanging; gone with
+// the test (a later test's loop must not meet it).
+std::unique_ptr<QTimer> GiveUpAfter(int ms) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [] { PostQuitMessage(99); });
+    timer->start(ms);
+    return timer;
+}
 
 // After its first idle run it posts itself a message, which starts the count again; its third
 // idle call quits.
@@ -33,10 +44,7 @@ TEST(MainLoopTest, TheLoopIdlesAfterEachMessageUntilTheQuitWhoseCodeRunAnswers) 
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, "Window", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     app.m_pMainWnd = &window;
-    QTimer giveUp; // fails the test instead of hanging
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { PostQuitMessage(99); });
-    giveUp.start(5000);
+    const auto giveUp = GiveUpAfter(5000);
     EXPECT_EQ(app.Run(), 7);
     app.m_pMainWnd = nullptr;
     EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 0}));
@@ -83,10 +91,7 @@ TEST(MainLoopTest, NoticesWaitForTheIdleRefreshWhileTheOperatorsInputBringsThePa
     NoticedApp app;
     ASSERT_TRUE(app.window.CreateEx(0, "Window", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
     app.m_pMainWnd = &app.window;
-    QTimer giveUp; // fails the test instead of hanging
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { PostQuitMessage(99); });
-    giveUp.start(20000);
+    const auto giveUp = GiveUpAfter(20000);
     EXPECT_EQ(app.Run(), 8);
     app.m_pMainWnd = nullptr;
     EXPECT_EQ(app.window.handled, kNotices) << "a notice brought an idle pass";
