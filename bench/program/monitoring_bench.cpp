@@ -46,7 +46,8 @@ namespace {
 constexpr UINT kRadioWindowTemplate = 27297;
 // The sample radios, the emulated ones first: the PCR receiver, the DMA scanner, the trunk
 // tracker and the OptoCom board, then the two simulated receivers.
-const char* const kSampleRadios[] = {"PCR1000-3", "BCD996T-4", "BC785D-5", "OPTOCOM-6", "SIMVHF-1", "SIMHF-2"};
+const char* const kSampleRadios[] = {"PCR1000-3", "BCD996T-4", "BC785D-5",
+                                     "OPTOCOM-6", "SIMVHF-1",  "SIMHF-2"};
 constexpr double kLimitPercentPerWindow = 1.0;
 constexpr int kSettleMs = 3000;
 constexpr int kMonitorMs = 20000;
@@ -113,8 +114,9 @@ CRadioFrame* OpenRadioWindow(Rig& rig) {
     CMultiDocTemplate* docTemplate = program->app.DocTemplate(kRadioWindowTemplate);
     CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
     ProcessPendingEvents();
-    return doc && !doc->GetViews().empty() ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
-                                           : nullptr;
+    return doc && !doc->GetViews().empty()
+               ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
+               : nullptr;
 }
 
 // The engine scans, as the window's Scan button asks it; false when it did not start.
@@ -179,11 +181,13 @@ void BM_MonitoringCpu(benchmark::State& state) {
     state.counters["within"] = percent < limit ? 1 : 0;
     for (auto& [frame, alive] : open)
         if (*alive && frame->GetSafeHwnd()) frame->SendMessage(WM_CLOSE);
-    RunUntil([&] {
-        for (auto& [frame, alive] : open)
-            if (*alive) return false;
-        return true;
-    }, 60000);
+    RunUntil(
+        [&] {
+            for (auto& [frame, alive] : open)
+                if (*alive) return false;
+            return true;
+        },
+        60000);
     ProcessPendingEvents();
 }
 BENCHMARK(BM_MonitoringCpu)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
