@@ -4,6 +4,7 @@
 #include "radio/radioview.h"
 
 #include "dravik/audio_log.h"
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_record.h"
 #include "dravik/id_store.h"
@@ -54,9 +55,8 @@ bool ShowsCurrentId(BYTE mode) {
     return mode == 0 || (mode >= 5 && mode <= 8) || (mode >= 26 && mode <= 33);
 }
 
-// Tone readers that have no DTMF text.
 bool WithoutText(BYTE type) {
-    return type == 25 || type == 72 || type == 73;
+    return TypeHasTraits(type, MODEL_NO_DTMF_TEXT);
 }
 
 constexpr std::size_t kTextKept = 16;

@@ -483,7 +483,7 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
         const int message = direction == TRANSFER_RADIO_TO_PC ? kMessageGroupReplacement : kMessageEraseRadio;
         return scan_message(HandleOf(parent), message) != IDCANCEL;
     };
-    if (type == 37 || type == 42) return confirm() ? 0 : -1;
+    if (TypeHasTraits(type, MODEL_WHOLE_MEMORY_TRANSFER)) return confirm() ? 0 : -1;
     if (ask == 0) return 0;
 
     // Marked channels: the grid's channel column says which marker word counts.

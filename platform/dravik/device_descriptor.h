@@ -149,6 +149,11 @@ inline constexpr DWORD MODEL_DIGITAL = 0x1000;
 // A TrunkTracker IV whose backlight takes any of its colours; the others that hold sites and are
 // not hand-held choose red or green.
 inline constexpr DWORD MODEL_COLOR_BACKLIGHT = 0x2000;
+// A tone reader that shows no DTMF text: its decoder bar has no text label.
+inline constexpr DWORD MODEL_NO_DTMF_TEXT = 0x4000;
+// A memory transfer that only asks the operator to confirm that the whole memory is replaced:
+// no bank or channel choices.
+inline constexpr DWORD MODEL_WHOLE_MEMORY_TRANSFER = 0x8000;
 
 // The family of radio type `type` (ModelFamily::None for a type in none).
 ModelFamily FamilyOfType(int type);

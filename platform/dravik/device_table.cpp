@@ -380,14 +380,15 @@ struct FamilyRow {
 constexpr FamilyRow kFamilies[] = {
     {ModelFamily::AR8000, MODEL_AOR_TRANSFER, {18}},
     {ModelFamily::AR8200, MODEL_AOR_TRANSFER, {36, 47, 50, 82, 83, 131}},
-    {ModelFamily::R10, 0, {37}},
+    {ModelFamily::R10, MODEL_WHOLE_MEMORY_TRANSFER, {37}},
     {ModelFamily::BC895XLT, MODEL_KEYPAD_TRANSFER, {17}},
     {ModelFamily::BC245XLT, MODEL_KEYPAD_TRANSFER, {35}},
     {ModelFamily::BC780XLT, MODEL_KEYPAD_TRANSFER, {45, 51}},
     {ModelFamily::PRO2052, MODEL_KEYPAD_TRANSFER, {43}},
     {ModelFamily::BC785D, MODEL_KEYPAD_TRANSFER, {63, 64, 70, 71, 89, 90, 91, 92}},
     {ModelFamily::BCT8, MODEL_KEYPAD_TRANSFER, {99}},
-    {ModelFamily::SelfTransferring, 0, {42, 46, 62, 75}},
+    {ModelFamily::SelfTransferring, MODEL_WHOLE_MEMORY_TRANSFER, {42}},
+    {ModelFamily::SelfTransferring, 0, {46, 62, 75}},
     {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD | MODEL_FIRST_COMMAND_SET, {94}},
     {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD | MODEL_SECOND_COMMAND_SET | MODEL_DIGITAL, {101}},
     {ModelFamily::TrunkTrackerIV, MODEL_HANDHELD | MODEL_SECOND_COMMAND_SET, {107}},
@@ -401,6 +402,7 @@ constexpr FamilyRow kFamilies[] = {
     // Traits of radios in no family.
     {ModelFamily::None, MODEL_REPORTS_DECODED_ID | MODEL_BAND_SCOPE, {38, 105}},
     {ModelFamily::None, MODEL_TRUNK_ANALYZER, {41}},
+    {ModelFamily::None, MODEL_NO_DTMF_TEXT, {25, 72, 73}},
     {ModelFamily::None, MODEL_USB_RECEIVER | MODEL_BAND_SCOPE, {102}},
     {ModelFamily::None, MODEL_USB_RECEIVER | MODEL_DUAL_RECEIVER, {108, 130}},
 };

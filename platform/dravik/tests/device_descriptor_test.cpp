@@ -183,6 +183,8 @@ TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
         {"the second TrunkTracker IV command set", trait(MODEL_SECOND_COMMAND_SET), {101, 107}},
         {"digital TrunkTracker IV", trait(MODEL_DIGITAL), {101, 104, 128, 129}},
         {"a backlight of any colour", trait(MODEL_COLOR_BACKLIGHT), {128}},
+        {"a tone reader without DTMF text", trait(MODEL_NO_DTMF_TEXT), {25, 72, 73}},
+        {"the whole memory, confirmed only", trait(MODEL_WHOLE_MEMORY_TRANSFER), {37, 42}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
