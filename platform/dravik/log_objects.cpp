@@ -143,10 +143,6 @@ void Slot::Adopt(File* file) {
     m_savedImage = ObjectImageDigest(*m_object);
 }
 
-bool Slot::ObjectChanged() const {
-    return m_file && m_object && ObjectImageDigest(*m_object) != m_savedImage;
-}
-
 int Slot::SaveChangedObject() {
     if (!m_file || !m_object) return FILE_OK;
     const std::size_t image = ObjectImageDigest(*m_object);

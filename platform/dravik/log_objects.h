@@ -126,8 +126,6 @@ public:
     void reset();
     // Takes `file` (read whole, with its object) as the entry's loaded file.
     void Adopt(File* file);
-    // Whether the loaded object differs from what its file held when read or last saved.
-    bool ObjectChanged() const;
     // Writes the loaded object to the entry's file (atomically) when it changed; answers a
     // FileStatus (FILE_OK when there was nothing to write).
     int SaveChangedObject();
