@@ -3,39 +3,16 @@
 // ends it at once and is told afterwards, and every device on the line hears of every loss.
 #include "engine/scan_api.h"
 
-#include "testing/civ_bus_emulator.h"
-#include "testing/radio_e2e_fixture.h"
+#include "testing/shared_civ_line_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <thread>
 
 namespace {
 
-constexpr std::uint8_t kR9500 = 116;
-constexpr std::uint8_t kDc442 = 12;
-constexpr std::uint8_t kBoard = 0xA0;
-constexpr DWORD kPortOpen = 0x40;
-
-class SharedCivLine : public RadioTest<CivBusEmulator> {
+class SharedCivLine : public SharedCivLineTest {
 protected:
-    SharedCivLine()
-        : RadioTest({kR9500, 9600, "ICOM"}, [] {
-              auto line = std::make_unique<CivBusEmulator>(kR9500);
-              line->AddStation(kDc442);
-              line->SetBoardId(kBoard, '2');
-              return line;
-          }) {}
-
-    device Record(std::uint8_t type = 0) const override {
-        device record = RadioSession::Record(type);
-        record.Share = 1;
-        if (record.Type == kDc442) std::strncpy(record.radio_name, "DC442", sizeof record.radio_name);
-        return record;
-    }
-
     // Opens the board on the radio's line, its messages going to `window`.
     std::uint16_t OpenBoard(HWND window) {
         device record = Record(kDc442);

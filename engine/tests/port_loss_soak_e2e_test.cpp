@@ -15,8 +15,8 @@
 #include "engine/scan_api.h"
 
 #include "testing/ar5001d_emulator.h"
-#include "testing/civ_bus_emulator.h"
 #include "testing/radio_e2e_fixture.h"
+#include "testing/shared_civ_line_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,7 @@
 
 namespace {
 
-constexpr std::uint8_t kR9500 = 116;
-constexpr std::uint8_t kDc442 = 12;
-constexpr std::uint8_t kBoard = 0xA0;
 constexpr std::uint8_t kAr5001d = 133;
-constexpr DWORD kPortOpen = 0x40;
 constexpr int kSerialCycles = 600;
 constexpr int kNetworkCycles = 400;
 
@@ -94,23 +90,8 @@ struct SoakFigures {
     }
 };
 
-class SerialLineSoak : public RadioTest<CivBusEmulator> {
+class SerialLineSoak : public SharedCivLineTest {
 protected:
-    SerialLineSoak()
-        : RadioTest({kR9500, 9600, "ICOM"}, [] {
-              auto line = std::make_unique<CivBusEmulator>(kR9500);
-              line->AddStation(kDc442);
-              line->SetBoardId(kBoard, '2');
-              return line;
-          }) {}
-
-    device Record(std::uint8_t type = 0) const override {
-        device record = RadioSession::Record(type);
-        record.Share = 1;
-        if (record.Type == kDc442) std::strncpy(record.radio_name, "DC442", sizeof record.radio_name);
-        return record;
-    }
-
     void OpenBoth() {
         radio_handle_ = Open();
         device record = Record(kDc442);
