@@ -121,12 +121,15 @@ inline std::string ModalWindowNow() {
 
 // Runs the program through its own entry (AfxWinMain, event loop and all) until it ends, and
 // answers its exit code. A program that never ends fails the test after two minutes instead of
-// hanging it.
+// hanging it; the limit goes with the run, so it cannot fire in a later test of the process.
 inline int RunProgramUntilItEnds() {
-    QTimer::singleShot(120000, [] {
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] {
         ADD_FAILURE() << "the program did not end; modal: " << ModalWindowNow();
         PostQuitMessage(3);
     });
+    limit.start(120000);
     static char name[] = "tovrin";
     static char* argv[] = {name, nullptr};
     return AfxWinMain(1, argv);
