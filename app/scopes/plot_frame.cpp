@@ -20,6 +20,7 @@ ON_COMMAND(ID_ANALYZER_PAUSE, PauseScanning)
 ON_COMMAND(ID_ANALYZER_ERASE, OnErase)
 ON_COMMAND(ID_SELECT_BAND, OnSelectBand)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 BOOL CPlotFrame::CreatePanes(CCreateContext* context, const CRuntimeClass* barClass,
@@ -34,9 +35,30 @@ BOOL CPlotFrame::CreatePanes(CCreateContext* context, const CRuntimeClass* barCl
     m_pPlotBar->m_pPlotView = m_pPlotView;
     // The plot is the frame's view: its document titles the frame and its activation resumes.
     SetActiveView(m_pPlotView, FALSE);
-    m_splitter.SetRowInfo(0, std::max(int(m_pPlotBar->GetTotalSize().cy), 20), 20);
-    m_splitter.RecalcLayout();
+    FitBarRow();
     return TRUE;
+}
+
+void CPlotFrame::OnSize(UINT type, int cx, int cy) {
+    CMDIChildFrame::OnSize(type, cx, cy);
+    FitBarRow();
+}
+
+// The bar's row is as tall as the bar's controls. In a window narrower than the bar (tiled side
+// by side) the bar scrolls sideways, and its scroll bar goes below the controls instead of over
+// the button row.
+void CPlotFrame::FitBarRow() {
+    if (!m_pPlotBar || !m_splitter.GetSafeHwnd()) return;
+    const CSize total = m_pPlotBar->GetTotalSize();
+    CRect pane;
+    m_pPlotBar->GetWindowRect(&pane);
+    int height = std::max(int(total.cy), 20);
+    if (pane.Width() < total.cx) height += GetSystemMetrics(SM_CYHSCROLL);
+    int current = 0, minimum = 0;
+    m_splitter.GetRowInfo(0, current, minimum);
+    if (current == height) return;
+    m_splitter.SetRowInfo(0, height, 20);
+    m_splitter.RecalcLayout();
 }
 
 void CPlotFrame::StartScanning() {

@@ -49,5 +49,7 @@ protected:
     void OnErase();
     void OnSelectBand();
     void OnDestroy();
+    void OnSize(UINT type, int cx, int cy);
+    void FitBarRow();
     DECLARE_MESSAGE_MAP()
 };

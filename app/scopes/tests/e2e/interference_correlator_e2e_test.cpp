@@ -105,6 +105,23 @@ TEST_F(CorrelatorTest, BarsCountBusyStepsPerCompletedSweepOnlyWithTheSwitchOn) {
     EXPECT_EQ(view->m_switch, 255);
 }
 
+// Tiled side by side, the window is narrower than its bar: the bar scrolls sideways, and its
+// scroll bar lies below the buttons, not over them.
+TEST_F(CorrelatorTest, ANarrowWindowKeepsTheButtonRowInSight) {
+    CIntCorView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    CFrameWnd* frame = view->GetParentFrame();
+    CWnd* button = view->m_pBar->GetDlgItem(IDC_IC_SWITCH);
+    ASSERT_TRUE(button && button->GetWidget());
+    for (const int width : {900, 360}) {
+        SCOPED_TRACE(width);
+        frame->MoveWindow(0, 0, width, 420);
+        ProcessPendingEvents();
+        QWidget* shown = button->GetWidget();
+        EXPECT_EQ(shown->visibleRegion().boundingRect().height(), shown->height());
+    }
+}
+
 TEST_F(CorrelatorTest, FormLintAndTheCorrelationPicture) {
     for (const std::string& problem : LintDialogTemplate(IntCorBarTemplate()))
         ADD_FAILURE() << problem;
