@@ -92,6 +92,23 @@ void ClearEngineId(Rig* rig, const device& kept) {
     rig->EngineCommand(ECMD_CLEAR_ID, 0, kept.current_vfo.channel_tag);
 }
 
+// A record that names no bandwidth (the simulated receivers report none) keeps the filter its
+// code names when that filter serves its mode, else it takes its mode's own filter: the filter
+// nearest 0 Hz was a CW filter, written to the radio and shown with FM.
+void ManualFillMissingBandwidth(const Radio& radio, scan_vfo_record& vfo) {
+    for (const IFFilter& filter : radio.filters)
+        if (filter.filterCode == vfo.bandwidth &&
+            (filter.modulation == vfo.modulation || filter.modulation == kAnyModulation)) {
+            vfo_field::Write<uint32_t>(vfo, vfo_field::kIFBandwidth, filter.bandwidthHz);
+            return;
+        }
+    scan_vfo_record defaults = vfo;
+    radio.ParmDefault(defaults);
+    vfo.bandwidth = defaults.bandwidth;
+    vfo_field::Write<uint32_t>(vfo, vfo_field::kIFBandwidth,
+                               vfo_field::Read<uint32_t>(defaults, vfo_field::kIFBandwidth));
+}
+
 void MoveIntoBands(CRadioView& view, scan_vfo_record& vfo) {
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = vfo.frequency;
@@ -167,7 +184,9 @@ void CRadioView::PollActiveVfo() {
     if (!rig) return;
     const Radio* radio = rig->radio;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
-    if (radio)
+    if (radio && vfo_field::Read<uint32_t>(vfo, vfo_field::kIFBandwidth) == 0 && !radio->filters.empty())
+        ManualFillMissingBandwidth(*radio, vfo);
+    else if (radio)
         vfo_field::Write<uint32_t>(
             vfo, vfo_field::kIFBandwidth,
             radio->PickNearestFilter(vfo_field::Read<uint32_t>(vfo, vfo_field::kIFBandwidth)));

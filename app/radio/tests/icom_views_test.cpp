@@ -356,6 +356,48 @@ TEST(PCR100Rules, LimitsByFrequencyAndFilter) {
     }
 }
 
+// The simulated receivers report no bandwidth: the record taken from the radio carries only
+// its frequency, mode and a filter code of 0. The poll writes the filter that serves the mode,
+// and the label shows it, not the 500 Hz CW filter nearest 0 Hz.
+TEST_F(IcomViewsTest, R8500TakesTheModesFilterForARadioThatReportsNoBandwidth) {
+    ASSERT_TRUE(Open<CR8500View>());
+    ASSERT_TRUE(view->m_bandwidthLabel.m_hWnd);
+    struct Case {
+        BYTE mode, code;
+        DWORD hz;
+        BYTE wantCode;
+        DWORD wantHz;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {MOD_FM, 0, 0, 4, 12000, "12 kHz"},   // the power-on record
+        {MOD_FM_N, 0, 0, 2, 5500, "5.5 kHz"}, // code 0 is no FM filter
+        {MOD_CW_N, 0, 0, 0, 500, "500 Hz"},   // code 0 serves CW-N: kept
+        {MOD_USB, 1, 0, 1, 2200, "2.2 kHz"},  // the code's own filter
+        {MOD_AM, 3, 9000, 3, 9000, "9 kHz"},  // a bandwidth given stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << "/" << int(c.code) << "/" << c.hz);
+        view->m_vfoMode = 0;
+        scan_vfo_record& radio = view->m_device.current_vfo;
+        radio = scan_vfo_record{};
+        radio.frequency = 460000000;
+        radio.modulation = c.mode;
+        radio.bandwidth = c.code;
+        SetField<DWORD>(radio, kIFBandwidth, c.hz);
+        EventArgs none;
+        EXPECT_TRUE(view->OnControlEvent(IDC_RV_FILTER_SELECT_KNOB, 9, none)); // the operator takes over
+        ASSERT_EQ(view->m_vfoMode, 0xFF);
+        view->PollActiveVfo();
+        EXPECT_EQ(ByValue(ActiveRecord().bandwidth), c.wantCode);
+        EXPECT_EQ(Field<DWORD>(ActiveRecord(), kIFBandwidth), c.wantHz);
+        EXPECT_EQ(ByValue(ActiveRecord().modulation), c.mode);
+        view->m_bandwidthLabel.SetCaption("");
+        view->UpdateButtons(&ActiveRecord(), "");
+        EXPECT_STREQ(view->m_bandwidthLabel.GetCaption().c_str(), c.shown);
+    }
+}
+
 TEST_F(IcomViewsTest, PCR100SelectorsKeepTheWideFilterWithWideFmAndThePollAppliesTheLimits) {
     ASSERT_TRUE(Open<CPCR100View>());
     ActiveRecord() = SettledRecord();
