@@ -460,9 +460,10 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
     int written = FILE_OK;
     int error = 0;
     std::string path;
-    // Only the tray is read: the entries already in the file are not needed to append one. A
-    // file damaged past its tray shows at the append, and is passed over as one damaged at its
-    // start is.
+    // Only the tray is read: the entries already in the file are not needed to append one. The
+    // append judges the whole file as the reader does, walking it once per change by someone
+    // else (the end it found and wrote is remembered for the process): a file damaged past
+    // its tray shows there, and is passed over as one damaged at its start is.
     for (int number = 1; number <= kJournalsADay; ++number) {
         std::unique_ptr<File> file = DayJournal(when, FILE_MODE_LABEL, &passedOver, &number);
         path = file->m_path;

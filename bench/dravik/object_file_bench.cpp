@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -91,6 +92,32 @@ void BM_Journal1000OpenAppends(benchmark::State& state) {
 }
 BENCHMARK(BM_Journal1000OpenAppends)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The journal view's way on a day already long: an append costs about what it costs on a
+// short day, as only the first append of the run walks the file. Arg: entries already there.
+void BM_JournalOpenAppendsOnADayOf(benchmark::State& state) {
+    std::unique_ptr<Log> entry(samples::NewLog(1));
+    const std::string path = NewJournal();
+    {
+        File journal(path, FILE_MODE_LABEL);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            if (journal.Append(*entry) != FILE_OK) state.SkipWithError("append failed");
+    }
+    for (auto _ : state) {
+        File journal(path, FILE_MODE_LABEL);
+        if (journal.Append(*entry) != FILE_OK) state.SkipWithError("append failed");
+    }
+    state.counters["appends/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    fs::remove(path);
+}
+BENCHMARK(BM_JournalOpenAppendsOnADayOf)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::printf("limit: an append on a day of 10000 entries costs at most twice one on a day of 10 "
+                "(BM_JournalOpenAppendsOnADayOf/10000 against /10)\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -253,20 +256,58 @@ void File::SetObject(Object* object) {
     m_status = FILE_OK;
 }
 
-void File::RememberEnd(off_t end, off_t size, const struct stat& info) {
-    m_knownEnd = end;
-    m_knownSize = size;
-    m_knownInode = info.st_ino;
-    m_knownDevice = info.st_dev;
-    m_knownChange = info.st_mtim;
+namespace {
+
+// Where a file's whole records end, as this program last judged or wrote it, by file (device
+// and inode) and the kind read from it. Shared by every record of the process: the journal
+// view opens the day's journal afresh for each entry. A file whose size or times differ from
+// those seen then was changed by someone else and is walked again.
+struct KnownFileEnd {
+    off_t end = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+
+using FileKey = std::tuple<dev_t, ino_t, uint32_t>;
+
+std::mutex& KnownEndsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::map<FileKey, KnownFileEnd>& KnownEnds() {
+    static auto* ends = new std::map<FileKey, KnownFileEnd>;
+    return *ends;
+}
+
+// Files the program appends to at once are few: past this many, the table starts again.
+constexpr size_t kMaxKnownEnds = 64;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+void File::RememberEnd(off_t end, off_t size, const struct stat& info) const {
+    const std::lock_guard<std::mutex> hold(KnownEndsLock());
+    auto& ends = KnownEnds();
+    if (ends.size() >= kMaxKnownEnds) ends.clear();
+    ends[FileKey(info.st_dev, info.st_ino, m_expectedType)] = {end, size, info.st_mtim, info.st_ctim};
 }
 
 bool File::KnownEnd(const struct stat& info, off_t* end) const {
-    if (m_knownSize < 0 || info.st_size != m_knownSize || info.st_ino != m_knownInode ||
-        info.st_dev != m_knownDevice || info.st_mtim.tv_sec != m_knownChange.tv_sec ||
-        info.st_mtim.tv_nsec != m_knownChange.tv_nsec)
+    const std::lock_guard<std::mutex> hold(KnownEndsLock());
+    auto& ends = KnownEnds();
+    const auto known = ends.find(FileKey(info.st_dev, info.st_ino, m_expectedType));
+    if (known == ends.end()) return false;
+    if (info.st_size != known->second.size || !SameTime(info.st_mtim, known->second.modified) ||
+        !SameTime(info.st_ctim, known->second.changed)) {
+        ends.erase(known);
         return false;
-    *end = m_knownEnd;
+    }
+    *end = known->second.end;
     return true;
 }
 
@@ -387,7 +428,8 @@ int File::Append(const Object& entry) {
     int status = FILE_OK;
     struct stat info;
     off_t end = 0;
-    // A file unchanged since this record last read or appended to it need not be walked.
+    // A file unchanged since the program last read it whole or appended to it need not be
+    // walked again: only a file changed by someone else is judged afresh.
     if (::fstat(m_lockFd, &info) != 0)
         status = FILE_READ_ERROR;
     else if (!KnownEnd(info, &end))

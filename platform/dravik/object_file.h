@@ -115,15 +115,11 @@ private:
     // Where an append goes in the locked file: after its last whole record, judged as a reader
     // judges the file (every record decoded); a file the reader cannot read answers why.
     int AppendEnd(const struct stat& info, off_t* end) const;
-    // Where the whole records end, as last seen by this record, so repeated appends need not
-    // walk the file; trusted only while the file is the same one, unchanged.
-    void RememberEnd(off_t end, off_t size, const struct stat& info);
+    // Where the whole records end, as last judged or written by any record of the process, so
+    // an append need not walk a file it already knows; trusted only while the file is the
+    // same one with the same size and times.
+    void RememberEnd(off_t end, off_t size, const struct stat& info) const;
     bool KnownEnd(const struct stat& info, off_t* end) const;
-    off_t m_knownEnd = 0;
-    off_t m_knownSize = -1;
-    ino_t m_knownInode = 0;
-    dev_t m_knownDevice = 0;
-    struct timespec m_knownChange {};
     int m_status = FILE_NO_OBJECT;
     int m_mode = FILE_MODE_READ;
     uint32_t m_expectedType = 0;

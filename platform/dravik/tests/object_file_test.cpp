@@ -12,10 +12,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -639,6 +641,58 @@ TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) 
             EXPECT_FALSE(reread.m_tornTail);
             ASSERT_EQ(reread.GetObject()->List().size(), c.kept + 1);
             EXPECT_EQ(reread.GetObject()->List().back()->m_id, 9u);
+        }
+    }
+}
+
+// An append remembers where the records it judged and wrote end, for every record of the
+// program; a file someone else changed since (rewritten in place, or replaced under its name)
+// is judged afresh, and one the reader can no longer read is left as it is.
+TEST_F(ObjectFileTest, AJournalChangedBehindTheRememberedEndIsJudgedAfresh) {
+    const auto damage = [](std::string bytes, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            bytes[i] = char(0x5A ^ i);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        bool replaced; // a new file under the name, else the same file written over
+    } cases[] = {{"written over in place, its size kept", false}, {"replaced by a damaged copy", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("changed.qwj");
+        fs::remove(path);
+        // The program's own record of the journal makes it; the later appends are each made by
+        // a new record, as the journal view makes them, and find the end remembered.
+        File keeper(path, FILE_MODE_CREATE);
+        keeper.SetObject(samples::Journal(0).release());
+        ASSERT_EQ(keeper.Append(*std::unique_ptr<Log>(samples::NewLog(0))), FILE_OK);
+        const size_t second = ReadAll(path).size();
+        for (uint32_t i = 1; i < 3; ++i) {
+            File journal(path, FILE_MODE_LABEL);
+            journal.abandon();
+            ASSERT_EQ(journal.Append(*std::unique_ptr<Log>(samples::NewLog(i))), FILE_OK);
+        }
+        const size_t third = second + Bytes(*std::unique_ptr<Log>(samples::NewLog(1))).size();
+        keeper.abandon();
+        const std::string bad = damage(ReadAll(path), second + kRecordHeaderSize, third);
+        if (c.replaced) {
+            const std::string copy = WriteRaw("changed.tmp", bad);
+            ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+        } else {
+            std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << bad;
+            // The file system's clock may not have moved since the last append: its time is
+            // set as a later write would have.
+            const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+        }
+        ASSERT_EQ(ReadAll(path).size(), bad.size());
+        File opened(path, FILE_MODE_LABEL);
+        opened.abandon();
+        for (File* journal : {&keeper, &opened}) {
+            const int status = journal->Append(*std::unique_ptr<Log>(samples::NewLog(9)));
+            EXPECT_TRUE(IsDamagedFileStatus(status)) << FileStatusText(status);
+            EXPECT_TRUE(ReadAll(path) == bad) << "the changed file is left as it is";
         }
     }
 }
