@@ -551,12 +551,22 @@ bool CEnhancedLogView::IsOwnJournalFile(const std::string& path) const {
 }
 
 void CEnhancedLogView::ClearJournal() {
-    GetReportCtrl().ResetContent();
-    GetReportCtrl().Populate();
     // Only the journal the view showed, and only one of the program's own journal files: the
     // stored "LogFile" names the file last written, which may be another day's or, from a
     // profile edited by hand, any file at all.
-    if (IsOwnJournalFile(m_shownJournal)) ::unlink(m_shownJournal.c_str());
+    if (IsOwnJournalFile(m_shownJournal) && ::unlink(m_shownJournal.c_str()) != 0 && errno != ENOENT) {
+        // The entries are still in the file, and would be back at the next opening: the view
+        // keeps showing them.
+        const int error = errno;
+        const std::string text = "The journal \"" + m_shownJournal +
+                                 "\" cannot be deleted: " + std::strerror(error) +
+                                 ".\n\nIts entries are kept.";
+        CScanApp::GetScanApp()->ErrorMessage("Journal", text.c_str(), kTraceSource, __LINE__, 0,
+                                             MB_ICONERROR);
+        return;
+    }
+    GetReportCtrl().ResetContent();
+    GetReportCtrl().Populate();
     m_shownJournal.clear();
     if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
         if (Object* root = document->GetRoot()) root->DestroyList();

@@ -95,7 +95,8 @@ public:
     // Key 0 date and time, 1 frequency, 2 system and ID, 3 name, 4 air time; above 4 keeps the
     // order. The key and direction are stored either way.
     virtual void SetSort(int key);
-    // Empties the report and deletes the journal file.
+    // Empties the report and deletes the journal file; a file that cannot be deleted is said
+    // why, and the report keeps its rows.
     virtual void ClearJournal();
     virtual void AddHistoryRecord(const scan_history_record& record, Object* channel, Object* second,
                                   const Radio* radio);

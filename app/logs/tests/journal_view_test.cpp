@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -376,6 +379,40 @@ TEST_F(JournalViewTest, ClearingAsksFirstAndCancelKeepsEverything) {
     EXPECT_EQ(boxes[0].text, "Are you sure you want to clear all recorded journal entries for this file?");
     EXPECT_EQ(boxes[0].type, UINT(MB_OKCANCEL | MB_ICONERROR));
     EXPECT_EQ(recorder.MessageBeeps(), (std::vector<UINT>{MB_ICONERROR, MB_ICONERROR}));
+}
+
+// A journal that cannot be deleted keeps its rows in the view, since they are still in the file
+// and would be back at the next opening; the operator reads why, once for the click.
+TEST_F(JournalViewTest, AJournalThatCannotBeDeletedStaysShown) {
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
+    SmallFilesystem disk(64 * 1024, folder);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->AddLog(Entry(145000000, kDay).get(), radio.get());
+    const std::string path = view->m_journalPath;
+    ASSERT_TRUE(Exists(path));
+    ASSERT_EQ(::mount(nullptr, disk.Root().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    DialogRecorder recorder;
+    recorder.ScriptAnswer(IDOK);
+    ClickTask(view, ID_JOURNAL_CLEAR);
+    const bool kept = Exists(path);
+    ASSERT_EQ(::mount(nullptr, disk.Root().c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 1);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 2u) << "the question, then why the journal stays";
+    EXPECT_NE(boxes[1].text.find("\"" + path + "\" cannot be deleted: Read-only file system"),
+              std::string::npos)
+        << boxes[1].text;
+
+    // Writable again: the clear goes through.
+    recorder.ScriptAnswer(IDOK);
+    ClickTask(view, ID_JOURNAL_CLEAR);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 0);
+    EXPECT_EQ(recorder.Boxes().size(), 3u);
 }
 
 // Clear deletes only the journal whose entries the view shows, and only a journal file of the
