@@ -7,6 +7,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
 #include "radio/radioview.h"
@@ -188,23 +189,40 @@ void CVFOView::CommitVfo(int n) {
     editing = 0;
 }
 
+CButton* CVFOView::HoldButton(int n) const {
+    if (!radioView) return nullptr;
+    return dynamic_cast<CButton*>(radioView->GetDlgItem(int(IDC_RV_VFO1 + n - 1)));
+}
+
+// A panel without hold buttons (a trunking or DMA scanner's) tunes by the scanner's own channels:
+// the pane's VFOs cannot reach that radio, and the operator is told so instead of nothing.
+void CVFOView::RefuseWithoutHoldButton(const std::string& command) {
+    const Rig* rig = radioView ? radioView->rig : nullptr;
+    const std::string radio = rig ? rig->name : std::string("This radio");
+    ShowRefusal(command + " refused: " + radio + " tunes by its own channels and cannot hold a VFO");
+}
+
 // Selects VFO n as its hold button does: the view's handler inverts the button, so it is
 // unchecked first and ends checked.
-void CVFOView::SelectVfo(int n) {
-    if (!radioView) return;
-    const UINT id = UINT(IDC_RV_VFO1 + n - 1);
-    auto* button = dynamic_cast<CButton*>(radioView->GetDlgItem(int(id)));
-    if (!button) return;
+bool CVFOView::SelectVfo(int n) {
+    CButton* button = HoldButton(n);
+    if (!button) return false;
     button->SetCheck(0);
-    radioView->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(button->m_hWnd));
+    radioView->SendMessage(WM_COMMAND, MAKEWPARAM(UINT(IDC_RV_VFO1 + n - 1), BN_CLICKED),
+                           LPARAM(button->m_hWnd));
+    return true;
 }
 
 void CVFOView::OnVfoButton(UINT id) {
-    SelectVfo(int(id - IDC_VFO_BUTTON1) + 1);
+    const int n = int(id - IDC_VFO_BUTTON1) + 1;
+    if (radioView && !SelectVfo(n)) RefuseWithoutHoldButton("VFO " + std::to_string(n));
 }
 
 void CVFOView::OnStartScan() {
     if (!radioView) return;
+    // Refused before the scan is paused: stepping VFOs that never reach the radio would hold it
+    // for nothing.
+    if (!HoldButton(1)) return RefuseWithoutHoldButton("VFO scan");
     radioView->EnterManualMode();
     vfoScanning = 1;
     radioView->m_vfoPaneLock = 255;

@@ -103,7 +103,9 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
 private:
-    void SelectVfo(int n);
+    CButton* HoldButton(int n) const;
+    void RefuseWithoutHoldButton(const std::string& command);
+    bool SelectVfo(int n);
     void StartScanTimer();
     bool HasView() const;
 };

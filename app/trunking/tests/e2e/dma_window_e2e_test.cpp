@@ -23,11 +23,15 @@
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
 #include "mfc/file_dialog.h"
+#include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
+#include "radio/vfo_view.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "shell/tab_view_container.h"
 #include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
+#include "testing/ui/queued_input.h"
 #include "testing/ui/status_message.h"
 #include "testing/uniden_gss_emulator.h"
 
@@ -234,6 +238,37 @@ TEST_F(DmaWindowE2eTest, HoldLockOutAndHitsGoThroughTheProfileList) {
     EXPECT_EQ(logs.back()->m_startTime, 1002);
     EXPECT_EQ(logs.front()->m_info, "Metro, Fire Ops, Dispatch");
     EXPECT_EQ(logs.front()->m_radioType, kType);
+}
+
+TEST_F(DmaWindowE2eTest, TheVfoTabsButtonsSayWhyTheScannerCannotHoldAVfo) {
+    ASSERT_TRUE(RunUntil([&] { return rig->IsEngineOpen() != FALSE; }, 10000));
+    auto* pane = dynamic_cast<CVFOView*>(frame->VfoRole());
+    ASSERT_NE(pane, nullptr);
+    CTabViewContainer& tabs = frame->GetTabContainer();
+    for (int i = 0; i < tabs.GetViewCount(); ++i)
+        if (tabs.GetView(i) == pane) tabs.SetActiveIndex(i);
+    AfxGetMainWnd()->MoveWindow(0, 0, 1400, 1000, TRUE);
+    frame->MoveWindow(0, 0, 1200, 900, TRUE);
+    ProcessPendingEvents();
+    view->m_vfo[1].frequency = 154100000;
+    const BYTE active = view->m_activeVfo;
+
+    // The scanner tunes by its profile: the click is refused aloud and no VFO is held or stepped.
+    const struct {
+        QWidget* button;
+        const char* command;
+    } clicks[] = {{pane->m_buttons[0].GetWidget(), "VFO 1"}, {pane->m_start.GetWidget(), "VFO scan"}};
+    for (const auto& click : clicks) {
+        ASSERT_NE(click.button, nullptr) << click.command;
+        const unsigned refusals = RefusalsShown();
+        QueueClick(click.button);
+        ASSERT_TRUE(RunUntil([&] { return RefusalsShown() > refusals; }, 10000))
+            << click.command << " said nothing";
+        EXPECT_EQ(LastRefusal(), std::string(click.command) + " refused: " + kRigName +
+                                     " tunes by its own channels and cannot hold a VFO");
+        EXPECT_EQ(view->m_activeVfo, active) << click.command;
+        EXPECT_EQ(pane->vfoScanning, 0) << click.command;
+    }
 }
 
 TEST_F(DmaWindowE2eTest, WithoutAProfileTheDisplaySaysHowToLoadOne) {
