@@ -95,6 +95,7 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     // there would be taken for a damaged one, and the operator would never learn the cause.
     int status = FILE_OK;
     std::string failedPath;
+    std::string notPutBack; // where the file under the failed name is, when not back under it
     std::string made;
     // A file already under a name the list takes (a damaged group the window refused, or the
     // operator's own) is moved aside whole before the new one is written, and the description
@@ -108,7 +109,7 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
         if (status == FILE_OK) status = WriteObjectFile(path, object);
         if (status != FILE_OK) {
             // The old file goes back under its name: nothing took its place.
-            if (!keptAs.empty()) ::rename(keptAs.c_str(), path.c_str());
+            if (!keptAs.empty()) PutFileBack(keptAs, path, &notPutBack);
             failedPath = path;
             return false;
         }
@@ -194,7 +195,8 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     if (description) *description = made;
     if (status != FILE_OK) {
         if (failure)
-            *failure = "\"" + failedPath + "\" could not be written: " + FileStatusText(status) + ".";
+            *failure = "\"" + failedPath + "\" could not be written: " + FileStatusText(status) + "." +
+                       (notPutBack.empty() ? "" : " " + notPutBack);
         return status;
     }
     app->WriteProfileStringA(profileSection.c_str(), kScanListKey, listPath.c_str());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -354,9 +355,9 @@ void File::Unlock() {
     m_lockFd = -1;
 }
 
-int SetFileAside(const std::string& path, std::string* keptAs) {
+int SetFileAside(const std::string& path, std::string* keptAs, const std::string& suffix) {
     for (int number = 1; number < 1000; ++number) {
-        const std::string aside = path + ".old" + (number > 1 ? std::to_string(number) : std::string());
+        const std::string aside = path + suffix + (number > 1 ? std::to_string(number) : std::string());
         struct stat taken;
         if (::lstat(aside.c_str(), &taken) == 0) continue;
         if (::rename(path.c_str(), aside.c_str()) != 0) return FileStatusOfErrno(errno, FILE_WRITE_ERROR);
@@ -364,6 +365,15 @@ int SetFileAside(const std::string& path, std::string* keptAs) {
         return FILE_OK;
     }
     return FILE_WRITE_ERROR;
+}
+
+int PutFileBack(const std::string& keptAs, const std::string& path, std::string* why) {
+    if (::rename(keptAs.c_str(), path.c_str()) == 0) return FILE_OK;
+    const int error = errno;
+    if (why)
+        *why = "The file that was under the name could not be put back (" +
+               std::string(std::strerror(error)) + "): it is kept as \"" + keptAs + "\".";
+    return FileStatusOfErrno(error, FILE_WRITE_ERROR);
 }
 
 int WriteObjectFile(const std::string& path, const Object& object) {

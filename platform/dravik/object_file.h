@@ -60,9 +60,12 @@ const char* FileStatusText(int status);
 bool IsDamagedFileStatus(int status);
 
 // Moves the file at `path` aside to a free name beside it ("<path>.old", then "<path>.old2"
-// and on), so a new file can take the name and the old one is kept whole; `keptAs` receives the
-// new name. Answers a FileStatus.
-int SetFileAside(const std::string& path, std::string* keptAs);
+// and on; `suffix` in place of ".old"), so a new file can take the name and the old one is kept
+// whole; `keptAs` receives the new name. Answers a FileStatus.
+int SetFileAside(const std::string& path, std::string* keptAs, const std::string& suffix = ".old");
+// Puts a file set aside back under `path`, as nothing took its place. Answers a FileStatus; on
+// failure `why` (when given) receives a sentence for the operator naming where the file is.
+int PutFileBack(const std::string& keptAs, const std::string& path, std::string* why = nullptr);
 
 // Writes `object` to `path` as a one-record file, under the file's lock, replacing it
 // atomically. Answers a FileStatus.

@@ -1,6 +1,7 @@
 #include "dravik/scan_app.h"
 
 #include "dravik/object.h"
+#include "dravik/object_file.h"
 #include "dravik/profile_batch.h"
 #include "dravik/profile_trust.h"
 #include "dravik/settings_text.h"
@@ -250,14 +251,6 @@ FileIdentity IdentityOf(const std::string& path) {
     return identity;
 }
 
-// A name beside `path` that nothing holds yet, for the file as it was found.
-std::string SetAsideName(const std::string& path) {
-    std::string name = path + ".untrusted";
-    for (int n = 2; IdentityOf(name).exists || access(name.c_str(), F_OK) == 0; ++n)
-        name = path + ".untrusted-" + std::to_string(n);
-    return name;
-}
-
 // One settings file as the program holds it: the file's values as last read or written, and
 // the program's changes on top that wait for the file (a removed key waits as "none"). The
 // file is read again when something else changed it; the changes still waiting are laid over
@@ -378,16 +371,14 @@ private:
         std::string names;
         for (const QString& key : dropped)
             names += (names.empty() ? "" : ", ") + key.toStdString();
-        std::string kept;
-        if (readError_.empty()) {
-            const std::string aside = SetAsideName(path_);
-            if (rename(path_.c_str(), aside.c_str()) == 0) {
-                if (WriteFileAtomically(path_, SettingsFileText(file_).toStdString(), 0600)) {
-                    identity_ = IdentityOf(path_);
-                    kept = aside;
-                } else {
-                    rename(aside.c_str(), path_.c_str());
-                }
+        std::string kept, notPutBack;
+        std::string aside;
+        if (readError_.empty() && SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
+            if (WriteFileAtomically(path_, SettingsFileText(file_).toStdString(), 0600)) {
+                identity_ = IdentityOf(path_);
+                kept = aside;
+            } else {
+                PutFileBack(aside, path_, &notPutBack);
             }
         }
         std::string text =
@@ -396,6 +387,7 @@ private:
         text += kept.empty() ? ", in this run nor while the file stays open to others."
                              : ". The file as it was found is kept as \"" + kept +
                                    "\"; the settings go on in a copy that is the user's alone.";
+        if (!notPutBack.empty()) text += " " + notPutBack;
         text += "\n\nSet those settings again where they are made, if they are wanted.";
         TellOnce("set aside:" + path_, text);
     }

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,20 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+// The rename of the named file fails as one the system refuses: the program's calls to rename
+// come here first. Every other rename goes through.
+namespace {
+std::string refusedRenameFrom;
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    if (!refusedRenameFrom.empty() && refusedRenameFrom == from) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -291,6 +307,36 @@ TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten)
     ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
     EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old2\n"), std::string::npos) << description;
     EXPECT_TRUE(read(group + ".old2") == damaged);
+}
+
+// When the file set aside cannot even be put back, the operator reads where it is: no file
+// is lost without its new name. (The rename back is made to fail here, as no fault of the
+// system's own fails it alone after the rename aside succeeded.)
+TEST_F(RigScanListsTest, AFileThatCannotBePutBackIsNamedWhereItIs) {
+    Rig* rig = MakeRig("R8500", 1, false);
+    const std::string group = Doc("R8500_VHFSample.qwg");
+    const std::string damaged(3000, '\x5A');
+    std::ofstream(group, std::ios::binary | std::ios::trunc) << damaged;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16384; // the browsing sample group is far larger
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    refusedRenameFrom = group + ".old";
+    std::string description, failure;
+    const int status = rig->CreateEzSearchList(&description, &failure);
+    refusedRenameFrom.clear();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, FILE_TOO_LARGE);
+    EXPECT_NE(failure.find("\"" + group + "\" could not be written: file is too large."), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("could not be put back (Permission denied): it is kept as \"" + group + ".old\"."),
+              std::string::npos)
+        << failure;
+    std::ifstream in(group + ".old", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
 }
 
 // On a nearly full disk the new group cannot be written: the damaged copy set aside for it is
