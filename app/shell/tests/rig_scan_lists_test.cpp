@@ -10,16 +10,15 @@
 #include "dravik/scan_app.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
+#include "testing/refused_rename.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,20 +26,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
-
-// The rename of the named file fails as one the system refuses: the program's calls to rename
-// come here first. Every other rename goes through.
-namespace {
-std::string refusedRenameFrom;
-} // namespace
-
-extern "C" int rename(const char* from, const char* to) {
-    if (!refusedRenameFrom.empty() && refusedRenameFrom == from) {
-        errno = EACCES;
-        return -1;
-    }
-    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
-}
 
 namespace {
 
@@ -323,10 +308,10 @@ TEST_F(RigScanListsTest, AFileThatCannotBePutBackIsNamedWhereItIs) {
     rlimit small = old;
     small.rlim_cur = 16384; // the browsing sample group is far larger
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    refusedRenameFrom = group + ".old";
+    RefusedRenameFrom() = group + ".old";
     std::string description, failure;
     const int status = rig->CreateEzSearchList(&description, &failure);
-    refusedRenameFrom.clear();
+    RefusedRenameFrom().clear();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, FILE_TOO_LARGE);

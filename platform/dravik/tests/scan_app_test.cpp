@@ -3,6 +3,7 @@
 #include "dravik/profile_batch.h"
 
 #include "testing/profile_faults.h"
+#include "testing/refused_rename.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
@@ -744,6 +745,42 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         EXPECT_EQ(app_->GetProfileStringA("Audio", "MixerCommand", ""), "pavucontrol");
         EXPECT_NE(FileText(profile).find("MixerCommand=pavucontrol"), std::string::npos);
     }
+}
+
+// A planted profile set aside whose safe copy cannot be written goes back under its name; when
+// even that rename fails, the notice names where the file is.
+TEST_F(ScanAppTest, APlantedProfileThatCannotBePutBackIsNamedWhereItIs) {
+    TemporaryVeltrimHome home;
+    const std::string folder = home.ConfigPath("Brakken");
+    const std::string profile = folder + "/Veltrim.conf";
+    std::filesystem::create_directories(folder);
+    const std::string planted =
+        "[Audio]\nMixerCommand=/usr/bin/touch /tmp/planted\n[Settings]\nUseCompactView=1\n";
+    std::ofstream(profile) << planted;
+    ASSERT_EQ(chmod(profile.c_str(), 0666), 0);
+    DialogRecorder recorder;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4; // below any settings text: the copy cannot be written
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RefusedRenameFrom() = profile + ".untrusted";
+    const std::string mixer = app_->GetProfileStringA("Audio", "MixerCommand", "");
+    RefusedRenameFrom().clear();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(mixer, "");
+    EXPECT_FALSE(FileExists(profile));
+    EXPECT_EQ(FileText(profile + ".untrusted"), planted) << "kept whole";
+    std::vector<std::string> notices;
+    for (const auto& box : recorder.Boxes())
+        if (box.text.find("not used") != std::string::npos) notices.push_back(box.text);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("could not be put back (Permission denied): it is kept as \"" + profile +
+                              ".untrusted\"."),
+              std::string::npos)
+        << notices[0];
 }
 
 // The settings are the main thread's: a read or write from another thread is refused and named
