@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -40,6 +41,31 @@ struct RangeRow {
     uint32_t start, stop, step;
     uint8_t modulation;
     const char* name;
+};
+
+// The file-size limit below the browsing sample group while it lives: a write past it fails
+// with EFBIG (its signal ignored, as the program does).
+class FileSizeLimit {
+public:
+    FileSizeLimit() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+        rlimit small{};
+        if (getrlimit(RLIMIT_FSIZE, &old_) == 0) {
+            small = old_;
+            small.rlim_cur = 16384;
+        }
+        if (small.rlim_cur != 16384 || setrlimit(RLIMIT_FSIZE, &small) != 0)
+            ADD_FAILURE() << "the file-size limit could not be set";
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*previous_)(int);
+    rlimit old_{};
 };
 
 class RigScanListsTest : public TemporaryHomeTest {
@@ -218,17 +244,11 @@ TEST_F(RigScanListsTest, AFileThatCannotBeWrittenLeavesTheOldListAndSaysWhy) {
     app_.WriteProfileStringA(rig->profileSection.c_str(), "ScanListFile", list.c_str());
     const auto before = Entries(list);
 
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16384; // the browsing sample group is far larger
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<FileSizeLimit> limit(std::in_place);
     std::string description = "old text";
     std::string failure;
     const int status = rig->CreateEzSearchList(&description, &failure);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.reset();
 
     EXPECT_EQ(status, FILE_TOO_LARGE);
     EXPECT_EQ(failure, "\"" + Doc("R8500_VHFSample.qwg") + "\" could not be written: file is too large.");
@@ -276,16 +296,10 @@ TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten)
     // A second damaged copy takes the next free name; past the file-size limit the write fails
     // and the damaged copy is back under its own name.
     write(group, damaged);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16384; // the browsing sample group is far larger
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<FileSizeLimit> limit(std::in_place);
     std::string failure;
     const int status = rig->CreateEzSearchList(&description, &failure);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.reset();
     EXPECT_EQ(status, FILE_TOO_LARGE);
     EXPECT_TRUE(read(group) == damaged) << "the damaged copy is back";
     EXPECT_FALSE(std::filesystem::exists(group + ".old2"));
@@ -302,18 +316,12 @@ TEST_F(RigScanListsTest, AFileThatCannotBePutBackIsNamedWhereItIs) {
     const std::string group = Doc("R8500_VHFSample.qwg");
     const std::string damaged(3000, '\x5A');
     std::ofstream(group, std::ios::binary | std::ios::trunc) << damaged;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16384; // the browsing sample group is far larger
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<FileSizeLimit> limit(std::in_place);
     RefusedRenameFrom() = group + ".old";
     std::string description, failure;
     const int status = rig->CreateEzSearchList(&description, &failure);
     RefusedRenameFrom().clear();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    limit.reset();
     EXPECT_EQ(status, FILE_TOO_LARGE);
     EXPECT_NE(failure.find("\"" + group + "\" could not be written: file is too large."), std::string::npos)
         << failure;
