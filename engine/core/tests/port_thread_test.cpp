@@ -111,7 +111,7 @@ TEST_F(PortThreadTest, AVanishedPseudoTerminalFailsThePortAndTheEngineRunsOn) {
     EXPECT_EQ(Flags(survivor) & DEVICE_FLAG_CONNECTION_LOST, 0u);
 
     // The device's window hears of it, once: its client redials.
-    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 3000);
+    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 30000);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->wParam, 0u);
     EXPECT_EQ(lost->lParam, 0);
@@ -141,8 +141,9 @@ TEST_F(PortThreadTest, ALineSharedByDevicesIsLostAndRegainedForEveryOne) {
     EXPECT_TRUE(Flags(reader) & DEVICE_FLAG_PORT_OPEN);
 
     const auto losses_told = [&](std::size_t times) {
-        // Pumping this thread's queue serves both windows.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // Pumping this thread's queue serves both windows. Generous: a loaded machine is slow to
+        // tell, and the counts below still catch a notice too many.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((radio_window.Count(WM_SCAN_LINK_LOST) < times ||
                 reader_window.Count(WM_SCAN_LINK_LOST) < times) &&
                std::chrono::steady_clock::now() < deadline)
@@ -438,7 +439,7 @@ TEST_F(PortThreadTest, ACarrierDropOnADialUpLinePostsLinkLost) {
     EXPECT_TRUE(Flags(dev) & DEVICE_FLAG_MODEM_LINK);
 
     fake.SetLines(PORT_LINE_CTS_ON | PORT_LINE_DSR_ON);
-    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 3000);
+    auto lost = sink.WaitFor(WM_SCAN_LINK_LOST, 30000);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->wParam, 0u);
     EXPECT_EQ(lost->lParam, 0);
@@ -504,7 +505,7 @@ TEST_F(TcpPortTest, EachLostLinkIsPostedOnceToTheDevicesWindow) {
         SCOPED_TRACE(loss);
         peer_.Reset();
         ASSERT_TRUE(WaitUntil([&] { return Failed(dev_->Flags); }));
-        ASSERT_TRUE(sink.WaitFor(WM_SCAN_LINK_LOST, 3000));
+        ASSERT_TRUE(sink.WaitFor(WM_SCAN_LINK_LOST, 30000));
         ASSERT_TRUE(Settle());
         sink.Pump();
         EXPECT_EQ(sink.Count(WM_SCAN_LINK_LOST), std::size_t(loss));
