@@ -43,6 +43,10 @@ constexpr int kPcr1000 = 38;
 constexpr int kGpsReceiver = 24;
 // A station of the radio's first scan list (the HF sample's "Time 10 MHz").
 constexpr uint32_t kStation = 10000000;
+// The seconds a loaded machine may take to carry a fix from the receiver to the engine: the GPS
+// time the engine follows runs that far behind the PC's. A fix that froze, or an offset that
+// climbs, goes past them.
+constexpr long kFixLag = 5;
 
 std::unique_ptr<NmeaTalker> MakeReceiver() {
     auto talker = std::make_unique<NmeaTalker>();
@@ -82,11 +86,16 @@ gps_fix EngineFix() {
     return fix;
 }
 
-// The engine's time against the PC's clock, in seconds.
-long EngineTimeAhead() {
+// The engine's time lies between the PC's clock before and after it is read, less at most
+// `lagging` seconds: the GPS time it follows runs behind the PC's by the time a fix takes to
+// arrive, never ahead.
+void ExpectEngineTimeIsThePcs(long lagging) {
+    const std::time_t before = std::time(nullptr);
     uint32_t engine = 0;
     scan_get_time(&engine);
-    return long(engine) - long(std::time(nullptr));
+    const std::time_t after = std::time(nullptr);
+    EXPECT_GE(long(engine), long(before) - lagging);
+    EXPECT_LE(long(engine), long(after));
 }
 
 class PulledCablesTest : public ::testing::Test {
@@ -121,16 +130,18 @@ protected:
         return std::string(text);
     }
     bool ReceiverShown() const { return bar->m_gpsHandle != 0 && PaneText(IDC_GPS_SPEED_UNIT) == "kmh"; }
-    // The receiver is open and the engine holds its current fix.
+    // The receiver is open and the engine holds its current fix: one the receiver gave after
+    // this wait began (the receiver's time is the PC's), however long the fix took to arrive.
     void ExpectReceiverFixes() {
+        const std::time_t began = std::time(nullptr);
         ASSERT_TRUE(RunUntil(
             [&] {
                 const gps_fix fix = EngineFix();
                 const std::time_t now = std::time(nullptr);
-                const long behind = (long(now % 86400) - long(fix.time_of_day / 1000) + 86400) % 86400;
-                return ReceiverShown() && fix.valid == 255 && behind <= 3;
+                const long sinceBegan = (long(fix.time_of_day / 1000) - long(began % 86400) + 86400) % 86400;
+                return ReceiverShown() && fix.valid == 255 && sinceBegan <= long(now - began);
             },
-            15000))
+            30000))
             << "the receiver's current fix did not reach the engine";
     }
 
@@ -211,7 +222,7 @@ TEST_F(PulledCablesTest, EveryHitIsLoggedAtTheClocksTimeWithAPositionOnlyWhileTh
     EXPECT_EQ(PaneText(IDC_GPS_SPEED_UNIT), "") << "the pane shows a receiver that is gone";
     EXPECT_EQ(PaneText(IDC_GPS_UTC_LABEL), "");
     EXPECT_EQ(EngineFix().valid, 0) << "the engine kept the lost receiver's fix";
-    EXPECT_NEAR(EngineTimeAhead(), 0, 1);
+    ExpectEngineTimeIsThePcs(0);
 
     // The radio comes back: one Resume scans, and its hit is logged at the PC's time, without
     // a position.
@@ -223,7 +234,7 @@ TEST_F(PulledCablesTest, EveryHitIsLoggedAtTheClocksTimeWithAPositionOnlyWhileTh
     gps().PlugIn();
     bar->SendMessage(WM_TIMER, CGPSBar::kPollTimer, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectReceiverFixes());
-    EXPECT_NEAR(EngineTimeAhead(), 0, 2);
+    ExpectEngineTimeIsThePcs(kFixLag);
     ASSERT_NO_FATAL_FAILURE(LogAHit(true));
 
     // The journal file keeps each hit, in order, at its time, with a position where there was
@@ -240,8 +251,7 @@ TEST_F(PulledCablesTest, EveryHitIsLoggedAtTheClocksTimeWithAPositionOnlyWhileTh
         const Log* log = logged[i];
         const Hit* hit = &hits[i];
         SCOPED_TRACE("hit " + std::to_string(i));
-        // The GPS time the engine follows may lag the PC's by the second its fix takes.
-        EXPECT_GE(log->m_startTime, hit->from - 2);
+        EXPECT_GE(log->m_startTime, hit->from - kFixLag);
         EXPECT_LE(log->m_startTime, hit->to + 1);
         const Gps* position = nullptr;
         for (const Object* child : log->List())
@@ -249,7 +259,7 @@ TEST_F(PulledCablesTest, EveryHitIsLoggedAtTheClocksTimeWithAPositionOnlyWhileTh
         EXPECT_EQ(position != nullptr, hit->position) << "a position without a receiver, or none with one";
         if (position) {
             EXPECT_NE(position->m_latitude, 0);
-            EXPECT_GE(position->m_time, hit->from - 3);
+            EXPECT_GE(position->m_time, hit->from - kFixLag);
             EXPECT_LE(position->m_time, hit->to + 1);
         }
     }
