@@ -5,8 +5,10 @@
 #include "win/messages.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <time.h>
 
 namespace {
@@ -36,22 +38,51 @@ bool PumpLikeTheDefault() {
 
 } // namespace
 
-std::uint64_t SkippingClock::MonotonicMilliseconds() {
+std::uint64_t SkippingClock::SystemMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u + skipped_ms_.load();
+    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1'000'000u;
+}
+
+std::uint64_t SkippingClock::MonotonicMilliseconds() {
+    std::lock_guard hold(mutex_);
+    if (holding_) return held_at_;
+    return SystemMilliseconds() + skipped_ms_ - held_ms_;
 }
 
 void SkippingClock::Skip(std::uint64_t milliseconds) {
-    skipped_ms_ += milliseconds;
+    {
+        std::lock_guard hold(mutex_);
+        skipped_ms_ += milliseconds;
+        held_at_ += milliseconds;
+    }
+    NotifyClockChanged();
+}
+
+void SkippingClock::Hold() {
+    std::lock_guard hold(mutex_);
+    if (holding_) return;
+    held_since_ = SystemMilliseconds();
+    held_at_ = held_since_ + skipped_ms_ - held_ms_;
+    holding_ = true;
+}
+
+void SkippingClock::Release() {
+    {
+        std::lock_guard hold(mutex_);
+        if (!holding_) return;
+        held_ms_ += SystemMilliseconds() - held_since_;
+        holding_ = false;
+    }
     NotifyClockChanged();
 }
 
 std::uint64_t SkippingClock::RealTime100ns() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    std::lock_guard hold(mutex_);
     return (std::uint64_t(now.tv_sec) + kEpochDifferenceSeconds) * 10'000'000u +
-           std::uint64_t(now.tv_nsec) / 100u + skipped_ms_.load() * 10'000u;
+           std::uint64_t(now.tv_nsec) / 100u + skipped_ms_ * 10'000u;
 }
 
 void RadioSession::SetUp() {
@@ -138,9 +169,30 @@ std::uint32_t RadioSession::CallUntilTimeOut(const std::function<std::uint32_t()
 }
 
 std::uint32_t RadioSession::CallOnALostPort(const std::function<std::uint32_t()>& call) {
-    const auto start = std::chrono::steady_clock::now();
+    // Should the loss not end the call within a generous while, the clock moves on past the
+    // time-out, so that the test ends, failing.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    bool timed_out = false;
+    clock_.Hold();
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended; })) return;
+        timed_out = true;
+        lock.unlock();
+        clock_.Release();
+        clock_.Skip(kSkipMs);
+    });
     const std::uint32_t status = call();
-    EXPECT_LT(SecondsSince(start), 8.0) << "ended by the loss, not by the wait's 10 s time-out";
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+    clock_.Release();
+    EXPECT_FALSE(timed_out) << "ended by the loss, not by the wait's time-out";
     Settle();
     return status;
 }

@@ -42,20 +42,31 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-// The system clock, moved forward by whatever the test skips.
+// The system clock, moved forward by whatever the test skips; its monotonic time can be held.
 class SkippingClock : public ClockSource {
 public:
     std::uint64_t MonotonicMilliseconds() override;
     std::uint64_t RealTime100ns() override;
     // Jumps ahead and lets the engine's waiting threads see it at once.
     void Skip(std::uint64_t milliseconds);
+    // The monotonic time stands still until Release, then goes on from where it stood: no wait
+    // timed on it runs out meanwhile, however slow the machine.
+    void Hold();
+    void Release();
 
 private:
-    std::atomic<std::uint64_t> skipped_ms_{0};
+    static std::uint64_t SystemMilliseconds();
+    std::mutex mutex_;
+    std::uint64_t skipped_ms_ = 0;
+    std::uint64_t held_ms_ = 0; // the time it stood still, over all holds
+    bool holding_ = false;
+    std::uint64_t held_at_ = 0;    // the time it stands at
+    std::uint64_t held_since_ = 0; // the system's time when the hold began
 };
 
 // What the fixture needs to know of a model.
@@ -106,8 +117,9 @@ protected:
     // the call. `gave_up` runs on this thread between the wait's turns.
     std::uint32_t CallUntilTimeOut(const std::function<std::uint32_t()>& call,
                                    const std::function<bool()>& gave_up);
-    // Runs `call`, a waiting export on a device whose port the port thread has seen fail, and
-    // answers what it answered; expects it to end on the loss, not on the wait's time-out.
+    // Runs `call`, a waiting export on a device whose port fails before or while it waits, and
+    // answers what it answered; expects it to end on the loss, not on the wait's time-out: the
+    // clock is held meanwhile, so that only the loss can end it.
     std::uint32_t CallOnALostPort(const std::function<std::uint32_t()>& call);
     // Runs `call`, a waiting export whose command the driver is to give up, and answers what
     // it answered; expects the driver's done message to have carried the failure (so the wait

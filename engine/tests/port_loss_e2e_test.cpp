@@ -43,11 +43,9 @@ TEST_F(SharedCivLine, ALossDuringAReadEndsItAndIsToldOnceAfterIt) {
         radio_->Vanish();
     });
     scan_vfo_record read = Vfo(0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_device_vfo_read(radio, &read), std::uint32_t(SCAN_E_NOT_IDLE));
-    const double seconds = SecondsSince(start);
+    EXPECT_EQ(CallOnALostPort([&] { return scan_device_vfo_read(radio, &read); }),
+              std::uint32_t(SCAN_E_NOT_IDLE));
     puller.join();
-    EXPECT_LT(seconds, 8.0) << "ended by the loss, not by the wait's 10 s time-out";
     EXPECT_TRUE(Lost(radio));
     Settle();
     EXPECT_EQ(sink_.Count(WM_SCAN_LINK_LOST), 1u) << "the window redials on it";
@@ -106,10 +104,13 @@ TEST_F(SharedCivLine, EveryDeviceOnTheLineHearsOfEachLossAndTheReopenOfEitherSer
         Settle();
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scan_close_device(board), 0u);
-    EXPECT_EQ(scan_close_device(radio), 0u);
-    EXPECT_LT(SecondsSince(start), 8.0) << "no farewell was waited for";
+    // Held clock: a farewell waited for would wait out its time-out, and fail the call.
+    EXPECT_EQ(CallOnALostPort([&] {
+                  EXPECT_EQ(scan_close_device(board), 0u);
+                  return scan_close_device(radio);
+              }),
+              0u)
+        << "no farewell was waited for";
     EXPECT_EQ(scan_device_count(), 0x0A00u);
 }
 
