@@ -745,6 +745,19 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         EXPECT_EQ(app_->GetProfileStringA("Audio", "MixerCommand", ""), "pavucontrol");
         EXPECT_NE(FileText(profile).find("MixerCommand=pavucontrol"), std::string::npos);
     }
+    // A profile not there yet is judged by its folder as found, not as the program's first write
+    // leaves it (the user's alone).
+    for (const mode_t folderMode : {mode_t(0700), mode_t(0777)}) {
+        SCOPED_TRACE(folderMode);
+        TemporaryVeltrimHome home;
+        const std::string folder = home.ConfigPath("Brakken");
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(chmod(folder.c_str(), folderMode), 0);
+        DialogRecorder recorder;
+        ASSERT_TRUE(app_->WriteProfileStringA("Settings", "HFFreqDisplayMHz", "0"));
+        const std::string refusal = app_->ProfileRefusalAsFound();
+        EXPECT_EQ(refusal.find("folder") != std::string::npos, folderMode == 0777) << refusal;
+    }
 }
 
 // A planted profile set aside whose safe copy cannot be written goes back under its name; when
