@@ -178,6 +178,14 @@ void CScanListGroupView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObjec
             if (m_pendingFill) m_pendingFill = entry->m_path;
             SetSheetHeading(entry->m_path);
         }
+    if (hint == kHintEntryReread && document && document->HintObject() == FirstEntry()) {
+        // Another window saved the scanned group: the grid shows the file as it is now (its old
+        // objects are gone), and the next resume scans it.
+        FillView(FirstEntry()->m_path);
+        if (auto* frame = dynamic_cast<CDeviceFrame*>(GetParentFrame())) frame->m_stallFlag = 255;
+        CView::OnUpdate(sender, hint, hintObject);
+        return;
+    }
     // An object another window changed (renamed, locked out, retuned) is shown as it is now;
     // the grid keeps what it showed when it was filled.
     if (document && document->HintObject()) RefreshObject(document->HintObject());

@@ -104,23 +104,49 @@ void Slot::Exchange(FieldStream& s) {
     }
 }
 
-int Slot::Load(int) {
-    Release();
-    if (m_path.empty()) return FILE_NOT_FOUND;
+namespace {
+
+// The file a slot names, read whole; null with the reason when it cannot be the slot's.
+File* ReadSlotFile(const Slot& slot, int* status) {
+    if (slot.m_path.empty()) {
+        *status = FILE_NOT_FOUND;
+        return nullptr;
+    }
     // A slot names its file itself (a received list's slot may name anything): a symbolic link
     // there is not followed.
     struct stat named {};
-    if (::lstat(m_path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) return FILE_READ_ERROR;
-    auto* file = new File(m_path, FILE_MODE_READ);
-    int status = file->Status();
+    if (::lstat(slot.m_path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        *status = FILE_READ_ERROR;
+        return nullptr;
+    }
+    auto* file = new File(slot.m_path, FILE_MODE_READ);
+    *status = file->Status();
     Object* object = file->GetObject();
-    if (status == FILE_OK && !object) status = FILE_NO_OBJECT;
-    if (status == FILE_OK && m_typeCode != 0 && object->Type() != m_typeCode) status = FILE_WRONG_KIND;
-    if (status != FILE_OK) {
+    if (*status == FILE_OK && !object) *status = FILE_NO_OBJECT;
+    if (*status == FILE_OK && slot.m_typeCode != 0 && object->Type() != slot.m_typeCode)
+        *status = FILE_WRONG_KIND;
+    if (*status != FILE_OK) {
         file->abandon();
         delete file;
-        return status;
+        return nullptr;
     }
+    return file;
+}
+
+} // namespace
+
+int Slot::Load(int) {
+    Release();
+    int status = FILE_OK;
+    if (File* file = ReadSlotFile(*this, &status)) Adopt(file);
+    return status;
+}
+
+int Slot::Reload() {
+    int status = FILE_OK;
+    File* file = ReadSlotFile(*this, &status);
+    if (!file) return status;
+    Release();
     Adopt(file);
     return FILE_OK;
 }

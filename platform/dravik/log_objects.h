@@ -119,6 +119,9 @@ public:
     // object afterwards; otherwise the entry stays empty-loaded and the answer says why
     // (FILE_WRONG_KIND when the file holds another kind than the entry declares).
     int Load(int flags);
+    // Reads the entry's file again, as Load does; when it cannot be read the entry keeps what
+    // it held. FILE_OK when the entry holds the file's object afterwards.
+    int Reload();
     // Lets go of the loaded file record and its object; the entry becomes empty-loaded.
     void Unload() { Release(); }
     void Release();

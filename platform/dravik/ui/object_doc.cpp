@@ -134,6 +134,7 @@ BOOL CObjectDoc::OnSaveDocument(LPCSTR path) {
                           "elsewhere with File > Save As.");
         return FALSE;
     }
+    RereadEntriesOn(file);
     return CDocument::OnSaveDocument(path);
 }
 
@@ -161,6 +162,30 @@ std::vector<CObjectDoc*> CObjectDoc::DocumentsOn(const std::string& path) {
     for (CObjectDoc* document : Documents())
         if (SamePath(std::string(document->GetPathName()), path)) found.push_back(document);
     return found;
+}
+
+void CObjectDoc::RereadEntriesOn(const std::string& path) {
+    for (CObjectDoc* document : std::vector<CObjectDoc*>(Documents())) {
+        auto* roster = dynamic_cast<CRosterDoc*>(document);
+        Roster* list = roster && roster != this ? roster->GetRoster() : nullptr;
+        // A window with changes of its own keeps them: it asks to save them when it closes.
+        if (!list || roster->IsModified()) continue;
+        bool reread = false;
+        for (Object* child : list->List()) {
+            auto* slot = dynamic_cast<Slot*>(child);
+            // Groups only: their windows fill again from the entry. An object lent to this
+            // document is the file's already.
+            if (!slot || !slot->m_loaded || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP ||
+                !SamePath(slot->m_path, path) || slot->m_object == m_object || slot->Reload() != FILE_OK)
+                continue;
+            // The running scan program names its channels by tag: the new objects carry them.
+            if (!reread) list->AssignTag(nullptr, nullptr);
+            reread = true;
+            roster->m_hintObject = slot;
+            roster->UpdateAllViews(nullptr, kHintEntryReread);
+            roster->m_hintObject = nullptr;
+        }
+    }
 }
 
 Object* CObjectDoc::ShareOpen(const std::string& path) {

@@ -38,6 +38,9 @@ void ReportFileFailure(const char* action, const std::string& path, int status, 
 // writes nothing more when released. Answers the status.
 int SaveAndReport(File& file);
 
+// A scan-list entry's file was read again after another window saved it (hint object: the entry).
+inline constexpr LPARAM kHintEntryReread = 1696;
+
 class CObjectDoc : public CDocument {
     DECLARE_DYNAMIC(CObjectDoc)
 public:
@@ -72,6 +75,10 @@ public:
     virtual void ShareClose(const char* name);
     // The documents open on `path` (ignoring case).
     static std::vector<CObjectDoc*> DocumentsOn(const std::string& path);
+    // Scan-list group entries that read `path`, in other documents without unsaved changes, take
+    // what the file holds now; each such document's views hear kHintEntryReread with the
+    // entry as the hint object.
+    void RereadEntriesOn(const std::string& path);
 
     // Records a memory transfer (transfer record and second argument are the caller's own).
     void RegisterImageTransfer(void* transfer, void* reserved, uint32_t scope, int direction, int flags,
