@@ -9,7 +9,7 @@
 // window must not grow with the number of windows. The run without a radio window is the main
 // window alone, measured against the limit of one window.
 // Run: build/release/bin/monitoring_bench (builds sample_radios beside it).
-#include "program_modules.h"
+#include "program_instance.h"
 
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
@@ -73,27 +73,19 @@ struct SampleRadios {
     }
 };
 
-// The program on that configuration, boxes answered by default.
+// The program on that configuration.
 struct Program {
     TemporaryVeltrimHome home;
     std::unique_ptr<SampleRadios> radios = std::make_unique<SampleRadios>();
-    DialogRecorder boxes;
-    CVeltrimApp app;
-    bool started = false;
+    ProgramInstance instance;
+    CVeltrimApp& app = instance.app;
+    bool& started = instance.started;
 
     Program() {
-        if (!radios->ready) return;
-        app.SetModules(ProgramModules());
-        static char name[] = "tovrin";
-        static char* argv[] = {name, nullptr};
-        app.SetArguments(1, argv);
-        started = app.InitInstance() != FALSE;
-        ProcessPendingEvents();
+        if (radios->ready) instance.Start();
     }
     ~Program() {
-        if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
-        ProcessPendingEvents();
-        app.ExitInstance();
+        instance.Stop();
         radios.reset();
     }
 };

@@ -7,7 +7,7 @@
 //    turn meanwhile, which is how long the program stood frozen.
 // Each prints its time against its limit (radio window: open under 3 s, close under 1 s; the
 // longest freeze under 1 s): "within" is 1 when the mean run keeps to it.
-#include "program_modules.h"
+#include "program_instance.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -40,26 +40,15 @@ namespace {
 constexpr UINT kRadioWindowTemplate = 27297;
 constexpr UINT kGroupEditorTemplate = 30136;
 
-// The program on the sample configuration in a home of its own, boxes answered by default.
+// The program on the sample configuration in a home of its own.
 struct Program {
     TemporaryVeltrimHome home;
-    DialogRecorder boxes;
-    CVeltrimApp app;
-    bool started = false;
+    ProgramInstance instance;
+    CVeltrimApp& app = instance.app;
+    bool& started = instance.started;
 
-    Program() {
-        app.SetModules(ProgramModules());
-        static char name[] = "tovrin";
-        static char* argv[] = {name, nullptr};
-        app.SetArguments(1, argv);
-        started = app.InitInstance() != FALSE;
-        ProcessPendingEvents();
-    }
-    ~Program() {
-        if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
-        ProcessPendingEvents();
-        app.ExitInstance();
-    }
+    Program() { instance.Start(); }
+    ~Program() { instance.Stop(); }
 };
 
 Program* program = nullptr;
