@@ -36,7 +36,8 @@ TEST_F(RadioWindowTest, AGroupSavedInTheEditorIsWhatTheRadioWindowShows) {
         const char* what;
         bool editedInRadioWindow;
     };
-    for (const Case& c : {Case{"untouched radio window", false}, Case{"radio window with its own edit", true}}) {
+    for (const Case& c :
+         {Case{"untouched radio window", false}, Case{"radio window with its own edit", true}}) {
         SCOPED_TRACE(c.what);
         const BYTE viewType = vhf->ViewType;
         vhf->ViewType = 1;
