@@ -78,7 +78,8 @@ TEST_F(RadioWindowTest, AGroupSavedInTheEditorIsWhatTheRadioWindowShows) {
         const std::string saved = std::string("Saved In Editor ") + (c.editedInRadioWindow ? "2" : "1");
         channel->m_name = saved;
         document->SetModifiedFlag(TRUE);
-        editorFrame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+        // As the operator's File > Save arrives: through the frame's message queue.
+        editorFrame->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
         ProcessPendingEvents();
         ASSERT_FALSE(document->IsModified()) << "the editor saved";
 
