@@ -247,7 +247,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
         if (!FromHandlePermanent(self)) return;
         if (view) view->OnActivateFrame(WA_INACTIVE, this);
         ActivateFrame(-1);
-        if (view) view->OnActivateView(TRUE, view, view);
+        // A window left behind a newer one (see CMDIChildWnd::ActivateFrame) takes no keyboard from it.
+        CFrameWnd* parent = GetParentFrame();
+        CFrameWnd* front = parent ? parent->GetActiveFrame() : this;
+        if (view && (front == this || front == parent)) view->OnActivateView(TRUE, view, view);
     }
     if (doc) doc->UpdateFrameCounts();
     OnUpdateFrameTitle(TRUE);

@@ -570,12 +570,29 @@ void CMDIChildWnd::MDIRestore() {
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIRestore(this);
 }
 
+bool CMDIChildWnd::OpenedBefore(const CMDIChildWnd* other) const {
+    auto* self = qobject_cast<QMdiSubWindow*>(GetWidget());
+    QMdiArea* area = self ? self->mdiArea() : nullptr;
+    if (!area || !other) return false;
+    const auto windows = area->subWindowList(QMdiArea::CreationOrder);
+    const int mine = windows.indexOf(self);
+    const int theirs = windows.indexOf(qobject_cast<QMdiSubWindow*>(other->GetWidget()));
+    return mine >= 0 && theirs > mine;
+}
+
 void CMDIChildWnd::ActivateFrame(int cmdShow) {
     CMDIFrameWnd* frame = GetMDIFrame();
     BOOL maximized = FALSE;
     CMDIChildWnd* active = frame ? frame->MDIGetActive(&maximized) : nullptr;
     // A new window joins a maximised arrangement maximised.
     if (cmdShow == -1) cmdShow = active && active != this && maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
+    // A window still being built when a newer one came up (a choice asked while building lets
+    // the waiting commands run) comes up behind it: the newer one is what the operator asked for last.
+    if (!IsWindowVisible() && active && active != this && active->IsWindowVisible() && OpenedBefore(active)) {
+        ShowWindow(cmdShow);
+        frame->MDIActivate(active);
+        return;
+    }
     ShowWindow(cmdShow);
     MDIActivate();
     // The keyboard goes to the window brought forward, wherever the command came from (a tool

@@ -121,6 +121,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Whether this window was made before the other one.
+    bool OpenedBefore(const CMDIChildWnd* other) const;
     CMenu* sharedMenu_ = nullptr;
     HWND frameHandle_ = 0;
 };

@@ -21,12 +21,15 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +84,19 @@ END_MESSAGE_MAP()
 
 // Readies itself for closing when the close asks it, and takes that back when told the close
 // was called off.
+// A view whose building runs something else first, as a modal choice made while the window is
+// built lets the commands waiting in the queue run.
+class BuildingView : public CView {
+    DECLARE_DYNCREATE(BuildingView)
+public:
+    static inline std::function<void()> whileBuilding;
+    void OnInitialUpdate() override {
+        CView::OnInitialUpdate();
+        if (auto run = std::exchange(whileBuilding, nullptr)) run();
+    }
+};
+IMPLEMENT_DYNCREATE(BuildingView, CView)
+
 class ReadyingDoc : public CDocument {
     DECLARE_DYNCREATE(ReadyingDoc)
 public:
@@ -323,6 +339,33 @@ TEST_F(MdiTest, CascadeKeepsEachChildsSizeWithTheActiveOneInFront) {
     EXPECT_GT(Place(children[0]).top(), Place(children[2]).top());
     EXPECT_GT(Place(children[0]).left(), Place(children[2]).left());
     EXPECT_EQ(main->MDIGetActive(), children[0]);
+}
+
+// A window asked for while another is still being built is the one the operator wants: the
+// earlier one finishing later comes up behind it rather than covering it.
+TEST_F(MdiTest, AWindowOpenedWhileAnotherIsBuiltStaysActiveAndInFront) {
+    auto* building = new CMultiDocTemplate(kPlainTemplate, RUNTIME_CLASS(PlainDoc),
+                                           RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(BuildingView));
+    app->AddDocTemplate(building);
+    CDocument* later = nullptr;
+    QApplication::setActiveWindow(main->GetWidget());
+    BuildingView::whileBuilding = [&] { later = radio->OpenDocumentFile(nullptr); };
+    CDocument* earlier = building->OpenDocumentFile(nullptr);
+    ASSERT_NE(earlier, nullptr);
+    ASSERT_NE(later, nullptr);
+    CMDIChildWnd* active = main->MDIGetActive();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetActiveDocument(), later);
+    const auto stacked = main->GetWidget()->findChild<QMdiArea*>()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 2);
+    EXPECT_EQ(stacked.back(), active->GetWidget());
+    // The keyboard stays with it too, and with it the activation.
+    EXPECT_TRUE(
+        RunUntil([&] { return active->GetWidget()->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    EXPECT_EQ(main->MDIGetActive(), active);
+    // Both are shown; the earlier one is reached as any other.
+    for (CMDIChildWnd* child : main->MDIGetChildren())
+        EXPECT_TRUE(child->IsWindowVisible());
 }
 
 TEST_F(MdiTest, TheWindowCommandsArrangeTheChildren) {
