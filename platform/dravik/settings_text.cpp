@@ -1,19 +1,20 @@
 #include "dravik/settings_text.h"
 
-#include <QDataStream>
-#include <QPoint>
-#include <QRect>
-#include <QSettings>
-#include <QSize>
+#include "win/atomic_file.h"
+
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
+
+constexpr const char* kSettingsFormRefusal = "holds text that is not in the form of a settings file";
+const std::string kSettingsSizeRefusal = "is larger than a settings file may be (more than " +
+                                         std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MB)";
 
 constexpr char kSettingsHexDigits[] = "0123456789ABCDEF";
 
@@ -41,8 +42,9 @@ void AppendEscapedKey(const QString& key, QByteArray& text) {
     }
 }
 
-// A value's text before escaping: strings as they are (a leading '@' doubled), bytes and other
-// types in the store's @-forms.
+// A value's text before escaping: strings as they are (a leading '@' doubled), bytes in the
+// store's @-form. Only strings and bytes are ever stored (numbers come as their text); the
+// reader takes no other @-form, so nothing else is written in one.
 QString ValueText(const QVariant& value) {
     switch (value.userType()) {
     case QMetaType::UnknownType:
@@ -52,38 +54,11 @@ QString ValueText(const QVariant& value) {
         return QLatin1String("@ByteArray(") + QLatin1String(bytes.constData(), bytes.size()) +
                QLatin1Char(')');
     }
-    case QMetaType::QString:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-    case QMetaType::Double: {
+    default: {
         QString text = value.toString();
         if (text.contains(QChar::Null)) return QLatin1String("@String(") + text + QLatin1Char(')');
         if (text.startsWith(QLatin1Char('@'))) text.prepend(QLatin1Char('@'));
         return text;
-    }
-    case QMetaType::QRect: {
-        const QRect r = value.toRect();
-        return QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    }
-    case QMetaType::QSize: {
-        const QSize s = value.toSize();
-        return QStringLiteral("@Size(%1 %2)").arg(s.width()).arg(s.height());
-    }
-    case QMetaType::QPoint: {
-        const QPoint p = value.toPoint();
-        return QStringLiteral("@Point(%1 %2)").arg(p.x()).arg(p.y());
-    }
-    default: {
-        QByteArray bytes;
-        {
-            QDataStream stream(&bytes, QIODevice::WriteOnly);
-            stream.setVersion(QDataStream::Qt_4_0);
-            stream << value;
-        }
-        return QLatin1String("@Variant(") + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
     }
     }
 }
@@ -168,6 +143,240 @@ void AppendValue(const QVariant& value, QByteArray& text) {
     }
 }
 
+// ---- Reading ----
+
+bool IsSettingsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+int SettingsHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One line of the file, from `start` up to `end`, and its first '=' outside quotes (-1: none).
+struct SettingsLine {
+    int start = 0;
+    int end = 0;
+    int equals = -1;
+};
+
+// The next line from `pos`, past blank lines and comments (';' to the line's end). A line ends
+// at a line break or a ';' outside quotes; a backslash keeps the character after it (a line
+// break too) in the line. False at the end of the text.
+bool NextSettingsLine(const QByteArray& text, int& pos, SettingsLine& line) {
+    const int size = text.size();
+    for (;;) {
+        while (pos < size && IsSettingsBlank(text[pos]))
+            ++pos;
+        if (pos >= size || text[pos] != ';') break;
+        while (pos < size && text[pos] != '\n' && text[pos] != '\r')
+            ++pos;
+    }
+    if (pos >= size) return false;
+    line = SettingsLine{pos, pos, -1};
+    bool quoted = false;
+    int i = pos;
+    while (i < size) {
+        const char c = text[i];
+        if ((c == '\n' || c == '\r' || c == ';') && !quoted) break;
+        ++i;
+        if (c == '=' && !quoted && line.equals < 0) {
+            line.equals = i - 1;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i < size) {
+            const char next = text[i++];
+            // "\r\n" and "\n\r" are one line break.
+            if (i < size && ((next == '\n' && text[i] == '\r') || (next == '\r' && text[i] == '\n'))) ++i;
+        }
+    }
+    line.end = i;
+    pos = i;
+    return true;
+}
+
+// A section or key name from the file: '\' is '/', %XX and %UXXXX a character, anything else
+// itself (a byte as Latin-1).
+QString UnescapedSettingsKey(const QByteArray& text, int from, int to) {
+    QString key;
+    key.reserve(to - from);
+    int i = from;
+    while (i < to) {
+        const char c = text[i];
+        if (c == '\\') {
+            key += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            const bool wide = i + 1 < to && text[i + 1] == 'U';
+            const int first = i + (wide ? 2 : 1), digits = wide ? 4 : 2;
+            int code = 0;
+            bool ok = first + digits <= to;
+            for (int d = 0; ok && d < digits; ++d) {
+                const int value = SettingsHexDigit(text[first + d]);
+                ok = value >= 0;
+                code = code * 16 + value;
+            }
+            if (ok) {
+                key += QChar(ushort(code));
+                i = first + digits;
+                continue;
+            }
+        }
+        key += QLatin1Char(c);
+        ++i;
+    }
+    return key;
+}
+
+// Slashes of a name that make empty parts ("a//b", "/a", "a/") are dropped, as QSettings finds
+// a key by name: "s/k/" is the key "s/k".
+QString NormalizedSettingsKey(const QString& key) {
+    QString result;
+    result.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == QLatin1Char('/') && (result.isEmpty() || result.endsWith(QLatin1Char('/')))) continue;
+        result += c;
+    }
+    if (result.endsWith(QLatin1Char('/'))) result.chop(1);
+    return result;
+}
+
+void ChopSettingsBlanks(QString& text, int limit) {
+    int end = text.size();
+    while (end > limit && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
+        --end;
+    text.truncate(end);
+}
+
+// A value's text from the file: escapes read, quotes taken off, blanks around an unquoted
+// part dropped, and commas outside quotes separating the items of a list (`items`, true). Bytes
+// outside escapes are Latin-1, or UTF-8 in a file that starts with its mark.
+bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8, QString& value,
+                            QStringList& items) {
+    static constexpr char kSimple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                          {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                          {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    bool list = false, inQuotes = false, quoted = false;
+    int i = from;
+    // Blanks before this stay: they came from an escape or a quote.
+    int kept = 0;
+    const auto skipBlanks = [&] {
+        while (i < to && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        kept = value.size();
+    };
+    skipBlanks();
+    while (i < to) {
+        const char c = text[i];
+        if (c == '\\') {
+            if (++i >= to) break;
+            const char e = text[i++];
+            const auto simple = std::find_if(std::begin(kSimple), std::end(kSimple),
+                                             [e](const char(&pair)[2]) { return pair[0] == e; });
+            if (simple != std::end(kSimple)) {
+                value += QLatin1Char((*simple)[1]);
+            } else if ((e == 'x' && i < to && SettingsHexDigit(text[i]) >= 0) || (e >= '0' && e <= '7')) {
+                // Hexadecimal or octal, as many digits as follow; a character keeps 16 bits.
+                const int base = e == 'x' ? 16 : 8;
+                unsigned code = e == 'x' ? 0 : unsigned(e - '0');
+                for (int digit; i < to && (digit = SettingsHexDigit(text[i])) >= 0 && digit < base; ++i)
+                    code = (code * base + unsigned(digit)) & 0xFFFF;
+                value += QChar(ushort(code));
+            } else if (e == '\n' || e == '\r') {
+                // A continued line.
+                if (i < to && (text[i] == '\n' || text[i] == '\r') && text[i] != e) ++i;
+            }
+            // Any other escaped character is dropped.
+            kept = value.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) skipBlanks();
+            kept = value.size();
+        } else if (c == ',' && !inQuotes) {
+            if (!quoted) ChopSettingsBlanks(value, kept);
+            if (!list) items.clear();
+            list = true;
+            items.append(value);
+            value.clear();
+            quoted = false;
+            ++i;
+            skipBlanks();
+        } else {
+            int j = i + 1;
+            while (j < to && text[j] != '\\' && text[j] != '"' && (text[j] != ',' || inQuotes))
+                ++j;
+            if (utf8)
+                value += QString::fromUtf8(text.constData() + i, j - i);
+            else
+                value += QLatin1String(text.constData() + i, j - i);
+            i = j;
+        }
+    }
+    if (!quoted) ChopSettingsBlanks(value, kept);
+    if (list) items.append(value);
+    return list;
+}
+
+// The forms other types take in a settings file; the program stores none of them, and their
+// payloads are not read (an @Variant claims sizes of its own).
+constexpr const char* kForeignValueForms[] = {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("};
+
+// One value's text to the value: a string, bytes (@ByteArray), a string holding a null
+// (@String), or none (@Invalid()); "@@" starts a string that starts with '@'. False for the
+// form of another type.
+bool SettingsValueOf(const QString& text, QVariant& value) {
+    if (!text.startsWith(QLatin1Char('@'))) {
+        value = text;
+        return true;
+    }
+    if (text.endsWith(QLatin1Char(')'))) {
+        if (text.startsWith(QLatin1String("@ByteArray("))) {
+            value = text.mid(11, text.size() - 12).toLatin1();
+            return true;
+        }
+        if (text.startsWith(QLatin1String("@String("))) {
+            value = text.mid(8, text.size() - 9);
+            return true;
+        }
+        if (text == QLatin1String("@Invalid()")) {
+            value = QVariant();
+            return true;
+        }
+        for (const char* form : kForeignValueForms)
+            if (text.startsWith(QLatin1String(form))) return false;
+    }
+    value = text.startsWith(QLatin1String("@@")) ? text.mid(1) : text;
+    return true;
+}
+
+// A list's items: a string list when every item is a string, else a list of values.
+bool SettingsListOf(const QStringList& items, QVariant& value) {
+    QVariantList values;
+    bool strings = true;
+    for (const QString& item : items) {
+        QVariant one;
+        if (!SettingsValueOf(item, one)) return false;
+        strings = strings && one.userType() == QMetaType::QString;
+        values.append(one);
+    }
+    if (!strings) {
+        value = values;
+        return true;
+    }
+    QStringList texts;
+    for (const QVariant& one : values)
+        texts.append(one.toString());
+    value = texts;
+    return true;
+}
+
 } // namespace
 
 QByteArray SettingsFileText(const SettingsValues& values) {
@@ -188,7 +397,7 @@ QByteArray SettingsFileText(const SettingsValues& values) {
         if (heading.isEmpty())
             heading = "[General]";
         else if (qstricmp(heading.constData(), "general") == 0)
-            heading = "[%General]";
+            heading = "[%" + heading + ']';
         else
             heading = '[' + heading + ']';
         if (!first) text += '\n';
@@ -204,23 +413,60 @@ QByteArray SettingsFileText(const SettingsValues& values) {
     return text;
 }
 
+std::string ReadSettingsText(const QByteArray& text, SettingsValues* values) {
+    values->clear();
+    const bool utf8 = text.startsWith("\xEF\xBB\xBF");
+    QString section; // with its slash; empty for [General]
+    std::string refusal;
+    int pos = utf8 ? 3 : 0;
+    SettingsLine line;
+    while (NextSettingsLine(text, pos, line)) {
+        if (text[line.start] == '[') {
+            // Nothing but blanks after the name: text there would be dropped by the next write.
+            const int close = text.indexOf(']', line.start);
+            if (close < 0 || close >= line.end) return kSettingsFormRefusal;
+            for (int i = close + 1; i < line.end; ++i)
+                if (!IsSettingsBlank(text[i])) return kSettingsFormRefusal;
+            const QByteArray name = text.mid(line.start + 1, close - line.start - 1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                section.clear();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QLatin1String(name.constData() + 1, name.size() - 1) + QLatin1Char('/');
+            else
+                section = UnescapedSettingsKey(name, 0, name.size()) + QLatin1Char('/');
+            continue;
+        }
+        if (line.equals < 0) return kSettingsFormRefusal;
+        int keyEnd = line.equals;
+        while (keyEnd > line.start && (text[keyEnd - 1] == ' ' || text[keyEnd - 1] == '\t'))
+            --keyEnd;
+        const QString key = NormalizedSettingsKey(section + UnescapedSettingsKey(text, line.start, keyEnd));
+        if (key.isEmpty()) return kSettingsFormRefusal;
+        QString single;
+        QStringList items;
+        QVariant value;
+        const bool list = UnescapedSettingsValue(text, line.equals + 1, line.end, utf8, single, items);
+        if (!(list ? SettingsListOf(items, value) : SettingsValueOf(single, value))) {
+            // Read on: the answer names the first such value.
+            if (refusal.empty())
+                refusal = "holds a value of a kind the program never writes (\"" + key.toStdString() + "\")";
+            continue;
+        }
+        (*values)[key] = value;
+    }
+    return refusal;
+}
+
 std::string ReadSettingsFile(const std::string& path, SettingsValues* values) {
     values->clear();
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    // A larger file is refused before it is read.
+    std::string text;
+    if (!ReadWholeFile(path, text, size_t(kSettingsFileLimit))) {
         if (errno == ENOENT) return {};
-        return "the file \"" + path + "\" cannot be read (" + std::strerror(errno) + ")";
+        const std::string why = errno == EFBIG ? kSettingsSizeRefusal
+                                               : std::string("cannot be read (") + std::strerror(errno) + ")";
+        return "the file \"" + path + "\" " + why;
     }
-    // Nothing of the program's ever changes this reader's store, so it only reads.
-    QSettings reader(QString::fromStdString(path), QSettings::IniFormat);
-    for (const QString& key : reader.allKeys())
-        (*values)[key] = reader.value(key);
-    switch (reader.status()) {
-    case QSettings::NoError:
-        return {};
-    case QSettings::FormatError:
-        return "the file \"" + path + "\" holds text that is not in the form of a settings file";
-    default:
-        return "the file \"" + path + "\" cannot be read";
-    }
+    const std::string why = ReadSettingsText(QByteArray::fromStdString(text), values);
+    return why.empty() ? why : "the file \"" + path + "\" " + why;
 }

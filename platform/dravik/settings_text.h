@@ -1,7 +1,8 @@
-// The profiles' files in the INI form QSettings reads: read through QSettings, written here, so
-// that the program writes each file itself through the atomic writer and checks every byte of
-// the write. (QSettings' own save renames its temporary file over the profile even when the
-// disk took only part of it.)
+// The profiles' files in the INI form QSettings reads and writes, read and written here: the
+// program writes each file itself through the atomic writer and checks every byte of the write
+// (QSettings' own save renames its temporary file over the profile even when the disk took only
+// part of it), and reads only the strings and bytes it stores, within a bound (QSettings loads
+// any type a file names, at whatever size the file claims).
 #pragma once
 
 #include <QByteArray>
@@ -12,14 +13,24 @@
 #include <string>
 
 // "Section/Key" to value; a key without a section lies in the file's [General] section, and a
-// key below a section may hold further slashes ("Section/Sub/Key").
+// key below a section may hold further slashes ("Section/Sub/Key"). No name has an empty part.
+// A value is a string, bytes, none (invalid), or a list of them as the file's commas make it.
 using SettingsValues = std::map<QString, QVariant>;
 
+// The most a settings file holds. A profile takes some kilobytes; a larger file was not
+// written by the program, and every start and every write would read or rewrite all of it.
+constexpr long kSettingsFileLimit = 4L * 1024 * 1024;
+
 // The file's text for `values`, as QSettings would write it: sections in order of name, values
-// escaped and typed the same way, so QSettings reads every value back as it was.
+// escaped the same way. ReadSettingsText reads back every value as it was.
 QByteArray SettingsFileText(const SettingsValues& values);
 
+// Reads a settings file's text into `values`. Empty answer: read; otherwise why the text cannot
+// be used as settings ("holds text that is not in the form of a settings file", "holds a value
+// of a kind the program never writes"), with whatever could be read in `values`.
+std::string ReadSettingsText(const QByteArray& text, SettingsValues* values);
+
 // Reads `path` into `values`. A missing file is an empty one. Empty answer: read; otherwise why
-// the file cannot be used as settings ("holds text that is not in the form of a settings file",
-// "cannot be read"), naming it, with whatever could be read in `values`.
+// the file cannot be used as settings (as ReadSettingsText says, "is larger than a settings file
+// may be", "cannot be read"), naming it, with whatever could be read in `values`.
 std::string ReadSettingsFile(const std::string& path, SettingsValues* values);

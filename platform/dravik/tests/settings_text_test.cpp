@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -71,6 +72,10 @@ TEST(SettingsTextTest, TheTextIsWhatQSettingsWritesAndReadsBackEveryValue) {
     }
     const QByteArray ours = SettingsFileText(values);
     EXPECT_EQ(ours.toStdString(), FileBytes(byQt));
+    // A profile QSettings wrote reads as the same values.
+    SettingsValues fromQt;
+    ASSERT_EQ(ReadSettingsFile(byQt, &fromQt), "");
+    EXPECT_EQ(SettingsFileText(fromQt), ours);
 
     const std::string path = home.ConfigPath("ours.conf");
     std::ofstream(path, std::ios::binary) << ours.toStdString();
@@ -101,6 +106,215 @@ TEST(SettingsTextTest, AFileThatIsNotSettingsIsSaidSoAndAMissingOneIsEmpty) {
     const std::string why = ReadSettingsFile(broken, &values);
     EXPECT_NE(why.find("not in the form of a settings file"), std::string::npos) << why;
     EXPECT_NE(why.find(broken), std::string::npos) << why;
+}
+
+// Whether two values are the same, type and all (QVariant's own == converts between types).
+bool SameValue(const QVariant& a, const QVariant& b) {
+    if (a.userType() != b.userType()) return false;
+    switch (a.userType()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString:
+        return a.toString() == b.toString();
+    case QMetaType::QByteArray:
+        return a.toByteArray() == b.toByteArray();
+    case QMetaType::QStringList:
+        return a.toStringList() == b.toStringList();
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size()) return false;
+        for (int i = 0; i < x.size(); ++i)
+            if (!SameValue(x[i], y[i])) return false;
+        return true;
+    }
+    default:
+        ADD_FAILURE() << "a value of type " << a.typeName() << " was read";
+        return false;
+    }
+}
+
+// What differs between two sets of values, or empty.
+std::string Difference(const SettingsValues& first, const SettingsValues& second) {
+    for (const auto& [key, value] : first) {
+        const auto found = second.find(key);
+        if (found == second.end()) return "\"" + key.toStdString() + "\" is lost";
+        if (!SameValue(value, found->second))
+            return "\"" + key.toStdString() + "\" changes from \"" + value.toString().toStdString() + "\" (" +
+                   value.typeName() + ") to \"" + found->second.toString().toStdString() + "\"";
+    }
+    for (const auto& [key, value] : second)
+        if (!first.count(key)) return "\"" + key.toStdString() + "\" appears";
+    return {};
+}
+
+// A profile that is read is written and read again as the same values, and written again as
+// the same text.
+void ExpectRoundTrip(const SettingsValues& read) {
+    const QByteArray written = SettingsFileText(read);
+    SettingsValues again;
+    ASSERT_EQ(ReadSettingsText(written, &again), "") << written.toStdString();
+    EXPECT_EQ(Difference(read, again), "") << written.toStdString();
+    EXPECT_EQ(SettingsFileText(again), written);
+}
+
+// Profiles met by hand edits and fuzzing: what each reads as, and that it round-trips.
+TEST(SettingsTextTest, AwkwardProfilesReadAsTheirValuesAndRoundTrip) {
+    const struct {
+        const char* what;
+        QByteArray text;
+        SettingsValues values;
+    } cases[] = {
+        {"a key with an empty last part", "[s]\nk/=1\n", {{"s/k", "1"}}},
+        {"an empty section and a key with an empty first part", "[]\n\\k=\n", {{"k", ""}}},
+        {"empty parts between and around", "[/a//]\n\\\\b//c/=2\n", {{"a/b/c", "2"}}},
+        {"a section named General in another case", "[%GenEral]\nk=1\n", {{"GenEral/k", "1"}}},
+        {"the General section in any case", "[gEnErAl]\nk=1\n[General]\nj=2\n", {{"k", "1"}, {"j", "2"}}},
+        {"a later line of a key wins", "[s]\nk=1\n[t]\n[s]\nk=2\n", {{"s/k", "2"}}},
+        {"comments, blank lines and CR LF",
+         "; a comment\r\n\r\n[s]\r\n  k = v  ; said here\r\n;[t]\r\nj=\"a;b\"\r\n",
+         {{"s/k", "v"}, {"s/j", "a;b"}}},
+        {"escapes", "[s]\nk=\\x41\\101\\0\\t\\q\\x\\\"x\\\n", {{"s/k", QString::fromUtf16(u"AA\0\t\"x", 6)}}},
+        {"a list and a quoted comma",
+         "[s]\nl=a , \" b\",\nq=\"a,b\"\n",
+         {{"s/l", QStringList{"a", " b", ""}}, {"s/q", "a,b"}}},
+        {"a list of bytes and text",
+         "[s]\nl=@ByteArray(\\xff), @@x, @Invalid()\n",
+         {{"s/l", QVariantList{QByteArray("\xff"), "@x", QVariant()}}}},
+        {"a doubled at and a lone one", "[s]\na=@@x\nb=@x\n", {{"s/a", "@x"}, {"s/b", "@x"}}},
+        {"UTF-8 after its mark, keys as bytes",
+         "\xEF\xBB\xBF[s]\nk\xC3\xA9=\xC3\xA9\n",
+         {{QString::fromUtf8("s/k\xC3\x83\xC2\xA9"), QString::fromUtf8("\xC3\xA9")}}},
+        {"Latin-1 without the mark", "[s]\nk=\xE9\n", {{"s/k", QString::fromUtf8("\xC3\xA9")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsValues read;
+        ASSERT_EQ(ReadSettingsText(c.text, &read), "");
+        EXPECT_EQ(Difference(c.values, read), "");
+        ExpectRoundTrip(read);
+    }
+}
+
+// A value in the form of a type the program never writes is not loaded: an @Variant's payload
+// claims sizes of its own (this one a list of 0x58000000 items). The file is refused, naming
+// the value; the rest reads.
+TEST(SettingsTextTest, AValueOfAnotherTypeIsRefusedNotLoaded) {
+    const QByteArray payload("\0\0\0\tX\0\0\0", 8);
+    const QByteArray texts[] = {
+        "[V]\nL=@Variant(" + payload + ")\nM=kept\n",
+        "[V]\nL=\"@Variant(\\0\\0\\0\\tX\\0\\0\\0)\"\nM=kept\n",
+        "[V]\nL=a, @Variant(" + payload + ")\nM=kept\n",
+        "[V]\nL=@DateTime(" + payload + ")\nM=kept\n",
+        "[V]\nL=@Rect(1 2 3 4)\nM=kept\n",
+    };
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        SettingsValues read;
+        const std::string why = ReadSettingsText(text, &read);
+        EXPECT_NE(why.find("a value of a kind the program never writes (\"V/L\")"), std::string::npos) << why;
+        EXPECT_EQ(Difference({{"V/M", "kept"}}, read), "");
+    }
+}
+
+// Lines that are not settings: the file is refused as a whole (it is then never written).
+TEST(SettingsTextTest, TextNotInTheFormOfSettingsIsRefused) {
+    for (const char* text : {"[s\nk=1\n", "[s]\nno equals\n", "[s] k=1\n", "=1\n", "[/]\n/=1\n"}) {
+        SCOPED_TRACE(text);
+        SettingsValues read;
+        EXPECT_EQ(ReadSettingsText(text, &read), "holds text that is not in the form of a settings file");
+    }
+}
+
+// Generated profiles from pieces that matter to the reader (escapes, quotes, commas, @-forms,
+// names with empty parts, sections near [General], comments, line ends, raw bytes): whatever
+// is read is written and read back exactly.
+TEST(SettingsTextTest, EveryProfileReadRoundTripsExactly) {
+    static const char* const kSections[] = {
+        "s",      "S",   "",  "General", "general", "%GenEral", "%general", "a\\b", "/",     "\\\\", "%2F",
+        "%U00e9", "%zz", "%", " t ",     "a b",     "\xE9",     "%5D",      "x/",   "\"q\"", "%U12"};
+    static const char* const kKeys[] = {"k",      "K",  "k/",     "/k",   "\\k",  "k\\",   "a\\\\b", "%41",
+                                        "%U0041", "%",  "%4",     "\xE9", "k k",  ".",     "-_",     "%00",
+                                        "\"",     "\\", "%U00FF", "%5C",  "\\\\", "a=b\\", "x\\;"};
+    static const char* const kAtoms[] = {"a",           "b1",
+                                         " ",           "\t",
+                                         ",",           "\"",
+                                         "\\",          "\\x41",
+                                         "\\x",         "\\xfffff",
+                                         "\\0",         "\\07",
+                                         "\\101",       "\\n",
+                                         "\\q",         "\\\r\n",
+                                         "@",           "@@",
+                                         "@ByteArray(", "@String(",
+                                         "@Invalid()",  ")",
+                                         "\xE9",        "\xC3\xA9",
+                                         ";",           "=",
+                                         "%",           "\\x20ac",
+                                         "0",           "f",
+                                         "@Variant(",   "\\\"",
+                                         "\\\\",        "\\0a",
+                                         "\r",          "\n",
+                                         "@Size(1 2)",  "@ByteArray(\\xff)"};
+    std::mt19937 random(120);
+    const auto pick = [&random](const auto& list) { return list[random() % std::size(list)]; };
+    int read = 0, refused = 0;
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray text;
+        if (random() % 8 == 0) text += "\xEF\xBB\xBF";
+        const int lines = 1 + int(random() % 8);
+        for (int l = 0; l < lines; ++l) {
+            const unsigned kind = random() % 16;
+            if (kind == 0) {
+                text += "; ";
+                text += pick(kAtoms);
+            } else if (kind <= 3) {
+                text += '[';
+                text += pick(kSections);
+                if (random() % 3 == 0) text += pick(kSections);
+                text += ']';
+            } else if (kind == 4) {
+                text += pick(kKeys);
+            } else {
+                if (random() % 4 == 0) text += ' ';
+                text += pick(kKeys);
+                if (random() % 2) text += pick(kKeys);
+                if (random() % 4 == 0) text += '\t';
+                text += '=';
+                const int atoms = int(random() % 7);
+                for (int a = 0; a < atoms; ++a)
+                    text += pick(kAtoms);
+            }
+            text += random() % 4 == 0 ? "\r\n" : "\n";
+        }
+        SettingsValues values;
+        if (!ReadSettingsText(text, &values).empty()) {
+            ++refused;
+            continue;
+        }
+        ++read;
+        SCOPED_TRACE(text.toStdString());
+        ExpectRoundTrip(values);
+        if (HasFailure()) break;
+    }
+    // Both kinds occur often enough to mean something.
+    EXPECT_GT(read, 5000);
+    EXPECT_GT(refused, 1000);
+}
+
+// A file past the bound is refused unread, saying so; one at the bound reads.
+TEST(SettingsTextTest, AFileLargerThanTheBoundIsRefused) {
+    TemporaryVeltrimHome home;
+    const std::string path = home.ConfigPath("large.conf");
+    const std::string head = "[s]\nk=";
+    std::string text = head + std::string(kSettingsFileLimit - head.size() - 1, 'v') + "\n";
+    std::ofstream(path, std::ios::binary) << text;
+    SettingsValues values;
+    ASSERT_EQ(ReadSettingsFile(path, &values), "");
+    EXPECT_EQ(values["s/k"].toString().size(), int(kSettingsFileLimit - head.size() - 1));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "x";
+    const std::string why = ReadSettingsFile(path, &values);
+    EXPECT_NE(why.find("\"" + path + "\" is larger than a settings file may be (more than 4 MB)"),
+              std::string::npos)
+        << why;
 }
 
 } // namespace
