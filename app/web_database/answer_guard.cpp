@@ -4,13 +4,57 @@
 
 #include <stdsoap2.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr const char* kAnswerLessThanInTag = "a tag holds a \"<\"";
+constexpr const char* kAnswerMalformedReference = "it holds a malformed character or entity reference";
+constexpr const char* kAnswerMalformedArraySize = "an array's declared size is malformed";
+
+bool AnswerDigit(unsigned char c, int base) {
+    return (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
+
+int AnswerDigitValue(unsigned char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// A character XML lets a document hold.
+bool AnswerXmlCharacter(unsigned long code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The items an array size sets aside: its numbers, `separator` between them, each plain decimal
+// digits (none reads as 0; where `star` allows, "*" for a number not given). The decoder reads
+// the last number, or all of them multiplied for an array of several dimensions: the larger of
+// the two counts. -1 for any other text: the decoder reads signs, blanks and numbers past its
+// integers as it pleases.
+long long AnswerDeclaredItems(std::string_view text, char separator, bool star) {
+    constexpr long long kMany = static_cast<long long>(kMaxAnswerTotalElements) + 1;
+    long long product = 1;
+    long long largest = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find(separator), text.size());
+        const std::string_view number = text.substr(0, end);
+        long long value = 0;
+        if (!(star && number == "*")) {
+            for (const char c : number) {
+                if (c < '0' || c > '9') return -1;
+                value = std::min(value * 10 + (c - '0'), kMany);
+            }
+        }
+        product = std::min(product * value, kMany);
+        largest = std::max(largest, value);
+        if (end == text.size()) return std::max(product, largest);
+        text.remove_prefix(end + 1);
+    }
+}
 
 } // namespace
 
@@ -36,38 +80,187 @@ void AnswerScanner::StartAttribute() {
     name_.clear();
 }
 
-// The decoder keeps every attribute name it meets in one list and walks it for each attribute
-// and each element it reads: different names make every later element dearer. Declared
-// namespaces it keeps on a stack that it searches for the prefix of every tag.
+// The decoder keeps every attribute name it meets, a declaration's too, in one list and walks it
+// for each attribute and each element it reads: different names make every later element dearer.
+// Declared namespaces it keeps on a stack, from the declaring element's start tag to its end, and
+// searches for the prefix of every tag.
 void AnswerScanner::EndAttributeName() {
-    const bool declaration = name_.compare(0, 5, "xmlns") == 0 && (name_.size() == 5 || name_[5] == ':');
-    if (declaration && ++namespaces_ > kMaxAnswerNamespaces) {
-        Refuse(SOAP_OCCURS, "it declares more than " + std::to_string(kMaxAnswerNamespaces) + " namespaces");
-    } else if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
+    if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
         names_.insert(name_);
     } else {
         Refuse(SOAP_OCCURS, "it holds more than " + std::to_string(kMaxAnswerAttributeNames) +
                                 " different attribute names");
+        return;
     }
+    const bool declaration = name_.compare(0, 5, "xmlns") == 0 && (name_.size() == 5 || name_[5] == ':');
+    if (declaration && namespacesInScope_ + ++tagNamespaces_ > kMaxAnswerNamespaces) {
+        Refuse(SOAP_OCCURS, "an element has more than " + std::to_string(kMaxAnswerNamespaces) +
+                                " namespace declarations in scope");
+        return;
+    }
+    // The decoder takes these by their namespace, whatever the prefix; a name of the same local
+    // part in another namespace is read here as one of them.
+    std::string_view local = name_;
+    if (const std::size_t colon = local.rfind(':'); colon != std::string_view::npos)
+        local.remove_prefix(colon + 1);
+    arrayAttribute_ = local == "arrayType"   ? ArrayAttribute::Type
+                      : local == "arraySize" ? ArrayAttribute::Size
+                      : local == "offset"    ? ArrayAttribute::Offset
+                                             : ArrayAttribute::None;
+    value_.clear();
+}
+
+// An array's size, from its type ("ns1:subcat[20]", "xsd:int[2,3]": the numbers in the last
+// brackets) or from its size ("2 3"), sets aside a place for every item it declares, before
+// any item is read: those places count as elements. An offset ("[5]") makes the array smaller
+// by as much; a negative one would make it larger.
+void AnswerScanner::EndValue() {
+    long long items = 0;
+    switch (arrayAttribute_) {
+    case ArrayAttribute::Type: {
+        const std::size_t open = value_.rfind('[');
+        if (open == std::string::npos) break; // no size: the decoder reads the items there are
+        if (value_.back() != ']') {
+            items = -1;
+            break;
+        }
+        items = AnswerDeclaredItems(std::string_view(value_).substr(open + 1, value_.size() - open - 2), ',',
+                                    false);
+        break;
+    }
+    case ArrayAttribute::Size:
+        items = AnswerDeclaredItems(value_, ' ', true);
+        break;
+    case ArrayAttribute::Offset:
+        if (value_.size() < 2 || value_.front() != '[' || value_.back() != ']' ||
+            AnswerDeclaredItems(std::string_view(value_).substr(1, value_.size() - 2), ',', false) < 0)
+            items = -1;
+        else
+            items = 0;
+        break;
+    case ArrayAttribute::None:
+        return;
+    }
+    if (items < 0) {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedArraySize);
+    } else if (static_cast<unsigned long long>(items) > kMaxAnswerTotalElements - elements_) {
+        Refuse(SOAP_OCCURS, "its arrays declare more items than the " +
+                                std::to_string(kMaxAnswerTotalElements) + " elements it may hold");
+    } else {
+        elements_ += static_cast<std::size_t>(items);
+    }
+}
+
+// The decoder pops an element's declarations when it ends, those of an empty element at once.
+void AnswerScanner::EndStartTag(bool content) {
+    if (content) {
+        scopes_.push_back(static_cast<unsigned char>(tagNamespaces_));
+        namespacesInScope_ += tagNamespaces_;
+    }
+    tagNamespaces_ = 0;
+    state_ = content ? State::Text : State::EmptyElementEnd;
+}
+
+// The decoder reads a reference from "&" through ";", or through 7 bytes, whatever they are, and
+// a character reference's number with strtol, which takes blanks, signs and hexadecimal
+// prefixes; a negative number gives one of its own codes for "<", "</", ">" and quotes, that is,
+// markup no one sees as such. A character reference holds decimal digits or "x" and hexadecimal
+// digits (those past the 7 bytes, which the decoder reads as text, included) and names a
+// character of XML. A "<" inside a reference is taken by the decoder into it and by any other
+// reader as a tag.
+void AnswerScanner::StepReference(unsigned char c) {
+    if (state_ != State::Text && ++tagBytes_ > kMaxAnswerStartTagBytes) {
+        Refuse(SOAP_LENGTH,
+               "an element's start tag is longer than " + std::to_string(kMaxAnswerStartTagBytes) + " bytes");
+        return;
+    }
+    if (c == '<') {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+        return;
+    }
+    if (referenceTail_) {
+        if (c == ';') {
+            EndCharacterReference();
+        } else if (AnswerDigit(c, referenceBase_)) {
+            referenceValue_ = std::min(referenceValue_ * referenceBase_ + AnswerDigitValue(c), 0x110000ul);
+        } else {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+        }
+        return;
+    }
+    if (c == ';') {
+        EndReferenceWindow(true);
+        return;
+    }
+    reference_[referenceBytes_++] = static_cast<char>(c);
+    if (referenceBytes_ == 7) EndReferenceWindow(false);
+}
+
+void AnswerScanner::EndReferenceWindow(bool semicolon) {
+    const int bytes = referenceBytes_;
+    referenceBytes_ = -1;
+    if (bytes == 0 || reference_[0] != '#')
+        return; // an entity: the decoder's own table, or its code for none
+    const int first = bytes > 1 && reference_[1] == 'x' ? 2 : 1;
+    referenceBase_ = first == 2 ? 16 : 10;
+    referenceValue_ = 0;
+    if (first == bytes) {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+        return;
+    }
+    for (int at = first; at < bytes; ++at) {
+        const auto c = static_cast<unsigned char>(reference_[at]);
+        if (!AnswerDigit(c, referenceBase_)) {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+            return;
+        }
+        referenceValue_ = referenceValue_ * referenceBase_ + AnswerDigitValue(c);
+    }
+    if (semicolon) {
+        EndCharacterReference();
+    } else {
+        referenceTail_ = true;
+        referenceBytes_ = 0; // still inside the reference
+    }
+}
+
+void AnswerScanner::EndCharacterReference() {
+    referenceTail_ = false;
+    referenceBytes_ = -1;
+    if (!AnswerXmlCharacter(referenceValue_)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
 }
 
 // The decoder's reading of a start tag, byte by byte: the tag's name and the attributes' names
 // are taken as they stand (quotes included) up to a blank, "=", "/" or ">"; a value runs from
 // its quote to the same quote, and a "&" in it takes up to 7 bytes, through ";", whatever they
-// are; after "/" the next byte other than a blank ends the tag, whatever it is.
+// are; after "/" the next byte other than a blank ends the tag, whatever it is. A "&" elsewhere in
+// a tag starts a reference there too, which no name holds: refused.
 void AnswerScanner::Step(unsigned char c) {
+    if (referenceBytes_ >= 0) {
+        StepReference(c);
+        return;
+    }
     switch (state_) {
     case State::Text:
         if (c == '<') {
             state_ = State::Open;
             tagBytes_ = 1;
+        } else if (c == '&') {
+            referenceBytes_ = 0;
         }
         return;
     case State::EndTag:
         if (c == '>') {
             state_ = State::Text;
+            // More end tags than start tags: the decoder fails on the first.
+            if (!scopes_.empty()) {
+                namespacesInScope_ -= scopes_.back();
+                scopes_.pop_back();
+            }
         } else if (c == '<') {
             Refuse(SOAP_SYNTAX_ERROR, kAnswerLessThanInTag);
+        } else if (c == '&') {
+            Refuse(SOAP_SYNTAX_ERROR, "a tag holds a \"&\" outside its values");
         }
         return;
     default:
@@ -76,6 +269,10 @@ void AnswerScanner::Step(unsigned char c) {
     // Inside a tag a "<" is text to one of the decoder's readers and markup to another.
     if (c == '<') {
         Refuse(SOAP_SYNTAX_ERROR, kAnswerLessThanInTag);
+        return;
+    }
+    if (c == '&' && state_ != State::Value) {
+        Refuse(SOAP_SYNTAX_ERROR, "a tag holds a \"&\" outside its values");
         return;
     }
     ++tagBytes_;
@@ -100,12 +297,14 @@ void AnswerScanner::Step(unsigned char c) {
             return;
         }
         markupSeen_ = true;
-        if (++elements_ > kMaxAnswerTotalElements) {
+        if (elements_ >= kMaxAnswerTotalElements) {
             Refuse(SOAP_OCCURS,
                    "it holds more than " + std::to_string(kMaxAnswerTotalElements) + " elements");
             return;
         }
+        ++elements_;
         attributes_ = 0;
+        tagNamespaces_ = 0;
         state_ = State::TagName;
     }
     if (tagBytes_ > kMaxAnswerStartTagBytes) {
@@ -122,10 +321,8 @@ void AnswerScanner::Step(unsigned char c) {
         if (c == '>') state_ = State::Text;
         return;
     case State::TagName:
-        if (c == '>') {
-            state_ = State::Text;
-        } else if (c == '/') {
-            state_ = State::EmptyElementEnd;
+        if (c == '>' || c == '/') {
+            EndStartTag(c == '>');
         } else if (c <= ' ') {
             state_ = State::BeforeAttribute;
         }
@@ -140,7 +337,7 @@ void AnswerScanner::Step(unsigned char c) {
     case State::BeforeAttribute:
         if (c <= ' ') return;
         if (c == '>' || c == '/') {
-            state_ = c == '>' ? State::Text : State::EmptyElementEnd;
+            EndStartTag(c == '>');
             return;
         }
         StartAttribute();
@@ -150,10 +347,12 @@ void AnswerScanner::Step(unsigned char c) {
     case State::AttributeName:
         if (c == '=' || c == '>' || c == '/' || c <= ' ') {
             EndAttributeName();
-            state_ = c == '='   ? State::AfterEquals
-                     : c == '>' ? State::Text
-                     : c == '/' ? State::EmptyElementEnd
-                                : State::AfterAttributeName;
+            if (error_ != 0) return;
+            if (c == '>' || c == '/') {
+                EndStartTag(c == '>');
+            } else {
+                state_ = c == '=' ? State::AfterEquals : State::AfterAttributeName;
+            }
         } else {
             name_ += static_cast<char>(c);
         }
@@ -171,14 +370,19 @@ void AnswerScanner::Step(unsigned char c) {
         return;
     case State::Value:
         if (c == static_cast<unsigned char>(quote_)) {
+            EndValue();
+            arrayAttribute_ = ArrayAttribute::None;
             state_ = State::BeforeAttribute;
         } else if (c == '&') {
-            state_ = State::Reference;
+            // The decoder reads a size with its references replaced: the service writes none.
+            if (arrayAttribute_ != ArrayAttribute::None) {
+                Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedArraySize);
+                return;
+            }
             referenceBytes_ = 0;
+        } else if (arrayAttribute_ != ArrayAttribute::None) {
+            value_ += static_cast<char>(c);
         }
-        return;
-    case State::Reference:
-        if (c == ';' || ++referenceBytes_ == 7) state_ = State::Value;
         return;
     case State::EmptyElementEnd:
         if (c > ' ') state_ = State::Text;

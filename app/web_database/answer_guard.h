@@ -4,23 +4,29 @@
 // minutes, so does one of a thousand elements with 64 attribute names of their own each, and
 // one of 400 arrays of 20,000 items takes a gigabyte, all well inside the byte limits of an
 // answer, and so does one of 5,000 nested elements that each declare 60 namespaces, which the
-// decoder searches for every tag. The guard reads every byte of an answer before the decoder does (from the
-// network and from a cache file alike) and refuses an answer that no answer of the service resembles.
+// decoder searches for every tag, and one of 20,000 empty arrays that each declare 20,000 items,
+// for which the decoder sets aside a place each before it reads any. A character reference to a
+// negative number is read by the decoder as a "<" or a quote of markup. The guard reads every byte
+// of an answer before the decoder does (from the network and from a cache file alike) and refuses
+// an answer that no answer of the service resembles.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 struct soap;
 
 // What one answer may hold beyond the decoder's own limits (web_service.h): the longest start
 // tag (its name, attributes and brackets; the service's longest carry a few namespace
 // declarations), the most attributes of one element, the most elements in all (the largest
-// array's items with their fields, several times over), the most attributes in all (about one
-// type attribute an element), the most different attribute names (the service uses a dozen:
-// namespace declarations, types, array types) and the most namespace declarations (the service
-// declares its few once, on the envelope).
+// array's items with their fields, several times over; the items an array declares count as
+// elements), the most attributes in all (about one type attribute an element), the most different
+// attribute names (the service uses a dozen: types, array types, references and the prefixes it
+// declares) and the most namespace declarations in scope at any element (the service declares a
+// few on the envelope and one or two on a record: the decoder keeps a declaration until its
+// element ends).
 inline constexpr std::size_t kMaxAnswerStartTagBytes = 4096;
 inline constexpr int kMaxAnswerAttributes = 64;
 inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
@@ -33,7 +39,8 @@ inline constexpr int kMaxAnswerNamespaces = 32;
 // the decoder's own readers disagree about markup, or skip bytes that hold markup, the answer
 // is refused instead, which no answer of the service meets: a comment, a CDATA section, a
 // declaration or a processing instruction after the XML declaration, a "<" inside a tag, an
-// attribute value without quotes.
+// attribute value without quotes, a "&" in a tag outside its values, a character reference that
+// is not one to a character, an array size that is not plain numbers.
 class AnswerScanner {
 public:
     // Reads the next bytes; false once the answer is refused (and from then on).
@@ -61,23 +68,39 @@ private:
         AfterAttributeName, // blanks after an attribute's name
         AfterEquals,
         Value,
-        Reference,       // a "&" in a value: the decoder takes up to 7 bytes, through ";"
         EmptyElementEnd, // after "/": the decoder takes the next byte as the ">"
     };
+    // The attributes whose values give the size of an array the decoder sets aside.
+    enum class ArrayAttribute { None, Type, Size, Offset };
     void Step(unsigned char c);
+    void StepReference(unsigned char c);
+    void EndReferenceWindow(bool semicolon);
+    void EndCharacterReference();
     void EndAttributeName();
+    void EndValue();
+    void EndStartTag(bool content);
     void StartAttribute();
     void Refuse(int error, std::string reason);
     State state_ = State::Text;
     char quote_ = 0;
-    int referenceBytes_ = 0;
+    // A "&" in text or a value: the decoder takes up to 7 bytes, through ";", whatever they are.
+    int referenceBytes_ = -1; // -1 outside a reference
+    char reference_[8] = {};
+    bool referenceTail_ = false; // the digits of a character reference past those 7 bytes
+    int referenceBase_ = 10;
+    unsigned long referenceValue_ = 0;
     bool markupSeen_ = false; // a tag was read: an XML declaration may no longer come
     std::size_t tagBytes_ = 0;
     int attributes_ = 0;
-    std::size_t elements_ = 0;
+    std::size_t elements_ = 0; // with the items the arrays declare
     std::size_t totalAttributes_ = 0;
-    int namespaces_ = 0;
+    // The declarations of every open element, outermost first, and their sum; the start tag's own.
+    std::vector<unsigned char> scopes_;
+    int namespacesInScope_ = 0;
+    int tagNamespaces_ = 0;
     std::string name_; // the attribute name being read
+    ArrayAttribute arrayAttribute_ = ArrayAttribute::None;
+    std::string value_; // the value of an array's size being read
     std::unordered_set<std::string> names_;
     int error_ = 0;
     std::string reason_;

@@ -1,8 +1,10 @@
-// The answer guard and the SOAP decoder at the guard's limits: the largest answer the guard lets
-// through for the decoder's costliest reading (every element, attribute, attribute name and
-// namespace declaration the guard allows), read by the decoder; the guard's own reading of an
-// answer of the most bytes an answer may have; and the refusal of an answer that hides 200,000
-// attributes behind "<!->".
+// The answer guard and the SOAP decoder at the guard's limits: the largest answers the guard lets
+// through for the decoder's costliest readings (every element, attribute, attribute name and
+// namespace declaration the guard allows, kept in scope throughout or declared anew on every
+// element; arrays declaring as many items as the answer may hold), read by the decoder; the
+// guard's own reading of an answer of the most bytes an answer may have; and the refusals of
+// answers that hide 200,000 attributes behind "<!->" or a character reference to -2, and of an
+// agency's 20,000 categories that each declare 20,000 subcategories.
 #include "web_database/answer_guard.h"
 #include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
-// 32 nested elements that declare a namespace each, 15,625 elements of 64 attributes each (with
-// the declarations, 1,000,000) named in turn by the 96 other names an answer may hold, then bare
-// elements up to 500,000: the decoder walks its list of 128 names for every one of them.
+// 32 nested elements that declare a namespace each, kept in scope to the end, 15,625 elements of
+// 64 attributes each (with the declarations, 1,000,000) named in turn by the 96 other names an
+// answer may hold, then bare elements up to 500,000: the decoder walks its list of 128 names for
+// every one of them.
 std::string AnswerAtTheLimits() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     for (int level = 0; level < kMaxAnswerNamespaces; ++level)
@@ -67,6 +70,65 @@ void BM_GuardReadsAnAnswerOfTheMostBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_GuardReadsAnAnswerOfTheMostBytes)->Unit(benchmark::kMillisecond);
 
+// 15,625 elements that each declare 32 namespaces (those an element may have in scope) under the
+// same 32 names, carry 32 attributes named in turn by the 96 other names, and take their prefix
+// from the first declaration (the deepest on the decoder's stack); then bare elements up to
+// 500,000: the decoder pushes and pops 500,000 declarations and walks 128 names for every element.
+std::string AnswerRedeclaringOnEveryElement() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns1:r>";
+    std::string declarations;
+    for (int index = 0; index < kMaxAnswerNamespaces; ++index)
+        declarations += " xmlns:p" + std::to_string(index) + "=\"urn:p\"";
+    std::size_t elements = 1;
+    const std::size_t names = kMaxAnswerAttributeNames - kMaxAnswerNamespaces;
+    const int others = kMaxAnswerAttributes - kMaxAnswerNamespaces;
+    const std::size_t full = kMaxAnswerTotalAttributes / kMaxAnswerAttributes;
+    for (std::size_t element = 0; element < full; ++element, ++elements) {
+        xml += "<p0:item" + declarations;
+        for (int name = 0; name < others; ++name)
+            xml += " n" + std::to_string((element * others + name) % names) + "=\"\"";
+        xml += "/>";
+    }
+    for (; elements < kMaxAnswerTotalElements; ++elements)
+        xml += "<ns1:item/>";
+    return xml + "</ns1:r>";
+}
+
+void BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement(benchmark::State& state) {
+    const std::string xml = AnswerRedeclaringOnEveryElement();
+    AnswerScanner scanner;
+    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+    for (auto _ : state) {
+        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        if (reading.status != SOAP_OK || reading.elements != kMaxAnswerTotalElements)
+            state.SkipWithError("the decoder did not read the whole answer");
+    }
+    state.counters["bytes"] = double(xml.size());
+}
+BENCHMARK(BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// An agency's 24 categories that each declare 20,000 subcategories and hold none, read by the
+// binding: with the categories' own array, as many items as an answer may hold, each of which the
+// binding's readers set aside a place for and look for.
+void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
+    const int categories = int((kMaxAnswerTotalElements - 200) / (kMaxAnswerElements + 1));
+    const std::string xml = AgencyAnswer(categories, std::to_string(kMaxAnswerElements), 0);
+    AnswerScanner scanner;
+    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+    for (auto _ : state) {
+        BindingReading reading(xml);
+        ns1__getAgencyInfoResponse response;
+        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OK ||
+            response.return_ == nullptr || response.return_->cats_ == nullptr ||
+            response.return_->cats_->__size != categories)
+            state.SkipWithError("the binding did not read the whole answer");
+    }
+    state.counters["declared"] = double(categories) * double(kMaxAnswerElements + 1);
+}
+BENCHMARK(BM_BindingReadsTheLargestArraysTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_AnswerHidingAttributesIsRefused(benchmark::State& state) {
     std::string xml = "<?xml version=\"1.0\"?><r><!-><e";
     for (int index = 0; index < 200000; ++index)
@@ -79,11 +141,37 @@ void BM_AnswerHidingAttributesIsRefused(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerHidingAttributesIsRefused)->Unit(benchmark::kMillisecond);
 
+void BM_AnswerHidingAStartTagBehindANegativeReferenceIsRefused(benchmark::State& state) {
+    std::string xml = "<?xml version=\"1.0\"?><r><x>&#-2;item";
+    for (int index = 0; index < 200000; ++index)
+        xml += " a" + std::to_string(index) + "=\"1\"";
+    xml += "></x></r>";
+    for (auto _ : state) {
+        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        if (reading.refusal.empty()) state.SkipWithError("not refused");
+    }
+}
+BENCHMARK(BM_AnswerHidingAStartTagBehindANegativeReferenceIsRefused)->Unit(benchmark::kMillisecond);
+
+// The binding's readers, unguarded, would set aside 400,000,000 places (3 GB) for this answer.
+void BM_AgencyDeclaringHollowArraysIsRefused(benchmark::State& state) {
+    const std::string xml = AgencyAnswer(20000, "20000", 0);
+    for (auto _ : state) {
+        BindingReading reading(xml);
+        ns1__getAgencyInfoResponse response;
+        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OCCURS)
+            state.SkipWithError("not refused");
+    }
+    state.counters["bytes"] = double(xml.size());
+}
+BENCHMARK(BM_AgencyDeclaringHollowArraysIsRefused)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::printf("limit: under a second each (the query thread's answer is waited for in the "
-                "System Builder; unguarded, 200,000 hidden attributes took over 180 s)\n");
+                "System Builder; unguarded, 200,000 hidden attributes took over 180 s, the agency's "
+                "hollow arrays 11.7 s and 3.1 GB)\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -3,6 +3,7 @@
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
 #include "web_database/tests/decoder_reading.h"
+#include "web_database/web_service.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,10 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
         {"32 namespace declarations", namespaces, {0, ""}},
         {"33 namespace declarations",
          namespaces + "<i xmlns:p='urn:p'>",
-         {SOAP_OCCURS, "it declares more than 32 namespaces"}},
+         {SOAP_OCCURS, "an element has more than 32 namespace declarations in scope"}},
+        {"a declaration's name is one of the names",
+         names + "<i xmlns:q=''/>",
+         {SOAP_OCCURS, "it holds more than 128 different attribute names"}},
         {"names that start like a declaration", namespaces + "<i xmlnsx='' xmlns-y=''>", {0, ""}},
         {"1000000 attributes", attributes + "<i a='' b=''/>", {0, ""}},
         {"1000001 attributes",
@@ -254,6 +258,323 @@ TEST(AnswerGuard, ACallWhoseAnswerWasRefusedFailsWithTheGuardsCode) {
     soap_end(context);
     soap_free(context);
     EXPECT_EQ(AnswerStatus(nullptr, SOAP_EOF), SOAP_EOF) << "without a guard the call's own status";
+}
+
+// ---- Answers as the service writes them, and their look-alikes ----
+
+std::string CountryFields(int index) {
+    return "<coid xsi:type=\"xsd:int\">" + std::to_string(index) +
+           "</coid><countryName xsi:type=\"xsd:string\">C" + std::to_string(index) +
+           "</countryName><countryCode xsi:type=\"xsd:string\">X</countryCode>";
+}
+
+// The country list with the type namespace declared again on every item.
+std::string CountriesDeclaringTheirType(int count) {
+    std::string items;
+    for (int index = 0; index < count; ++index)
+        items += "<item xsi:type=\"ns3:Country\" xmlns:ns3=\"" + std::string(kServiceNamespace) + "\">" +
+                 CountryFields(index) + "</item>";
+    return ServiceAnswer("getCountryListResponse",
+                         "<return xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns2:Country[" +
+                             std::to_string(count) + "]\" xmlns:soapenc=\"" + kSoapEncoding +
+                             "\" xmlns:ns2=\"" + kServiceNamespace + "\">" + items + "</return>");
+}
+
+// The country list with every item back in no namespace.
+std::string CountriesInNoNamespace(int count) {
+    std::string items;
+    for (int index = 0; index < count; ++index)
+        items += "<item xmlns=\"\">" + CountryFields(index) + "</item>";
+    return ServiceAnswer("getCountryListResponse",
+                         "<return xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns1:Country[" +
+                             std::to_string(count) + "]\" xmlns:soapenc=\"" + kSoapEncoding + "\">" + items +
+                             "</return>");
+}
+
+// The country list as references to records after it, each declaring a prefix of its own.
+std::string CountriesAsReferencedRecords(int count) {
+    std::string items;
+    std::string records;
+    for (int index = 0; index < count; ++index) {
+        const std::string id = std::to_string(index);
+        const std::string prefix = "ns" + std::to_string(index + 2);
+        items += "<item href=\"#id" + id + "\"/>";
+        records += "<multiRef id=\"id" + id + "\" soapenc:root=\"0\" soapenv:encodingStyle=\"" +
+                   kSoapEncoding + "\" xsi:type=\"" + prefix + ":Country\" xmlns:soapenc=\"" + kSoapEncoding +
+                   "\" xmlns:" + prefix + "=\"" + kServiceNamespace + "\">" + CountryFields(index) +
+                   "</multiRef>";
+    }
+    return ServiceAnswer("getCountryListResponse",
+                         "<return xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns1:Country[" +
+                             std::to_string(count) + "]\" xmlns:soapenc=\"" + kSoapEncoding + "\">" + items +
+                             "</return>",
+                         records);
+}
+
+// A record namespace declared on every record, or no namespace on every record: the decoder
+// keeps a declaration only until its element ends, and so does the guard's count.
+TEST(AnswerGuard, CountsNamespaceDeclarationsWhileTheirElementIsOpen) {
+    std::string empty = "<r>";
+    for (int index = 0; index < 100; ++index)
+        empty += "<i xmlns:p='urn:p' xmlns:q='urn:q'/>";
+    std::string nested = "<r xmlns='urn:r'>";
+    for (int level = 1; level < 30; ++level)
+        nested += "<i xmlns:p='urn:p'>";
+    const std::string tooMany = "an element has more than 32 namespace declarations in scope";
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string refusal;
+    } cases[] = {
+        {"33 records declaring their type", CountriesDeclaringTheirType(33), ""},
+        {"500 records declaring their type", CountriesDeclaringTheirType(500), ""},
+        {"40 records in no namespace", CountriesInNoNamespace(40), ""},
+        {"40 referenced records, each with a prefix of its own", CountriesAsReferencedRecords(40), ""},
+        {"empty elements declaring namespaces", empty + "</r>", ""},
+        {"two more beside 30 in scope", nested + "<i xmlns:a='' xmlns:b=''/>", ""},
+        {"three more beside 30 in scope", nested + "<i xmlns:a='' xmlns:b='' xmlns:c=''/>", tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecoderReading decoder = ReadAsTheDecoder(c.xml, false);
+        EXPECT_EQ(decoder.mostNamespaces <= kMaxAnswerNamespaces, c.refusal.empty())
+            << decoder.mostNamespaces;
+        const DecoderReading guarded = ReadAsTheDecoder(c.xml, true);
+        EXPECT_EQ(guarded.refusal, c.refusal);
+        EXPECT_EQ(Scan(c.xml).reason, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(guarded.status, SOAP_OK);
+            EXPECT_EQ(guarded.elements, decoder.elements);
+        }
+    }
+    // The binding reads each of the service's answers whole behind the guard.
+    const struct {
+        const char* what;
+        std::string xml;
+        int count;
+    } answers[] = {
+        {"33 records declaring their type", CountriesDeclaringTheirType(33), 33},
+        {"500 records declaring their type", CountriesDeclaringTheirType(500), 500},
+        {"40 records in no namespace", CountriesInNoNamespace(40), 40},
+        {"40 referenced records", CountriesAsReferencedRecords(40), 40},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.what);
+        BindingReading reading(a.xml);
+        ns1__getCountryListResponse response;
+        EXPECT_EQ(reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response)), SOAP_OK);
+        EXPECT_EQ(reading.Refusal(), "");
+        ASSERT_NE(response.return_, nullptr);
+        ASSERT_EQ(response.return_->__size, a.count);
+        const ns1__Country* last = response.return_->__ptr[a.count - 1];
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last->countryName, ("C" + std::to_string(a.count - 1)).c_str());
+    }
+}
+
+// The decoder reads a character reference to a negative number as a "<", "</", ">" or quote of
+// markup: the markup behind it, which no other reader sees, is refused with it.
+TEST(AnswerGuard, ACharacterReferenceNamesACharacterOrTheAnswerIsRefused) {
+    const std::string malformed = "it holds a malformed character or entity reference";
+    std::string names;
+    for (int index = 0; index < 70; ++index)
+        names += " b" + std::to_string(index);
+    std::string subcategories;
+    for (int index = 0; index < 100; ++index)
+        subcategories += "&#-2;i/>";
+    const struct {
+        const char* what;
+        std::string body;
+        bool decoderReadsHidden; // more than 64 attributes on one element, or the 100 hidden elements
+    } cases[] = {
+        {"a start tag in text", "<x>&#-2;e" + Attributes(65) + "/></x>", true},
+        {"a start tag in text, in hexadecimal", "<x>&#x-2;e" + Attributes(65) + "/></x>", true},
+        {"a quote ends a value early", "<e z=\"&#-5;" + names + " \"/>", true},
+        {"an apostrophe ends a value early", "<e z='&#-6;" + names + " '/>", true},
+        {"elements in text", "<x>" + subcategories + "</x>", true},
+        {"an end tag in text", "<x>&#-3;x><e/>", false},
+        {"a \">\" in a value", "<e z=\"&#-4;\"/>", false},
+        {"the answer's end", "<x>&#-1;</x>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string xml = "<?xml version=\"1.0\"?><r>" + c.body + "</r>";
+        const DecoderReading decoder = ReadAsTheDecoder(xml, false);
+        if (c.decoderReadsHidden) {
+            EXPECT_TRUE(decoder.mostAttributes > kMaxAnswerAttributes || decoder.elements > 100)
+                << decoder.mostAttributes << " " << decoder.elements;
+        }
+        EXPECT_EQ(Scan(xml).reason, malformed);
+        const DecoderReading guarded = ReadAsTheDecoder(xml, true);
+        EXPECT_EQ(guarded.refusal, malformed);
+        EXPECT_EQ(guarded.status, SOAP_SYNTAX_ERROR);
+        EXPECT_LE(guarded.mostAttributes, kMaxAnswerAttributes);
+        EXPECT_LT(guarded.elements, 100u);
+    }
+}
+
+// What strtol takes beside a number (blanks, signs, a "0x"), numbers of no character, and "&"
+// where a name is read: refused. References as XML has them pass, in text and in values alike,
+// those longer than the 7 bytes the decoder reads of one too.
+TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
+    const std::string malformed = "it holds a malformed character or entity reference";
+    const std::string ampersand = "a tag holds a \"&\" outside its values";
+    const struct {
+        const char* what;
+        std::string reference;
+        std::string refusal;
+    } references[] = {
+        {"references to characters",
+         "&#60;&#x3C;&#x3c;&#9;&#10;&#13;&#32;&#55295;&#57344;&#65533;&#x1F600;&#1114111;&#x10FFFF;&#00065;",
+         ""},
+        {"entities", "&amp;&lt;&gt;&quot;&apos;&nbsp;&eacute;", ""},
+        {"no digits", "&#;", malformed},
+        {"no hexadecimal digits", "&#x;", malformed},
+        {"a blank", "&# 60;", malformed},
+        {"a plus", "&#+60;", malformed},
+        {"a minus", "&#-60;", malformed},
+        {"a capital X", "&#X41;", malformed},
+        {"a 0x prefix", "&#0x3C;", malformed},
+        {"letters after the digits", "&#65ab;", malformed},
+        {"no semicolon", "&#60 ", malformed},
+        {"no semicolon after 7 bytes", "&#123456 ", malformed},
+        {"NUL", "&#0;", malformed},
+        {"a control character", "&#1;", malformed},
+        {"a surrogate", "&#xD800;", malformed},
+        {"not a character", "&#xFFFE;", malformed},
+        {"past the last character", "&#1114112;", malformed},
+        {"a huge number", "&#99999999999999999999;", malformed},
+        {"a \"<\" inside an entity", "&ab<i/>", malformed},
+    };
+    for (const auto& r : references) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(Scan("<r>" + r.reference + "</r>").reason, r.refusal) << "in text";
+        // A value cannot hold a "<" of its own.
+        if (r.reference.find('<') == std::string::npos) {
+            EXPECT_EQ(Scan("<r><e a=\"" + r.reference + "\" b='" + r.reference + "'/></r>").reason, r.refusal)
+                << "in values";
+        }
+    }
+    const struct {
+        const char* what;
+        std::string xml;
+    } tags[] = {
+        {"in a tag's name", "<r&#-4;/>"},       {"in an attribute's name", "<r a&b='1'/>"},
+        {"before an attribute", "<r &a='1'/>"}, {"after an attribute's name", "<r a &='1'/>"},
+        {"after \"=\"", "<r a=&#-5;1'/>"},      {"after \"/\"", "<r/&#-4;"},
+        {"in an end tag", "<r></r&x>"},         {"in the XML declaration", "<?xml version=\"&#-5;\"?><r/>"},
+    };
+    for (const auto& t : tags) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(Scan(t.xml).reason, ampersand);
+    }
+}
+
+// The decoder sets aside a place for every item an array declares before it reads one: the
+// declared items count as the answer's elements, in every form of size the decoder reads.
+TEST(AnswerScanner, CountsTheItemsAnArrayDeclaresAsElements) {
+    const std::string malformed = "an array's declared size is malformed";
+    const std::string declared = "its arrays declare more items than the 500000 elements it may hold";
+    auto array = [](const std::string& attributes) {
+        return "<r xmlns:SOAP-ENC='http://schemas.xmlsoap.org/soap/encoding/'><a " + attributes + "/></r>";
+    };
+    const struct {
+        const char* what;
+        std::string attributes;
+        std::string refusal;
+    } cases[] = {
+        {"as many items as the answer may hold", "SOAP-ENC:arrayType='x[499998]'", ""},
+        {"one more", "SOAP-ENC:arrayType='x[499999]'", declared},
+        {"two dimensions", "SOAP-ENC:arrayType='x[2,3]'", ""},
+        {"two dimensions of many", "SOAP-ENC:arrayType='x[1000,1000]'", declared},
+        {"the last dimension alone", "SOAP-ENC:arrayType='x[0,600000]'", declared},
+        {"an array of arrays", "SOAP-ENC:arrayType='x[][600000]'", declared},
+        {"under a prefix of its own",
+         "e:arrayType='x[600000]' xmlns:e='http://www.w3.org/2003/05/soap-encoding'", declared},
+        {"a size as SOAP 1.2 gives it", "SOAP-ENC:arraySize='* 600000'", declared},
+        {"a small size as SOAP 1.2 gives it", "SOAP-ENC:arraySize='* 3'", ""},
+        {"no size", "SOAP-ENC:arrayType='ns1:subcat'", ""},
+        {"an empty size", "SOAP-ENC:arrayType='x[]'", ""},
+        {"an offset", "SOAP-ENC:arrayType='x[5]' SOAP-ENC:offset='[2]'", ""},
+        {"a negative size", "SOAP-ENC:arrayType='x[-4294947296]'", malformed},
+        {"a plus", "SOAP-ENC:arrayType='x[+20000]'", malformed},
+        {"a blank", "SOAP-ENC:arrayType='x[ 20000]'", malformed},
+        {"a hexadecimal size", "SOAP-ENC:arrayType='x[0x20000]'", malformed},
+        {"bytes after the size", "SOAP-ENC:arrayType='x[2]0'", malformed},
+        {"no closing bracket", "SOAP-ENC:arrayType='x[2'", malformed},
+        {"a reference", "SOAP-ENC:arrayType='x&#91;20000]'", malformed},
+        {"a negative offset", "SOAP-ENC:arrayType='x[1]' SOAP-ENC:offset='[-19999]'", malformed},
+        {"an offset without brackets", "SOAP-ENC:arrayType='x[1]' SOAP-ENC:offset='x-3'", malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scan(array(c.attributes)).reason, c.refusal);
+    }
+    // The declared items and the elements share the budget.
+    std::string elements = array("SOAP-ENC:arrayType='x[250000]'");
+    for (int index = 0; index < 249998; ++index)
+        elements += "<i/>";
+    AnswerScanner scanner;
+    EXPECT_TRUE(scanner.Feed(elements.data(), elements.size()));
+    EXPECT_FALSE(scanner.Feed("<i/>", 4));
+    EXPECT_EQ(scanner.Reason(), "it holds more than 500000 elements");
+}
+
+// Empty arrays that each declare 20,000 items: the decoder, unguarded, would set aside places for
+// all of them, a few gigabytes; behind the guard it sets aside no more than the answer's budget of
+// elements, whatever form the size takes, and the binding's readers stop there.
+TEST(AnswerGuard, ArraysDeclaringMoreItemsThanAnAnswerHoldsAreRefused) {
+    const struct {
+        const char* what;
+        std::string attributes;
+        std::string refusal;
+    } forms[] = {
+        {"a size", "SOAP-ENC:arrayType=\"ns1:subcat[20000]\"",
+         "its arrays declare more items than the 500000 elements it may hold"},
+        {"the last of two dimensions", "SOAP-ENC:arrayType=\"ns1:subcat[3,20000]\"",
+         "its arrays declare more items than the 500000 elements it may hold"},
+        {"a negative offset", "SOAP-ENC:arrayType=\"ns1:subcat[1]\" SOAP-ENC:offset=\"[-19999]\"",
+         "an array's declared size is malformed"},
+        {"a negative size", "SOAP-ENC:arrayType=\"ns1:subcat[-4294947296]\"",
+         "an array's declared size is malformed"},
+        {"a size in a reference", "SOAP-ENC:arrayType=\"ns1:subcat&#91;20000]\"",
+         "an array's declared size is malformed"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        std::string xml =
+            "<?xml version=\"1.0\"?><r xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+        for (int index = 0; index < 30; ++index)
+            xml += "<subcats " + f.attributes + "></subcats>";
+        xml += "</r>";
+        const DecoderReading decoder = ReadAsTheDecoder(xml, false);
+        EXPECT_EQ(decoder.declaredItems, 30 * 20000);
+        const DecoderReading guarded = ReadAsTheDecoder(xml, true);
+        EXPECT_EQ(guarded.refusal, f.refusal);
+        EXPECT_LE(guarded.declaredItems, static_cast<long long>(kMaxAnswerTotalElements));
+    }
+
+    // An agency's 20,000 categories, each declaring 20,000 subcategories it does not hold.
+    BindingReading hollow(AgencyAnswer(20000, "20000", 0));
+    ns1__getAgencyInfoResponse refused;
+    EXPECT_EQ(hollow.Status(soap_recv_ns1__getAgencyInfo(hollow.Context(), refused)), SOAP_OCCURS);
+    EXPECT_EQ(hollow.Refusal(), "its arrays declare more items than the 500000 elements it may hold");
+
+    // The service's own: every category declares the subcategories it holds.
+    BindingReading agency(AgencyAnswer(3, "2", 2));
+    ns1__getAgencyInfoResponse response;
+    EXPECT_EQ(agency.Status(soap_recv_ns1__getAgencyInfo(agency.Context(), response)), SOAP_OK);
+    ASSERT_NE(response.return_, nullptr);
+    ASSERT_NE(response.return_->cats_, nullptr);
+    ASSERT_EQ(response.return_->cats_->__size, 3);
+    for (int category = 0; category < 3; ++category) {
+        const ns1__cat* item = response.return_->cats_->__ptr[category];
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->subcats_, nullptr);
+        EXPECT_EQ(item->subcats_->__size, 2);
+        ASSERT_NE(item->subcats_->__ptr[1], nullptr);
+        EXPECT_STREQ(item->subcats_->__ptr[1]->scName, "S1");
+    }
 }
 
 } // namespace

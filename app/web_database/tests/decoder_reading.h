@@ -1,19 +1,25 @@
-// What the SOAP decoder itself reads of an answer, for comparing the answer guard with it.
+// What the SOAP decoder itself reads of an answer, for comparing the answer guard with it, and
+// answers as the service writes them.
 #pragma once
 
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
+#include "web_database/web_service.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <utility>
 
 // What the decoder itself read of an answer: it walks every element with the decoder's own
-// readers, as an answer's serializers do, and keeps the most attributes one element carried.
+// readers, as an answer's serializers do, and keeps the most attributes one element carried, the
+// most namespace declarations it kept at once and the array items it was asked to set aside.
 struct DecoderReading {
     std::size_t elements = 0;
     int mostAttributes = 0;
+    int mostNamespaces = 0;
+    long long declaredItems = 0;
     int status = SOAP_OK;
     std::string refusal;
 };
@@ -28,6 +34,18 @@ inline void ReadChildren(struct soap* context, DecoderReading& reading) {
                  attribute = attribute->next)
                 attributes += attribute->visible ? 1 : 0;
             reading.mostAttributes = std::max(reading.mostAttributes, attributes);
+            int namespaces = 0;
+            for (const struct soap_nlist* declared = context->nlist; declared; declared = declared->next)
+                ++namespaces;
+            reading.mostNamespaces = std::max(reading.mostNamespaces, namespaces);
+            // As the generated readers of arrays size theirs, before they read an item.
+            if (*context->arraySize != '\0') {
+                int size = 0;
+                soap_getsizes(context->arraySize, &size, 1);
+                size -= soap_getoffsets(context->arrayOffset, &size, nullptr, 1);
+                if (size > 0 && static_cast<std::size_t>(size) <= context->maxoccurs)
+                    reading.declaredItems += size;
+            }
             // As a serializer does: the tag's prefix is looked up among the declared namespaces.
             soap_match_tag(context, context->tag, "ns1:item");
             const bool content = context->body != 0;
@@ -52,10 +70,15 @@ inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
     struct soap* context = soap_new1(SOAP_C_UTFSTRING);
     soap_clr_imode(context, SOAP_XML_STRICT);
     if (guarded) GuardAnswers(context);
+    context->maxoccurs = kMaxAnswerElements;
     std::istringstream input(xml);
     context->is = &input;
     DecoderReading reading;
-    if (soap_begin_recv(context) == SOAP_OK) ReadChildren(context, reading);
+    if (soap_begin_recv(context) == SOAP_OK) {
+        // As behind the envelope of an answer from the network, which reads array sizes.
+        context->version = 1;
+        ReadChildren(context, reading);
+    }
     // The answer's end is where a whole answer stops.
     reading.status = AnswerStatus(context, context->error == SOAP_EOF ? SOAP_OK : context->error);
     reading.refusal = AnswerRefusal(context);
@@ -65,3 +88,67 @@ inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
     soap_free(context);
     return reading;
 }
+
+inline constexpr const char* kSoapEncoding = "http://schemas.xmlsoap.org/soap/encoding/";
+inline constexpr const char* kServiceNamespace = "urn:veltrim:radio-database";
+
+// A SOAP 1.1 answer: the envelope declares the namespaces of its own, the operation's element the
+// service's, and the body follows it with whatever records it refers to.
+inline std::string ServiceAnswer(const std::string& operation, const std::string& result,
+                                 const std::string& records = "") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soapenv:Body>"
+                       "<ns1:") +
+           operation + " soapenv:encodingStyle=\"" + kSoapEncoding + "\" xmlns:ns1=\"" + kServiceNamespace +
+           "\">" + result + "</ns1:" + operation + ">" + records + "</soapenv:Body></soapenv:Envelope>";
+}
+
+// An agency's categories, each with the subcategories it declares (`declared`, the size in the
+// brackets) and those it holds.
+inline std::string AgencyAnswer(int categories, const std::string& declared, int held) {
+    std::string items;
+    for (int category = 0; category < categories; ++category) {
+        std::string subcategories;
+        for (int index = 0; index < held; ++index)
+            subcategories += "<item xsi:type=\"ns1:subcat\"><scid xsi:type=\"xsd:int\">" +
+                             std::to_string(index) + "</scid><scName xsi:type=\"xsd:string\">S" +
+                             std::to_string(index) + "</scName></item>";
+        items += "<item xsi:type=\"ns1:cat\"><cName xsi:type=\"xsd:string\">K" + std::to_string(category) +
+                 "</cName><subcats xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns1:subcat[" + declared +
+                 "]\">" + subcategories + "</subcats></item>";
+    }
+    return ServiceAnswer("getAgencyInfoResponse",
+                         "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
+                             "\"><agencyName xsi:type=\"xsd:string\">A</agencyName><cats "
+                             "xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns1:cat[" +
+                             std::to_string(categories) + "]\">" + items + "</cats></return>");
+}
+
+// An answer read by the binding's own readers on a context set up as a query's, from bytes as
+// they come from the network.
+class BindingReading {
+public:
+    explicit BindingReading(std::string bytes) : input_(std::move(bytes)) {
+        PrepareDecodingContext(context_, session_);
+        context_->is = &input_;
+    }
+    ~BindingReading() {
+        soap_destroy(context_);
+        soap_end(context_);
+        soap_free(context_);
+    }
+    BindingReading(const BindingReading&) = delete;
+    BindingReading& operator=(const BindingReading&) = delete;
+    struct soap* Context() const {
+        return context_;
+    }
+    int Status(int status) const { return AnswerStatus(context_, status); }
+    std::string Refusal() const { return AnswerRefusal(context_); }
+
+private:
+    SoapSession session_{DefaultWebServiceSettings()};
+    struct soap* context_ = soap_new1(SOAP_C_UTFSTRING);
+    std::istringstream input_;
+};
