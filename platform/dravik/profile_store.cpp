@@ -67,7 +67,6 @@ std::string HomeStorePath(const std::string& company, const std::string& product
     return UserConfigFolder() + "/" + company + "/" + product + ".conf";
 }
 
-
 // The stores are the main thread's (the program's UI thread, where it makes every settings
 // call): one store per file holds what the program reads and the changes that wait for the
 // file, and nothing locks it. A call from another thread is refused, loudly; a debug build
@@ -261,11 +260,18 @@ public:
     // an empty name.
     std::vector<QString> KeysBelow(const QString& name) const {
         std::vector<QString> keys;
-        const QString prefix = name.isEmpty() ? QString() : name + QLatin1Char('/');
-        for (auto it = values_.lower_bound(name); it != values_.end(); ++it) {
-            if (it->first != name && !it->first.startsWith(prefix)) break;
-            keys.push_back(it->first);
+        if (name.isEmpty()) {
+            for (const auto& [key, value] : values_)
+                keys.push_back(key);
+            return keys;
         }
+        if (values_.count(name)) keys.push_back(name);
+        // The group's keys lie together from its name and separator on; a sibling whose name
+        // goes on with a character sorting before the separator ("R1-View" beside "R1") lies
+        // between the name and them.
+        const QString prefix = name + QLatin1Char('/');
+        for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.startsWith(prefix); ++it)
+            keys.push_back(it->first);
         return keys;
     }
     // The names of the groups directly below `group` (the top for an empty one).
@@ -534,7 +540,6 @@ std::string RefusalAsFound(const std::string& path) {
     // Not read yet: nothing of the program's has written it.
     return JudgeAsFound(path);
 }
-
 
 int ReadInt(const std::string& company, const std::string& product, const char* section, const char* key,
             int defaultValue) {

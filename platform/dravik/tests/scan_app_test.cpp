@@ -164,6 +164,25 @@ TEST_F(ScanAppTest, RegistryKeyListsSectionsAndDeleteRegTreeRemovesThem) {
     EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "A", 0), 1);
 }
 
+// A group is its name and what lies below it, whatever sections sort beside it: "R1-View" and
+// "R1 Old" come between "R1" and "R1/..." in the file's order, "R10" after.
+TEST_F(ScanAppTest, AGroupIsFoundAndRemovedWhateverSectionsSortBesideIt) {
+    app_->WriteProfileInt("R1", "Tab", 3);
+    app_->WriteProfileInt("R1-ScanListRootView", "Width", 200);
+    app_->WriteProfileInt("R1 Old", "Tab", 1);
+    app_->WriteProfileInt("R10", "Tab", 2);
+    CProfileKey key = app_->GetAppRegistryKey();
+    EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"R1", "R1 Old", "R1-ScanListRootView", "R10"}));
+
+    EXPECT_TRUE(app_->DeleteRegTree(key, "R1"));
+    EXPECT_EQ(app_->GetProfileIntA("R1", "Tab", -1), -1);
+    EXPECT_EQ(app_->GetProfileIntA("R1-ScanListRootView", "Width", -1), 200);
+    EXPECT_EQ(app_->GetProfileIntA("R1 Old", "Tab", -1), 1);
+    EXPECT_EQ(app_->GetProfileIntA("R10", "Tab", -1), 2);
+    EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"R1 Old", "R1-ScanListRootView", "R10"}));
+    EXPECT_FALSE(app_->DeleteRegTree(key, "R1"));
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
