@@ -358,9 +358,11 @@ void File::Unlock() {
 int SetFileAside(const std::string& path, std::string* keptAs, const std::string& suffix) {
     for (int number = 1; number < 1000; ++number) {
         const std::string aside = path + suffix + (number > 1 ? std::to_string(number) : std::string());
-        struct stat taken;
-        if (::lstat(aside.c_str(), &taken) == 0) continue;
-        if (::rename(path.c_str(), aside.c_str()) != 0) return FileStatusOfErrno(errno, FILE_WRITE_ERROR);
+        // A name taken, even in the moment before the move, is passed over, never replaced.
+        if (!RenameWithoutReplacing(path, aside)) {
+            if (errno == EEXIST) continue;
+            return FileStatusOfErrno(errno, FILE_WRITE_ERROR);
+        }
         if (keptAs) *keptAs = aside;
         return FILE_OK;
     }

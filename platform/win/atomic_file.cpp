@@ -254,3 +254,14 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
     close(fd);
     return true;
 }
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // Some file systems (NFS, older kernels) refuse the flag itself: a second name made with
+    // link() is refused just the same when taken, and the first name then goes.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (unlink(from.c_str()) == 0) return true;
+    UnlinkKeepingErrno(to);
+    return false;
+}

@@ -39,3 +39,7 @@ int OpenRegularFile(const std::string& path, int flags, bool follow_link = true,
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);
+// Moves the file at `from` to `to` only while `to` is free, in one step: a name taken meanwhile
+// is never replaced. false with errno (EEXIST when `to` is taken); the file then stays at
+// `from`.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
