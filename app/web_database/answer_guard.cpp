@@ -82,8 +82,14 @@ void AnswerScanner::StartAttribute() {
 
 // The decoder keeps every attribute name it meets, a declaration's too, in one list and walks it
 // for each attribute and each element it reads: different names make every later element dearer.
-// Declared namespaces it keeps on a stack, from the declaring element's start tag to its end, and
-// searches for the prefix of every tag.
+void AnswerScanner::WalkNames(std::size_t times) {
+    nameWalk_ += times * names_.size();
+    if (nameWalk_ > kMaxAnswerNameWalk)
+        Refuse(SOAP_OCCURS, "it holds too many different attribute names for its elements and attributes");
+}
+
+// Declared namespaces the decoder keeps on a stack, from the declaring element's start tag to its
+// end, and searches for the prefix of every tag.
 void AnswerScanner::EndAttributeName() {
     if (names_.size() < kMaxAnswerAttributeNames || names_.count(name_) != 0) {
         names_.insert(name_);
@@ -92,6 +98,8 @@ void AnswerScanner::EndAttributeName() {
                                 " different attribute names");
         return;
     }
+    WalkNames(1);
+    if (error_ != 0) return;
     const bool declaration = name_.compare(0, 5, "xmlns") == 0 && (name_.size() == 5 || name_[5] == ':');
     if (declaration && namespacesInScope_ + ++tagNamespaces_ > kMaxAnswerNamespaces) {
         Refuse(SOAP_OCCURS, "an element has more than " + std::to_string(kMaxAnswerNamespaces) +
@@ -153,6 +161,7 @@ void AnswerScanner::EndValue() {
 
 // The decoder pops an element's declarations when it ends, those of an empty element at once.
 void AnswerScanner::EndStartTag(bool content) {
+    WalkNames(kAnswerNameWalksOfAnElement);
     if (content) {
         scopes_.push_back(static_cast<unsigned char>(tagNamespaces_));
         namespacesInScope_ += tagNamespaces_;

@@ -23,16 +23,26 @@ struct soap;
 // declarations), the most attributes of one element, the most elements in all (the largest
 // array's items with their fields, several times over; the items an array declares count as
 // elements), the most attributes in all (about one type attribute an element), the most different
-// attribute names (the service uses a dozen: types, array types, references and the prefixes it
-// declares) and the most namespace declarations in scope at any element (the service declares a
-// few on the envelope and one or two on a record: the decoder keeps a declaration until its
-// element ends).
+// attribute names and the most namespace declarations in scope at any element (the service
+// declares a few on the envelope and one or two on a record: the decoder keeps a declaration
+// until its element ends).
 inline constexpr std::size_t kMaxAnswerStartTagBytes = 4096;
 inline constexpr int kMaxAnswerAttributes = 64;
 inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
 inline constexpr std::size_t kMaxAnswerTotalAttributes = 1000000;
-inline constexpr std::size_t kMaxAnswerAttributeNames = 128;
+inline constexpr std::size_t kMaxAnswerAttributeNames = 512;
 inline constexpr int kMaxAnswerNamespaces = 32;
+// The decoder keeps every different attribute name it meets and walks them all several times for
+// every element and once for every attribute it reads, the slower the more names it keeps: those
+// walks, an element's counted as 8 attributes', may add up to no more than with 128 names in an
+// answer of the most elements and attributes, and the names to no more than 512 (past those every
+// walk is slower still). The service uses a dozen names (types, array types, references) and those
+// of the prefixes it declares, one for each record where it gives each record a prefix of its own.
+inline constexpr std::size_t kAnswerNamesAtTheMostElements = 128;
+inline constexpr std::size_t kAnswerNameWalksOfAnElement = 8;
+inline constexpr unsigned long long kMaxAnswerNameWalk =
+    kAnswerNamesAtTheMostElements *
+    (kAnswerNameWalksOfAnElement * kMaxAnswerTotalElements + kMaxAnswerTotalAttributes);
 
 // A streaming reader of an answer's markup, in pieces of any size, that reads every tag where
 // and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). Where
@@ -80,6 +90,7 @@ private:
     void EndValue();
     void EndStartTag(bool content);
     void StartAttribute();
+    void WalkNames(std::size_t times);
     void Refuse(int error, std::string reason);
     State state_ = State::Text;
     char quote_ = 0;
@@ -102,6 +113,7 @@ private:
     ArrayAttribute arrayAttribute_ = ArrayAttribute::None;
     std::string value_; // the value of an array's size being read
     std::unordered_set<std::string> names_;
+    unsigned long long nameWalk_ = 0; // the names the decoder walks through, all told
     int error_ = 0;
     std::string reason_;
 };

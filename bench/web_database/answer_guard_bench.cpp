@@ -25,7 +25,7 @@ std::string AnswerAtTheLimits() {
     for (int level = 0; level < kMaxAnswerNamespaces; ++level)
         xml += "<ns1:l xmlns:p" + std::to_string(level) + "=\"urn:p\">";
     std::size_t elements = kMaxAnswerNamespaces;
-    const std::size_t names = kMaxAnswerAttributeNames - kMaxAnswerNamespaces;
+    const std::size_t names = kAnswerNamesAtTheMostElements - kMaxAnswerNamespaces;
     const std::size_t full = (kMaxAnswerTotalAttributes - kMaxAnswerNamespaces) / kMaxAnswerAttributes;
     for (std::size_t element = 0; element < full; ++element, ++elements) {
         xml += "<ns1:item";
@@ -45,7 +45,7 @@ void BM_DecoderReadsTheLargestAnswerTheGuardAccepts(benchmark::State& state) {
     AnswerScanner scanner;
     if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
     for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
         if (reading.status != SOAP_OK || reading.elements != kMaxAnswerTotalElements)
             state.SkipWithError("the decoder did not read the whole answer");
     }
@@ -80,7 +80,7 @@ std::string AnswerRedeclaringOnEveryElement() {
     for (int index = 0; index < kMaxAnswerNamespaces; ++index)
         declarations += " xmlns:p" + std::to_string(index) + "=\"urn:p\"";
     std::size_t elements = 1;
-    const std::size_t names = kMaxAnswerAttributeNames - kMaxAnswerNamespaces;
+    const std::size_t names = kAnswerNamesAtTheMostElements - kMaxAnswerNamespaces;
     const int others = kMaxAnswerAttributes - kMaxAnswerNamespaces;
     const std::size_t full = kMaxAnswerTotalAttributes / kMaxAnswerAttributes;
     for (std::size_t element = 0; element < full; ++element, ++elements) {
@@ -99,7 +99,7 @@ void BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement(benchmark::State
     AnswerScanner scanner;
     if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
     for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
         if (reading.status != SOAP_OK || reading.elements != kMaxAnswerTotalElements)
             state.SkipWithError("the decoder did not read the whole answer");
     }
@@ -108,6 +108,40 @@ void BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement(benchmark::State
 BENCHMARK(BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// 4096 different names, 64 on each of the first elements, then as many bare elements as the
+// decoder's walks through them allow.
+std::string AnswerOfTheMostNames() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns1:r>";
+    const std::size_t named = kMaxAnswerAttributeNames / kMaxAnswerAttributes;
+    for (std::size_t element = 0; element < named; ++element) {
+        xml += "<ns1:item";
+        for (int name = 0; name < kMaxAnswerAttributes; ++name)
+            xml += " n" + std::to_string(element * kMaxAnswerAttributes + name) + "=\"\"";
+        xml += "/>";
+    }
+    // The walks of the first elements, at most: every name once, and each element at the most names.
+    const unsigned long long first = kMaxAnswerAttributeNames * (kMaxAnswerAttributeNames + 1) / 2 +
+                                     kAnswerNameWalksOfAnElement * named * kMaxAnswerAttributeNames;
+    const unsigned long long walk = kAnswerNameWalksOfAnElement * kMaxAnswerAttributeNames;
+    for (unsigned long long bare = (kMaxAnswerNameWalk - first) / walk; bare > 0; --bare)
+        xml += "<ns1:item/>";
+    return xml + "</ns1:r>";
+}
+
+void BM_DecoderReadsAnAnswerOfTheMostNames(benchmark::State& state) {
+    const std::string xml = AnswerOfTheMostNames();
+    AnswerScanner scanner;
+    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
+        if (reading.status != SOAP_OK) state.SkipWithError("the decoder did not read the whole answer");
+        elements = reading.elements;
+    }
+    state.counters["elements"] = double(elements);
+}
+BENCHMARK(BM_DecoderReadsAnAnswerOfTheMostNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An agency's 24 categories that each declare 20,000 subcategories and hold none, read by the
 // binding: with the categories' own array, as many items as an answer may hold, each of which the
@@ -135,7 +169,7 @@ void BM_AnswerHidingAttributesIsRefused(benchmark::State& state) {
         xml += " a" + std::to_string(index) + "=\"1\"";
     xml += "/></r>";
     for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
         if (reading.refusal.empty()) state.SkipWithError("not refused");
     }
 }
@@ -147,7 +181,7 @@ void BM_AnswerHidingAStartTagBehindANegativeReferenceIsRefused(benchmark::State&
         xml += " a" + std::to_string(index) + "=\"1\"";
     xml += "></x></r>";
     for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true);
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
         if (reading.refusal.empty()) state.SkipWithError("not refused");
     }
 }

@@ -98,13 +98,24 @@ TEST(AnswerScanner, CountsEveryElementOfTheAnswerAndStaysRefused) {
 
 TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
     // Names of their own on every element: each element makes the decoder's list of names longer.
-    std::string names;
-    for (int element = 0; element < 4; ++element) {
-        names += "<i";
-        for (int name = 0; name < 32; ++name)
-            names += " n" + std::to_string(element * 32 + name) + "=''";
-        names += "/>";
-    }
+    auto namesOfTheirOwn = [](int count) {
+        std::string xml;
+        for (int element = 0; element < count / 64; ++element) {
+            xml += "<i";
+            for (int name = 0; name < 64; ++name)
+                xml += " n" + std::to_string(element * 64 + name) + "=''";
+            xml += "/>";
+        }
+        return xml;
+    };
+    const std::string names = namesOfTheirOwn(512);
+    // 256 names, then elements: the decoder walks all the names for each.
+    std::string manyNames = namesOfTheirOwn(256);
+    for (int element = 0; element < 300000; ++element)
+        manyNames += "<i/>";
+    std::string moreElements = manyNames;
+    for (int element = 0; element < 20000; ++element)
+        moreElements += "<i/>";
     std::string repeated;
     for (int element = 0; element < 5000; ++element)
         repeated += "<i" + Attributes(64) + "/>";
@@ -120,10 +131,14 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
         std::string xml;
         Verdict verdict;
     } cases[] = {
-        {"128 different attribute names", names, {0, ""}},
-        {"129 different attribute names",
-         names + "<i n128=''/>",
-         {SOAP_OCCURS, "it holds more than 128 different attribute names"}},
+        {"512 different attribute names", names, {0, ""}},
+        {"513 different attribute names",
+         names + "<i n512=''/>",
+         {SOAP_OCCURS, "it holds more than 512 different attribute names"}},
+        {"256 names and 300,000 elements", manyNames, {0, ""}},
+        {"256 names and 320,000 elements",
+         moreElements,
+         {SOAP_OCCURS, "it holds too many different attribute names for its elements and attributes"}},
         {"the same 64 names on 5000 elements", repeated, {0, ""}},
         {"32 namespace declarations", namespaces, {0, ""}},
         {"33 namespace declarations",
@@ -131,7 +146,7 @@ TEST(AnswerScanner, CountsAttributesAndTheirNamesOverTheWholeAnswer) {
          {SOAP_OCCURS, "an element has more than 32 namespace declarations in scope"}},
         {"a declaration's name is one of the names",
          names + "<i xmlns:q=''/>",
-         {SOAP_OCCURS, "it holds more than 128 different attribute names"}},
+         {SOAP_OCCURS, "it holds more than 512 different attribute names"}},
         {"names that start like a declaration", namespaces + "<i xmlnsx='' xmlns-y=''>", {0, ""}},
         {"1000000 attributes", attributes + "<i a='' b=''/>", {0, ""}},
         {"1000001 attributes",
@@ -330,6 +345,7 @@ TEST(AnswerGuard, CountsNamespaceDeclarationsWhileTheirElementIsOpen) {
         {"500 records declaring their type", CountriesDeclaringTheirType(500), ""},
         {"40 records in no namespace", CountriesInNoNamespace(40), ""},
         {"40 referenced records, each with a prefix of its own", CountriesAsReferencedRecords(40), ""},
+        {"300 referenced records, each with a prefix of its own", CountriesAsReferencedRecords(300), ""},
         {"empty elements declaring namespaces", empty + "</r>", ""},
         {"two more beside 30 in scope", nested + "<i xmlns:a='' xmlns:b=''/>", ""},
         {"three more beside 30 in scope", nested + "<i xmlns:a='' xmlns:b='' xmlns:c=''/>", tooMany},
@@ -357,6 +373,7 @@ TEST(AnswerGuard, CountsNamespaceDeclarationsWhileTheirElementIsOpen) {
         {"500 records declaring their type", CountriesDeclaringTheirType(500), 500},
         {"40 records in no namespace", CountriesInNoNamespace(40), 40},
         {"40 referenced records", CountriesAsReferencedRecords(40), 40},
+        {"300 referenced records", CountriesAsReferencedRecords(300), 300},
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.what);

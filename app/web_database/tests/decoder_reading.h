@@ -24,34 +24,38 @@ struct DecoderReading {
     std::string refusal;
 };
 
-inline void ReadChildren(struct soap* context, DecoderReading& reading) {
+// What the decoder kept for the element just peeked, for a reading that `inspect`s: walks of
+// the decoder's lists that the decoder itself does not make, and that a timing leaves out.
+inline void InspectElement(const struct soap* context, DecoderReading& reading) {
+    int attributes = 0;
+    for (const struct soap_attribute* attribute = context->attributes; attribute; attribute = attribute->next)
+        attributes += attribute->visible ? 1 : 0;
+    reading.mostAttributes = std::max(reading.mostAttributes, attributes);
+    int namespaces = 0;
+    for (const struct soap_nlist* declared = context->nlist; declared; declared = declared->next)
+        ++namespaces;
+    reading.mostNamespaces = std::max(reading.mostNamespaces, namespaces);
+    // As the generated readers of arrays size theirs, before they read an item.
+    if (*context->arraySize != '\0') {
+        int size = 0;
+        soap_getsizes(context->arraySize, &size, 1);
+        size -= soap_getoffsets(context->arrayOffset, &size, nullptr, 1);
+        if (size > 0 && static_cast<std::size_t>(size) <= context->maxoccurs) reading.declaredItems += size;
+    }
+}
+
+inline void ReadChildren(struct soap* context, DecoderReading& reading, bool inspect) {
     bool textRead = false;
     for (;;) {
         if (soap_peek_element(context) == SOAP_OK) {
             ++reading.elements;
-            int attributes = 0;
-            for (const struct soap_attribute* attribute = context->attributes; attribute;
-                 attribute = attribute->next)
-                attributes += attribute->visible ? 1 : 0;
-            reading.mostAttributes = std::max(reading.mostAttributes, attributes);
-            int namespaces = 0;
-            for (const struct soap_nlist* declared = context->nlist; declared; declared = declared->next)
-                ++namespaces;
-            reading.mostNamespaces = std::max(reading.mostNamespaces, namespaces);
-            // As the generated readers of arrays size theirs, before they read an item.
-            if (*context->arraySize != '\0') {
-                int size = 0;
-                soap_getsizes(context->arraySize, &size, 1);
-                size -= soap_getoffsets(context->arrayOffset, &size, nullptr, 1);
-                if (size > 0 && static_cast<std::size_t>(size) <= context->maxoccurs)
-                    reading.declaredItems += size;
-            }
+            if (inspect) InspectElement(context, reading);
             // As a serializer does: the tag's prefix is looked up among the declared namespaces.
             soap_match_tag(context, context->tag, "ns1:item");
             const bool content = context->body != 0;
             if (soap_element_begin_in(context, nullptr, 0, nullptr) != SOAP_OK) return;
             if (content) {
-                ReadChildren(context, reading);
+                ReadChildren(context, reading, inspect);
                 if (context->error != SOAP_OK || soap_element_end_in(context, nullptr) != SOAP_OK) return;
             }
             textRead = false;
@@ -66,7 +70,7 @@ inline void ReadChildren(struct soap* context, DecoderReading& reading) {
     }
 }
 
-inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
+inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded, bool inspect = true) {
     struct soap* context = soap_new1(SOAP_C_UTFSTRING);
     soap_clr_imode(context, SOAP_XML_STRICT);
     if (guarded) GuardAnswers(context);
@@ -77,7 +81,7 @@ inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded) {
     if (soap_begin_recv(context) == SOAP_OK) {
         // As behind the envelope of an answer from the network, which reads array sizes.
         context->version = 1;
-        ReadChildren(context, reading);
+        ReadChildren(context, reading, inspect);
     }
     // The answer's end is where a whole answer stops.
     reading.status = AnswerStatus(context, context->error == SOAP_EOF ? SOAP_OK : context->error);
