@@ -40,16 +40,30 @@ std::string AnswerAtTheLimits() {
     return xml;
 }
 
-void BM_DecoderReadsTheLargestAnswerTheGuardAccepts(benchmark::State& state) {
-    const std::string xml = AnswerAtTheLimits();
+// The decoder's reading of an answer the guard accepts, behind the guard, of every element the
+// answer holds.
+void TimeReadingAccepted(benchmark::State& state, const std::string& xml, std::size_t elements) {
     AnswerScanner scanner;
     if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
     for (auto _ : state) {
         const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.status != SOAP_OK || reading.elements != kMaxAnswerTotalElements)
+        if (reading.status != SOAP_OK || reading.elements != elements)
             state.SkipWithError("the decoder did not read the whole answer");
     }
     state.counters["bytes"] = double(xml.size());
+    state.counters["elements"] = double(elements);
+}
+
+// The decoder's reading of an answer the guard refuses, behind the guard.
+void TimeReadingRefused(benchmark::State& state, const std::string& xml) {
+    for (auto _ : state) {
+        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
+        if (reading.refusal.empty()) state.SkipWithError("not refused");
+    }
+}
+
+void BM_DecoderReadsTheLargestAnswerTheGuardAccepts(benchmark::State& state) {
+    TimeReadingAccepted(state, AnswerAtTheLimits(), kMaxAnswerTotalElements);
 }
 BENCHMARK(BM_DecoderReadsTheLargestAnswerTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -95,15 +109,7 @@ std::string AnswerRedeclaringOnEveryElement() {
 }
 
 void BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement(benchmark::State& state) {
-    const std::string xml = AnswerRedeclaringOnEveryElement();
-    AnswerScanner scanner;
-    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
-    for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.status != SOAP_OK || reading.elements != kMaxAnswerTotalElements)
-            state.SkipWithError("the decoder did not read the whole answer");
-    }
-    state.counters["bytes"] = double(xml.size());
+    TimeReadingAccepted(state, AnswerRedeclaringOnEveryElement(), kMaxAnswerTotalElements);
 }
 BENCHMARK(BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement)
     ->Unit(benchmark::kMillisecond)
@@ -111,7 +117,7 @@ BENCHMARK(BM_DecoderReadsAnAnswerRedeclaringNamespacesOnEveryElement)
 
 // 4096 different names, 64 on each of the first elements, then as many bare elements as the
 // decoder's walks through them allow.
-std::string AnswerOfTheMostNames() {
+std::string AnswerOfTheMostNames(std::size_t* elements) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ns1:r>";
     const std::size_t named = kMaxAnswerAttributeNames / kMaxAnswerAttributes;
     for (std::size_t element = 0; element < named; ++element) {
@@ -124,22 +130,17 @@ std::string AnswerOfTheMostNames() {
     const unsigned long long first = kMaxAnswerAttributeNames * (kMaxAnswerAttributeNames + 1) / 2 +
                                      kAnswerNameWalksOfAnElement * named * kMaxAnswerAttributeNames;
     const unsigned long long walk = kAnswerNameWalksOfAnElement * kMaxAnswerAttributeNames;
-    for (unsigned long long bare = (kMaxAnswerNameWalk - first) / walk; bare > 0; --bare)
+    const unsigned long long bare = (kMaxAnswerNameWalk - first) / walk;
+    for (unsigned long long element = 0; element < bare; ++element)
         xml += "<ns1:item/>";
+    *elements = 1 + named + bare;
     return xml + "</ns1:r>";
 }
 
 void BM_DecoderReadsAnAnswerOfTheMostNames(benchmark::State& state) {
-    const std::string xml = AnswerOfTheMostNames();
-    AnswerScanner scanner;
-    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
     std::size_t elements = 0;
-    for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.status != SOAP_OK) state.SkipWithError("the decoder did not read the whole answer");
-        elements = reading.elements;
-    }
-    state.counters["elements"] = double(elements);
+    const std::string xml = AnswerOfTheMostNames(&elements);
+    TimeReadingAccepted(state, xml, elements);
 }
 BENCHMARK(BM_DecoderReadsAnAnswerOfTheMostNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -163,27 +164,21 @@ void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
 }
 BENCHMARK(BM_BindingReadsTheLargestArraysTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_AnswerHidingAttributesIsRefused(benchmark::State& state) {
-    std::string xml = "<?xml version=\"1.0\"?><r><!-><e";
+// 200,000 attributes between `before` and `after`.
+std::string HidingAttributes(const std::string& before, const std::string& after) {
+    std::string xml = "<?xml version=\"1.0\"?><r>" + before;
     for (int index = 0; index < 200000; ++index)
         xml += " a" + std::to_string(index) + "=\"1\"";
-    xml += "/></r>";
-    for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.refusal.empty()) state.SkipWithError("not refused");
-    }
+    return xml + after + "</r>";
+}
+
+void BM_AnswerHidingAttributesIsRefused(benchmark::State& state) {
+    TimeReadingRefused(state, HidingAttributes("<!-><e", "/>"));
 }
 BENCHMARK(BM_AnswerHidingAttributesIsRefused)->Unit(benchmark::kMillisecond);
 
 void BM_AnswerHidingAStartTagBehindANegativeReferenceIsRefused(benchmark::State& state) {
-    std::string xml = "<?xml version=\"1.0\"?><r><x>&#-2;item";
-    for (int index = 0; index < 200000; ++index)
-        xml += " a" + std::to_string(index) + "=\"1\"";
-    xml += "></x></r>";
-    for (auto _ : state) {
-        const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.refusal.empty()) state.SkipWithError("not refused");
-    }
+    TimeReadingRefused(state, HidingAttributes("<x>&#-2;item", "></x>"));
 }
 BENCHMARK(BM_AnswerHidingAStartTagBehindANegativeReferenceIsRefused)->Unit(benchmark::kMillisecond);
 
