@@ -24,10 +24,10 @@ int AnswerDigitValue(unsigned char c) {
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-// A character XML lets a document hold.
-bool AnswerXmlCharacter(unsigned long code) {
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+// A character of Unicode but NUL, which would end the decoder's string. Control characters pass:
+// a writer of the decoder's kind writes them as references, and they are text to every reader.
+bool AnswerCharacter(unsigned long code) {
+    return code >= 1 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
 // The items an array size sets aside: its numbers, `separator` between them, each plain decimal
@@ -175,7 +175,7 @@ void AnswerScanner::EndStartTag(bool content) {
 // prefixes; a negative number gives one of its own codes for "<", "</", ">" and quotes, that is,
 // markup no one sees as such. A character reference holds decimal digits or "x" and hexadecimal
 // digits (those past the 7 bytes, which the decoder reads as text, included) and names a
-// character of XML. A "<" inside a reference is taken by the decoder into it and by any other
+// character. A "<" inside a reference is taken by the decoder into it and by any other
 // reader as a tag.
 void AnswerScanner::StepReference(unsigned char c) {
     if (state_ != State::Text && ++tagBytes_ > kMaxAnswerStartTagBytes) {
@@ -236,7 +236,7 @@ void AnswerScanner::EndReferenceWindow(bool semicolon) {
 void AnswerScanner::EndCharacterReference() {
     referenceTail_ = false;
     referenceBytes_ = -1;
-    if (!AnswerXmlCharacter(referenceValue_)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+    if (!AnswerCharacter(referenceValue_)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
 }
 
 // The decoder's reading of a start tag, byte by byte: the tag's name and the attributes' names

@@ -430,9 +430,9 @@ TEST(AnswerGuard, ACharacterReferenceNamesACharacterOrTheAnswerIsRefused) {
     }
 }
 
-// What strtol takes beside a number (blanks, signs, a "0x"), numbers of no character, and "&"
-// where a name is read: refused. References as XML has them pass, in text and in values alike,
-// those longer than the 7 bytes the decoder reads of one too.
+// What strtol takes beside a number (blanks, signs, a "0x"), numbers of no character (NUL, a
+// surrogate, past the last), and "&" where a name is read: refused. References to characters
+// pass, in text and in values alike, those longer than the 7 bytes the decoder reads of one too.
 TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
     const std::string malformed = "it holds a malformed character or entity reference";
     const std::string ampersand = "a tag holds a \"&\" outside its values";
@@ -444,6 +444,7 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
         {"references to characters",
          "&#60;&#x3C;&#x3c;&#9;&#10;&#13;&#32;&#55295;&#57344;&#65533;&#x1F600;&#1114111;&#x10FFFF;&#00065;",
          ""},
+        {"references to control characters and noncharacters", "&#1;&#x1F;&#127;&#xFFFE;&#xFFFF;", ""},
         {"entities", "&amp;&lt;&gt;&quot;&apos;&nbsp;&eacute;", ""},
         {"no digits", "&#;", malformed},
         {"no hexadecimal digits", "&#x;", malformed},
@@ -456,9 +457,8 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
         {"no semicolon", "&#60 ", malformed},
         {"no semicolon after 7 bytes", "&#123456 ", malformed},
         {"NUL", "&#0;", malformed},
-        {"a control character", "&#1;", malformed},
         {"a surrogate", "&#xD800;", malformed},
-        {"not a character", "&#xFFFE;", malformed},
+        {"the last surrogate", "&#57343;", malformed},
         {"past the last character", "&#1114112;", malformed},
         {"a huge number", "&#99999999999999999999;", malformed},
         {"a \"<\" inside an entity", "&ab<i/>", malformed},
