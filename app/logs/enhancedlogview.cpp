@@ -437,6 +437,13 @@ std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, i
     for (int at = first; at <= kJournalsADay; ++at) {
         const std::string path =
             at == 1 ? day : day.substr(0, day.size() - 4) + "_" + std::to_string(at) + ".qwj";
+        // A link at the name is passed over as a damaged file is: the journal is written only
+        // under its own name, never where a link someone put in the folder leads.
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+            if (at == 1) *passedOver = FILE_LINK_AT_NAME;
+            continue;
+        }
         auto file = std::make_unique<File>(path, mode, OBJECT_TYPE_TRAY);
         file->abandon();
         const int status = file->Status();
@@ -479,7 +486,7 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         errno = 0;
         written = file->Append(entry);
         error = errno;
-        if (!IsDamagedFileStatus(written)) break;
+        if (!IsDamagedFileStatus(written) && written != FILE_LINK_AT_NAME) break;
         if (number == 1) passedOver = written;
         path.clear();
     }

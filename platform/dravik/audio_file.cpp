@@ -1,4 +1,5 @@
 #include "dravik/audio_file.h"
+#include "dravik/operator_notice.h"
 #include "dravik/trimmed_text.h"
 #include "win/atomic_file.h"
 
@@ -235,10 +236,12 @@ CAudioFile::~CAudioFile() {
 int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool readOnly) {
     Close();
     // Only a regular file: a device or a FIFO would be read without end or hold the recorder.
-    const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
+    // A recording is written only under its own name: a link put in the folder is not followed.
+    const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR, readOnly);
     if (fd < 0) {
         if (readOnly || errno != ENOENT) return AUDIO_FILE_E_OPEN;
-        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        TellIfFolderOpenToOthers(path);
+        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (created < 0) return AUDIO_FILE_E_OPEN;
         fd_ = created;
         path_ = path;

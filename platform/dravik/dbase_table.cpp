@@ -1,7 +1,9 @@
 #include "dravik/dbase_table.h"
 
+#include "dravik/operator_notice.h"
 #include "dravik/scan_app.h"
 #include "dravik/trimmed_text.h"
+#include "win/atomic_file.h"
 
 #include <shapefil.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,8 +56,25 @@ SAFile DbfHookOpen(const char* path, const char* access) {
         if (!EndsWithNoCase(path, ".dbf")) return nullptr;
         path = dbfExactPath;
     }
-    std::FILE* stream = std::fopen(path, access);
-    if (!stream) return nullptr;
+    // A table is written only under its own name, and made only under a name nobody holds: a
+    // link put in the folder is not followed. Reading follows links, as the user's own may lead
+    // to their tables.
+    const bool update = std::strchr(access, '+') != nullptr;
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (access[0] == 'r')
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (access[0] == 'w')
+        flags |= O_CREAT | O_EXCL;
+    else if (access[0] == 'a')
+        flags |= O_CREAT | O_APPEND;
+    else
+        return nullptr;
+    const int fd = OpenRegularFile(path, flags, flags == O_RDONLY);
+    std::FILE* stream = fd >= 0 ? ::fdopen(fd, access) : nullptr;
+    if (!stream) {
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
     std::setvbuf(stream, nullptr, _IONBF, 0);
     return reinterpret_cast<SAFile>(new DbfHookFile{stream, 0});
 }
@@ -252,7 +272,12 @@ bool CDBaseTable::Open(const std::string& path, bool readOnly) {
         const DbfExactPath exact(path.c_str());
         handle = DBFOpenLL(path.c_str(), readOnly ? "rb" : "rb+", DbfHooks());
     }
-    if (!handle) return Fail(path + ": shapelib cannot open the table.");
+    if (!handle) {
+        struct stat named {};
+        if (!readOnly && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+            return Fail(path + ": a symbolic link is at its name, and links there are not followed.");
+        return Fail(path + ": shapelib cannot open the table.");
+    }
     if (check.widthsNeedFixing && int(check.trueWidths.size()) == handle->nFields) {
         // Older tables carry a decimal count on a character field: the record length says
         // the low byte alone is its width.
@@ -411,7 +436,7 @@ void CDBaseTable::CloseAfterWriteFailure(int goodRecords) {
     keys_.clear();
     // The file is cut back to the records known whole and its header counts just those: the
     // header itself was never rewritten from the failing stream.
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     if (::ftruncate(fd, headerLength + off_t(goodRecords) * recordLength) == 0) {
         const unsigned char count[4] = {uint8_t(goodRecords), uint8_t(goodRecords >> 8),
@@ -452,6 +477,7 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
     // index file is made for it.
     (void)identPosition;
     if (!path || !fields || count <= 0) return 1;
+    TellIfFolderOpenToOthers(path);
     // The table is made under a name of its own beside the one asked for, then takes that name
     // only when no file has it: a file already there is never emptied or replaced.
     static int serial = 0;

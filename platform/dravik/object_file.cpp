@@ -1,6 +1,7 @@
 #include "dravik/object_file.h"
 
 #include "dravik/object_record.h"
+#include "dravik/operator_notice.h"
 #include "win/atomic_file.h"
 
 #include <fcntl.h>
@@ -152,6 +153,8 @@ int FileStatusOfErrno(int error, int otherwise) {
         return FILE_DISK_FULL;
     case EFBIG:
         return FILE_TOO_LARGE;
+    case ELOOP:
+        return FILE_LINK_AT_NAME;
     default:
         return otherwise;
     }
@@ -185,6 +188,7 @@ const char* FileStatusText(int status) {
         "permission denied",
         "the folder is not there",
         "no space left on device",
+        "a symbolic link is at the file's name, and links there are not followed",
     };
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }
@@ -324,10 +328,21 @@ Object* File::Detach() {
     return object;
 }
 
-int File::LockedFd(bool create) {
+int File::LockedFd(bool create, bool* made) {
+    if (made) *made = false;
+    // Files are written only under their own names: whoever may write the folder could have
+    // put a link there, leading to a file of the user's or to a place the user may write.
+    TellIfFolderOpenToOthers(m_path);
     // A writer may have replaced the file while we waited: lock the file the path names now.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = OpenRegularFile(m_path, O_RDWR | (create ? O_CREAT : 0));
+        bool making = false;
+        int fd = OpenRegularFile(m_path, O_RDWR, false);
+        if (fd < 0 && errno == ENOENT && create) {
+            // Only a name nobody holds is made: a link put there meanwhile refuses it.
+            fd = OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, false);
+            if (fd < 0 && errno == EEXIST) continue;
+            making = fd >= 0;
+        }
         if (fd < 0) return -1;
         while (::flock(fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
@@ -336,23 +351,27 @@ int File::LockedFd(bool create) {
             }
         }
         struct stat opened, named;
-        if (::fstat(fd, &opened) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
-            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+        if (::fstat(fd, &opened) == 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+            if (made) *made = making;
             return fd;
+        }
         ::close(fd);
     }
+    errno = EAGAIN;
     return -1;
 }
 
 bool File::Lock() {
     if (m_lockFd >= 0) return true;
-    m_lockFd = LockedFd(true);
+    m_lockFd = LockedFd(true, &m_lockMadeFile);
     return m_lockFd >= 0;
 }
 
 void File::Unlock() {
     if (m_lockFd >= 0) ::close(m_lockFd);
     m_lockFd = -1;
+    m_lockMadeFile = false;
 }
 
 int SetFileAside(const std::string& path, std::string* keptAs, const std::string& suffix) {
@@ -381,8 +400,6 @@ int PutFileBack(const std::string& keptAs, const std::string& path, std::string*
 int WriteObjectFile(const std::string& path, const Object& object) {
     File writer;
     writer.m_path = path;
-    struct stat before;
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
     if (!writer.Lock()) return FileStatusOfErrno(errno, FILE_LOCK_ERROR);
     std::string bytes;
     EncodeRecord(object, &bytes);
@@ -391,8 +408,8 @@ int WriteObjectFile(const std::string& path, const Object& object) {
     // The lock made the file this save was to create: a failed first save leaves no empty
     // file behind under the new name (unless someone has written it meanwhile).
     struct stat locked, named;
-    if (!existed && ::fstat(writer.m_lockFd, &locked) == 0 && locked.st_size == 0 &&
-        ::stat(path.c_str(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
+    if (writer.m_lockMadeFile && ::fstat(writer.m_lockFd, &locked) == 0 && locked.st_size == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
         ::unlink(path.c_str());
     return status;
 }

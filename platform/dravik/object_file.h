@@ -11,6 +11,11 @@
 // object is not the kind its extension names, leaves the `File` without an object and with a
 // status saying why, and such a file is never written over from here. Whole writes replace the
 // file atomically.
+//
+// A file is created and written only under its own name: a symbolic link at the name (another
+// user's, planted in a folder others may write) is never followed, and nothing is created or
+// changed where it leads (FILE_LINK_AT_NAME). Reading follows links, as the user's own may lead
+// to their files.
 #pragma once
 
 #include "dravik/object.h"
@@ -39,6 +44,7 @@ enum FileStatus : int {
     FILE_ACCESS_DENIED = 13, // the user may not write there
     FILE_NO_FOLDER = 14,     // the folder named is not there (any more)
     FILE_DISK_FULL = 15,
+    FILE_LINK_AT_NAME = 16, // a symbolic link holds the name: never written through
 };
 
 // Reading modes.
@@ -114,7 +120,9 @@ public:
 
 private:
     friend int WriteObjectFile(const std::string& path, const Object& object);
-    int LockedFd(bool create);
+    // The file under the name, opened without following a link and locked; made (empty) when
+    // missing and `create` is set, which `*made` tells. -1 with errno (ELOOP: a link at the name).
+    int LockedFd(bool create, bool* made = nullptr);
     // Where an append goes in the locked file: after its last whole record, judged as a reader
     // judges the file (every record decoded); a file the reader cannot read answers why.
     int AppendEnd(const struct stat& info, off_t* end) const;
@@ -129,4 +137,6 @@ private:
     bool m_abandoned = false;
     bool m_writeOnRelease = true;
     int m_lockFd = -1;
+    // The lock made the file (it was not there): a first save that fails removes it again.
+    bool m_lockMadeFile = false;
 };

@@ -1,6 +1,7 @@
 #include "win/user_folders.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -134,4 +135,21 @@ std::string UserRuntimeFolder() {
     if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) return {};
     return path;
+}
+
+std::string FolderOpenToOthers(const std::string& folder) {
+    char resolved[PATH_MAX];
+    if (folder.empty() || !realpath(folder.c_str(), resolved)) return "";
+    const uid_t user = geteuid();
+    for (std::string current = resolved;;) {
+        struct stat info {};
+        if (stat(current.c_str(), &info) != 0) return "";
+        if (info.st_uid != user && info.st_uid != 0)
+            return "the folder \"" + current + "\" belongs to another user";
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
+            return "the folder \"" + current + "\" can be changed by other users";
+        if (current == "/") return "";
+        const size_t up = current.rfind('/');
+        current = up == 0 ? "/" : current.substr(0, up);
+    }
 }

@@ -14,3 +14,9 @@ std::string UserCacheFolder();  // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/v
 // Empty when the folder exists but is not private to this user (another owner, access for
 // group or others, or a symbolic link in its place).
 std::string UserRuntimeFolder();
+// Why files in `folder` could be replaced, or links put under their names, by someone other
+// than the user or root: the folder, or one above it on its real path, belongs to another user,
+// or others may write it without the sticky bit (as /tmp has). "" when nobody else could.
+// The user's own folders are closed to others when they are answered; a folder of another
+// user's (or one above them that others may write) cannot be closed, and this says why.
+std::string FolderOpenToOthers(const std::string& folder);

@@ -41,9 +41,12 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -585,6 +588,88 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         for (const std::string& path : {day, stem + "_2.qwj", stem + "_3.qwj"})
             std::filesystem::remove(path);
     }
+}
+
+// The documents folder belongs to another user, who may write it and put a link under the
+// day's journal name. The journal never writes where the link leads: the link is left as it
+// is, the operator reads once that the day's entries go beside it, and once that the folder
+// is open to others.
+TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
+    const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+    ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
+    const std::string mine = home_.PathInside("mine/x");
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string journal;
+    EncodeRecord(Tray(), &journal);
+    EncodeRecord(*Entry(150000000, kDay), &journal);
+    struct Case {
+        const char* name;
+        std::optional<std::string> target; // what the link leads to; none: nothing
+    } cases[] = {
+        {"a missing file", std::nullopt},
+        {"an empty file of the user's", std::string()},
+        {"a journal of the user's", journal},
+    };
+    DialogRecorder boxes;
+    int told = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEnhancedLogView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const std::string day = view->JournalPath(kDay);
+        const std::string beside = day.substr(0, day.size() - 4) + "_2.qwj";
+        const std::string target = mine.substr(0, mine.size() - 1) + c.name;
+        if (c.target) std::ofstream(target, std::ios::binary) << *c.target;
+        ASSERT_EQ(::symlink(target.c_str(), day.c_str()), 0);
+        ASSERT_EQ(::lchown(day.c_str(), 4242, 4242), 0);
+
+        for (int i = 0; i < 3; ++i)
+            view->AddLog(Entry(145000000 + uint32_t(i) * 12500, kDay + i).get(), radio.get());
+        ProcessPendingEvents();
+        EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 3);
+        EXPECT_EQ(std::filesystem::exists(target), bool(c.target)) << "nothing is made where the link leads";
+        if (c.target) EXPECT_TRUE(contents(target) == *c.target) << "the file it leads to keeps every byte";
+        EXPECT_TRUE(std::filesystem::is_symlink(day));
+        {
+            File file(beside, FILE_MODE_READ, OBJECT_TYPE_TRAY);
+            file.abandon();
+            ASSERT_EQ(file.Status(), FILE_OK);
+            EXPECT_EQ(file.GetObject()->List().size(), 3u) << "the entries go beside the link";
+        }
+        int journalBoxes = 0;
+        const std::vector<DialogRecorder::Box> shown = boxes.Boxes();
+        for (size_t i = size_t(told); i < shown.size(); ++i) {
+            const std::string& text = shown[i].text;
+            if (shown[i].caption != "Journal") continue;
+            ++journalBoxes;
+            EXPECT_NE(text.find("\"" + day + "\" cannot be used: " + FileStatusText(FILE_LINK_AT_NAME)),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("\"" + beside + "\""), std::string::npos) << text;
+        }
+        EXPECT_EQ(journalBoxes, 1) << "the link is named once";
+        told = int(shown.size());
+        CEnhancedLogView* reopened = Open();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 3)
+            << "the day's entries are found again";
+        std::filesystem::remove(day);
+        std::filesystem::remove(beside);
+    }
+    int folderBoxes = 0;
+    for (const DialogRecorder::Box& box : boxes.Boxes())
+        if (box.caption == "Files") {
+            ++folderBoxes;
+            EXPECT_NE(box.text.find("\"" + documents + "\" belongs to another user"), std::string::npos)
+                << box.text;
+        }
+    EXPECT_EQ(folderBoxes, 1) << "the open folder is told once";
 }
 
 TEST_F(JournalViewTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {

@@ -26,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -349,6 +351,55 @@ TEST_F(RigScanListsTest, ADiskTooFullForTheNewGroupLeavesTheOldOneUnderItsName) 
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
     EXPECT_FALSE(std::filesystem::exists(group + ".old"));
     EXPECT_FALSE(std::filesystem::exists(Doc("R8500.qws")));
+}
+
+// Another user, who may write the documents folder, put a link under the group's name. The
+// group is never written where the link leads: a link to nothing is refused and named, a link
+// to a file is set aside as any file under the name is.
+TEST_F(RigScanListsTest, ALinkUnderTheGroupsNameIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    struct Case {
+        const char* name;
+        std::optional<std::string> target; // what the link leads to; none: nothing
+        int status;
+    } cases[] = {
+        {"a missing file", std::nullopt, FILE_LINK_AT_NAME},
+        {"an empty file of the user's", std::string(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Doc("");
+        const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+        ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
+        Rig* rig = MakeRig("R8500", 1, false);
+        const std::string group = Doc("R8500_VHFSample.qwg");
+        const std::string target = home_.PathInside(std::string("mine/") + c.name);
+        if (c.target) std::ofstream(target, std::ios::binary) << *c.target;
+        ASSERT_EQ(::symlink(target.c_str(), group.c_str()), 0);
+        ASSERT_EQ(::lchown(group.c_str(), 4242, 4242), 0);
+        std::string description, failure;
+        EXPECT_EQ(rig->CreateEzSearchList(&description, &failure), c.status);
+        EXPECT_EQ(std::filesystem::exists(target), bool(c.target)) << "nothing is made where the link leads";
+        if (c.target) {
+            std::ifstream in(target, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *c.target);
+        }
+        if (c.status != 0) {
+            EXPECT_NE(failure.find("\"" + group + "\" could not be written: " + FileStatusText(c.status)),
+                      std::string::npos)
+                << failure;
+            EXPECT_TRUE(std::filesystem::is_symlink(group)) << "the link is left as it is";
+            EXPECT_FALSE(std::filesystem::exists(Doc("R8500.qws")));
+        } else {
+            EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old\n"), std::string::npos)
+                << description;
+            EXPECT_TRUE(std::filesystem::is_symlink(group + ".old"));
+            EXPECT_FALSE(std::filesystem::is_symlink(group)) << "the group is the program's own file";
+        }
+        std::filesystem::remove_all(documents);
+        rigs_.clear();
+    }
 }
 
 // A DMA scanner scans a DMA profile only: in either view its first list copies the sample

@@ -7,6 +7,9 @@
 #include "testing/checkout_paths.h"
 #include "testing/small_filesystem.h"
 #include "win/atomic_file.h"
+#include "win/dialogs.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -744,6 +749,96 @@ TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, FILE_TOO_LARGE);
     EXPECT_FALSE(fs::exists(big)) << "no empty file under the new name";
+}
+
+// A folder another user may write: whoever can write it may put a link under a file's name,
+// leading to a place the user may write or to a file of the user's. Nothing is created or
+// changed where such a link leads, whatever the write; the operator hears of the folder once.
+TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
+    const fs::path shared = dir_ / "shared";
+    const fs::path mine = dir_ / "mine";
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0) << "open to all, without the sticky bit";
+    const std::string journalBytes = Bytes(*samples::Journal(2));
+    const std::string groupBytes = Bytes(*samples::Group(1, 1));
+
+    // Where the planted link leads, and what is there before.
+    struct Target {
+        const char* name;
+        std::optional<std::string> bytes; // none: nothing there
+    };
+    // What the program does under the link's name.
+    struct Write {
+        const char* name;
+        const char* file;
+        std::function<int(const std::string&)> write; // the status the write answers
+    };
+    const Target targets[] = {
+        {"a missing file", std::nullopt},
+        {"an empty file of the user's", std::string()},
+        {"a journal of the user's", journalBytes},
+        {"a group of the user's", groupBytes},
+    };
+    const Write writes[] = {
+        {"a journal's appends", "radio_20250103.qwj",
+         [](const std::string& path) {
+             File journal(path, FILE_MODE_CREATE);
+             if (!journal.GetObject()) journal.SetObject(samples::Journal(0).release());
+             int status = FILE_OK;
+             for (uint32_t i = 0; i < 3; ++i) {
+                 const int appended = journal.Append(*std::unique_ptr<Log>(samples::NewLog(i)));
+                 if (status == FILE_OK) status = appended;
+             }
+             return status;
+         }},
+        {"a group's save", "R8500_VHFSample.qwg",
+         [](const std::string& path) { return WriteObjectFile(path, *samples::Group(1, 1)); }},
+        {"a group given to a record, written on release", "R8500_VHFSample.qwg",
+         [](const std::string& path) {
+             File out;
+             out.m_path = path;
+             out.SetObject(samples::Group(1, 1).release());
+             return out.Save();
+         }},
+    };
+    DialogRecorder boxes;
+    int planted = 0;
+    for (const Write& w : writes) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(w.name) + " to " + t.name);
+            const std::string target = (mine / ("target" + std::to_string(++planted))).string();
+            if (t.bytes) std::ofstream(target, std::ios::binary) << *t.bytes;
+            const std::string link = (shared / w.file).string();
+            fs::remove(link);
+            ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+            // Another user's link, when the test may say so.
+            if (::geteuid() == 0) ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+
+            EXPECT_EQ(w.write(link), FILE_LINK_AT_NAME);
+            EXPECT_EQ(fs::exists(target), bool(t.bytes)) << "nothing is made where the link leads";
+            if (t.bytes) EXPECT_TRUE(ReadAll(target) == *t.bytes) << "the file it leads to keeps every byte";
+            EXPECT_TRUE(fs::is_symlink(link)) << "the link stays as it was";
+            EXPECT_EQ(fs::read_symlink(link).string(), target);
+        }
+    }
+    EXPECT_STREQ(FileStatusText(FILE_LINK_AT_NAME),
+                 "a symbolic link is at the file's name, and links there are not followed");
+
+    // The folder's own files are written as ever, under their own names.
+    const std::string own = (shared / "own.qwg").string();
+    EXPECT_EQ(WriteObjectFile(own, *samples::Group(1, 1)), FILE_OK);
+    EXPECT_TRUE(ReadAll(own) == groupBytes);
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    int told = 0;
+    for (const DialogRecorder::Box& box : boxes.Boxes()) {
+        if (box.caption != "Files") continue;
+        ++told;
+        EXPECT_NE(box.text.find("\"" + shared.string() + "\" can be changed by other users"),
+                  std::string::npos)
+            << box.text;
+    }
+    EXPECT_EQ(told, 1) << "the open folder is told once";
 }
 
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {

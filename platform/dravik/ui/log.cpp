@@ -2,17 +2,21 @@
 
 #include "dravik/ui/log.h"
 
+#include "dravik/operator_notice.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
+#include "win/atomic_file.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -150,7 +154,10 @@ std::string CLog::OutputPath(int form) const {
 
 void CLog::ReportFailure(const std::string& path, int error, int line) {
     // The reason is in words already; the number would only repeat it in hexadecimal.
-    const std::string text = "The log file " + path + " cannot be written: " + std::strerror(error);
+    const std::string why = error == ELOOP
+                                ? "a symbolic link is at its name, and links there are not followed"
+                                : std::strerror(error);
+    const std::string text = "The log file " + path + " cannot be written: " + why;
     CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
 }
 
@@ -164,9 +171,15 @@ void CLog::OpenForm(int form) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::FILE*& stream = Stream(form);
-    stream = std::fopen(path.c_str(), kForms[form].mode);
+    // Appended under its own name only: a link put there by whoever may write the folder is
+    // not followed (nor a FIFO waited on).
+    TellIfFolderOpenToOthers(path);
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, false);
+    stream = fd >= 0 ? ::fdopen(fd, kForms[form].mode) : nullptr;
     if (!stream) {
-        ReportFailure(path, errno, __LINE__);
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        ReportFailure(path, error, __LINE__);
         return;
     }
     // Each entry goes to the file as it is written (AppendToForm): a buffer would hold parts of

@@ -168,4 +168,46 @@ TEST_F(UserFolders, TheConfigurationAndDataFoldersAreMadePrivate) {
     }
 }
 
+// A data folder the user cannot close (another user's, or under a folder others may write) is
+// named with the folder that lets others in; the user's own folders, and those under a sticky
+// one such as /tmp, are not.
+TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
+    const std::string data = UserDataFolder();
+    ASSERT_FALSE(data.empty());
+    const std::string root = home_.Root();
+    const std::string sticky = Made("sticky");
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir((sticky + "/mine").c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<void()> arrange;
+        std::string why; // "" when nobody else could change it
+    } cases[] = {
+        {"the user's own data folder", data, [] {}, ""},
+        {"a folder of the user's under a sticky one", sticky + "/mine", [] {}, ""},
+        {"the folder above open to all", data, [&] { chmod(root.c_str(), 0777); },
+         "the folder \"" + root + "\" can be changed by other users"},
+        {"the folder itself open to its group", data,
+         [&] {
+             chmod(root.c_str(), 0700);
+             chmod(data.c_str(), 0770);
+         },
+         "the folder \"" + data + "\" can be changed by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        EXPECT_EQ(FolderOpenToOthers(c.folder), c.why);
+    }
+    // Owned by another user (only root can arrange that): the user cannot close it.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(data.c_str(), 0777), 0);
+        ASSERT_EQ(chown(data.c_str(), 54321, 54321), 0);
+        EXPECT_EQ(UserDataFolder(), data);
+        EXPECT_EQ(Mode(data), 0777u) << "left as it is";
+        EXPECT_EQ(FolderOpenToOthers(data), "the folder \"" + data + "\" belongs to another user");
+    }
+}
+
 } // namespace

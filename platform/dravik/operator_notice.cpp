@@ -1,0 +1,86 @@
+#include "dravik/operator_notice.h"
+
+#include "win/dialogs.h"
+#include "win/messages.h"
+#include "win/user_folders.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace {
+
+struct OperatorNotices {
+    std::mutex lock;
+    std::set<std::string> told;                                     // told or waiting
+    std::map<std::string, std::pair<std::string, std::string>> waiting; // caption and text
+};
+
+OperatorNotices& Notices() {
+    static auto* notices = new OperatorNotices;
+    return *notices;
+}
+
+void ShowWaitingNotices();
+
+void PostWaitingNotices() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowWaitingNotices, Qt::QueuedConnection);
+}
+
+void ShowWaitingNotices() {
+    // Not from inside a modal wait's pump: the box's own loop would run inside the wait. The
+    // next turn of the loop tries again. Nor once the program is quitting: the text is on
+    // standard error already.
+    if (QCoreApplication::instance()) {
+        if (InModalWait()) {
+            PostWaitingNotices();
+            return;
+        }
+        if (!PumpWaitingMessages()) return;
+    }
+    std::map<std::string, std::pair<std::string, std::string>> waiting;
+    {
+        const std::lock_guard<std::mutex> hold(Notices().lock);
+        waiting.swap(Notices().waiting);
+    }
+    for (const auto& [what, notice] : waiting)
+        MessageBoxA(0, notice.second.c_str(), notice.first.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+void TellOperatorOnce(const std::string& what, const std::string& caption, const std::string& text) {
+    {
+        OperatorNotices& notices = Notices();
+        const std::lock_guard<std::mutex> hold(notices.lock);
+        if (!notices.told.insert(what).second) return;
+        notices.waiting[what] = {caption, text};
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (QCoreApplication::instance())
+        PostWaitingNotices();
+    else
+        ShowWaitingNotices();
+}
+
+void TellIfFolderOpenToOthers(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string why = FolderOpenToOthers(folder);
+    if (why.empty()) return;
+    // One notice per folder, however the paths into it are spelt.
+    char resolved[PATH_MAX];
+    TellOperatorOnce(std::string("open folder:") + (realpath(folder.c_str(), resolved) ? resolved : folder.c_str()), "Files",
+                     "Files in \"" + folder + "\" could be changed by someone else: " + why +
+                         ".\n\nThe program goes on using the folder, but writes its files there only "
+                         "under their own names: a link someone put under a file's name is not followed, "
+                         "and that file is not written. Close the folder to other users, or choose one "
+                         "of your own.");
+}
