@@ -17,6 +17,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -168,8 +170,23 @@ void CGPSBar::LoseDevice() {
     m_fix.sentenceBits = 0;
     ShowNoDevice();
     // Opened again at the next try, as when it could not be opened: a receiver plugged back in
-    // is found without the operator's help.
-    SetTimer(kPollTimer, kRetryMs, nullptr);
+    // is found without the operator's help, within seconds.
+    m_absentRetryMs = kAbsentFirstRetryMs;
+    SetTimer(kPollTimer, NextAbsentRetry(), nullptr);
+}
+
+UINT CGPSBar::NextAbsentRetry() {
+    const UINT wait = m_absentRetryMs;
+    m_absentRetryMs = std::min(2 * m_absentRetryMs, kAbsentLastRetryMs);
+    return wait;
+}
+
+UINT CGPSBar::RetryAfter(uint32_t status) {
+    // Only a port that is not there is tried again soon: a receiver that is there but refuses
+    // or does not answer would only refuse again, each time after the open's own wait.
+    const bool absent = status == SCAN_E_OS_ERROR_BASE + ENOENT || status == SCAN_E_OS_ERROR_BASE + ENODEV ||
+                        status == SCAN_E_OS_ERROR_BASE + ENXIO;
+    return absent ? NextAbsentRetry() : kRetryMs;
 }
 
 LRESULT CGPSBar::OnLinkLost(WPARAM, LPARAM) {
@@ -193,15 +210,17 @@ void CGPSBar::OnTimer(UINT_PTR id) {
             return;
         }
     }
+    uint32_t result = 0;
     if (GpsPresent() && !m_gpsHandle) {
         KillTimer(kPollTimer);
-        const uint32_t result = m_openDevice ? m_openDevice("GPS") : scan_open_device("GPS", m_hWnd, 0);
+        result = m_openDevice ? m_openDevice("GPS") : scan_open_device("GPS", m_hWnd, 0);
         // Any answer outside the handles' range is a failure, not only the classic few bits.
         m_gpsHandle = DeviceHandle(result) ? uint16_t(result) : 0;
+        if (m_gpsHandle) m_absentRetryMs = kAbsentFirstRetryMs;
     }
     if (!m_gpsHandle) {
         ShowNoDevice();
-        SetTimer(kPollTimer, kRetryMs, nullptr);
+        SetTimer(kPollTimer, RetryAfter(result), nullptr);
         return;
     }
     ShowDevicePresent();

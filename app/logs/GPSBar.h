@@ -55,6 +55,10 @@ class CGPSBar : public CEnhancedFormView, public CGpsDeviceRestart {
 public:
     static constexpr UINT_PTR kPollTimer = 1;
     static constexpr UINT kPollMs = 1000, kRetryMs = 60000;
+    // A receiver whose port is not there (unplugged) is tried again soon: each wait twice the
+    // last, up to a few seconds. One plugged back is found within them, and an absent one
+    // costs no more than a failed open now and then.
+    static constexpr UINT kAbsentFirstRetryMs = 500, kAbsentLastRetryMs = 4000;
     // The page that works out the magnetic declination of a place.
     static inline const char* s_declinationPage =
         "https://www.ngdc.noaa.gov/geomag/calculators/magcalc.shtml";
@@ -95,11 +99,16 @@ protected:
     DECLARE_EVENTSINK_MAP()
 
 private:
-    // The receiver's port went (a pulled cable): closed, shown absent, tried again later.
+    // The receiver's port went (a pulled cable): closed, shown absent, tried again soon.
     void LoseDevice();
+    // The wait before the next try to open the receiver after one that answered `status`.
+    UINT RetryAfter(uint32_t status);
+    // The next wait while the receiver's port is not there: twice the last, up to a few seconds.
+    UINT NextAbsentRetry();
     // Every segment of the clocks and numeric displays off (no receiver) or on again.
     void BlankDisplays(bool blank);
 
+    UINT m_absentRetryMs = kAbsentFirstRetryMs;
     CiCompassX m_compass;
     CiAnalogOutputX m_declinationCtrl;
     CiSlidingCompassX m_slidingCompass;
