@@ -5,6 +5,8 @@
 // guard's own reading of an answer of the most bytes an answer may have; and the refusals of
 // answers that hide 200,000 attributes behind "<!->" or a character reference to -2, and of an
 // agency's 20,000 categories that each declare 20,000 subcategories.
+#include "bench_failure.h"
+
 #include "web_database/answer_guard.h"
 #include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
@@ -44,11 +46,16 @@ std::string AnswerAtTheLimits() {
 // answer holds.
 void TimeReadingAccepted(benchmark::State& state, const std::string& xml, std::size_t elements) {
     AnswerScanner scanner;
-    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+    if (!scanner.Feed(xml.data(), xml.size())) {
+        FailBench(state, "refused: " + scanner.Reason());
+        return;
+    }
     for (auto _ : state) {
         const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.status != SOAP_OK || reading.elements != elements)
-            state.SkipWithError("the decoder did not read the whole answer");
+        if (reading.status != SOAP_OK || reading.elements != elements) {
+            FailBench(state, "the decoder did not read the whole answer");
+            break;
+        }
     }
     state.counters["bytes"] = double(xml.size());
     state.counters["elements"] = double(elements);
@@ -58,7 +65,10 @@ void TimeReadingAccepted(benchmark::State& state, const std::string& xml, std::s
 void TimeReadingRefused(benchmark::State& state, const std::string& xml) {
     for (auto _ : state) {
         const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
-        if (reading.refusal.empty()) state.SkipWithError("not refused");
+        if (reading.refusal.empty()) {
+            FailBench(state, "not refused");
+            break;
+        }
     }
 }
 
@@ -77,8 +87,10 @@ void BM_GuardReadsAnAnswerOfTheMostBytes(benchmark::State& state) {
         xml += item;
     for (auto _ : state) {
         AnswerScanner scanner;
-        if (!scanner.Feed(xml.data(), xml.size()))
-            state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+        if (!scanner.Feed(xml.data(), xml.size())) {
+            FailBench(state, "refused: " + scanner.Reason());
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
@@ -151,14 +163,19 @@ void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
     const int categories = int((kMaxAnswerTotalElements - 200) / (kMaxAnswerElements + 1));
     const std::string xml = AgencyAnswer(categories, std::to_string(kMaxAnswerElements), 0);
     AnswerScanner scanner;
-    if (!scanner.Feed(xml.data(), xml.size())) state.SkipWithError(("refused: " + scanner.Reason()).c_str());
+    if (!scanner.Feed(xml.data(), xml.size())) {
+        FailBench(state, "refused: " + scanner.Reason());
+        return;
+    }
     for (auto _ : state) {
         BindingReading reading(xml);
         ns1__getAgencyInfoResponse response;
         if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OK ||
             response.return_ == nullptr || response.return_->cats_ == nullptr ||
-            response.return_->cats_->__size != categories)
-            state.SkipWithError("the binding did not read the whole answer");
+            response.return_->cats_->__size != categories) {
+            FailBench(state, "the binding did not read the whole answer");
+            break;
+        }
     }
     state.counters["declared"] = double(categories) * double(kMaxAnswerElements + 1);
 }
@@ -188,8 +205,10 @@ void BM_AgencyDeclaringHollowArraysIsRefused(benchmark::State& state) {
     for (auto _ : state) {
         BindingReading reading(xml);
         ns1__getAgencyInfoResponse response;
-        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OCCURS)
-            state.SkipWithError("not refused");
+        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OCCURS) {
+            FailBench(state, "not refused");
+            break;
+        }
     }
     state.counters["bytes"] = double(xml.size());
 }
@@ -203,5 +222,5 @@ int main(int argc, char** argv) {
                 "hollow arrays 11.7 s and 3.1 GB)\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return WebDatabaseBenchExitStatus();
 }

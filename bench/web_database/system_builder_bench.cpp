@@ -1,91 +1,66 @@
 // The System Builder showing a cached getStateInfo answer of 250 counties, 500 agencies and
 // 200 trunked systems: from the cache file to the tree (decode, hand-over, 950 items made,
 // sorted and marked). The loopback server makes the answer once; every timed run reads it
-// back from the account's cache.
-#include "dravik/protected_data.h"
-#include "dravik/ui/window_bases.h"
-#include "mfc/win_app.h"
-#include "shell/MainFrm.h"
-#include "shell/Veltrim.h"
-#include "shell/resource.h"
-#include "shell/shell_module.h"
-#include "testing/radio_database/radio_database_server.h"
-#include "testing/temporary_home.h"
-#include "web_database/system_builder.h"
-#include "web_database/web_database_module.h"
-#include "web_database/web_service.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
+// back from the account's cache. Each run must show every county, agency and system, and
+// none may ask the server. Limit: the state shows within 1 s.
+#include "system_builder_bench_rig.h"
 
 namespace {
 
 constexpr int kCounties = 250;
 constexpr int kAgencies = 500;
 constexpr int kSystems = 200;
+constexpr int kShowLimitSeconds = 1;
 
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+// Whether the state's answer shows whole below `parent`.
+bool StateShown(benchmark::State& state, SystemBuilderBenchRig& builder, HTREEITEM parent) {
+    return ExpectCount(state, "counties shown", builder.CountBelow(parent, record_kind::County), kCounties) &&
+           ExpectCount(state, "agencies shown", builder.CountBelow(parent, record_kind::Agency), kAgencies) &&
+           ExpectCount(state, "trunked systems shown", builder.CountBelow(parent, record_kind::TrsListDef),
+                       kSystems);
 }
 
 void BM_ShowCachedStateInfo(benchmark::State& state) {
-    TemporaryVeltrimHome home;
     RadioDatabaseServer server;
     server.SetStateInfoSize(kCounties, kAgencies, kSystems);
-    CVeltrimApp app;
-    app.WriteProfileStringA(kSystemBuilderSection, "Endpoint", server.Endpoint().c_str());
-    app.WriteProfileStringA(kSystemBuilderSection, "UserName", "bench");
-    app.WriteProfileStringA(kSystemBuilderSection, "Password",
-                            ProtectText("bench", SecretPlace(kSystemBuilderSection, "Password")).c_str());
-    app.RegisterDocTemplates();
-    auto* frame = new CMainFrame;
-    frame->LoadFrame(IDR_MAINFRAME);
-    app.m_pMainWnd = frame;
-    frame->SendMessage(WM_COMMAND, ID_SYSTEM_BUILDER);
-    auto* view = dynamic_cast<CSystemBuilder*>(frame->systemBuilderFrame->GetActiveView());
-    RunUntil([&] { return !view->Busy(); });
-    HTREEITEM parent = view->SearchResultsItem();
-    // The first run fills the cache.
-    view->StartQuery(query::StateInfo, 6, parent, nullptr);
-    RunUntil([&] { return !view->Busy(); });
+    SystemBuilderBenchRig builder(state, server);
+    if (!builder.Ready()) return;
+    HTREEITEM parent = builder.view->SearchResultsItem();
+    // The first run fills the cache from the server's answer.
+    const size_t before = server.RequestCount();
+    if (!builder.Query(query::StateInfo, 6, parent, nullptr) || !StateShown(state, builder, parent)) return;
+    if (server.RequestCount() == before) {
+        FailBench(state, "the server was never asked for the state: nothing was cached");
+        return;
+    }
     const size_t requests = server.RequestCount();
 
     for (auto _ : state) {
         state.PauseTiming();
-        CTreeCtrl& tree = view->Tree();
-        while (HTREEITEM child = tree.GetChildItem(parent))
-            tree.DeleteItem(child);
+        builder.Clear(parent);
         state.ResumeTiming();
-        view->StartQuery(query::StateInfo, 6, parent, nullptr);
-        RunUntil([&] { return !view->Busy(); });
+        if (!builder.Query(query::StateInfo, 6, parent, nullptr)) break;
+        state.PauseTiming();
+        const bool shown = StateShown(state, builder, parent);
+        if (!shown) break;
+        state.ResumeTiming();
     }
-    state.counters["network requests"] = double(server.RequestCount() - requests);
+    if (server.RequestCount() != requests)
+        FailBench(state, std::to_string(server.RequestCount() - requests) +
+                             " network requests: the runs did not read the cache");
     state.counters["items/s"] =
         benchmark::Counter(kCounties + kAgencies + kSystems, benchmark::Counter::kIsIterationInvariantRate);
-    app.m_pMainWnd = nullptr;
-    frame->SendMessage(WM_CLOSE);
-    QApplication::processEvents();
+    state.counters["items"] = double(kCounties + kAgencies + kSystems);
+    state.counters["limit_s"] = kShowLimitSeconds;
 }
 BENCHMARK(BM_ShowCachedStateInfo)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    AfxInstallMessagePump();
-    InstallShellWindows();
-    InstallWebDatabaseWindows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunSystemBuilderBenchmarks(argc, argv,
+                                      "Limit: a cached state of " +
+                                          std::to_string(kCounties + kAgencies + kSystems) +
+                                          " items shows within " + std::to_string(kShowLimitSeconds) +
+                                          " s (the operator waits on the opened branch).");
 }
