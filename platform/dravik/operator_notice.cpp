@@ -19,7 +19,7 @@ namespace {
 
 struct OperatorNotices {
     std::mutex lock;
-    std::set<std::string> told;                                     // told or waiting
+    std::set<std::string> told;                                         // told or waiting
     std::map<std::string, std::pair<std::string, std::string>> waiting; // caption and text
 };
 
@@ -77,7 +77,9 @@ void TellIfFolderOpenToOthers(const std::string& path) {
     if (why.empty()) return;
     // One notice per folder, however the paths into it are spelt.
     char resolved[PATH_MAX];
-    TellOperatorOnce(std::string("open folder:") + (realpath(folder.c_str(), resolved) ? resolved : folder.c_str()), "Files",
+    TellOperatorOnce(std::string("open folder:") +
+                         (realpath(folder.c_str(), resolved) ? resolved : folder.c_str()),
+                     "Files",
                      "Files in \"" + folder + "\" could be changed by someone else: " + why +
                          ".\n\nThe program goes on using the folder, but writes its files there only "
                          "under their own names: a link someone put under a file's name is not followed, "
