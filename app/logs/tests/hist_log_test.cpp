@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -240,6 +243,44 @@ TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
     log.LogEntry("Veltrim", &rig_, record, "Tower");
     log.Stop();
     EXPECT_NE(ReadFile(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
+}
+
+// Another user, who may write the documents folder, put a link under each form's name, leading
+// to a file of the user's. No form is written through it: each is named once, and the file the
+// link leads to keeps every byte.
+TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
+    const std::string mine = home_.Root() + "/mine/";
+    std::filesystem::create_directories(mine);
+    ASSERT_EQ(app_->CreateDBaseFile((mine + "table.dbf").c_str(), HistoryLogDbf, kHistoryFieldsWithoutGps, 0),
+              0);
+    const std::pair<const char*, const char*> forms[] = {{"LINK Log.txt", "text.txt"},
+                                                         {"LINK Log.csv", "comma.csv"},
+                                                         {"LINK Log.bin", "binary.bin"},
+                                                         {"LINK Log.dbf", "table.dbf"}};
+    std::vector<std::string> before;
+    for (const auto& [name, target] : forms) {
+        if (std::string(target) != "table.dbf") std::ofstream(mine + target) << "the user's own file\n";
+        before.push_back(ReadFile(mine + target));
+        ASSERT_EQ(::symlink((mine + target).c_str(), Doc(name).c_str()), 0);
+    }
+    Enable("LINK", {"ASCII", "Comma", "Binary", "Database"});
+    DialogRecorder boxes;
+    {
+        CHistLog log;
+        log.Start("LINK");
+        scan_history_record record = Record();
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+        log.Stop();
+    }
+    const std::vector<DialogRecorder::Box> shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), std::size(forms)) << "each form named once";
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].first);
+        EXPECT_NE(shown[i].text.find(Doc(forms[i].first)), std::string::npos) << shown[i].text;
+        EXPECT_NE(shown[i].text.find("a symbolic link is at its name"), std::string::npos) << shown[i].text;
+        EXPECT_TRUE(ReadFile(mine + forms[i].second) == before[i]) << "the file it leads to keeps every byte";
+        EXPECT_TRUE(std::filesystem::is_symlink(Doc(forms[i].first)));
+    }
 }
 
 TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {

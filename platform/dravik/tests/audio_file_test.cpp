@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +399,37 @@ TEST_F(AudioFileTest, ADeviceOrAFifoIsNeverOpened) {
             EXPECT_EQ(file.Open(path, PcmFormat(8000, 8), readOnly), AUDIO_FILE_E_OPEN);
         }
     }
+}
+
+// A link put under a recording's name (by whoever may write the folder) is never recorded
+// through: the recording it leads to keeps every byte, and nothing is made where a link to
+// nothing leads. Playing follows links, as the user's own may lead to their recordings.
+TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
+    const std::string mine = home_.DataPath("mine.wav");
+    {
+        CAudioFile file;
+        ASSERT_EQ(file.Open(mine, PcmFormat(8000, 8), false), AUDIO_FILE_OK);
+    }
+    std::ifstream in(mine, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    const std::string missing = home_.DataPath("missing.wav");
+    for (const std::string& target : {mine, missing}) {
+        SCOPED_TRACE(target);
+        const std::string link = home_.DataPath("link.wav");
+        std::filesystem::remove(link);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        CAudioFile file;
+        EXPECT_EQ(file.Open(link, PcmFormat(8000, 8), false), AUDIO_FILE_E_OPEN);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    std::ifstream after(mine, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == before);
+    const std::string link = home_.DataPath("link.wav");
+    std::filesystem::remove(link);
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    CAudioFile player;
+    EXPECT_EQ(player.Open(link, PcmFormat(8000, 8), true), AUDIO_FILE_OK) << "played through the user's link";
 }
 
 TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
