@@ -26,8 +26,8 @@ inline void FailBench(benchmark::State& state, const std::string& why) {
 // Fails `state` unless `count` is `expected`; true when it is.
 inline bool ExpectCount(benchmark::State& state, const char* what, size_t count, size_t expected) {
     if (count == expected) return true;
-    FailBench(state, std::string(what) + ": " + std::to_string(count) + ", expected " +
-                         std::to_string(expected));
+    FailBench(state,
+              std::string(what) + ": " + std::to_string(count) + ", expected " + std::to_string(expected));
     return false;
 }
 

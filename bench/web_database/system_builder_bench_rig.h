@@ -83,8 +83,8 @@ public:
     bool Wait() {
         if (view == nullptr) return false;
         if (!RunBuilderUntil([&] { return !view->Busy(); })) {
-            FailBench(state_, "the query queue did not empty within " + std::to_string(kBuilderWaitMs / 1000) +
-                                  " s");
+            FailBench(state_,
+                      "the query queue did not empty within " + std::to_string(kBuilderWaitMs / 1000) + " s");
             return false;
         }
         if (std::string(view->AccountText()) == CSystemBuilder::kNeedsAccount) {
