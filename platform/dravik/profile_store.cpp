@@ -84,8 +84,9 @@ bool OnStoreThread(const char* call) {
 constexpr const char* kOtherThread = "the settings belong to the main thread";
 
 // Whether each store's file, or a folder on its path, could have been written by someone other
-// than the user (or root), as the program first found it, by path. The program's first write
-// replaces the file with a private one of the user's, which would hide what was found.
+// than the user (or root), as the program first found it, by path: the verdict of its first
+// read. The program's first write replaces the file with a private one of the user's, which
+// would hide what was found. (Every read is judged again as it is read: ProfileStore::Refresh.)
 std::map<std::string, std::string>& FoundRefusals() {
     static auto* refusals = new std::map<std::string, std::string>;
     return *refusals;
@@ -108,17 +109,22 @@ void KeepStorePrivate(const std::string& path) {
     if (slash == std::string::npos || slash == 0) return;
     const std::string folder = path.substr(0, slash);
     QDir().mkpath(Q(folder));
-    struct stat info {};
     const uid_t user = geteuid();
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-    if (info.st_uid == user && (info.st_mode & 077) != 0) chmod(folder.c_str(), info.st_mode & 0700);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-    } else if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
-               (info.st_mode & 077) != 0 && (info.st_mode & 0222) != 0) {
-        chmod(path.c_str(), info.st_mode & 0600);
-    }
+    // Each is judged and changed as opened, never through a link: what is closed is what was
+    // looked at, whatever took the name meanwhile.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return;
+    struct stat info {};
+    if (fstat(folderFd, &info) == 0 && info.st_uid == user && (info.st_mode & 077) != 0)
+        fchmod(folderFd, info.st_mode & 0700);
+    const int fd = openat(folderFd, path.c_str() + slash + 1,
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    close(folderFd);
+    if (fd < 0) return;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user && (info.st_mode & 077) != 0 &&
+        (info.st_mode & 0222) != 0)
+        fchmod(fd, info.st_mode & 0600);
+    close(fd);
 }
 
 // The operator hears once that a file refuses the settings: when it first refuses them, and
@@ -217,15 +223,26 @@ public:
     // Why the file must not be written: it could not be read as settings. Empty when it can.
     const std::string& ReadError() const { return readError_; }
 
-    // Reads the file again when it changed since it was last read or written.
+    // Reads the file again when it changed since it was last read or written. Each read is
+    // judged as it is read, by the file and its folders as they are then: a file put in its
+    // place, or a link's target replaced, is judged anew. A file found open to others stays
+    // suspect for the run though closed since: what was written into it meanwhile is still
+    // there.
     void Refresh() {
         const FileIdentity now = IdentityOf(path_);
         if (loaded_ && now == identity_) return;
-        const bool first = !loaded_;
         loaded_ = true;
         identity_ = now;
+        std::string refusal = ConfigurationFileRefusal(path_);
+        if (now.exists) {
+            const auto file = std::make_pair(now.device, now.inode);
+            if (!refusal.empty())
+                suspects_.emplace(file, refusal);
+            else if (const auto suspect = suspects_.find(file); suspect != suspects_.end())
+                refusal = suspect->second;
+        }
+        FoundRefusals().emplace(path_, refusal);
         readError_ = ReadSettingsFile(path_, &file_);
-        const std::string& refusal = JudgeAsFound(path_);
         if (!refusal.empty()) {
             std::vector<QString> dropped;
             for (auto it = file_.begin(); it != file_.end();) {
@@ -236,7 +253,7 @@ public:
                 dropped.push_back(it->first);
                 it = file_.erase(it);
             }
-            if (first && !dropped.empty()) SetAside(refusal, dropped);
+            if (!dropped.empty()) SetAside(refusal, dropped);
         }
         Merge();
     }
@@ -303,6 +320,8 @@ public:
         changes_.clear();
         file_ = values_;
         identity_ = IdentityOf(path_);
+        // The file is the program's own now, written from what it judged.
+        suspects_.clear();
         return true;
     }
 
@@ -355,6 +374,8 @@ private:
     bool loaded_ = false;
     FileIdentity identity_;
     std::string readError_;
+    // Files (device, inode) judged open to others in this run, and why.
+    std::map<std::pair<dev_t, ino_t>, std::string> suspects_;
     SettingsValues file_;   // the file's values as last read or written
     Changes changes_;       // the program's changes the file has not taken yet
     SettingsValues values_; // file_ with changes_ laid over

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,53 +23,93 @@ std::string Untrusted(const std::string& what, const std::string& path, const st
     return "";
 }
 
-// Why a folder on the way to `path` could let someone else replace it; "" when none could. A
-// folder others may write is safe only with the sticky bit (as /tmp): there nobody but an
-// entry's owner may rename or remove it.
-std::string FolderRefusal(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    char resolved[PATH_MAX];
-    // A folder that is not there yet is judged as made: by the program, private.
-    if (!realpath(folder.c_str(), resolved)) return "";
-    std::string current = resolved;
-    while (true) {
-        struct stat status {};
-        if (stat(current.c_str(), &status) != 0)
-            return "the folder \"" + current + "\" cannot be read (" + std::strerror(errno) + ")";
-        if (!OwnerTrusted(status)) return "the folder \"" + current + "\" belongs to another user";
-        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-            return "the folder \"" + current + "\" can be changed by other users";
-        if (current == "/") return "";
-        const size_t up = current.rfind('/');
-        current = up == 0 ? "/" : current.substr(0, up);
+// Why the folder could let someone else put another entry in place of one of its own; "" when
+// it could not. A folder others may write is safe only with the sticky bit (as /tmp): there
+// nobody but an entry's owner may rename or remove it.
+std::string FolderRefusal(const std::string& folder) {
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0)
+        return "the folder \"" + folder + "\" cannot be read (" + std::strerror(errno) + ")";
+    if (!OwnerTrusted(status)) return "the folder \"" + folder + "\" belongs to another user";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return "the folder \"" + folder + "\" can be changed by other users";
+    return "";
+}
+
+void PushFront(std::deque<std::string>& names, const std::string& path) {
+    std::deque<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
+    names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+std::string Within(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 } // namespace
 
 std::string ConfigurationFileRefusal(const std::string& configurationFile) {
-    struct stat status {};
-    if (!configurationFile.empty()) {
-        if (lstat(configurationFile.c_str(), &status) == 0) {
-            if (S_ISLNK(status.st_mode)) {
-                if (!OwnerTrusted(status))
-                    return "the link \"" + configurationFile +
-                           "\" to the configuration file belongs to another user";
-                if (stat(configurationFile.c_str(), &status) != 0)
-                    return "the configuration file \"" + configurationFile + "\" cannot be read (" +
-                           std::strerror(errno) + ")";
-            }
-            std::string why = Untrusted("the configuration file", configurationFile, status);
-            if (!why.empty()) return why;
-        } else if (errno != ENOENT) {
+    if (configurationFile.empty()) return "";
+    // The path is followed as the system follows it, from the root: every folder an entry is
+    // taken from is judged, and every link on the way, with its target's own path in turn.
+    // What is not there yet is made by the program (private) in the last folder that is.
+    std::deque<std::string> names;
+    std::string folder = "/";
+    if (configurationFile[0] != '/') {
+        char current[PATH_MAX];
+        if (!getcwd(current, sizeof current))
+            return "the configuration file \"" + configurationFile + "\" cannot be found (" +
+                   std::strerror(errno) + ")";
+        PushFront(names, configurationFile);
+        PushFront(names, current);
+    } else {
+        PushFront(names, configurationFile);
+    }
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            // Back to a folder judged on the way down.
+            const size_t up = folder.rfind('/');
+            folder = up == 0 ? "/" : folder.substr(0, up);
+            continue;
+        }
+        if (std::string why = FolderRefusal(folder); !why.empty()) return why;
+        const std::string entry = Within(folder, name);
+        struct stat status {};
+        if (lstat(entry.c_str(), &status) != 0) {
+            if (errno == ENOENT) return "";
             return "the configuration file \"" + configurationFile + "\" cannot be read (" +
                    std::strerror(errno) + ")";
         }
-        return FolderRefusal(configurationFile);
+        if (S_ISLNK(status.st_mode)) {
+            if (!OwnerTrusted(status))
+                return "the link \"" + entry + "\" to the configuration file belongs to another user";
+            char target[PATH_MAX];
+            const ssize_t length = readlink(entry.c_str(), target, sizeof target - 1);
+            if (length <= 0 || ++links > 40)
+                return "the configuration file \"" + configurationFile + "\" cannot be read (" +
+                       std::strerror(length <= 0 ? errno : ELOOP) + ")";
+            const std::string to(target, size_t(length));
+            PushFront(names, to);
+            if (to[0] == '/') folder = "/";
+            continue;
+        }
+        if (names.empty()) return Untrusted("the configuration file", configurationFile, status);
+        // Nothing can be read below what is not a folder.
+        if (!S_ISDIR(status.st_mode)) return "";
+        folder = entry;
     }
-    return "";
+    return FolderRefusal(folder);
 }
 
 std::string ConfiguredProgramRefusal(const std::string& configurationFile, const std::string& program) {

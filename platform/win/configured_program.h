@@ -14,7 +14,10 @@ std::string ConfiguredProgramRefusal(const std::string& configurationFile, const
 // store judges the file itself (dravik/profile_trust.h).
 std::string ProgramRefusal(const std::string& program);
 // The same judgement of the configuration file alone, for settings that decide where the
-// user's data or credentials go: "" when the file (if it exists) and every folder on its path
-// could only have been changed by the user or root (a folder open to others counts as closed
-// when it has the sticky bit, as /tmp), else why not.
+// user's data or credentials go: "" when the file (if it exists) and every folder on its real
+// path could only have been changed by the user or root, else why not. The path is followed as
+// the system follows it: each link on the way must be the user's or root's, and its target's
+// folders are judged in turn; for a file not made yet, the folders that exist are (what the
+// program makes below them is its own). A folder open to others counts as closed when it has
+// the sticky bit, as /tmp. It judges the path as it is at the call: a reader judges each read.
 std::string ConfigurationFileRefusal(const std::string& configurationFile);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,46 @@ TEST_F(ConfiguredProgram, AFolderOthersMayChangeOnTheWayIsRefusedUnlessSticky) {
         }
     }
     chmod(folder.c_str(), 0700);
+}
+
+// The path is judged as the system follows it: a link's target by its own folders (a relative
+// target from the link's folder, a link to a link, a folder that is a link), ".." from the real
+// folder, and a file not made yet by the folders that are there.
+TEST_F(ConfiguredProgram, TheRealPathIsJudgedWithEveryLinkAndWhatIsNotMadeYetByTheFoldersAbove) {
+    const std::string base = home_.Root();
+    const std::string open = base + "/open", sticky = base + "/sticky", closed = base + "/closed";
+    for (const auto& [folder, mode] : {std::pair{open, 0777}, {sticky, 01777}, {closed, 0700}}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), mode_t(mode)), 0);
+        std::ofstream(folder + "/v.conf") << "[Settings]\n";
+        ASSERT_EQ(chmod((folder + "/v.conf").c_str(), 0600), 0);
+    }
+    ASSERT_EQ(symlink("../open/v.conf", (closed + "/to-open").c_str()), 0);
+    ASSERT_EQ(symlink((sticky + "/v.conf").c_str(), (closed + "/to-sticky").c_str()), 0);
+    ASSERT_EQ(symlink("to-open", (closed + "/chain").c_str()), 0);
+    ASSERT_EQ(symlink("../open", (closed + "/folder-link").c_str()), 0);
+    ASSERT_EQ(symlink("../closed/v.conf", (open + "/back").c_str()), 0);
+    const std::string openRefusal = "the folder \"" + open + "\" can be changed by other users";
+    const struct {
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {closed + "/v.conf", ""},
+        {sticky + "/v.conf", ""},
+        {closed + "/to-sticky", ""},
+        {closed + "/to-open", openRefusal},
+        {closed + "/chain", openRefusal},
+        {closed + "/folder-link/v.conf", openRefusal},
+        {closed + "/../open/v.conf", openRefusal},
+        {open + "/back", openRefusal},
+        {closed + "/not/made/yet.conf", ""},
+        {open + "/not/made/yet.conf", openRefusal},
+        {open + "/missing.conf", openRefusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ConfigurationFileRefusal(c.path), c.refusal);
+    }
 }
 
 TEST_F(ConfiguredProgram, AFileOrALinkOfAnotherUserIsRefused) {

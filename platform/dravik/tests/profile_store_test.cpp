@@ -1,0 +1,189 @@
+#include "dravik/scan_app.h"
+
+#include "testing/temporary_home.h"
+#include "win/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What a stranger plants: a service to send the account to, a mixer program to run and a page to
+// open; beside them a value that names nothing.
+constexpr const char* kPlanted = "[Audio]\nMixerCommand=/usr/bin/touch /tmp/planted\n"
+                                 "[Settings]\nReaderDownloadPage=http://127.0.0.1:9/planted-page\n"
+                                 "[SystemBuilder]\nEndpoint=http://127.0.0.1:9/planted\nUserName=mallory\n";
+// The user's own choices of the same.
+constexpr const char* kOwn = "[Audio]\nMixerCommand=pavucontrol\n"
+                             "[Settings]\nReaderDownloadPage=https://own.example/reader\n"
+                             "[SystemBuilder]\nEndpoint=https://own.example/service\nUserName=alice\n";
+
+const struct {
+    const char* section;
+    const char* key;
+} kPlaces[] = {{"Audio", "MixerCommand"}, {"Settings", "ReaderDownloadPage"}, {"SystemBuilder", "Endpoint"}};
+
+std::string Text(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// `text` put at `path` as another process puts a file: written beside it, moved over the name.
+void MoveOver(const std::string& path, const std::string& text, uid_t owner, mode_t mode) {
+    const std::string next = path + ".next";
+    std::ofstream(next) << text;
+    ASSERT_EQ(chown(next.c_str(), owner, gid_t(-1)), 0);
+    ASSERT_EQ(chmod(next.c_str(), mode), 0);
+    ASSERT_EQ(rename(next.c_str(), path.c_str()), 0);
+}
+
+void MakeFolder(const std::string& folder, mode_t mode) {
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+}
+
+class ProfileStoreTest : public TemporaryHomeTest {
+protected:
+    void TearDown() override {
+        DialogRecorder quiet;
+        QCoreApplication::sendPostedEvents();
+        app_->SaveSettingsAtExit();
+    }
+    // The values that name a place, as the program reads them now.
+    std::vector<std::string> PlacesRead() {
+        std::vector<std::string> values;
+        for (const auto& place : kPlaces)
+            values.push_back(app_->GetProfileStringA(place.section, place.key, ""));
+        return values;
+    }
+    const std::vector<std::string> kNone{"", "", ""};
+    const std::vector<std::string> kOwnPlaces{"pavucontrol", "https://own.example/reader",
+                                              "https://own.example/service"};
+    CScanApp* app_ = CScanApp::GetScanApp();
+};
+
+// The profile is judged at every read, as it is then: a profile the program trusted at its first
+// read and that is replaced later by one someone else could have written gives nothing that
+// names a place, whatever the earlier verdict.
+TEST_F(ProfileStoreTest, AProfileReplacedAfterItsFirstReadIsJudgedAsItIsThen) {
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        mode_t folderMode; // the profile's folder's mode from the replacement on
+    } cases[] = {
+        {"by another user's file", 65534, 0644, 0700},
+        {"by a file others may write", getuid(), 0666, 0700},
+        {"in its folder, opened to others", getuid(), 0600, 0777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryVeltrimHome home;
+        const std::string folder = home.ConfigPath("Brakken");
+        const std::string profile = folder + "/Veltrim.conf";
+        MakeFolder(folder, 0700);
+        std::ofstream(profile) << kOwn;
+        ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+        DialogRecorder recorder;
+        EXPECT_EQ(PlacesRead(), kOwnPlaces) << "the user's own";
+
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        MoveOver(profile, kPlanted, c.owner, c.mode);
+        EXPECT_EQ(PlacesRead(), kNone);
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "mallory") << "names nothing";
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        EXPECT_EQ(PlacesRead(), kNone) << "nor later in the run";
+        QCoreApplication::sendPostedEvents();
+        int notices = 0;
+        for (const auto& box : recorder.Boxes())
+            notices += box.text.find("not used") != std::string::npos;
+        EXPECT_EQ(notices, 1);
+        app_->SaveSettingsAtExit();
+    }
+}
+
+// A profile that is the user's link to a file in a folder others may change (without the sticky
+// bit) is refused from the first read: anyone could put another file in the target's place, and
+// the file they put there later is refused the same.
+TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBeforeOrAfterAReplacement) {
+    const std::string shared = home_.Root() + "/S";
+    MakeFolder(shared, 0777);
+    const std::string target = shared + "/v.conf";
+    std::ofstream(target) << kOwn;
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string folder = home_.ConfigPath("Brakken");
+    const std::string profile = folder + "/Veltrim.conf";
+    MakeFolder(folder, 0700);
+    ASSERT_EQ(symlink(target.c_str(), profile.c_str()), 0);
+    DialogRecorder recorder;
+
+    EXPECT_EQ(PlacesRead(), kNone);
+    EXPECT_NE(app_->ProfileRefusalAsFound().find("the folder \"" + shared + "\" can be changed by other users"),
+              std::string::npos)
+        << app_->ProfileRefusalAsFound();
+    MoveOver(target, kPlanted, 65534, 0644);
+    EXPECT_EQ(PlacesRead(), kNone);
+    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+    // The link is kept as found, and the settings go on in a file of the user's own folder.
+    struct stat info {};
+    ASSERT_EQ(lstat((profile + ".untrusted").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(profile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(Text(profile).find("own.example"), std::string::npos) << Text(profile);
+    EXPECT_EQ(Text(profile).find("planted"), std::string::npos) << Text(profile);
+}
+
+// A link to a file in a folder of the user's alone is followed and trusted until that folder
+// opens to others; the file put there then is refused.
+TEST_F(ProfileStoreTest, ALinkedProfileIsJudgedByItsTargetsFoldersAtEveryRead) {
+    const std::string elsewhere = home_.Root() + "/T";
+    MakeFolder(elsewhere, 0700);
+    const std::string target = elsewhere + "/v.conf";
+    std::ofstream(target) << kOwn;
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string profile = home_.ConfigPath("Brakken/Veltrim.conf");
+    ASSERT_EQ(symlink("../../T/v.conf", profile.c_str()), 0);
+    DialogRecorder recorder;
+    EXPECT_EQ(PlacesRead(), kOwnPlaces);
+
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0777), 0);
+    MoveOver(target, kPlanted, getuid(), 0600);
+    EXPECT_EQ(PlacesRead(), kNone);
+}
+
+// The first run of a home whose folder is not made yet, below a folder others may change:
+// judged by the folders that are there, so a profile put in place later gives nothing.
+TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLater) {
+    const std::string open = home_.Root() + "/X";
+    MakeFolder(open, 0777);
+    const std::string home = open + "/h";
+    ASSERT_EQ(setenv("VELTRIM_HOME", home.c_str(), 1), 0);
+    DialogRecorder recorder;
+    EXPECT_EQ(PlacesRead(), kNone);
+    EXPECT_EQ(app_->ProfileRefusalAsFound(), "the folder \"" + open + "\" can be changed by other users");
+    ASSERT_TRUE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
+    const std::string profile = home + "/config/Brakken/Veltrim.conf";
+    ASSERT_TRUE(std::filesystem::exists(profile));
+
+    MoveOver(profile, kPlanted, getuid(), 0600);
+    EXPECT_EQ(PlacesRead(), kNone);
+    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "mallory");
+    app_->SaveSettingsAtExit();
+    ASSERT_EQ(setenv("VELTRIM_HOME", home_.Root().c_str(), 1), 0);
+}
+
+} // namespace
