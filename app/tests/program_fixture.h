@@ -14,6 +14,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "testing/profile_keys_listed.h"
 #include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
 
@@ -161,6 +162,8 @@ public:
         app.reset();
         home.reset();
         started = false;
+        // What the whole program read as text is in the list of profile keys.
+        EXPECT_TRUE(EveryProfileKeyReadIsListed());
     }
     // File > Exit as the menu chooses it (its command posted to the main window): true when the
     // main window has gone and the program has asked to quit.

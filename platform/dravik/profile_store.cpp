@@ -381,6 +381,12 @@ private:
     SettingsValues values_; // file_ with changes_ laid over
 };
 
+// The keys read as text that the list of profile keys leaves out (dravik/profile_trust.h).
+std::set<std::string>& UnlistedKeys() {
+    static auto* keys = new std::set<std::string>;
+    return *keys;
+}
+
 // Every profile file's store, by its path, for the whole run.
 std::map<std::string, std::shared_ptr<ProfileStore>>& Stores() {
     static auto* stores = new std::map<std::string, std::shared_ptr<ProfileStore>>;
@@ -573,6 +579,9 @@ int ReadInt(const std::string& company, const std::string& product, const char* 
 
 std::string ReadString(const std::string& company, const std::string& product, const char* section,
                        const char* key, const char* defaultValue) {
+    if (UsableName(section) && UsableName(key) &&
+        ProfileKeyKindOf(KeyName(section, key)) == ProfileKeyKind::Unlisted)
+        UnlistedKeys().insert(std::string(section) + "/" + key);
     const QVariant value = ReadValue(company, product, section, key);
     if (!value.isValid()) return defaultValue ? defaultValue : "";
     return value.toString().toStdString();
@@ -683,6 +692,10 @@ BOOL RemoveTree(const std::vector<std::string>& path, const std::string& company
     for (size_t i = 3; i < path.size(); ++i)
         groups << Q(path[i]);
     return RemoveFromStore(*store, groups.join('/'), reason) ? TRUE : FALSE;
+}
+
+std::vector<std::string> UnlistedKeysRead() {
+    return {UnlistedKeys().begin(), UnlistedKeys().end()};
 }
 
 } // namespace profile_store

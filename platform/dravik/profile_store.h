@@ -46,6 +46,10 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
 BOOL RemoveTree(const std::vector<std::string>& path, const std::string& company, const std::string& product,
                 std::string* reason);
 
+// The keys ("Section/Key") read as text in this process that the list of profile keys leaves
+// out (dravik/profile_trust.h), in order. The application's test programs fail on any.
+std::vector<std::string> UnlistedKeysRead();
+
 // CScanApp::SaveSettingsAtExit; `title` captions the box that names what is lost.
 BOOL SaveAtExit(const std::string& title);
 

@@ -1,5 +1,7 @@
 #include "dravik/scan_app.h"
 
+#include "dravik/profile_store.h"
+
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -7,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,8 +134,9 @@ TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBef
     DialogRecorder recorder;
 
     EXPECT_EQ(PlacesRead(), kNone);
-    EXPECT_NE(app_->ProfileRefusalAsFound().find("the folder \"" + shared + "\" can be changed by other users"),
-              std::string::npos)
+    EXPECT_NE(
+        app_->ProfileRefusalAsFound().find("the folder \"" + shared + "\" can be changed by other users"),
+        std::string::npos)
         << app_->ProfileRefusalAsFound();
     MoveOver(target, kPlanted, 65534, 0644);
     EXPECT_EQ(PlacesRead(), kNone);
@@ -184,6 +188,38 @@ TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLater) {
     EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "mallory");
     app_->SaveSettingsAtExit();
     ASSERT_EQ(setenv("VELTRIM_HOME", home_.Root().c_str(), 1), 0);
+}
+
+// The wizard's scan list and a place given as a relative path with folders in it come from a
+// planted profile no more than any other place.
+TEST_F(ProfileStoreTest, APlantedProfileGivesNoFileByAnyKeyTheProgramReadsAsOne) {
+    const std::string profile = home_.ConfigPath("Brakken/Veltrim.conf");
+    std::ofstream(profile) << "[Wizard]\nSaveScanList=a/../../x\nSaveFileName=group.qwg\nSaveRig=ROOF\n"
+                              "[Settings]\nNewPlace=b/../../y\nNewText=plain\n";
+    ASSERT_EQ(chmod(profile.c_str(), 0666), 0);
+    DialogRecorder recorder;
+    EXPECT_EQ(app_->GetProfileStringA("Wizard", "SaveScanList", ""), "");
+    EXPECT_EQ(app_->GetProfileStringA("Wizard", "SaveFileName", ""), "");
+    EXPECT_EQ(app_->GetProfileStringA("Wizard", "SaveRig", ""), "ROOF");
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "NewPlace", ""), "");
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "NewText", ""), "plain");
+}
+
+// The store notes each key read as text that the list of profile keys leaves out; listed keys
+// and numbers are not noted.
+TEST_F(ProfileStoreTest, AKeyReadAsTextThatTheListLeavesOutIsNoted) {
+    const auto noted = [](const std::string& key) {
+        const auto keys = profile_store::UnlistedKeysRead();
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    app_->GetProfileStringA("Wizard", "SaveScanList", "");
+    app_->GetProfileIntA("Settings", "UnlistedNumber", 0);
+    app_->GetSuiteProfileString("Settings", "UnlistedSuiteText", "");
+    app_->GetProfileStringA("Settings", "UnlistedText", "");
+    EXPECT_FALSE(noted("Wizard/SaveScanList"));
+    EXPECT_FALSE(noted("Settings/UnlistedNumber"));
+    EXPECT_TRUE(noted("Settings/UnlistedSuiteText"));
+    EXPECT_TRUE(noted("Settings/UnlistedText"));
 }
 
 } // namespace
