@@ -48,7 +48,7 @@ bool takes_usb_receiver(BYTE type) {
 driver_binding check_record(device* record, WORD* status) {
     const driver_binding none{DRIVER_FAMILY_NONE, DRIVER_POOLS_NONE, nullptr};
     const BYTE type = record->Type;
-    if (type < RADIO_TYPE_FIRST || type > RADIO_TYPE_LAST) {
+    if (type < RADIO_TYPE_FIRST || type > SCAN_HIGHEST_RADIO_TYPE) {
         *status = ENGINE_ERROR(SCAN_E_BAD_ARGUMENT);
         return none;
     }

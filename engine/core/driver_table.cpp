@@ -109,14 +109,17 @@ struct type_entry {
 };
 
 struct type_table {
-    type_entry types[RADIO_TYPE_LAST + 1];
+    type_entry types[SCAN_HIGHEST_RADIO_TYPE + 1];
+    BYTE last; // the last type listed
 };
 
 constexpr type_table build_type_table() {
     type_table table{};
     for (const family_types& group : type_groups)
-        for (BYTE type : group.types)
+        for (BYTE type : group.types) {
             table.types[type] = {group.family, group.pools};
+            if (type > table.last) table.last = type;
+        }
     return table;
 }
 
@@ -226,8 +229,9 @@ std::atomic<BYTE> test_type{0};
 std::atomic<driver_entry_proc> test_entry{nullptr};
 std::atomic<driver_pools> test_pools{DRIVER_POOLS_NONE};
 
+// Types past the last one listed are refused as unknown numbers, not as types without a driver.
 bool type_in_range(BYTE radio_type) {
-    return radio_type >= RADIO_TYPE_FIRST && radio_type <= RADIO_TYPE_LAST;
+    return radio_type >= RADIO_TYPE_FIRST && radio_type <= types.last;
 }
 
 } // namespace
@@ -296,4 +300,8 @@ WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, drive
     test_pools.store(pools);
     test_entry.store(entry);
     return SCAN_OK;
+}
+
+BYTE driver_table_last_type() {
+    return types.last;
 }

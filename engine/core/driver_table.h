@@ -71,8 +71,9 @@ enum driver_pools : BYTE {
     DRIVER_POOLS_BEARINGS = 2, // the 500-node bearing pool, no event pool
 };
 
+// Radio types run from RADIO_TYPE_FIRST to SCAN_HIGHEST_RADIO_TYPE (engine/scan_records.h). The
+// driver table ends at the last type it lists: the types above it have no driver family.
 inline constexpr BYTE RADIO_TYPE_FIRST = 1;
-inline constexpr BYTE RADIO_TYPE_LAST = 138;
 
 struct driver_binding {
     driver_family family; // DRIVER_FAMILY_NONE: the type is not in the table
@@ -85,8 +86,8 @@ struct driver_binding {
 driver_family driver_family_of_type(BYTE radio_type);
 driver_pools driver_pools_of_type(BYTE radio_type);
 
-// The binding device open uses: the family, its pools and its entry. A type outside 1..138,
-// a type with no family, or one whose family is not built answers a binding with a null entry.
+// The binding device open uses: the family, its pools and its entry. A type past the table, a
+// type with no family, or one whose family is not built answers a binding with a null entry.
 driver_binding driver_binding_of_type(BYTE radio_type);
 
 // The entry of a family number as a device record keeps it, or null.
@@ -105,9 +106,11 @@ void driver_table_install();
 // its own family while bound; a null entry unbinds it. The binding serves devices opened
 // afterwards. Not for production code: it lets tests drive device open, the ports, the waits
 // and the queues with a driver they script. Answers SCAN_OK, or SCAN_E_BAD_ARGUMENT for a
-// type outside 1..138 or one whose family has a driver and needs a port.
+// type outside the table or one whose family has a driver and needs a port.
 WORD driver_table_bind_test_type(BYTE radio_type, driver_entry_proc entry, driver_pools pools);
 // The radio types the port layer gives no port.
 bool driver_type_is_portless(BYTE radio_type);
 // The types driver_table_bind_test_type accepts.
 bool driver_type_takes_test_driver(BYTE radio_type);
+// The last radio type the driver table lists.
+BYTE driver_table_last_type();

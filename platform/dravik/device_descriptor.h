@@ -1,4 +1,4 @@
-// Device(type): what the system knows of each radio type 1..139, read from one data table
+// Device(type): what the system knows of each radio type 1..kHighestRadioType, read from one data table
 // (device_table.cpp), the only place where per-type facts live.
 //
 //   Device descriptor(record.Type);
@@ -6,6 +6,7 @@
 //   descriptor.DeviceDefault(&record, 255);            // a new record with the type's defaults
 #pragma once
 
+#include "engine/scan_records.h"
 #include "win/types.h"
 
 #include <cstddef>
@@ -87,8 +88,8 @@ struct DeviceTypeInfo {
 const DeviceTypeInfo* FindDeviceType(int type);
 // The row every number without a description reads (type 0, all empty).
 const DeviceTypeInfo& NoDeviceDescription();
-// The highest radio type number.
-inline constexpr int kHighestRadioType = 139;
+// The highest radio type number (the engine's record holds the same types).
+inline constexpr int kHighestRadioType = SCAN_HIGHEST_RADIO_TYPE;
 
 // Model families: radio types the program handles alike beyond their device row (one memory
 // transfer procedure, one scanner generation's command set). A type belongs to one family at
@@ -154,6 +155,9 @@ inline constexpr DWORD MODEL_NO_DTMF_TEXT = 0x4000;
 // A memory transfer that only asks the operator to confirm that the whole memory is replaced:
 // no bank or channel choices.
 inline constexpr DWORD MODEL_WHOLE_MEMORY_TRANSFER = 0x8000;
+// The BC780XLT itself, not its U-prefixed twin: it keeps a list of FIPS codes (its weather alerts
+// by county), and the first button of its service search reads "Special".
+inline constexpr DWORD MODEL_FIPS_CODES = 0x10000;
 
 // The family of radio type `type` (ModelFamily::None for a type in none).
 ModelFamily FamilyOfType(int type);

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -449,7 +450,9 @@ TEST_F(DialUpTest, CancellingTheSiteChoiceRefusesTheDevice) {
 TEST_F(DeviceSectionsTest, RadioSectionsAreFoundByNameOrByRadiosKey) {
     WriteFile("[Radios]\nRadio#1=AR8200-1\nRadio#2=ABCDEFGHIJKLMNOPQRS\nAR8200-1=Radio#1\n"
               "[AR8200-1]\nType=36\n[ABCDEFGHIJKLMNOPQRS]\nType=1\n[BadType]\nType=140\n"
-              "[Radio#3]\nType=0\n");
+              "[Radio#3]\nType=0\n[Last]\nType=" +
+              std::to_string(kHighestRadioType) + "\n[Past]\nType=" + std::to_string(kHighestRadioType + 1) +
+              "\n");
     struct Case {
         const char* name;
         uint16_t status;
@@ -461,6 +464,8 @@ TEST_F(DeviceSectionsTest, RadioSectionsAreFoundByNameOrByRadiosKey) {
         {"Radio#2", SCAN_OK, "ABCDEFGHIJKLMNOPQRS"}, // a 19-character tag read whole
         {"Radio#3", SCAN_E_NO_DEVICE_SECTION, ""},
         {"BadType", SCAN_E_NO_DEVICE_SECTION, ""},
+        {"Last", SCAN_OK, "Last"}, // the highest radio type
+        {"Past", SCAN_E_NO_DEVICE_SECTION, ""},
         {"", SCAN_E_NO_DEVICE_SECTION, ""},
     };
     for (const Case& c : cases) {

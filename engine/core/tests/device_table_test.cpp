@@ -44,6 +44,20 @@ TEST(DriverTable, TypesKnowTheirFamilyAndPools) {
     }
 }
 
+TEST(DriverTable, TheTableEndsAtItsLastListedTypeWithinTheRadioTypes) {
+    const BYTE last = driver_table_last_type();
+    EXPECT_NE(driver_family_of_type(last), DRIVER_FAMILY_NONE) << "the last type listed has a family";
+    EXPECT_LE(last, SCAN_HIGHEST_RADIO_TYPE);
+    const driver_entry_proc entry = [](int, device*, void*, void*) -> WORD { return SCAN_OK; };
+    // Past the table, up to the highest radio type and one beyond: no family, no stand-in.
+    for (int type = last + 1; type <= SCAN_HIGHEST_RADIO_TYPE + 1; ++type) {
+        EXPECT_EQ(driver_family_of_type(BYTE(type)), DRIVER_FAMILY_NONE) << type;
+        EXPECT_EQ(driver_binding_of_type(BYTE(type)).entry, nullptr) << type;
+        EXPECT_EQ(driver_table_bind_test_type(BYTE(type), entry, DRIVER_POOLS_NONE), SCAN_E_BAD_ARGUMENT)
+            << type;
+    }
+}
+
 TEST(DriverTable, TheTestSeamTakesPortlessTypesAndPortTypesWithoutADriver) {
     const driver_entry_proc entry = [](int, device*, void*, void*) -> WORD { return SCAN_OK; };
     struct Case {
@@ -154,6 +168,8 @@ TEST_F(DeviceTable, RefusedRecordsTakeNothing) {
     const refusal refusals[] = {
         {"type 0", [](device& r) { r.Type = 0; }, SCAN_E_BAD_ARGUMENT},
         {"type 139", [](device& r) { r.Type = 139; }, SCAN_E_BAD_ARGUMENT},
+        {"past the radio types", [](device& r) { r.Type = SCAN_HIGHEST_RADIO_TYPE + 1; },
+         SCAN_E_BAD_ARGUMENT},
         {"type 9 has no driver", [](device& r) { r.Type = 9; }, SCAN_E_BAD_ARGUMENT},
         {"network without an address",
          [](device& r) {
@@ -227,7 +243,7 @@ TEST_F(DeviceTable, RefusedRecordsTakeNothing) {
     EXPECT_TRUE(CallsOf(DRV_OPEN).empty());
 
     // A type whose family is not built into this engine is refused like an unknown one.
-    for (BYTE type = RADIO_TYPE_FIRST; type <= RADIO_TYPE_LAST; ++type) {
+    for (BYTE type = RADIO_TYPE_FIRST; type <= SCAN_HIGHEST_RADIO_TYPE; ++type) {
         if (type == kTestType || driver_family_of_type(type) == DRIVER_FAMILY_NONE ||
             driver_binding_of_type(type).entry != nullptr)
             continue;

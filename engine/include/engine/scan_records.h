@@ -608,6 +608,10 @@ typedef struct port_snapshot {
     uint8_t line_error; /* 0x02 overrun, 0x04 parity, 0x08 framing */
 } port_snapshot;
 
+/* Radio types run from 1 to this: the device record's Type, the configuration file's "Type"
+ * and the core library's device descriptions. */
+SCAN_CONSTANT(SCAN_HIGHEST_RADIO_TYPE, 139)
+
 /* One device: its stored settings (CamelCase fields bear their configuration key's name)
  * and its run-time state. */
 typedef struct device {
@@ -680,7 +684,7 @@ typedef struct device {
     uint16_t ToneWait;
     uint16_t squelch_sample_counter;
     uint8_t reserved_191[2];
-    uint8_t Type;
+    uint8_t Type; /* 1..SCAN_HIGHEST_RADIO_TYPE */
     uint8_t Option1;
     uint8_t Option2;
     uint8_t Option3;

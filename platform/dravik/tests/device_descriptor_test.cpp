@@ -59,6 +59,14 @@ TEST(DeviceDescriptorTest, EveryNumberDescribesItselfOrNothing) {
         EXPECT_FALSE(Device(type).IsValid()) << type;
 }
 
+TEST(DeviceDescriptorTest, TheHighestRadioTypeIsTheLastDescribed) {
+    EXPECT_EQ(kHighestRadioType, SCAN_HIGHEST_RADIO_TYPE) << "the engine's record holds the same types";
+    ASSERT_NE(FindDeviceType(kHighestRadioType), nullptr);
+    EXPECT_EQ(Device(kHighestRadioType).Type(), kHighestRadioType);
+    EXPECT_EQ(FindDeviceType(kHighestRadioType + 1), nullptr);
+    EXPECT_FALSE(Device(kHighestRadioType + 1).IsValid());
+}
+
 TEST(DeviceDescriptorTest, ModelFactsAreTheDriversAndDialogs) {
     struct Case {
         int type;
@@ -185,6 +193,8 @@ TEST(DeviceDescriptorTest, ModelFamiliesAndTraitsNameTheirTypes) {
         {"a backlight of any colour", trait(MODEL_COLOR_BACKLIGHT), {128}},
         {"a tone reader without DTMF text", trait(MODEL_NO_DTMF_TEXT), {25, 72, 73}},
         {"the whole memory, confirmed only", trait(MODEL_WHOLE_MEMORY_TRANSFER), {37, 42}},
+        {"a FIPS code list", trait(MODEL_FIPS_CODES), {45}},
+        {"one BC780XLT command set", family(ModelFamily::BC780XLT), {45, 51}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
