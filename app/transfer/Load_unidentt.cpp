@@ -8,6 +8,7 @@
 
 #include "shell/rig.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/frequency_format.h"
 #include "dravik/id_format.h"
 #include "dravik/id_record.h"
@@ -628,7 +629,7 @@ void CMemoryLoader::UploadUnidenTT(Group* group, CTransfer* dialog) {
             }
         }
         if (m_bankSelect.m_settings != 0) {
-            if (group->m_radioType == 45) {
+            if (TypeHasTraits(group->m_radioType, MODEL_FIPS_CODES)) {
                 Show(dialog, IDC_TRANSFER_FREQUENCY_LABEL, "Slot:");
                 Show(dialog, IDC_TRANSFER_BANK, "FIPS");
                 std::string list;

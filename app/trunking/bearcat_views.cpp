@@ -85,7 +85,7 @@ void CBearcatServiceSelect::DoDataExchange(CDataExchange* dx) {
 BOOL CBearcatServiceSelect::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_radio) return TRUE;
-    if (m_radio->type == 45)
+    if (TypeHasTraits(m_radio->type, MODEL_FIPS_CODES))
         if (CWnd* first = GetDlgItem(101)) first->SetWindowText("Special");
     if (FamilyOfType(m_radio->type) == ModelFamily::BCT8) {
         static const char* const kCaptions[] = {"Police",   "Weather",  "Fire/EMS", "News Media", "CB",
