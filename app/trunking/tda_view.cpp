@@ -10,6 +10,7 @@
 #include "shell/glyphs.h"
 #include "shell/rig.h"
 
+#include "dravik/id_record.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 IMPLEMENT_DYNCREATE(CTDAView, CFormView)
 
@@ -73,6 +75,12 @@ constexpr Segment k800Split[] = {{0, 600, 851000000, 25000},  {600, 120, 8660125
                                  {961, 62, 867425000, 25000}, {958, 1, 868975000, 25000}};
 constexpr Segment k900[] = {{0, 478, 935012500, 12500}};
 constexpr const char* kPlanNames[] = {"800", "800", "EDACS", "900", "800 Split", "400", "150"};
+// The system kinds the analyzer decodes, in the order of its system switch's positions.
+constexpr BYTE kTdaSwitchKinds[] = {ID_KIND_MOTOROLA_TYPE_I, ID_KIND_MOTOROLA_TYPE_II, ID_KIND_EDACS};
+bool TdaSystemKind(int kind) {
+    return std::find(std::begin(kTdaSwitchKinds), std::end(kTdaSwitchKinds), kind) !=
+           std::end(kTdaSwitchKinds);
+}
 } // namespace
 
 const char* BandPlanName(int kind) {
@@ -278,8 +286,8 @@ void CTDAView::LoadSettings() {
     bank.m_bandPlanStep = uint32_t(get("StepSize", 25000));
     bank.m_bandPlanOffset = uint16_t(get("OffsetChan", 380));
     // An unknown system type is none.
-    const int type = get("SystemType", 2);
-    bank.m_trunkType = BYTE(type == 1 || type == 2 || type == 6 ? type : 0);
+    const int type = get("SystemType", ID_KIND_MOTOROLA_TYPE_II);
+    bank.m_trunkType = BYTE(TdaSystemKind(type) ? type : ID_KIND_NONE);
     for (int i = 0; i < 8; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "FleetMap%d", i);
@@ -324,18 +332,18 @@ void CTDAView::SetChannelState(Rig* target, const scan_vfo_record* record) {
     if (record->frequency != channel.frequency) {
         bool known = true;
         switch (record->id.system) {
-        case 1:
-            bank.m_trunkType = 1;
+        case ID_KIND_MOTOROLA_TYPE_I:
+            bank.m_trunkType = ID_KIND_MOTOROLA_TYPE_I;
             plan_kind = 1;
             if (m_systemSwitch.m_hWnd) m_systemSwitch.SetPositionNoEvent(0);
             break;
-        case 2:
-            bank.m_trunkType = 2;
+        case ID_KIND_MOTOROLA_TYPE_II:
+            bank.m_trunkType = ID_KIND_MOTOROLA_TYPE_II;
             if (m_systemSwitch.m_hWnd) m_systemSwitch.SetPositionNoEvent(1);
             plan_kind = BYTE(TypeTwoPlanKind(record->frequency, bank.m_bankFlags));
             break;
-        case 6:
-            bank.m_trunkType = 6;
+        case ID_KIND_EDACS:
+            bank.m_trunkType = ID_KIND_EDACS;
             plan_kind = 2;
             if (m_systemSwitch.m_hWnd) m_systemSwitch.SetPositionNoEvent(2);
             break;
@@ -372,7 +380,7 @@ void CTDAView::StartAnalysis() {
     if (position == 0) {
         BlankDisplays(false, false);
         bank.m_bankFlags = 0;
-        SetSystemType(1);
+        SetSystemType(ID_KIND_MOTOROLA_TYPE_I);
     } else if (position == 1) {
         BlankDisplays(false, false);
         if (f >= 935012500)
@@ -383,10 +391,10 @@ void CTDAView::StartAnalysis() {
             bank.m_bankFlags = TDA_BAND_400;
         else if (f >= 150000000)
             bank.m_bankFlags = TDA_BAND_150;
-        SetSystemType(2);
+        SetSystemType(ID_KIND_MOTOROLA_TYPE_II);
     } else {
         BlankDisplays(true, false);
-        SetSystemType(6);
+        SetSystemType(ID_KIND_EDACS);
     }
     if (rig) {
         // The break waits on the radio and serves the program's events meanwhile (the wait holds
@@ -407,19 +415,19 @@ void CTDAView::StartAnalysis() {
 void CTDAView::SetSystemType(BYTE type) {
     bank.m_trunkType = type;
     channel.id.system = type;
-    if (type == 1) {
+    if (type == ID_KIND_MOTOROLA_TYPE_I) {
         plan_kind = 1;
-    } else if (type == 2) {
+    } else if (type == ID_KIND_MOTOROLA_TYPE_II) {
         const uint32_t f = bank.m_bankFlags;
         plan_kind = (f & TDA_BAND_900)         ? 3
                     : (f & TDA_BAND_150)       ? 6
                     : (f & TDA_BAND_400)       ? 5
                     : (f & TDA_BAND_800_SPLIT) ? 4
                                                : 0;
-    } else if (type == 6) {
+    } else if (type == ID_KIND_EDACS) {
         plan_kind = 2;
     }
-    if (type == 1 || type == 2 || type == 6) SetBandPlan(plan_kind);
+    if (TdaSystemKind(type)) SetBandPlan(plan_kind);
     SaveSettings();
 }
 
@@ -506,7 +514,7 @@ void CTDAView::UpdateChannelLoad() {
     }
     if (++tick_count > 9) {
         tick_count = 0;
-        const double rate = SystemType() == 6 ? 66.66666 : 42.85714;
+        const double rate = SystemType() == ID_KIND_EDACS ? 66.66666 : 42.85714;
         const double expected = double(DWORD(now - load_tick)) * rate / 1000.0;
         load_tick = now;
         // An interval that expects nothing (no time passed) leaves the load as it was.
@@ -535,14 +543,14 @@ void CTDAView::OnTrunkData(const scan_event_record& record) {
     std::memcpy(&recordCounter, bytes + 16, 2);
     counter_sum += recordCounter;
     switch (SystemType()) {
-    case 1:
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_I:
+    case ID_KIND_MOTOROLA_TYPE_II:
         ++messages_interval;
         FormatRecord(uint16_t(word1), uint16_t(word2));
         log.LogMotorola(RigName(), LogTag(), uint16_t(word1), uint16_t(word2), recordCounter, stamp,
                         channel.frequency);
         break;
-    case 6:
+    case ID_KIND_EDACS:
         // Only words marked 1-0 in their two top bits are control words.
         for (int index = 0; index < 2; ++index) {
             const uint32_t word = index == 0 ? word1 : word2;
@@ -673,8 +681,8 @@ void CTDAView::OnSystemSwitchMoved() {
     const auto alive = LifeToken();
     StartAnalysis();
     if (!*alive) return; // closed while the break waited
-    static constexpr BYTE kTypes[] = {1, 2, 6};
-    SetSystemType(kTypes[std::clamp(int(m_systemSwitch.GetPosition()), 0, 2)]);
+    SetSystemType(kTdaSwitchKinds[std::clamp(int(m_systemSwitch.GetPosition()), 0,
+                                             int(std::size(kTdaSwitchKinds)) - 1)]);
 }
 
 void CTDAView::OnTrunkSettings() {

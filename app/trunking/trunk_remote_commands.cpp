@@ -289,14 +289,14 @@ std::vector<std::string> BankProgramming(Bank& bank, Group* group, const Radio* 
     int kind = 0;
     const uint8_t type = bank.m_trunkType;
     switch (type) {
-    case 0:
+    case ID_KIND_NONE:
         batch += FormattedText("TBF %c\r", letter);
         break;
-    case 1:
+    case ID_KIND_MOTOROLA_TYPE_I:
         batch += FormattedText("TR %c 1\r", letter);
         kind = 2;
         break;
-    case 2:
+    case ID_KIND_MOTOROLA_TYPE_II:
         if (bank.m_bankFlags & kBankType2Custom900) {
             batch += FormattedText("TR %c 3\r", letter);
             kind = 3;
@@ -318,19 +318,19 @@ std::vector<std::string> BankProgramming(Bank& bank, Group* group, const Radio* 
             kind = 1;
         }
         break;
-    case 3:
+    case ID_KIND_LTR:
         batch += FormattedText("TR %c 9\r", letter);
         kind = 9;
         break;
-    case 6:
+    case ID_KIND_EDACS:
         batch += FormattedText("TR %c 6\r", letter);
         kind = 6;
         break;
-    case 8:
+    case ID_KIND_EDACS_NARROW:
         batch += FormattedText("TR %c 7\r", letter);
         kind = 7;
         break;
-    case 9:
+    case ID_KIND_EDACS_SCT:
         batch += FormattedText("TR %c 8\r", letter);
         kind = 8;
         break;
@@ -339,23 +339,23 @@ std::vector<std::string> BankProgramming(Bank& bank, Group* group, const Radio* 
     }
     if (kind != 0) batch += FormattedText("TBN %c\r", letter);
     std::vector<std::string> batches{batch};
-    if (type == 1) {
+    if (type == ID_KIND_MOTOROLA_TYPE_I) {
         std::string fleet;
         for (unsigned block = 0; block < 8; ++block)
             fleet += FormattedText("FB %c %u %02u\r", letter, block, unsigned(bank.m_fleetMap[block]));
         batches.push_back(fleet);
     }
-    if (type != 3 && type != 9) {
+    if (type != ID_KIND_LTR && type != ID_KIND_EDACS_SCT) {
         const uint8_t ir = blob->Data()[layout::kIrSetting.offset + index];
         // Only 0, 1 and 2 name a setting; anything else is sent as off.
         batches.push_back(FormattedText("IR%c %c\r", ir == 1 ? 'N' : ir == 2 ? 'Y' : 'F', letter));
     }
-    if (type == 1 || type == 2) {
+    if (type == ID_KIND_MOTOROLA_TYPE_I || type == ID_KIND_MOTOROLA_TYPE_II) {
         const uint8_t tc = blob->Data()[layout::kTcSetting.offset + index];
         batches.push_back(tc ? FormattedText("TCN %c P%u\r", letter, unsigned(tc))
                              : FormattedText("TCF %c\r", letter));
     }
-    if (type == 6 || type == 8)
+    if (type == ID_KIND_EDACS || type == ID_KIND_EDACS_NARROW)
         batches.push_back(FormattedText((bank.m_bankFlags & kBankEa) ? "EAN %c\r" : "EAF %c\r", letter));
     return batches;
 }
