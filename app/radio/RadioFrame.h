@@ -10,6 +10,7 @@
 #include "radio/device_frame.h"
 #include "radio/radio_panes.h"
 #include "shell/audio_rec.h"
+#include "shell/resource.h"
 #include "shell/tab_view_container.h"
 #include "toolkit/frame_base.h"
 
@@ -44,8 +45,7 @@ inline constexpr UINT WM_RADIO_GET_VFO = 0x7E22;       // lParam: 129-byte buffe
 inline constexpr UINT WM_RADIO_TUNE_MODE = 0x7E25;     // wParam Hz, lParam modulation code
 inline constexpr UINT WM_RADIO_TOOLBAR_STATE = 0x2864;
 
-// The radio window's template (menu, window-kind tag) and the tag its rigs carry meanwhile.
-inline constexpr UINT IDR_RADIO_CONTROL = 27297;
+// The tag the radio window's rigs carry meanwhile (the window's own template is IDR_RADIO_CONTROL).
 inline constexpr UINT kRadioRigTemplateId = 27019;
 // The frame timer (history log tick, stall watchdog) and Compact View's input time-out.
 inline constexpr UINT_PTR kRadioFrameTimer = 1;
@@ -58,13 +58,25 @@ inline constexpr UINT ID_RADIO_TEMP_LOCK_OUT = 27035;
 inline constexpr UINT ID_RADIO_SELECT_SCAN_LIST = 27879;
 inline constexpr UINT ID_RADIO_NEW_SCAN_LIST = 27007;
 inline constexpr UINT ID_RADIO_CLEAR_SCAN_LIST = 27185;
-// Commands of the radio window's menu (27297).
+// Commands of the radio window's menu (IDR_RADIO_CONTROL).
 inline constexpr UINT ID_LOG_SETTINGS = 27021;
-inline constexpr UINT ID_SPECTRUM_100_KHZ = 27022; // then current band, band scope 100 kHz and band
+inline constexpr UINT ID_SPECTRUM_100_KHZ = 27022;
+inline constexpr UINT ID_SPECTRUM_CURRENT_BAND = 27023;
+inline constexpr UINT ID_BAND_SCOPE_100_KHZ = 27024;
+inline constexpr UINT ID_BAND_SCOPE_CURRENT_BAND = 27025;
 inline constexpr UINT ID_APPLY_STORED_LOCK_OUTS = 27029;
+inline constexpr UINT ID_STORE_ID_AND_LOCK_OUT = 27031;
+inline constexpr UINT ID_STORE_ACTIVE_ID = 27033;
+inline constexpr UINT ID_TOGGLE_REFRESH = 27036;
+inline constexpr UINT ID_TOGGLE_ID_HOLD = 27039;
+inline constexpr UINT ID_TACTICAL_DISPLAY = 27041;
 inline constexpr UINT ID_RADIO_GLOBAL_SETTINGS = 27139;
 inline constexpr UINT ID_RECORDER_SETTINGS = 27170;
 inline constexpr UINT ID_CLEAR_HISTORY_LIST = 27212;
+// The VFO pane's menu: the tuned channel as a new entry, or into the current entry.
+inline constexpr UINT ID_ADD_VFO_AS_NEW_ENTRY = 27218;
+inline constexpr UINT ID_UPDATE_ENTRY_FROM_VFO = 27219;
+inline constexpr UINT ID_UPDATE_ENTRY_AND_RESUME = 27226;
 inline constexpr UINT ID_VIEW_SCANNING = 27227;
 inline constexpr UINT ID_VIEW_BROWSING = 27228;
 inline constexpr UINT ID_VIEW_EASY_SEARCH = 29969;
@@ -79,6 +91,7 @@ inline constexpr UINT ID_SCAN_LIST_INSERT_BEFORE = 27138;
 inline constexpr UINT ID_RECORDER_AUTO_FILE = 26010;
 inline constexpr UINT ID_RECORDER_MUTE = 26015;
 inline constexpr UINT ID_RECORDER_ERASE_FILE = 26032;
+inline constexpr UINT ID_RECORDER_ZEROIZE_FILE = 26033;
 inline constexpr UINT ID_RECORDER_MUTE_PEERS = 26049;
 inline constexpr UINT ID_RECORDER_SPECTRUM = 28730;
 inline constexpr UINT ID_RECORDER_ENGINE = 28442;
@@ -165,7 +178,7 @@ template <class Role, class... Roles> Role* PaneAs(const RadioPane<Roles...>&, C
     return dynamic_cast<Role*>(made);
 }
 
-// The template of the radio window (27297: CRosterDoc, CRadioFrame, CRadioView).
+// The template of the radio window (IDR_RADIO_CONTROL: CRosterDoc, CRadioFrame, CRadioView).
 CMultiDocTemplate* CreateRadioControlTemplate();
 
 class CRadioFrame : public CXTPFrameWndBase<CDeviceFrame>, public CRecorderDisplay {

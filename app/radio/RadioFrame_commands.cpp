@@ -55,13 +55,13 @@ constexpr FrameCommand Range(UINT id, UINT last, void (CRadioFrame::*handler)(UI
 }
 
 constexpr FrameCommand kCommands[] = {
-    Plain(27021, &CRadioFrame::OnLogSettings),
-    Range(27022, 27025, &CRadioFrame::OnSpectrumWindow),
+    Plain(ID_LOG_SETTINGS, &CRadioFrame::OnLogSettings),
+    Range(ID_SPECTRUM_100_KHZ, ID_BAND_SCOPE_CURRENT_BAND, &CRadioFrame::OnSpectrumWindow),
     Plain(ID_APPLY_STORED_LOCK_OUTS, &CRadioFrame::OnApplyStoredLockOuts),
-    Range(27031, 27031, &CRadioFrame::OnStoreActiveId),
-    Range(27033, 27033, &CRadioFrame::OnStoreActiveId),
-    Plain(27036, &CRadioFrame::OnToggleRefresh),
-    Plain(27039, &CRadioFrame::OnToggleIdHold),
+    Range(ID_STORE_ID_AND_LOCK_OUT, ID_STORE_ID_AND_LOCK_OUT, &CRadioFrame::OnStoreActiveId),
+    Range(ID_STORE_ACTIVE_ID, ID_STORE_ACTIVE_ID, &CRadioFrame::OnStoreActiveId),
+    Plain(ID_TOGGLE_REFRESH, &CRadioFrame::OnToggleRefresh),
+    Plain(ID_TOGGLE_ID_HOLD, &CRadioFrame::OnToggleIdHold),
     Range(ID_SCAN_LIST_INSERT_AFTER, ID_SCAN_LIST_INSERT_BEFORE, &CRadioFrame::OnScanListEdit),
     Range(ID_EDIT_COPY, ID_EDIT_CUT, &CRadioFrame::OnScanListEdit),
     Range(ID_EDIT_PASTE, ID_EDIT_PASTE, &CRadioFrame::OnScanListEdit),
@@ -75,25 +75,48 @@ constexpr FrameCommand kCommands[] = {
     Range(ID_RECORDER_SPECTRUM, ID_RECORDER_SPECTRUM, &CRadioFrame::OnRecorderCommand),
     Range(ID_RECORDER_ENGINE, ID_RECORDER_ENGINE, &CRadioFrame::OnRecorderCommand),
     Plain(ID_CLEAR_HISTORY_LIST, &CRadioFrame::OnClearHistoryList),
-    Range(27218, 27219, &CRadioFrame::OnAddActiveVfo),
-    Range(27226, 27226, &CRadioFrame::OnAddActiveVfo),
-    Range(27227, 27228, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
-    Range(29969, 29969, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
+    Range(ID_ADD_VFO_AS_NEW_ENTRY, ID_UPDATE_ENTRY_FROM_VFO, &CRadioFrame::OnAddActiveVfo),
+    Range(ID_UPDATE_ENTRY_AND_RESUME, ID_UPDATE_ENTRY_AND_RESUME, &CRadioFrame::OnAddActiveVfo),
+    Range(ID_VIEW_SCANNING, ID_VIEW_BROWSING, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
+    Range(ID_VIEW_EASY_SEARCH, ID_VIEW_EASY_SEARCH, &CRadioFrame::OnViewType, &CRadioFrame::OnUpdateViewType),
     Plain(ID_RADIO_DIAGNOSTICS, &CRadioFrame::OnDiagnostics),
     Plain(ID_ARROW_KEY_STEPS, &CRadioFrame::OnArrowKeySteps),
     Plain(ID_RADIO_TOOLBAR_LOCK, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
     Plain(ID_TRANSFER_MEMORY, &CRadioFrame::OnTransferMemory),
 };
 
-// Accepted and ignored, so they never reach the main window while a radio window is active.
-constexpr UINT kIgnored[] = {27041, 27187, 27208, 27210, 26033, 28297, 28794, 28795, 28796,
-                             28797, 28798, 28881, 29364, 29397, 29398, 29806, 30093, 35001};
-// Of those, the ones whose update the frame answers itself (leaving them enabled).
-constexpr UINT kIgnoredWithUpdate[] = {27041, 28297, 28794, 28795, 28796, 28797,
-                                       28798, 28881, 29364, 29806, 30093};
+// Accepted and ignored, so they never reach the main window while a radio window is active
+// (the unnamed ones no window of this program answers). Those that keep their item enabled have
+// their update answered by the frame too.
+struct IgnoredCommand {
+    UINT id;
+    bool keepsEnabled;
+};
+constexpr IgnoredCommand kIgnored[] = {
+    {ID_TACTICAL_DISPLAY, true},
+    {27187, false},
+    {27208, false},
+    {27210, false},
+    {ID_RECORDER_ZEROIZE_FILE, false},
+    {28297, true},
+    {28794, true},
+    {28795, true},
+    {28796, true},
+    {28797, true},
+    {28798, true},
+    {28881, true},
+    {29364, true},
+    {29397, false},
+    {29398, false},
+    {29806, true},
+    {30093, true},
+    {ID_INFORMATION_BEEP, false},
+};
 
-template <std::size_t N> bool Listed(const UINT (&table)[N], UINT id) {
-    return std::find(std::begin(table), std::end(table), id) != std::end(table);
+const IgnoredCommand* IgnoredCommandOf(UINT id) {
+    const auto found = std::find_if(std::begin(kIgnored), std::end(kIgnored),
+                                    [id](const IgnoredCommand& command) { return command.id == id; });
+    return found == std::end(kIgnored) ? nullptr : found;
 }
 
 // Object kinds of a scan list.
@@ -118,8 +141,8 @@ constexpr LPARAM kHintIdStored = 1003;
 BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CDeviceFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) return FALSE;
-    if (Listed(kIgnored, nID)) {
-        if (nCode == CN_UPDATE_COMMAND_UI) return Listed(kIgnoredWithUpdate, nID) ? TRUE : FALSE;
+    if (const IgnoredCommand* ignored = IgnoredCommandOf(nID)) {
+        if (nCode == CN_UPDATE_COMMAND_UI) return ignored->keepsEnabled ? TRUE : FALSE;
         if (pHandlerInfo) pHandlerInfo->pTarget = this;
         return TRUE;
     }
@@ -169,12 +192,14 @@ void CRadioFrame::OnArrowKeySteps() {
 
 void CRadioFrame::OnSpectrumWindow(UINT id) {
     if (!m_pRig) return;
-    const UINT templateId = id <= 27023 ? 27299 : 27301;
+    const UINT templateId =
+        id <= ID_SPECTRUM_CURRENT_BAND ? ID_OPEN_SPECTRUM_ANALYZER_FILES : ID_OPEN_BAND_SCOPE_FILES;
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
     if (!docTemplate) {
         TraceStep(kTraceSource, __LINE__); // the scopes are not in this program
-        TellWindowNotAvailable(m_hWnd, templateId == 27299 ? "Spectrum Analysis" : "Band Scope");
+        TellWindowNotAvailable(m_hWnd, templateId == ID_OPEN_SPECTRUM_ANALYZER_FILES ? "Spectrum Analysis"
+                                                                                     : "Band Scope");
         return;
     }
     m_activityPending = 255;
@@ -252,7 +277,7 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
     Roster* roster = RadioRoster();
     Object* object = roster ? roster->TagToObject(uint32_t(engine->current.channel_tag)) : nullptr;
     if (!object) return; // an unknown channel: nothing to store, and no beep
-    const bool lock = id == 27031;
+    const bool lock = id == ID_STORE_ID_AND_LOCK_OUT;
     const int stored = scan_store_active_id(object, &engine->current_id, roster, 0, lock ? 255 : 0);
     if (stored < 0) {
         ShowRefusal("The active ID could not be stored in " + object->m_name, MB_ICONASTERISK);
@@ -333,21 +358,21 @@ void CRadioFrame::OnAddActiveVfo(UINT id) {
         const uint16_t word = recorder->m_invertMode == 2 ? uint16_t(recorder->m_invertFrequency) : 0;
         std::memcpy(reinterpret_cast<BYTE*>(&vfo) + 70, &word, sizeof word);
     }
-    const BYTE flag = id == 27218 ? 255 : 0;
+    const BYTE flag = id == ID_ADD_VFO_AS_NEW_ENTRY ? 255 : 0;
     if (CScanListPane* scanList = ScanListRole())
         scanList->StoreTunedChannel(&vfo, m_pRadioView->m_vfoText[m_pRadioView->m_activeVfo].c_str(), flag);
     else
         TraceStep(kTraceSource, __LINE__);
-    if (id == 27226) OnResumeScanning();
+    if (id == ID_UPDATE_ENTRY_AND_RESUME) OnResumeScanning();
 }
 
 void CRadioFrame::OnViewType(UINT id) {
     if (!m_pRig) return;
-    if (id == 27227 && IsBrowseOnly()) {
+    if (id == ID_VIEW_SCANNING && IsBrowseOnly()) {
         ShowRefusal(m_pRig->name + " can only browse: the Scan view is not available", MB_ICONASTERISK);
         return;
     }
-    const BYTE type = id == 27227 ? 0 : id == 27228 ? 1 : 2;
+    const BYTE type = id == ID_VIEW_SCANNING ? 0 : id == ID_VIEW_BROWSING ? 1 : 2;
     static constexpr const char* kTitles[] = {"View Type Changed to Scan", "View Type Changed to Browse",
                                               "View Type Changed to Easy Search"};
     m_pRig->ViewType = type;
@@ -361,7 +386,7 @@ void CRadioFrame::OnViewType(UINT id) {
 }
 
 void CRadioFrame::OnUpdateViewType(CCmdUI* cmdUI) {
-    const BYTE shown = cmdUI->m_nID == 27227 ? 0 : cmdUI->m_nID == 27228 ? 1 : 2;
+    const BYTE shown = cmdUI->m_nID == ID_VIEW_SCANNING ? 0 : cmdUI->m_nID == ID_VIEW_BROWSING ? 1 : 2;
     cmdUI->SetCheck(m_viewType == shown ? 1 : 0);
 }
 

@@ -32,7 +32,6 @@ class CXTPCommandBars;
 inline constexpr UINT ID_DATE_PANE = 27012;
 inline constexpr UINT ID_TIME_PANE = 27002;
 inline constexpr UINT ID_TOOL_WINDOW_27249 = 27249;
-inline constexpr UINT ID_INFORMATION_BEEP = 35001;
 inline constexpr UINT ID_TILE_VERTICAL = 27229;
 inline constexpr UINT ID_CASCADE = 27935;
 inline constexpr UINT ID_WINDOW_CASCADE_STD = 57650;
@@ -49,10 +48,11 @@ struct FileKindCommand {
     UINT templateId;
 };
 inline constexpr FileKindCommand kFileKindCommands[] = {
-    {27295, 30136}, {29318, 28993}, {27354, 27354}, {27297, 27297}, {27299, 27299},
-    {27301, 27301}, {27303, 27303}, {27305, 27305}, {27401, 27401}, {27404, 27404},
-    {28866, 28866}, {27289, 27289}, {27302, 27302}, {27291, 27291}, {27298, 27298},
-    {27300, 27300}, {27360, 27360}, {28104, 28104}, {27400, 0},     {27424, 0}};
+    {27295, 30136}, {29318, 28993}, {27354, 27354}, {IDR_RADIO_CONTROL, IDR_RADIO_CONTROL},
+    {27299, 27299}, {27301, 27301}, {27303, 27303}, {27305, 27305},
+    {27401, 27401}, {27404, 27404}, {28866, 28866}, {27289, 27289},
+    {27302, 27302}, {27291, 27291}, {27298, 27298}, {27300, 27300},
+    {27360, 27360}, {28104, 28104}, {27400, 0},     {27424, 0}};
 // The suffix of the title while the windows cycle.
 inline constexpr const char* kCyclingSuffix = " (Show)";
 
@@ -149,9 +149,10 @@ public:
     // Runs the set-up wizard in resume mode (timer 2); the wizard's own subsystem installs it.
     static inline std::function<void(CMainFrame* frame)> resumeWizardHook;
 
-    // The member that remembers the tool window of template `templateId`, which its menu item
-    // ticks while open (OnUpdateToolWindow); null for an id the frame's list of tool windows
-    // leaves out. The class check fails on a window kind whose item the frame updates without it.
+    // The member that remembers the tool window of template `templateId`, which its command opens
+    // and closes (ToggleToolWindow) and its menu item ticks while open (OnUpdateToolWindow); null
+    // for an id the frame's list of tool windows leaves out. The class check fails on a window
+    // kind whose item the frame updates without it.
     static CFrameWnd* CMainFrame::*ToolWindowMember(UINT templateId);
     // The command ids whose menu items the frame's own message map updates.
     static std::vector<UINT> UpdatedCommandIds();
@@ -232,8 +233,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Opens or closes the tool window of template `templateId` held in `member`.
-    void ToggleToolWindow(UINT templateId, CFrameWnd*& member);
+    // Opens or closes the tool window of template `templateId`, kept in its ToolWindowMember.
+    void ToggleToolWindow(UINT templateId);
     // The frame's date (time) pane shows `text`, sized to it.
     void UpdateClockPane(CCmdUI* cmdUI, int paneIndex, const char* format);
     bool SimpleModeInForce() const;

@@ -65,7 +65,7 @@ UINT RigIconId(int n);
 inline constexpr UINT kDocTemplateOrder[] = {ID_GROUP_EDITOR_WINDOW,
                                              ID_OPEN_SEARCH_RANGE_FILES,
                                              ID_DMA_PROFILE_WINDOW,
-                                             ID_OPEN_SCAN_LIST_FILES,
+                                             IDR_RADIO_CONTROL,
                                              ID_SCANNER_MANAGER,
                                              ID_PROGRAMMING_MANAGER,
                                              ID_AUDIO_PLAYER,

@@ -60,11 +60,6 @@ bool TellNotOpened(HWND owner, const std::string& text, const char* title) {
     return false;
 }
 
-constexpr UINT kRadioWindowTemplate = 27297;
-constexpr UINT kGroupEditorTemplate = 30136;
-constexpr UINT kDmaProfileTemplate = 28993;
-constexpr UINT kSearchRangeTemplate = 27354;
-
 constexpr const char* kSelfCalibratingText =
     "This radio is calibrated by the manufacturer, and reports RSSI directly in dBm. If the RSSI data "
     "appears "
@@ -78,14 +73,14 @@ void CVeltrimApp::OnNewGroup() {
     if (!radio) return;
     pendingGroupRadioType = radio->type;
     if (ParsePathName()) return;
-    const UINT id = (radio->flags & RADIO_FLAG_DMA_PROFILES) ? kDmaProfileTemplate : kGroupEditorTemplate;
+    const UINT id = (radio->flags & RADIO_FLAG_DMA_PROFILES) ? ID_DMA_PROFILE_WINDOW : ID_GROUP_EDITOR_WINDOW;
     if (CMultiDocTemplate* docTemplate = DocTemplate(id)) {
         docTemplate->OpenDocumentFile(nullptr, TRUE);
     } else {
         TraceStep(kTraceSource, __LINE__); // that editor is not part of this program
         pendingGroupRadioType = 0;         // no document took the choice: a later New must not inherit it
         TellWindowNotAvailable(HandleOf(CWnd::GetActiveWindow()),
-                               id == kDmaProfileTemplate ? "Scanner Profile" : "Group Editor");
+                               id == ID_DMA_PROFILE_WINDOW ? "Scanner Profile" : "Group Editor");
     }
 }
 
@@ -125,7 +120,7 @@ void CVeltrimApp::OnRadioControl() {
     if (rig->IsOpen()) return ShowRefusal(rig->BusyReason());
     if (rig->SetupWizard == 0) {
         std::string path;
-        int unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
+        int unusable = rig->OpenScanList(int(IDR_RADIO_CONTROL), path);
         // A radio the configuration sets up without the wizard (the sample receivers) gets its
         // first scan list from the samples the first time it is opened.
         if (unusable != 0 && !std::filesystem::exists(path)) {
@@ -140,11 +135,11 @@ void CVeltrimApp::OnRadioControl() {
                 return;
             }
             path.clear();
-            unusable = rig->OpenScanList(int(kRadioWindowTemplate), path);
+            unusable = rig->OpenScanList(int(IDR_RADIO_CONTROL), path);
         }
         if (unusable == 0) {
-            rig->templateId = kRadioWindowTemplate;
-            if (CMultiDocTemplate* docTemplate = DocTemplate(kRadioWindowTemplate))
+            rig->templateId = IDR_RADIO_CONTROL;
+            if (CMultiDocTemplate* docTemplate = DocTemplate(IDR_RADIO_CONTROL))
                 docTemplate->OpenDocumentFile(path.c_str(), TRUE);
             else
                 TraceStep(kTraceSource, __LINE__); // no radio window in this program
@@ -243,7 +238,7 @@ void CVeltrimApp::OnConfiguration() {
 void CVeltrimApp::OnNewSearchRange() {
     TraceStep(kTraceSource, __LINE__);
     if (ParsePathName()) return;
-    if (CMultiDocTemplate* docTemplate = DocTemplate(kSearchRangeTemplate))
+    if (CMultiDocTemplate* docTemplate = DocTemplate(ID_OPEN_SEARCH_RANGE_FILES))
         docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 
@@ -292,7 +287,7 @@ void CVeltrimApp::OnUpdateMasterMute(CCmdUI* cmdUI) {
 void CVeltrimApp::OnNewDmaProfile() {
     TraceStep(kTraceSource, __LINE__);
     if (ParsePathName()) return;
-    if (CMultiDocTemplate* docTemplate = DocTemplate(kDmaProfileTemplate))
+    if (CMultiDocTemplate* docTemplate = DocTemplate(ID_DMA_PROFILE_WINDOW))
         docTemplate->OpenDocumentFile(nullptr, TRUE);
 }
 

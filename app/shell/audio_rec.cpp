@@ -308,8 +308,8 @@ int CAudioRec::LogEngineStatus(Rig* rig, const dal* d, const scan_engine* e, BYT
             (m_state == AUDIO_STATE_MONITORING || m_state == AUDIO_STATE_RECORDING) && sameId)
             return 0;
         auto* display = dynamic_cast<CRecorderDisplay*>(rig->activeWindow);
-        if (rig->templateId == uint32_t(kRadioWindowTag) && display && display->TunedByHand() &&
-            k == m_lastChannel && request == m_lastRequest)
+        if (rig->templateId == IDR_RADIO_CONTROL && display && display->TunedByHand() && k == m_lastChannel &&
+            request == m_lastRequest)
             return 0;
         if (k != m_lastChannel || m_lastFrequency != f || request != m_lastRequest || !sameId) {
             ProcessRequest(kClose, &m_dal, t);

@@ -108,7 +108,10 @@ void CMainFrame::OnUpdateTimePane(CCmdUI* cmdUI) {
 
 // ---- Tool windows and Help ----
 
-void CMainFrame::ToggleToolWindow(UINT templateId, CFrameWnd*& member) {
+void CMainFrame::ToggleToolWindow(UINT templateId) {
+    CFrameWnd* CMainFrame::*remembered = ToolWindowMember(templateId);
+    if (!remembered) return;
+    CFrameWnd*& member = this->*remembered;
     if (member) {
         member->DestroyWindow();
         member = nullptr;
@@ -130,7 +133,7 @@ void CMainFrame::ToggleToolWindow(UINT templateId, CFrameWnd*& member) {
 }
 
 void CMainFrame::OnToggleGenericWindow28508() {
-    ToggleToolWindow(ID_AUDIO_PLAYER, audioPlayerFrame);
+    ToggleToolWindow(ID_AUDIO_PLAYER);
 }
 
 // One System Builder at most: the command brings an open one to the front.
@@ -167,16 +170,16 @@ bool TellIfWindowMissing(HWND owner, UINT templateId, const char* title) {
 
 void CMainFrame::OnToggleProgrammingManager() {
     if (TellIfWindowMissing(m_hWnd, ID_PROGRAMMING_MANAGER, "Radio Programming Manager")) return;
-    ToggleToolWindow(ID_PROGRAMMING_MANAGER, programmingManagerFrame);
+    ToggleToolWindow(ID_PROGRAMMING_MANAGER);
 }
 
 void CMainFrame::OnToggleScannerManager() {
     if (TellIfWindowMissing(m_hWnd, ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager")) return;
-    ToggleToolWindow(ID_SCANNER_MANAGER, scannerManagerFrame);
+    ToggleToolWindow(ID_SCANNER_MANAGER);
 }
 
 void CMainFrame::OnToggleGenericWindow27249() {
-    ToggleToolWindow(ID_TOOL_WINDOW_27249, toolFrame27249);
+    ToggleToolWindow(ID_TOOL_WINDOW_27249);
 }
 
 CFrameWnd* CMainFrame::*CMainFrame::ToolWindowMember(UINT templateId) {
@@ -188,6 +191,7 @@ CFrameWnd* CMainFrame::*CMainFrame::ToolWindowMember(UINT templateId) {
         {ID_PROGRAMMING_MANAGER, &CMainFrame::programmingManagerFrame},
         {ID_SCANNER_MANAGER, &CMainFrame::scannerManagerFrame},
         {ID_TOOL_WINDOW_27249, &CMainFrame::toolFrame27249},
+        {ID_HELP_WINDOW, &CMainFrame::helpFrame},
     };
     for (const auto& window : kToolWindows)
         if (window.id == templateId) return window.member;
@@ -488,7 +492,7 @@ void CMainFrame::OnKmlExportTool() {
 
 CView* CMainFrame::ShowHelp(UINT page) {
     if (!helpFrame) {
-        ToggleToolWindow(ID_HELP_WINDOW, helpFrame);
+        ToggleToolWindow(ID_HELP_WINDOW);
         if (helpFrame)
             if (CDocument* doc = helpFrame->GetActiveDocument()) doc->SetTitle("Help");
     }

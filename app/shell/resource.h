@@ -35,7 +35,9 @@ inline constexpr UINT ID_NEW_DMA_PROFILE = 28988;
 inline constexpr UINT ID_NEW_SEARCH_RANGE = 27120;
 // Opening files of one kind.
 inline constexpr UINT ID_OPEN_ANY_FILE = 57601; // ID_FILE_OPEN
-inline constexpr UINT ID_OPEN_SCAN_LIST_FILES = 27297;
+// The radio window's template: its menu, the tag its rig attaches it with, and the command that
+// opens a scan list file in one.
+inline constexpr UINT IDR_RADIO_CONTROL = 27297;
 inline constexpr UINT ID_OPEN_GROUP_FILES = 27295;
 inline constexpr UINT ID_OPEN_DMA_PROFILE = 29318;
 inline constexpr UINT ID_OPEN_SEARCH_RANGE_FILES = 27354;
@@ -74,6 +76,8 @@ inline constexpr UINT ID_ENGINE_TRACE = 1686;
 inline constexpr UINT ID_TRUNKING_ID_FORMAT = 27182;
 inline constexpr UINT ID_AUDIO_PLAYER = 28508;
 inline constexpr UINT ID_SYSTEM_BUILDER = 29217;
+// The main frame's information beep, which a radio window swallows while it is active.
+inline constexpr UINT ID_INFORMATION_BEEP = 35001;
 // Window kinds whose template id no menu command shares (the group editor, the DMA profile and
 // the journal open through ID_OPEN_GROUP_FILES, ID_OPEN_DMA_PROFILE and the logs' commands).
 inline constexpr UINT ID_GROUP_EDITOR_WINDOW = 30136;

@@ -34,10 +34,14 @@ struct RigWindowKind {
     const char* holder;
 };
 constexpr RigWindowKind kRigWindowKinds[] = {
-    {kRadioWindowTag, "its radio window"}, {27299, "the RF Spectrum Analyzer"},
-    {27301, "the RF Band Scope"},          {27303, "the Traffic Analyzer"},
-    {27305, "the Signal Data Recorder"},   {kCorrelatorTag, "the Interference Correlator"},
-    {27404, "the Band Occupancy Scope"},   {27118, "a memory transfer"},
+    {int(IDR_RADIO_CONTROL), "its radio window"},
+    {27299, "the RF Spectrum Analyzer"},
+    {27301, "the RF Band Scope"},
+    {27303, "the Traffic Analyzer"},
+    {27305, "the Signal Data Recorder"},
+    {kCorrelatorTag, "the Interference Correlator"},
+    {27404, "the Band Occupancy Scope"},
+    {27118, "a memory transfer"},
     {27119, "a memory transfer"},
 };
 

@@ -6,6 +6,7 @@
 #include "dravik/radio.h"
 #include "engine/scan_api.h"
 #include "mfc/gdi.h"
+#include "shell/resource.h"
 #include "win/messages.h"
 
 #include <array>
@@ -22,9 +23,6 @@ inline constexpr UINT WM_RIG_STATUS_REFRESH = 0x7F17;
 // The owner's commands that pause and resume its scanning when ownership moves.
 inline constexpr UINT ID_PAUSE_SCANNING = 27037;
 inline constexpr UINT ID_RESUME_SCANNING = 27038;
-
-// The tag the radio window attaches with (its template id).
-inline constexpr int kRadioWindowTag = 27297;
 
 inline constexpr int kRigWindowSlots = 10;
 inline constexpr std::size_t kMaxRigs = 10;

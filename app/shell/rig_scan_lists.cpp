@@ -206,7 +206,7 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
 int Rig::OpenScanList(int tag, std::string& path) {
     CScanApp* app = CScanApp::GetScanApp();
     if (path.empty()) {
-        if (tag != kRadioWindowTag) return 1;
+        if (tag != int(IDR_RADIO_CONTROL)) return 1;
         path = app->GetProfileStringA(profileSection.c_str(), kScanListKey, (FileStem() + ".qws").c_str());
     }
     path = app->MakeDocPath(path);
@@ -216,7 +216,7 @@ int Rig::OpenScanList(int tag, std::string& path) {
 std::string Rig::ScanListFault() {
     std::string path, fault;
     // A radio without a list yet has nothing at fault.
-    if (OpenScanList(kRadioWindowTag, path) != 0 && CheckScanList(kRadioWindowTag, path, &fault) == 1)
+    if (OpenScanList(IDR_RADIO_CONTROL, path) != 0 && CheckScanList(IDR_RADIO_CONTROL, path, &fault) == 1)
         fault.clear();
     return fault;
 }

@@ -44,7 +44,7 @@ void AddShellSeams() {
     // A recorder shows its displays in its rig's radio window: that window kind's frame takes the
     // recorder's role.
     const auto radioFrameShowsRecorders = [] {
-        const DocTemplateFactory maker = DocTemplateMaker(kRadioWindowTag);
+        const DocTemplateFactory maker = DocTemplateMaker(IDR_RADIO_CONTROL);
         std::unique_ptr<CMultiDocTemplate> made(maker ? maker() : nullptr);
         const CRuntimeClass* frame = made ? made->m_pFrameClass : nullptr;
         std::unique_ptr<CObject> object(frame ? frame->CreateObject() : nullptr);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr UINT kScanListCommand = 27297;
-constexpr UINT kGroupCommand = 27295;
 constexpr BYTE kDetachTag = 255;
 
 CScanApp& WizardTasksApp() {
@@ -153,7 +151,7 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
         if (!document.CObjectDoc::OnSaveDocument(trial.c_str())) return 1;
     }
     std::string checked = trial;
-    if (m_rig->OpenScanList(int(kScanListCommand), checked) != 0) {
+    if (m_rig->OpenScanList(int(IDR_RADIO_CONTROL), checked) != 0) {
         std::error_code ignored;
         std::filesystem::remove(trial, ignored);
         Tell(this,
@@ -339,7 +337,7 @@ bool CWizard::CreateAndOpenGroup(int resumePage, int resumeStep) {
     }
     if (m_track == 0 && m_step == 1003)
         WizardTasksApp().WriteProfileStringA(kWizardSection, "InitialGroupFile", m_fileName.c_str());
-    if (CMultiDocTemplate* editor = TemplateOfCommand(kGroupCommand))
+    if (CMultiDocTemplate* editor = TemplateOfCommand(ID_OPEN_GROUP_FILES))
         editor->OpenDocumentFile(m_fileName.c_str(), TRUE);
     if (resumePage >= 0) SaveResumePoint(resumePage, resumeStep);
     return true;
@@ -374,16 +372,16 @@ void CWizard::BuildAndOpenScanList() {
         document.SetModifiedFlag(TRUE);
         document.CObjectDoc::OnSaveDocument(listName.c_str());
     }
-    m_rig->templateId = kScanListCommand;
-    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
+    m_rig->templateId = IDR_RADIO_CONTROL;
+    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(IDR_RADIO_CONTROL))
         StartScanning(radioWindow->OpenDocumentFile(listName.c_str(), TRUE));
 }
 
 void CWizard::OpenScanList() {
     if (!m_rig || m_scanListName.IsEmpty()) return;
     const std::string path = WizardTasksApp().MakeDocPath(std::string(m_scanListName));
-    m_rig->templateId = kScanListCommand;
-    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(kScanListCommand))
+    m_rig->templateId = IDR_RADIO_CONTROL;
+    if (CMultiDocTemplate* radioWindow = TemplateOfCommand(IDR_RADIO_CONTROL))
         StartScanning(radioWindow->OpenDocumentFile(path.c_str(), TRUE));
 }
 

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr UINT kRadioWindowTemplate = 27297;
 // The sample radios, the emulated ones first: the PCR receiver, the DMA scanner, the trunk
 // tracker and the OptoCom board, then the two simulated receivers.
 const char* const kSampleRadios[] = {"PCR1000-3", "BCD996T-4", "BC785D-5",
@@ -95,15 +94,15 @@ Program* program = nullptr;
 // Radio Control on the rig, its first scan list made from the samples as the command makes it.
 CRadioFrame* OpenRadioWindow(Rig& rig) {
     std::string path;
-    if (rig.OpenScanList(int(kRadioWindowTemplate), path) != 0) {
+    if (rig.OpenScanList(int(IDR_RADIO_CONTROL), path) != 0) {
         if (rig.CreateEzSearchList(nullptr) != 0) return nullptr;
         path.clear();
-        if (rig.OpenScanList(int(kRadioWindowTemplate), path) != 0) return nullptr;
+        if (rig.OpenScanList(int(IDR_RADIO_CONTROL), path) != 0) return nullptr;
     }
     program->app.chosenRigs.fill(nullptr);
     program->app.chosenRigs[0] = &rig;
-    rig.templateId = kRadioWindowTemplate;
-    CMultiDocTemplate* docTemplate = program->app.DocTemplate(kRadioWindowTemplate);
+    rig.templateId = IDR_RADIO_CONTROL;
+    CMultiDocTemplate* docTemplate = program->app.DocTemplate(IDR_RADIO_CONTROL);
     CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
     ProcessPendingEvents();
     return doc && !doc->GetViews().empty()

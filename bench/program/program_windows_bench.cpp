@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr UINT kRadioWindowTemplate = 27297;
 constexpr UINT kGroupEditorTemplate = 30136;
 
 // The program on the sample configuration in a home of its own.
@@ -100,10 +99,10 @@ double Since(std::chrono::steady_clock::time_point start) {
 // Radio Control on the rig once it was chosen: the list looked at, then the window opened.
 CFrameWnd* OpenRadioWindow(Rig& rig) {
     std::string path;
-    if (rig.OpenScanList(int(kRadioWindowTemplate), path) != 0) return nullptr;
+    if (rig.OpenScanList(int(IDR_RADIO_CONTROL), path) != 0) return nullptr;
     program->app.chosenRigs.fill(nullptr);
     program->app.chosenRigs[0] = &rig;
-    CMultiDocTemplate* docTemplate = program->app.DocTemplate(kRadioWindowTemplate);
+    CMultiDocTemplate* docTemplate = program->app.DocTemplate(IDR_RADIO_CONTROL);
     CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(path.c_str(), TRUE) : nullptr;
     ProcessPendingEvents();
     return doc && !doc->GetViews().empty() ? doc->GetViews().front()->GetParentFrame() : nullptr;

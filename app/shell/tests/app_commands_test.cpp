@@ -168,7 +168,7 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     // the status bar says which window holds the radio (a beep alone says nothing without
     // speakers).
     rig->engine = 5;
-    rig->activeTag = kRadioWindowTag;
+    rig->activeTag = IDR_RADIO_CONTROL;
     dialogs.Clear();
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate,
                                 app.DocTemplate(kSpectrumTemplate)),
