@@ -13,9 +13,10 @@
 inline bool EveryProfileKeyReadIsListed() {
     const auto keys = profile_store::UnlistedKeysRead();
     for (const std::string& key : keys)
-        std::fprintf(stderr,
-                     "The profile key \"%s\" is read as text but not listed in platform/dravik/profile_trust.cpp: "
-                     "list it as naming a place or naming nothing.\n",
-                     key.c_str());
+        std::fprintf(
+            stderr,
+            "The profile key \"%s\" is read as text but not listed in platform/dravik/profile_trust.cpp: "
+            "list it as naming a place or naming nothing.\n",
+            key.c_str());
     return keys.empty();
 }

@@ -249,6 +249,9 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         }
         m_stallFlag = 0;
         m_stallTick = 0;
+        // The radio answers again: the window stops saying it does not, although the status
+        // refresh leaves the caption alone until the resume's hold-off ends.
+        if (m_notAnswering && m_pRadioView) m_pRadioView->SetCaptionText("", nullptr, 0);
         m_notAnswering = false;
     } else if (m_stallFlag == 255) {
         // A stalled scan: take its lock-outs back, then rebuild and reload the program.
