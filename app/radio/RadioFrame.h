@@ -357,6 +357,11 @@ protected:
     // Copies the lock-out and ID maps of the rig's running program back into the scan list.
     void UnloadEngineMaps(Roster& roster);
     void ScanListCommand(bool newFile);
+    // How the window's scan stood before a command stopped its engine for a dialog, so that the
+    // window is left as it was when the dialog changes nothing (Cancel).
+    enum class ScanStand { Other, Scanning, Paused };
+    ScanStand ScanStandNow();
+    void RestoreScanStand(ScanStand stand);
     void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
 
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;

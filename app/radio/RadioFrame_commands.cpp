@@ -480,35 +480,30 @@ void CRadioFrame::OnTransferMemory() {
     }
     // A window that was scanning goes on scanning afterwards: left paused, it would follow its
     // radio no more until it was closed. One that was paused stays paused.
-    bool wasScanning = false;
-    bool wasPaused = false;
-    if (m_pRig->IsEngineOpenFor(this)) {
-        auto before = std::make_unique<scan_engine>();
-        if (m_pRig->EngineStatus(before.get()) == 0) {
-            wasScanning = before->hold == 0 && before->mode != SCAN_MODE_FOLLOW &&
-                          !(m_pRadioView && m_pRadioView->m_vfoMode);
-            wasPaused = before->hold == 0 && before->mode == SCAN_MODE_FOLLOW;
-        }
-    }
+    const ScanStand before = ScanStandNow();
     OnPauseScanning();
     StopEngine();
     m_busy = 255;
     BeginWaitCursor();
     CRosterDoc* document = RadioDocument();
-    uploadMemory(slot->m_object, m_pRig, document, *this);
+    const bool read = uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
+    if (!read) {
+        // Cancelled, stopped or not saved: the list is as it was, and so is the scan.
+        m_busy = 0;
+        RestoreScanStand(before);
+        return;
+    }
     if (document) document->ShareUpdate(nullptr, nullptr, 0);
     if (CScanListPane* scanList = ScanListRole()) scanList->OpenListFile(slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
-    if (!m_pRig->IsEngineOpenFor(this) || !(wasScanning || wasPaused)) return;
+    if (!m_pRig->IsEngineOpenFor(this) || before == ScanStand::Other) return;
     // The engine's program is compiled again from the list the upload read: now for a window
     // that was scanning, at its next resume for one that was paused.
     m_stallFlag = 255;
-    if (wasPaused) {
-        // StopEngine left the engine held in its scanning mode, which the window would show.
-        OnPauseScanning();
-        m_pRig->EngineCommand(ECMD_UNPAUSE);
+    if (before == ScanStand::Paused) {
+        RestoreScanStand(before);
         return;
     }
     OnResumeScanning();
@@ -531,12 +526,16 @@ void CRadioFrame::EditLockOutMap(::Range* range) {
     auto* image =
         program.size() >= sizeof(scan_program) ? reinterpret_cast<scan_program*>(program.data()) : nullptr;
     if (roster && image) roster->UnloadMaps(image);
+    const ScanStand before = ScanStandNow();
     OnPauseScanning();
     CLockMapEdit editor(range, m_pRig->radio, RadioDocument(), this);
-    editor.DoModal();
+    const bool changed = editor.DoModal() == IDOK;
     if (roster && image) {
         roster->LoadMaps(image);
         m_pRig->ReloadEngine(image);
     }
-    OnResumeScanning();
+    if (changed)
+        OnResumeScanning();
+    else
+        RestoreScanStand(before); // cancelled: the scan goes on as it was
 }

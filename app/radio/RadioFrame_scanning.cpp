@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,10 +190,11 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
     TraceStep(kTraceSource, __LINE__);
     bool pauseAtEnd = (m_viewType == 1 || m_viewType == 255) && !IsBrowseOnly();
     if (m_pRig->IsEngineOpen() && m_stallFlag == 255) pauseAtEnd = false;
-    // An engine started again later (after a lost link, or for a radio that did not answer)
-    // scans, as the operator asked: the pause is meant for the window just opened.
+    // The pause is meant for the window just opened to browse. Every later resume (the
+    // operator's Resume, an engine started again after a lost link or for a radio that did not
+    // answer, a list chosen) scans, as asked: pausing again there left the window stopped.
     const bool opening = !std::exchange(m_openingResumeDone, true);
-    if (!m_pRig->IsEngineOpen() && !opening) pauseAtEnd = false;
+    if (!opening) pauseAtEnd = false;
 
     const bool attachedBefore = AttachedTo(*m_pRig, this);
     if (m_pRig->AttachWindow(int(IDR_RADIO_CONTROL), this) != 0) return;
@@ -355,17 +357,45 @@ void CRadioFrame::OnTempLockOut() {
 
 // ---- Scan lists ----
 
+CRadioFrame::ScanStand CRadioFrame::ScanStandNow() {
+    if (!OpenForThisFrame()) return ScanStand::Other;
+    auto status = std::make_unique<scan_engine>();
+    if (m_pRig->EngineStatus(status.get()) != 0 || status->hold != 0) return ScanStand::Other;
+    if (status->mode == kPausedMode) return ScanStand::Paused;
+    return m_pRadioView && m_pRadioView->m_vfoMode ? ScanStand::Other : ScanStand::Scanning;
+}
+
+void CRadioFrame::RestoreScanStand(ScanStand stand) {
+    if (stand == ScanStand::Other || !OpenForThisFrame()) return;
+    // StopEngine left the engine held where it was: a paused one is paused again (after its
+    // resume, which a scanner that takes its commands in turn has still to run), a scanning one
+    // scans on over the program it had.
+    if (stand == ScanStand::Paused) {
+        m_pRig->EngineCommand(ECMD_SET_MODE, kPausedMode);
+        m_pRig->EngineCommand(ECMD_UNPAUSE);
+        return;
+    }
+    m_pRig->EngineCommand(ECMD_UNPAUSE);
+    for (Rig* rig : {m_pRig, m_pRig2})
+        if (rig) rig->EngineCommand(ECMD_RESUME);
+}
+
 void CRadioFrame::ScanListCommand(bool newFile) {
+    const ScanStand before = ScanStandNow();
     StopEngine();
     CScanListPane* scanList = ScanListRole();
     const int chosen = scanList ? scanList->ChooseListFile(newFile) : 0;
-    if (chosen) {
-        m_stallFlag = 255;
-        if (m_pRadioView) m_pRadioView->RefreshTitles();
-        if (CRosterDoc* doc = RadioDocument(); doc && m_pRig)
-            CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), "ScanListFile",
-                                                        doc->GetPathName().c_str());
+    if (!chosen) {
+        // Cancelled (or nothing usable chosen): the window goes on as it was, scanning, paused
+        // or not running.
+        RestoreScanStand(before);
+        return;
     }
+    m_stallFlag = 255;
+    if (m_pRadioView) m_pRadioView->RefreshTitles();
+    if (CRosterDoc* doc = RadioDocument(); doc && m_pRig)
+        CScanApp::GetScanApp()->WriteProfileStringA(m_pRig->profileSection.c_str(), "ScanListFile",
+                                                    doc->GetPathName().c_str());
     OnResumeScanning();
 }
 

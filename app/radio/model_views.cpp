@@ -51,6 +51,7 @@ void FillList(CiModeComboBoxX& combo, const char* entries) {
 
 scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes,
                                    const CiSwitchSliderX& selector) {
+    if (!view.ControlReachesRadio()) return ActiveRecord(view);
     view.EnterManualMode();
     scan_vfo_record& record = ActiveRecord(view);
     BYTE mode = 0;

@@ -434,6 +434,7 @@ void CPCR1000View::ShowTone(uint32_t tenths) {
 }
 
 void CPCR1000View::OnDsp() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     m_dspPresent = OptoPcrViewsDeviceByte(m_device, kDspUnitByte) & 1;
     scan_vfo_record& record = ActiveRecord(*this);
@@ -454,7 +455,7 @@ void CPCR1000View::OnDsp() {
 // The tone is set in the record without entering manual mode; the poll writes it once the
 // view is in manual mode.
 void CPCR1000View::OnTone() {
-    if (!m_tone.m_hWnd) return;
+    if (!m_tone.m_hWnd || !ControlReachesRadio()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     const bool on = Flip(m_tone);
     const uint32_t tone = on ? kTones[std::size_t(m_toneIndex - 1) % kTones.size()] : 0;
@@ -465,7 +466,7 @@ void CPCR1000View::OnTone() {
 
 void CPCR1000View::OnToneStep(NMHDR* header, LRESULT* result) {
     if (!m_tone.m_hWnd || !m_toneDisplay.m_hWnd) return; // a form without the tone controls
-    if (!m_vfoMode || m_scanning) return;
+    if (!ControlReachesRadio() || !m_vfoMode || m_scanning) return;
     if (result) *result = 0;
     if (m_tone.GetCheck() != BST_CHECKED) return;
     // The display holds tenths exactly enough that a small margin recovers the whole number.
@@ -488,21 +489,25 @@ void CPCR1000View::OnToneStep(NMHDR* header, LRESULT* result) {
 }
 
 void CPCR1000View::OnAgc() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     Byte(ActiveRecord(*this), kOption92) = Flip(m_agc) ? 1 : 0;
 }
 
 void CPCR1000View::OnAttenuator() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     ActiveRecord(*this).attenuation = Flip(m_attenuator) ? 1 : 0;
 }
 
 void CPCR1000View::OnNoiseBlanker() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     Byte(ActiveRecord(*this), kOption97) = Flip(m_noiseBlanker) ? 1 : 0;
 }
 
 void CPCR1000View::OnAutoNotch() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     SetField<uint16_t>(ActiveRecord(*this), kAutoNotch, Flip(m_autoNotch) ? 1 : 0);
 }
@@ -512,6 +517,7 @@ void CPCR1000View::OnModeSelected() {
 }
 
 void CPCR1000View::OnFilterSelected() {
+    if (!ControlReachesRadio()) return;
     EnterManualMode();
     scan_vfo_record& record = ActiveRecord(*this);
     record.bandwidth = Reduce(m_filterSlider.GetPosition(), 5);

@@ -180,8 +180,10 @@ public:
 struct RadioServices {
     // Makes the scan logger of a window on `rig`, titled "%s Scan Logging" after the rig's name.
     std::function<std::unique_ptr<CScanLogger>(Rig* rig)> makeScanLogger;
-    // Reads the radio's memory into the window's scan list (radio object, rig, document).
-    std::function<void(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
+    // Reads the radio's memory into the window's scan list (radio object, rig, document). True
+    // when the entry's file now holds what was read; false when the list is as it was (the
+    // upload cancelled, stopped or not saved).
+    std::function<bool(Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame)> uploadMemory;
     // Makes the "Audio Recorder" tab's pane as child 1 of the frame's tab container; null when
     // it could not be made.
     std::function<CRecorderPane*(CRadioFrame& frame, const std::string& section, const std::string& title,

@@ -185,6 +185,10 @@ public:
     virtual DWORD SnapToBand(DWORD hz);
     virtual void LoadControlSettings();
     virtual void EnterManualMode();
+    // Asked by a control that would tune the radio, before it changes anything: a radio that
+    // does not run (it did not answer its start) takes nothing, so the change is refused as the
+    // window's other commands are, and the panel shows the active VFO's settings again.
+    bool ControlReachesRadio();
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
     virtual int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b);

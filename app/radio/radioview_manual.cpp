@@ -7,6 +7,7 @@
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/device_frame.h"
 #include "radio/vfo_fields.h"
 #include "shell/rig.h"
 
@@ -136,6 +137,14 @@ void CRadioView::EnterManualMode() {
     TakeRadiosTuning(m_device.current_vfo);
     if (FollowingBands(*this)) UpdateBand();
     if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
+}
+
+bool CRadioView::ControlReachesRadio() {
+    // Another window's engine on the rig is taken over by the control, as manual mode does.
+    if (!frame || !rig || rig->IsEngineOpen()) return true;
+    RefuseWithoutEngine(rig);
+    UpdateButtons(&m_vfo[m_activeVfo], nullptr);
+    return false;
 }
 
 void CRadioView::TakeRadiosTuning(const scan_vfo_record& radio) {

@@ -360,7 +360,7 @@ void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
 // ---- VFO memory buttons ----
 
 void CRadioView::OnVfoButton(int number) {
-    if (number < 1 || number > 5) return;
+    if (number < 1 || number > 5 || !ControlReachesRadio()) return;
     CButton& pressed = m_vfoButtons[number - 1];
     BYTE state = 0;
     if (pressed.m_hWnd) {

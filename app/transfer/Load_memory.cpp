@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -593,44 +594,49 @@ const char* CMemoryLoader::FormatFleetMapId(IdRecord* id, Bank* bank) {
 
 void InstallUploadMemoryService() {
     TheRadioServices().uploadMemory = [](Object* radio, Rig* rig, CRosterDoc* document, CRadioFrame& frame) {
-        // The upload marks the list changed; what it read goes to the group's own file below,
-        // and a list whose group is saved (or kept as its file holds it) has nothing to save.
-        const bool listChanged = document != nullptr && document->IsModified();
-        const auto listAsBefore = [&] {
-            if (document != nullptr && !listChanged) document->SetModifiedFlag(FALSE);
+        const auto firstEntry = [&frame]() -> Slot* {
+            Roster* roster = frame.RadioRoster();
+            return roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+        };
+        const auto keptInItsFile = [&](const Slot* entry) {
+            return radio != nullptr && entry != nullptr && entry->m_object == radio && !entry->m_path.empty();
         };
         CMemoryLoader loader;
-        loader.UploadMemory(radio, rig, document, &frame);
-        // The window opens the scan list's entry again from its file once the upload is over:
-        // what was read goes into that file first, or the window would show the file as it was.
-        Roster* roster = frame.RadioRoster();
-        auto* entry =
-            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
-        if (loader.m_procedureRan == 0 || entry == nullptr || entry->m_object != radio ||
-            entry->m_path.empty())
-            return;
+        if (!keptInItsFile(firstEntry())) {
+            // A group of no file of its own holds what was read itself.
+            loader.UploadMemory(radio, rig, document, &frame);
+            return loader.m_procedureRan != 0;
+        }
+        // The memory is read into a copy of the group: until the group's file holds the whole
+        // memory, the group the window shows (with whatever the operator changed in it and has
+        // not saved) and the list's changed mark stay exactly as they were, and nothing is
+        // written for a transfer that did not finish.
+        const std::unique_ptr<Object> read(radio->clone());
+        if (!read) return false;
+        const bool listChanged = document != nullptr && document->IsModified();
+        loader.UploadMemory(read.get(), rig, document, &frame);
+        if (document != nullptr) document->SetModifiedFlag(listChanged ? TRUE : FALSE);
+        Slot* entry = firstEntry();
+        if (loader.m_procedureRan == 0 || !keptInItsFile(entry)) return false;
         // Part of a memory, or what a radio that stopped answering was taken to say, must not
         // replace the group the operator keeps: the file stays as it was, and the operator is told.
         if (loader.m_completed == 0) {
-            // The scan list itself may still be saved with the window's own settings (a resume
-            // saves a changed list): the box promises only what is true of the radio's memory.
             const std::string text = "The upload did not finish. Nothing read from the radio was saved: " +
                                      CScanApp::GetScanApp()->RemoveDocPath(entry->m_path) +
                                      " is as it was before the upload.";
             MessageBoxA(frame.GetSafeHwnd(), text.c_str(), "Upload Memory", MB_OK | MB_ICONWARNING);
-            // What was read so far stays out of the window and its scanning too: the entry is
-            // read again from the file (the group read into goes with it).
-            entry->Load(0);
-            listAsBefore();
-            return;
+            return false;
         }
-        if (const int status = WriteObjectFile(entry->m_path, *radio); status != FILE_OK) {
+        if (const int status = WriteObjectFile(entry->m_path, *read); status != FILE_OK) {
             std::string name;
             if (rig != nullptr) rig->GetName(name);
             CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Save Group", CMemoryLoader::kTraceSource,
                                                  __LINE__, status, MB_ICONERROR);
-            return;
+            return false;
         }
-        listAsBefore();
+        // The entry holds what its file now holds: a save of the list before the window opens it
+        // again must not write the group as it was over what was read.
+        entry->Load(0);
+        return true;
     };
 }

@@ -464,6 +464,7 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
         EXPECT_EQ(radio->Type(), uint32_t(OBJECT_TYPE_GROUP));
         EXPECT_EQ(target.m_busy, 255) << "busy while the memory moves";
         ++uploads;
+        return false;
     };
     Roster* roster = frame->RadioRoster();
     ASSERT_NE(roster, nullptr);

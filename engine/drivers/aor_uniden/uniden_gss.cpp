@@ -851,6 +851,9 @@ WORD uniden_gss_engine_step(device* dev, scan_engine* engine, void* pointer) {
         driver_area_byte(dev, GSS_AREA_ENGINE_NOTICE) = 0;
         engine->mode_notice = SCAN_FLAG_ON;
     }
+    // Paused by its window, the scanner is held on what it receives until a resume: what it
+    // reports is shown, but the engine stays paused and logs no hit.
+    if (mode == SCAN_MODE_FOLLOW) new_mode = mode;
 
     bool new_hit;
     if (new_mode == SCAN_MODE_HIT)

@@ -504,8 +504,19 @@ DWORD uniden_gss_passthrough(scan_engine* engine, device* dev) {
     case ECMD_DEVICE_PASSTHROUGH:
         return key_sequence(engine, dev, block, block.arg);
     case ECMD_SET_MODE:
-        if (block.arg == 7) return key_sequence(engine, dev, block, 3);
-        return uniden_gss_programmer_finish(engine, dev);
+        if (block.arg != SCAN_MODE_FOLLOW) return uniden_gss_programmer_finish(engine, dev);
+        if (command_step(dev) == 0) {
+            // The scanner holds on its hold keys: the engine says it is paused, so its window shows
+            // the pause, until a resume's scan key.
+            const int row = key_row(dev->Type, 3);
+            if (row >= 0 && gss_key_sequence_table[row].text[0] != 0) {
+                engine->previous_mode = engine->mode;
+                engine->mode = BYTE(SCAN_MODE_FOLLOW);
+                engine->next_delay = 0;
+                engine->mode_notice = 255;
+            }
+        }
+        return key_sequence(engine, dev, block, 3);
     default:
         return uniden_gss_programmer_finish(engine, dev);
     }

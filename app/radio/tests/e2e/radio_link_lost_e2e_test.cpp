@@ -8,6 +8,7 @@
 
 #include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
+#include "radio/opto_pcr_views.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "radio/tests/e2e/serial_adapter.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +196,69 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
     EXPECT_FALSE(frame->m_notAnswering);
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
     ASSERT_NO_FATAL_FAILURE(ExpectScanning());
+}
+
+// A radio that is not answering takes nothing from its panel: each control that would tune it is
+// refused as VFO 1 is, and the panel goes on showing what is true: its switches and buttons as
+// they were, the line still saying that the radio is not answering.
+TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    DuringTheWait seen;
+    ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(seen, false));
+    ASSERT_TRUE(*alive);
+    ASSERT_TRUE(frame->m_notAnswering);
+    ASSERT_EQ(view->m_shownCaption, CString("Not answering"));
+    auto* panel = dynamic_cast<CPCR1000View*>(view);
+    ASSERT_NE(panel, nullptr);
+
+    const scan_vfo_record before = view->m_vfo[view->m_activeVfo];
+    const BYTE activeBefore = view->m_activeVfo;
+    const long modeShown = panel->m_modeSlider.GetPosition();
+    const long filterShown = panel->m_filterSlider.GetPosition();
+    const long fm = CPCR1000View::kModes.PositionOf(MOD_FM);
+    CXTPButton* const buttons[] = {&panel->m_agc,       &panel->m_attenuator, &panel->m_noiseBlanker,
+                                   &panel->m_autoNotch, &panel->m_dsp,        &panel->m_tone};
+    std::vector<int> checks;
+    for (CXTPButton* button : buttons)
+        checks.push_back(button->GetCheck());
+    const auto command = [&](UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    // The operator moves a switch: it takes the position, then tells of the change.
+    const auto choose = [](CiSwitchSliderX& slider, long position) {
+        slider.SetPositionNoEvent(position);
+        slider.FireControlEvent(switch_slider::kEventPositionChange, {});
+    };
+    struct Control {
+        const char* name;
+        std::function<void()> use;
+    };
+    const Control controls[] = {
+        {"VFO 1", [&] { command(IDC_RV_VFO1); }},
+        {"mode", [&] { choose(panel->m_modeSlider, modeShown == fm ? fm + 1 : fm); }},
+        {"filter", [&] { choose(panel->m_filterSlider, filterShown == 0 ? 1 : 0); }},
+        {"AGC", [&] { command(IDC_PCR_AGC); }},
+        {"attenuator", [&] { command(IDC_PCR_ATTENUATOR); }},
+        {"noise blanker", [&] { command(IDC_PCR_NOISE_BLANKER); }},
+        {"auto notch", [&] { command(IDC_PCR_AUTO_NOTCH); }},
+        {"DSP", [&] { command(IDC_PCR_DSP); }},
+        {"tone", [&] { command(IDC_PCR_TONE); }},
+    };
+    for (const Control& control : controls) {
+        const unsigned refusals = RefusalsShown();
+        control.use();
+        ProcessPendingEvents();
+        EXPECT_EQ(RefusalsShown(), refusals + 1) << control.name;
+        EXPECT_EQ(LastRefusal(), std::string("Refused: ") + kRigName + " is not running in this window")
+            << control.name;
+        EXPECT_EQ(view->m_activeVfo, activeBefore) << control.name;
+        EXPECT_EQ(std::memcmp(&view->m_vfo[view->m_activeVfo], &before, sizeof before), 0) << control.name;
+        EXPECT_EQ(panel->m_modeSlider.GetPosition(), modeShown) << control.name;
+        EXPECT_EQ(panel->m_filterSlider.GetPosition(), filterShown) << control.name;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            EXPECT_EQ(buttons[i]->GetCheck(), checks[i]) << control.name << ": button " << i;
+        EXPECT_EQ(view->m_shownCaption, CString("Not answering")) << control.name;
+    }
+    adapter().PlugIn();
 }
 
 // Two radios lost at once: each window shows its own wait, over its own window and clear of

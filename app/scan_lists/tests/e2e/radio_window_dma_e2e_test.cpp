@@ -201,6 +201,81 @@ TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
     EXPECT_EQ(answer, 1);
 }
 
+// Resume scans, and Select Scan List cancelled leaves the window as it was, scanning or paused,
+// and showing which: it never stops without a sign.
+TEST_F(DmaScanListE2eTest, ResumeScansAndACancelledListChoiceLeavesTheScanAsItWas) {
+    CRadioView* radioView = frame->GetRadioView();
+    ASSERT_NE(radioView, nullptr);
+    const auto lit = [&](std::size_t lamp) { return radioView->m_statusLamps[lamp].GetActive() != FALSE; };
+    // The engine once the scanner has taken every command queued for it.
+    const auto settled = [&](const std::function<bool(const scan_engine&)>& state) {
+        auto status = std::make_unique<scan_engine>();
+        const bool done = PumpUntil([&] {
+            return rig->EngineStatus(status.get()) == 0 && status->deferred[0].op == 0 && state(*status);
+        });
+        if (!done)
+            ADD_FAILURE() << "engine: mode " << int(status->mode) << ", hold " << int(status->hold)
+                          << ", queued " << int(status->deferred[0].op) << " " << int(status->deferred[1].op);
+        return done;
+    };
+    const auto paused = [](const scan_engine& status) { return status.hold == 0 && status.mode == 7; };
+    const auto running = [](const scan_engine& status) { return status.hold == 0 && status.mode != 7; };
+    const auto any = [](const scan_engine&) { return true; };
+    // What the window shows once it has read the engine again.
+    const auto shownPaused = [&] {
+        radioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
+        return radioView->m_paused != 0 && lit(1);
+    };
+    const auto shownRunning = [&] {
+        radioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
+        return radioView->m_paused == 0 && !lit(1);
+    };
+    const auto resume = [&] { ::PostMessage(frame->m_hWnd, WM_COMMAND, ID_RESUME_SCANNING, 0); };
+    int chooserShown = 0;
+    const auto cancelListChoice = [&] {
+        WhenFileDialogShown([&](QFileDialog* chooser) {
+            ++chooserShown;
+            chooser->reject();
+        });
+        frame->SendMessage(WM_COMMAND, ID_RADIO_SELECT_SCAN_LIST, 0);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpenFor(frame); })) << "the scanner never started";
+    // The scanner has taken the engine's start (it scans), so it takes the window's commands.
+    ASSERT_TRUE(settled([](const scan_engine& status) { return status.mode != SCAN_MODE_START; }));
+
+    // Paused by the operator (a window opened to browse starts so), then resumed by the click.
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    ASSERT_TRUE(settled(paused));
+    EXPECT_TRUE(shownPaused());
+    resume();
+    ASSERT_TRUE(settled(running)) << "Resume left the scan paused";
+    EXPECT_TRUE(shownRunning());
+
+    // Scanning: the cancelled choice leaves it scanning.
+    cancelListChoice();
+    EXPECT_EQ(chooserShown, 1);
+    ASSERT_TRUE(settled(any));
+    auto status = std::make_unique<scan_engine>();
+    ASSERT_EQ(rig->EngineStatus(status.get()), 0u);
+    EXPECT_TRUE(running(*status)) << "Cancel stopped the scan: mode " << int(status->mode) << ", hold "
+                                  << int(status->hold);
+    EXPECT_TRUE(shownRunning());
+
+    // Paused: the cancelled choice leaves it paused, and shown so; Resume scans.
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    ASSERT_TRUE(settled(paused));
+    cancelListChoice();
+    EXPECT_EQ(chooserShown, 2);
+    ASSERT_TRUE(settled(any));
+    ASSERT_EQ(rig->EngineStatus(status.get()), 0u);
+    EXPECT_TRUE(paused(*status)) << "Cancel left the scan as it was not: mode " << int(status->mode)
+                                 << ", hold " << int(status->hold);
+    EXPECT_TRUE(shownPaused());
+    resume();
+    EXPECT_TRUE(settled(running)) << "Resume left the scan paused";
+    EXPECT_TRUE(shownRunning());
+}
+
 class DmaWithoutProfileE2eTest : public DmaScanListE2eTest {
 protected:
     DmaWithoutProfileE2eTest() { opensOnProfile = false; }

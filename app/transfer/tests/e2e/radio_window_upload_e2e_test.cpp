@@ -362,6 +362,74 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     CloseScanner(frame);
 }
 
+// An upload that brings nothing (Stop clicked during it, or its first question cancelled) writes
+// nothing, then or at the next Resume: the list and the group file keep every byte they had. A
+// change the operator made to the group and had not saved stays in the window, still unsaved.
+TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
+    constexpr int kBc785d = 63;
+    struct Case {
+        const char* name;
+        bool stop; // else the banks question is cancelled
+        bool edited;
+    };
+    for (const Case& c :
+         {Case{"stopped", true, false}, Case{"stopped over an unsaved change", true, true},
+          Case{"cancelled", false, false}, Case{"cancelled over an unsaved change", false, true}}) {
+        UnidenTtEmulator emulator("BC785D", 5);
+        std::unique_ptr<Radio> radio(Radio::CreateRadio(kBc785d));
+        std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+        sample->m_radioType = kBc785d;
+        dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0))->parm.frequency =
+            162400000;
+        const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Unchanged", *sample);
+        ASSERT_FALSE(listPath.empty()) << c.name;
+        CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
+        ASSERT_NE(frame, nullptr) << c.name;
+        const std::string groupBefore = ReadWholeFile(groupPath);
+        const std::string listBefore = ReadWholeFile(listPath);
+        ASSERT_FALSE(groupBefore.empty()) << c.name;
+        const auto shownGroup = [&]() -> Group* {
+            Roster* shown = frame->RadioRoster();
+            auto* first =
+                shown && !shown->List().empty() ? dynamic_cast<Slot*>(shown->List().front()) : nullptr;
+            return first ? dynamic_cast<Group*>(first->m_object) : nullptr;
+        };
+        const auto secondChannel = [&](Group* group) {
+            return dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(1));
+        };
+        Group* group = shownGroup();
+        ASSERT_NE(group, nullptr) << c.name;
+        if (c.edited) {
+            secondChannel(group)->parm.frequency = 155370000;
+            frame->RadioDocument()->SetModifiedFlag(TRUE);
+        }
+        std::shared_ptr<bool> clicked;
+        if (c.stop) {
+            AnswerBankSelect(10, true);
+            clicked = ClickStopAtBank("2");
+        } else {
+            WhenShown<CBankSelect>([](CBankSelect& select) { select.OnCancel(); });
+        }
+        frame->SendMessage(WM_COMMAND, 28550, 0);
+        if (clicked) EXPECT_TRUE(*clicked) << c.name << ": the progress dialog reached bank 2";
+
+        EXPECT_TRUE(ReadWholeFile(groupPath) == groupBefore)
+            << c.name << ": the group file is byte-identical";
+        EXPECT_TRUE(ReadWholeFile(listPath) == listBefore) << c.name << ": the list file is byte-identical";
+        ASSERT_EQ(shownGroup(), group) << c.name << ": the window shows the group it had";
+        EXPECT_EQ(secondChannel(group)->parm.frequency, c.edited ? 155370000u : 0u) << c.name;
+        EXPECT_EQ(frame->RadioDocument()->IsModified() != FALSE, c.edited) << c.name;
+        if (!c.edited) {
+            // The window scans again, and nothing is saved for it.
+            frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+            ProcessPendingEvents();
+            EXPECT_TRUE(ReadWholeFile(groupPath) == groupBefore) << c.name << ": the group file after Resume";
+            EXPECT_TRUE(ReadWholeFile(listPath) == listBefore) << c.name << ": the list file after Resume";
+        }
+        CloseScanner(frame);
+    }
+}
+
 // An upload that reads a memory with nothing in it, over a window on a group file of channels:
 // the file holds what was read and the window's list is not left changed, whether the window was
 // paused or scanning. A paused window stays paused; a scanning one does not scan on over channels
