@@ -186,7 +186,7 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
         CRadioFrame* frame = Open(vhf, nullptr, OneRangeScanList("Lock map", "LockMap"));
         ASSERT_NE(frame, nullptr) << c.name;
         ASSERT_TRUE(vhf->IsEngineOpenFor(frame)) << c.name;
-        frame->m_viewType = 0; // a scanning window resumes without pausing again
+        // The window opens paused, to browse: OK resumes it, Cancel leaves it as it was.
         Roster* roster = frame->RadioRoster();
         ASSERT_NE(roster, nullptr);
         Range* range = FirstRange(*roster);
@@ -223,9 +223,14 @@ TEST_F(RadioWindowTest, LockOutMapEditorShowsTheRunningLockOutsAndOkHandsTheEdit
             << c.name << ": the range's map";
         EXPECT_EQ(LockedSteps(ProgramMap(Program(vhf), range->m_id)), c.after)
             << c.name << ": the engine's program";
-        // Resuming saves the list the editor changed and lets the engine scan again.
+        // Resuming saves the list the editor changed and lets the engine scan again; Cancel
+        // leaves the paused window paused.
         EXPECT_FALSE(frame->RadioDocument()->IsModified()) << c.name;
-        EXPECT_TRUE(RunUntil([&] { return Status(vhf).mode != 7; }, 5000)) << c.name << ": scanning resumes";
+        if (c.button == IDOK)
+            EXPECT_TRUE(RunUntil([&] { return Status(vhf).mode != 7; }, 5000))
+                << c.name << ": scanning resumes";
+        else
+            EXPECT_EQ(Status(vhf).mode, 7) << c.name << ": still paused";
         EXPECT_TRUE(dialogs.MessageBeeps().empty()) << c.name;
         frame->DestroyWindow();
         ProcessPendingEvents();
