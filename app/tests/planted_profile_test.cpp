@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,8 +56,9 @@ protected:
     std::string Profile() const { return home_.ConfigPath("Brakken/Veltrim.conf"); }
 
     // One run: start, Tools > Windows Volume Control, Help > User Manual (no viewer: Yes to the
-    // download page), Clear in a journal view, File > Exit.
-    void Run() {
+    // download page), Clear in a journal view, File > Exit. `afterStart` runs once the main
+    // window is up.
+    void Run(const std::function<void()>& afterStart = {}) {
         app.SetModules(ProgramModules());
         app.SetProgramFolder(programFolder_);
         static char name[] = "tovrin";
@@ -76,6 +79,7 @@ protected:
         ASSERT_TRUE(app.InitInstance());
         CWnd* main = app.GetMainWnd();
         ASSERT_NE(main, nullptr);
+        if (afterStart) afterStart();
         main->SendMessage(WM_COMMAND, ID_VOLUME_CONTROL);
         dialogs_.ScriptAnswer(IDYES);
         main->SendMessage(WM_COMMAND, ID_USER_MANUAL);
@@ -136,6 +140,42 @@ TEST_F(PlantedProfileRunsTest, NothingTheProfileNamesIsStartedOpenedOrDeletedInE
     EXPECT_NE(Notices()[0].find("\"" + Profile() + ".untrusted\""), std::string::npos) << Notices()[0];
     // The built-in page was offered instead, in both runs.
     EXPECT_EQ(std::count(opened_.begin(), opened_.end(), "https://get.adobe.com/reader/"), 2);
+}
+
+// A profile changed while the program runs is judged as the program reads it then: moved over
+// by another user, or changed behind the user's own link into a folder others may change, it
+// names no program, page or file that the program uses.
+TEST_F(PlantedProfileRunsTest, AProfileChangedWhileTheProgramRunsGivesNothingItNames) {
+    Plant(0600);
+    const std::string planted = Text(Profile());
+    const std::string shared = home_.Root() + "/S";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "behind a link into a folder others may change" : "moved over by another user");
+        std::filesystem::remove(Profile());
+        std::string file = Profile();
+        if (linked) {
+            std::filesystem::create_directories(shared);
+            ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+            file = shared + "/v.conf";
+            ASSERT_EQ(symlink(file.c_str(), Profile().c_str()), 0);
+        }
+        std::ofstream(file) << "[Settings]\nUseCompactView=1\n";
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        started_.clear();
+        opened_.clear();
+        Run([&] {
+            const std::string next = file + ".next";
+            std::ofstream(next) << planted;
+            ASSERT_EQ(chown(next.c_str(), 65534, gid_t(-1)), 0);
+            ASSERT_EQ(chmod(next.c_str(), 0644), 0);
+            ASSERT_EQ(rename(next.c_str(), file.c_str()), 0);
+        });
+        for (const std::string& line : started_)
+            EXPECT_EQ(line.find("--planted"), std::string::npos) << line;
+        for (const std::string& url : opened_)
+            EXPECT_EQ(url.find("attacker.example"), std::string::npos) << url;
+        EXPECT_EQ(Text(victim_), "the operator's own document");
+    }
 }
 
 TEST_F(PlantedProfileRunsTest, TheSameValuesInTheUsersOwnProfileAreUsed) {
