@@ -10,6 +10,7 @@
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd_messages.h"
 #include "radio/decoder_bar.h"
 #include "radio/mini_status.h"
@@ -100,12 +101,26 @@ public:
         ScanAppWriteBatch settings;
         const std::string previous = openingPath;
         openingPath = path ? path : "";
+        shownInstead = nullptr;
         CDocument* doc = CMultiDocTemplate::OpenDocumentFile(path, makeVisible);
         openingPath = previous;
+        // The radio's own window, brought forward instead of a second one, answers the request.
+        if (!doc && shownInstead && HasDocument(shownInstead)) doc = shownInstead;
+        shownInstead = nullptr;
         return doc;
     }
     std::string openingPath;
+    CDocument* shownInstead = nullptr;
+
+private:
+    bool HasDocument(const CDocument* doc) const {
+        return std::find(GetDocuments().begin(), GetDocuments().end(), doc) != GetDocuments().end();
+    }
 };
+
+bool SamePath(const std::string& one, const std::string& other) {
+    return QString::fromStdString(one).compare(QString::fromStdString(other), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -159,11 +174,12 @@ CWnd* CRadioFrame::CreateTab(const char* className, const char* caption, CCreate
     return pane;
 }
 
-bool CRadioFrame::ChooseRigs() {
+bool CRadioFrame::ChooseRigs(CDocument** shownInstead) {
     std::array<Rig*, 10>& chosen = ChosenRigs();
     m_pRig = chosen[0];
     m_pRig2 = chosen[1];
-    if (m_pRig && m_pRig->IsOpen()) m_pRig = m_pRig2 = nullptr;
+    if (m_pRig && (m_pRig->IsOpen() || m_pRig->AttachedWindow(int(IDR_RADIO_CONTROL))))
+        m_pRig = m_pRig2 = nullptr;
     if (!m_pRig && !m_openingPath.empty()) {
         const QFileInfo file(QString::fromStdString(m_openingPath));
         if (file.suffix().compare("QWS", Qt::CaseInsensitive) == 0) {
@@ -176,7 +192,24 @@ bool CRadioFrame::ChooseRigs() {
         m_pRig = chosen[0];
         m_pRig2 = chosen[1];
     }
-    return m_pRig != nullptr;
+    if (!m_pRig) return false;
+    // One radio window per radio: a second one would hold nothing and share the first one's
+    // recorder and settings.
+    for (Rig* rig : {m_pRig, m_pRig2}) {
+        if (!rig) continue;
+        CWnd* existing = rig->AttachedWindow(int(IDR_RADIO_CONTROL));
+        if (!rig->ShowRadioWindowOrHolder("Radio Control")) continue;
+        m_pRig = m_pRig2 = nullptr;
+        auto* frame = dynamic_cast<CFrameWnd*>(existing);
+        CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+        if (!doc) return false;
+        // Another list asked for with the radio: the operator is told why it did not open.
+        if (!m_openingPath.empty() && !SamePath(doc->GetPathName().c_str(), m_openingPath))
+            ShowRefusalBox(rig->RefusalReason(int(IDR_RADIO_CONTROL), this), "Radio Control");
+        *shownInstead = doc;
+        return false;
+    }
+    return true;
 }
 
 void CRadioFrame::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
@@ -190,9 +223,12 @@ void CRadioFrame::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
 
 BOOL CRadioFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
     TraceStep(kTraceSource, __LINE__);
-    if (auto* docTemplate = context ? dynamic_cast<CRadioDocTemplate*>(context->m_pNewDocTemplate) : nullptr)
-        m_openingPath = docTemplate->openingPath;
-    if (!ChooseRigs()) {
+    auto* docTemplate = context ? dynamic_cast<CRadioDocTemplate*>(context->m_pNewDocTemplate) : nullptr;
+    if (docTemplate) m_openingPath = docTemplate->openingPath;
+    CDocument* shownInstead = nullptr;
+    const bool chosen = ChooseRigs(&shownInstead);
+    if (docTemplate) docTemplate->shownInstead = shownInstead;
+    if (!chosen) {
         TraceStep(kTraceSource, __LINE__);
         return FALSE;
     }

@@ -337,7 +337,10 @@ private:
 
 protected:
     // Creation steps (RadioFrame.cpp).
-    bool ChooseRigs();
+    // The rigs the window is for; false when it is not to be made. A rig that has its radio
+    // window already gets no second one: that window comes to the front instead (its document
+    // in `shownInstead`), or, when another kind of window holds the rig, a box names it.
+    bool ChooseRigs(CDocument** shownInstead);
     BOOL BuildPanes(const CRuntimeClass* viewClass, CCreateContext* context);
     // A tab made by runtime class name: null (with a trace line) when the class is not in the
     // program; a required one that cannot be made sets `failed`.

@@ -117,7 +117,7 @@ void CVeltrimApp::OnRadioControl() {
     TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Control", 1, 0);
     if (!rig) return;
-    if (rig->IsOpen()) return ShowRefusal(rig->BusyReason());
+    if (rig->ShowRadioWindowOrHolder("Radio Control")) return;
     if (rig->SetupWizard == 0) {
         std::string path;
         int unusable = rig->OpenScanList(int(IDR_RADIO_CONTROL), path);
@@ -245,7 +245,8 @@ void CVeltrimApp::OnNewSearchRange() {
 void CVeltrimApp::OnRadioCalibration() {
     TraceStep(kTraceSource, __LINE__);
     Rig* rig = SelectRig("Radio Calibration", 0, 0);
-    if (!rig || rig->IsOpen()) return;
+    if (!rig) return;
+    if (rig->IsOpen()) return rig->RefuseInUse("Radio Calibration");
     if (rig->radio && (rig->radio->capabilities & RADIO_CAP_SELF_CALIBRATING)) {
         MessageBeep(MB_ICONINFORMATION);
         const std::string caption = rig->radio->modelName + " Calibration";

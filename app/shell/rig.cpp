@@ -120,14 +120,38 @@ bool Rig::IsAttached(const CWnd* window) const {
     return window && std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+CWnd* Rig::AttachedWindow(int tag) const {
+    for (int i = 0; i < kRigWindowSlots; ++i)
+        if (windows[i] && tags[i] == tag && CWnd::FromHandlePermanent(windowHandles_[i]) == windows[i])
+            return windows[i];
+    return nullptr;
+}
+
+void Rig::RefuseInUse(const std::string& caption) const {
+    ShowRefusalBox(BusyReason(), caption);
+}
+
+bool Rig::ShowRadioWindowOrHolder(const std::string& caption) const {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AttachedWindow(int(IDR_RADIO_CONTROL)))) {
+        if (frame->IsIconic()) frame->ShowWindow(SW_RESTORE);
+        frame->ActivateFrame(-1);
+        return true;
+    }
+    if (!IsOpen()) return false;
+    RefuseInUse(caption);
+    return true;
+}
+
 int Rig::OpenDocument(const char* extension, const char* profileKey, UINT id,
                       CMultiDocTemplate* docTemplate) {
+    CString title;
+    if (docTemplate) docTemplate->GetDocString(title, CDocTemplate::windowTitle);
     if (!docTemplate) {
-        ShowRefusal("That window is not available in this version");
+        ShowRefusalBox("That window is not available in this version", name);
         return 1;
     }
     if (IsEngineOpen()) {
-        ShowRefusal(BusyReason());
+        RefuseInUse(title.IsEmpty() ? name : std::string(title));
         return 1;
     }
     // "@" goes first, so that what is left is made safe as a whole.

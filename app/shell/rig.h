@@ -56,6 +56,16 @@ public:
     // when a window of that kind holds it); empty when it would attach.
     std::string RefusalReason(int tag, const CWnd* window) const;
     bool IsAttached(const CWnd* window) const;
+    // The window of kind `tag` attached to the rig (a rig has at most one of each kind).
+    CWnd* AttachedWindow(int tag) const;
+    // A command that would open a window on the rig and opens none, as a window holds the rig:
+    // a box titled `caption` names the holder.
+    void RefuseInUse(const std::string& caption) const;
+    // A radio window asked for on this rig (Radio Control, a scan list opened in any way): the
+    // rig's radio window, when it has one, comes to the front; a window of another kind holding
+    // the rig is named in a box titled `caption`. True when answered so, and no window is to
+    // be made; false when the rig is free for a radio window.
+    bool ShowRadioWindowOrHolder(const std::string& caption) const;
 
     // ---- Window ownership ----
     // 0: attached and now the owner; 1: refused (a window of the same kind holds the rig, or

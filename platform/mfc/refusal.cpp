@@ -43,6 +43,13 @@ void ShowRefusal(const std::string& reason, UINT beep) {
     ShowQuietRefusal(reason);
 }
 
+void ShowRefusalBox(const std::string& reason, const std::string& caption) {
+    CountRefusal(reason);
+    MessageBeep(MB_ICONINFORMATION);
+    MessageBoxA(HandleOf(CWnd::GetActiveWindow()), reason.c_str(), caption.c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep) {
     CountRefusal(reason);
     MessageBeep(beep);

@@ -23,6 +23,10 @@ void ShowQuietRefusal(const std::string& reason);
 // Beeps and shows `reason` in `statusLine` (a window's own status line), then puts back the
 // text it had, unless something else was shown there meanwhile.
 void ShowRefusal(CWnd& statusLine, const std::string& reason, UINT beep = MB_ICONINFORMATION);
+// A command that would have opened a window and opens nothing (the radio is held by another
+// window): the operator is looking for the window, not at the status bar, so the reason comes
+// in a box over the active window, titled `caption`, and stays until it is answered.
+void ShowRefusalBox(const std::string& reason, const std::string& caption);
 // Word that a command did what it was asked where nothing in sight shows it (a hit logged to a
 // tab not shown, a note kept for the next hit): in the main frame's status bar for as long as
 // a refusal stays. It is no refusal and is not counted as one.

@@ -165,20 +165,23 @@ TEST_F(AppCommandsTest, ToolWindowRefusalsLeaveNoWindow) {
     EXPECT_EQ(dialogs.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
     // The same radio may have a window that works remotely; a running engine refuses it, and
-    // the status bar says which window holds the radio (a beep alone says nothing without
-    // speakers).
+    // a box says which window holds the radio (a beep alone says nothing without speakers, and
+    // the operator looks for the window, not at the status bar).
     rig->engine = 5;
     rig->activeTag = IDR_RADIO_CONTROL;
     dialogs.Clear();
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate,
                                 app.DocTemplate(kSpectrumTemplate)),
               1);
-    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by its radio window");
     EXPECT_EQ(rig->OpenDocument(".qwa", "SpectrumAnalyzerFile", kSpectrumTemplate, nullptr), 1);
-    EXPECT_EQ(frame->statusBar.GetPaneText(0), "That window is not available in this version");
     rig->activeTag = kSpectrumTemplate;
     Command(ID_SPECTRUM_ANALYZER);
-    EXPECT_EQ(frame->statusBar.GetPaneText(0), "SIM is in use by the RF Spectrum Analyzer");
+    std::vector<std::string> told;
+    for (const DialogRecorder::Box& box : dialogs.Boxes())
+        told.push_back(box.text);
+    EXPECT_EQ(told, (std::vector<std::string>{"SIM is in use by its radio window",
+                                              "That window is not available in this version",
+                                              "SIM is in use by the RF Spectrum Analyzer"}));
     EXPECT_EQ(dialogs.MessageBeeps().size(), 3u);
     rig->activeTag = 0;
     // A window kind this program does not have: no window, and the operator is told so.
@@ -204,12 +207,19 @@ TEST_F(AppCommandsTest, RadioControlAndCalibrationRefuseAnOpenRigAndASelfCalibra
         return ++wizards == 1 ? IDCANCEL : IDOK;
     };
     rig->device = 1;
+    rig->activeTag = int(IDR_RADIO_CONTROL);
     Command(ID_RADIO_CONTROL);
     Command(ID_RADIO_CALIBRATION);
-    EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION})
-        << "calibration refuses silently";
+    EXPECT_EQ(dialogs.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
+    ASSERT_EQ(dialogs.Boxes().size(), 2u) << "each says why, calibration too";
+    EXPECT_EQ(dialogs.Boxes()[0].caption, "Radio Control");
+    EXPECT_EQ(dialogs.Boxes()[1].caption, "Radio Calibration");
+    for (const DialogRecorder::Box& box : dialogs.Boxes())
+        EXPECT_EQ(box.text, "SIM is in use by its radio window");
     EXPECT_EQ(wizards, 0);
     rig->device = 0;
+    rig->activeTag = 0;
+    dialogs.Clear();
 
     rig->radio->capabilities |= RADIO_CAP_SELF_CALIBRATING;
     Command(ID_RADIO_CALIBRATION);

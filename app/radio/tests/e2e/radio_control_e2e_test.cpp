@@ -14,10 +14,11 @@
 #include "shell/rig_select.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
-#include "testing/ui/status_message.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
 
 #include <filesystem>
 #include <vector>
@@ -68,13 +69,13 @@ TEST_F(RadioControlOnTheSamples, OpensTheFirstReceiversWindowOnTheFirstTryAndNev
         << "its first scan list, made from the sample lists";
     EXPECT_TRUE(dialogs.Boxes().empty()) << "no box on the way: " << dialogs.Boxes().front().text;
 
-    // The same radio again: no second window, and the operator reads why beside the beep.
+    // The same radio again: no second window; its window is the answer, and stays in front.
     WhenShown<CGlobalRigSelect>(
         [](CGlobalRigSelect& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
     app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
     EXPECT_EQ(main->MDIGetActive(), frame);
-    EXPECT_FALSE(dialogs.MessageBeeps().empty());
-    EXPECT_EQ(MainStatusMessage(), "SIMVHF-1 is in use by its radio window");
+    EXPECT_EQ(main->GetWidget()->findChildren<QMdiSubWindow*>().size(), 1);
+    EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
 
     // A radio that still wants the setup wizard (one the user added) gets the wizard instead
     // (the scan-list folder brings it; here a stand-in counts its runs).

@@ -37,7 +37,23 @@ bool ScanMessage(uint32_t message) {
     return message >= 0x7F00 && message <= 0x7FFF;
 }
 
-TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWindow) {
+// A window that records the pause and resume commands the rig sends it.
+class OwnerWindow : public CWnd {
+public:
+    OwnerWindow() { EXPECT_TRUE(CreateEx(0, "Owner", "owner", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
+    std::vector<UINT> commands;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && (wParam == ID_PAUSE_SCANNING || wParam == ID_RESUME_SCANNING)) {
+            commands.push_back(UINT(wParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndAnswersASecondOpeningWithItself) {
     CRadioFrame* frame = Open(vhf);
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
@@ -55,11 +71,13 @@ TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWin
         return status.notify_window == uint32_t(view->GetSafeHwnd()) && ScanMessage(status.last_message);
     }));
 
-    // A second window on the scan list named after the rig binds to the rig but cannot take it.
-    CRadioFrame* second = Open(nullptr, nullptr, ScanList(vhf));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->m_pRig, vhf);
-    EXPECT_FALSE(Attached(vhf, second));
+    // The scan list named after the rig, opened again, is answered by the rig's window: no
+    // second window binds to the rig.
+    const std::size_t windows = frames.size();
+    EXPECT_EQ(Open(nullptr, nullptr, ScanList(vhf)), frame);
+    EXPECT_EQ(frames.size(), windows + 1) << "a window of its own";
+    frames.pop_back(); // the same window twice
+    lives.pop_back();
     EXPECT_EQ(vhf->activeWindow, frame);
     EXPECT_TRUE(vhf->IsEngineOpenFor(frame));
 
@@ -74,8 +92,11 @@ TEST_F(RadioWindowTest, OpensOnTheVhfReceiverScansForItsViewAndRefusesASecondWin
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
 
     // A window that does not own the engine beeps.
-    second->OnPauseScanning();
+    OwnerWindow spectrum;
+    ASSERT_EQ(vhf->AttachWindow(27299, &spectrum), 0);
+    frame->OnPauseScanning();
     EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
+    vhf->DetachWindow(&spectrum);
 }
 
 // Opening a radio window starts its rig's engine, which may take seconds; the window shows
@@ -325,22 +346,6 @@ TEST_F(RadioWindowTest, AnEngineThatCannotOpenIsReportedAndTheFrameKeepsTheRigWi
     EXPECT_FALSE(vhf->IsEngineOpen());
     EXPECT_EQ(vhf->activeWindow, frame);
 }
-
-// A window that records the pause and resume commands the rig sends it.
-class OwnerWindow : public CWnd {
-public:
-    OwnerWindow() { EXPECT_TRUE(CreateEx(0, "Owner", "owner", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0)); }
-    std::vector<UINT> commands;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_COMMAND && (wParam == ID_PAUSE_SCANNING || wParam == ID_RESUME_SCANNING)) {
-            commands.push_back(UINT(wParam));
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
 
 TEST_F(RadioWindowTest, ResumeRefusedByTheSecondRigGivesTheFirstBackToItsOwner) {
     OwnerWindow spectrum, otherRadio;
