@@ -15,6 +15,7 @@
 #include "radio/decoder_bar.h"
 #include "radio/mini_status.h"
 #include "radio/radioview.h"
+#include "radio/re_dial_wait.h"
 #include "radio/tool_view.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
@@ -52,6 +53,7 @@ ON_MESSAGE(WM_RADIO_TUNE_MODE, OnTuneMode)
 ON_MESSAGE(WM_RADIO_TOOLBAR_STATE, OnToolBarState)
 ON_MESSAGE(WM_RIG_STATUS_REFRESH, OnRigStatusRefresh)
 ON_MESSAGE(WM_SCAN_LINK_LOST, OnRedial)
+ON_MESSAGE(WM_REDIAL_WAIT_OVER, OnRedialWaitOver)
 END_MESSAGE_MAP()
 
 namespace {

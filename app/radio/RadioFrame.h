@@ -230,6 +230,8 @@ public:
     LRESULT OnToolBarState(WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRigStatusRefresh(WPARAM wParam, LPARAM lParam);
     LRESULT OnRedial(WPARAM wParam, LPARAM lParam);
+    // The redial wait's end: the window resumes at once, whatever loop is running.
+    LRESULT OnRedialWaitOver(WPARAM wParam, LPARAM lParam);
 
     CRadioView* GetRadioView() const { return m_pRadioView; }
     CTabViewContainer& GetTabContainer() { return *m_pTabContainer; }

@@ -497,13 +497,23 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     for (Rig* rig : {m_pRig, m_pRig2})
         if (rig && rig->IsEngineOpen()) rig->DestroyEngine();
     if (m_pRadioView) m_pRadioView->ShowRadioGone("Link lost");
-    const HWND self = m_hWnd;
     const auto alive = LifeToken();
     CReDialWait wait(m_pRig->name, this);
     const bool waited = wait.DoModal() == IDOK;
     if (!*alive) return 0;
+    // A full wait resumed the window already when its end was posted here (OnRedialWaitOver),
+    // unless the loop returned first.
+    if (waited)
+        OnRedialWaitOver(0, 0);
+    else
+        m_redialing = false;
+    return 0;
+}
+
+LRESULT CRadioFrame::OnRedialWaitOver(WPARAM, LPARAM) {
+    if (!m_redialing) return 0;
     m_redialing = false;
-    if (waited && ::IsWindow(self)) OnResumeScanning();
+    if (!m_closing) OnResumeScanning();
     return 0;
 }
 

@@ -53,6 +53,7 @@ void CReDialWait::OnTimer(UINT_PTR id) {
     if (m_counter >= kReDialTicks) {
         KillTimer(kReDialTimer);
         EndDialog(IDOK);
+        if (m_pParentWnd) ::PostMessage(m_pParentWnd->GetSafeHwnd(), WM_REDIAL_WAIT_OVER, 0, 0);
     }
 }
 

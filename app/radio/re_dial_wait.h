@@ -1,7 +1,8 @@
 // CReDialWait: the modal wait after a remote radio's link was lost. It counts 100 ticks of
-// 200 ms on a progress bar and then ends with IDOK (the radio window resumes scanning);
-// Cancel ends it without resuming. It opens over its own radio window, clear of another
-// radio's wait, so that radios lost at once each show theirs.
+// 200 ms on a progress bar and then ends with IDOK, posting WM_REDIAL_WAIT_OVER to its parent
+// (the radio window resumes scanning at once, even while a box of another radio's holds the
+// wait's loop from returning); Cancel ends it without resuming. It opens over its own radio
+// window, clear of another radio's wait, so that radios lost at once each show theirs.
 #pragma once
 
 #include "mfc/dialog.h"
@@ -14,6 +15,7 @@ inline constexpr UINT IDC_REDIAL_PROGRESS = 100;
 inline constexpr UINT_PTR kReDialTimer = 1;
 inline constexpr UINT kReDialTickMs = 200;
 inline constexpr int kReDialTicks = 100;
+inline constexpr UINT WM_REDIAL_WAIT_OVER = 0x7E40;
 
 class CReDialWait : public CDialog {
 public:

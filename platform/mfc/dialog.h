@@ -31,8 +31,10 @@ public:
     // messages (PumpWaitingMessages), as a memory transfer's progress dialog does. From this
     // call until the dialog is destroyed it stays above `owner`'s window, and the waits give
     // the operator's keyboard and mouse to it alone, as a modal loop would: a click on another
-    // window beeps and brings the dialog forward, and closing the main window presses the
-    // dialog's Cancel and closes the main window once the wait is over. The dialog must exist.
+    // window beeps and brings the dialog forward, as does another window made active, and
+    // closing the main window presses the dialog's Cancel and closes the main window once the
+    // wait is over. A modal dialog that was up when the call came (the wizard that started the
+    // work) is one of those other windows. The dialog must exist.
     void StandInForModalLoop(CWnd* owner);
 
     // Called when the controls exist: the default fills them (UpdateData(FALSE)). TRUE gives

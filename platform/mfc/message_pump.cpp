@@ -213,7 +213,9 @@ public:
     void BeginStandIn(CWnd* dialog) {
         QWidget* widget = dialog ? dialog->GetWidget() : nullptr;
         if (!widget) return;
-        standIns_.push_back({widget->window(), dialog->m_hWnd});
+        // A modal dialog the work was started from (a wizard) stays under it; one opened later
+        // (a question the work asks) runs its own loop above it.
+        standIns_.push_back({widget->window(), dialog->m_hWnd, QApplication::activeModalWidget()});
     }
 
 protected:
@@ -271,14 +273,19 @@ private:
     struct StandIn {
         QPointer<QWidget> window;
         HWND hwnd = 0;
+        QPointer<QWidget> modalBelow; // the modal dialog that was up when it began, if any
     };
 
-    // The innermost stand-in dialog that is up, unless a modal dialog's own loop runs above
-    // it: that loop has the input, and a wait inside it keeps input out as any wait does.
+    // The innermost stand-in dialog that is up, unless a modal dialog opened after it runs its
+    // own loop above it: that loop has the input, and a wait inside it keeps input out as any
+    // wait does. The modal dialog the work was started from is one of the windows it blocks.
     QWidget* ActiveStandIn() {
         ForgetClosedStandIns();
-        if (standIns_.empty() || QApplication::activeModalWidget() != nullptr) return nullptr;
-        return standIns_.back().window;
+        if (standIns_.empty()) return nullptr;
+        const StandIn& top = standIns_.back();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != top.modalBelow) return nullptr;
+        return top.window;
     }
     void ForgetClosedStandIns() {
         while (!standIns_.empty() && !StandInUp(standIns_.back()))
@@ -395,6 +402,10 @@ private:
                 return;
             }
             if (dropInput && IsInputMessage(msg.message)) continue;
+            // A handler that runs a loop of its own (a box waiting for the operator) leaves the
+            // messages behind it to that loop, as a modal loop takes posted messages on Windows:
+            // another window's message must not wait until the box is answered.
+            if (PendingMessageCount() > 0) ScheduleDrain();
             NoteActivity(IsInputMessage(msg.message));
             try {
                 if (!PreTranslate(&msg)) DispatchMessage(&msg);

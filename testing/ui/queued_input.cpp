@@ -41,3 +41,8 @@ void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
 void QueueClose(QWidget* widget) {
     if (QWindow* window = WindowOf(widget)) QWindowSystemInterface::handleCloseEvent<Queued>(window);
 }
+
+void QueueActivate(QWidget* widget) {
+    if (QWindow* window = WindowOf(widget))
+        QWindowSystemInterface::handleWindowActivated<Queued>(window, Qt::ActiveWindowFocusReason);
+}

@@ -17,3 +17,6 @@ void QueueClick(QWidget* widget);
 void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The close box in the title bar of the top-level window of `widget`.
 void QueueClose(QWidget* widget);
+// The window manager making the top-level window of `widget` the active one (a click on its
+// frame or its task bar entry).
+void QueueActivate(QWidget* widget);

@@ -12,12 +12,16 @@
 #include "win/dialogs.h"
 #include "win/messages.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -132,6 +136,80 @@ TEST_F(StandInTest, ClosingTheMainWindowStopsTheWorkAndClosesOnceTheWaitIsOver) 
     // The work ends and takes its dialog down; the close goes on.
     dialog.DestroyWindow();
     EXPECT_TRUE(RunUntil([this] { return CWnd::FromHandlePermanent(mainHandle) == nullptr; }));
+}
+
+// The work's waits, as a transfer waits for its radio: turn after turn of PumpWaitingMessages
+// until `done`, or false after `timeoutMs`.
+bool WaitAsTheWorkDoes(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs || !PumpWaitingMessages()) return false;
+    }
+    return true;
+}
+
+const DialogTemplate& WizardTemplate() {
+    static const DialogTemplate wizard = [] {
+        DialogTemplate dialog{"Wizard", 0, 0, 200, 80};
+        dialog.Add(dlg::PushButton("Next", kOwnerButton, 75, 50, 50, 14));
+        return dialog;
+    }();
+    return wizard;
+}
+
+class WizardDialog : public CDialog {
+public:
+    WizardDialog() : CDialog(&WizardTemplate()) {}
+};
+
+// Work started from a modal dialog (a wizard's memory transfer): the dialog with Stop stays in
+// front of the wizard it blocks. Made active by the window manager (a click on the wizard's
+// frame), the wizard hands the activation back to the Stop dialog; a click on it beeps, and
+// Stop still works. (The wizard is shown modal as its own loop shows it; the work's waits run
+// inside that loop, which adds nothing here.)
+TEST_F(StandInTest, AModalDialogThatStartedTheWorkGivesTheFrontBackToTheStopDialog) {
+    dialog.DestroyWindow();
+    WizardDialog wizard;
+    ASSERT_TRUE(wizard.CreateIndirect(&WizardTemplate(), main));
+    QWidget* wizardWidget = wizard.GetWidget();
+    wizardWidget->setWindowModality(Qt::ApplicationModal);
+    wizard.ShowWindow(SW_SHOW);
+    ASSERT_EQ(QApplication::activeModalWidget(), wizardWidget);
+
+    StopDialog working;
+    ASSERT_TRUE(working.CreateIndirect(&WorkingTemplate(), nullptr));
+    working.StandInForModalLoop(&wizard);
+    working.ShowWindow(SW_SHOW);
+    working.SetActiveWindow();
+    wizard.EnableWindow(FALSE); // as the transfer leaves its window
+    QWidget* box = working.GetWidget();
+    ASSERT_TRUE(WaitAsTheWorkDoes([&] { return QApplication::activeWindow() == box; }));
+
+    struct Activations : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::WindowActivate) ++count;
+            return false;
+        }
+    } wizardActivations;
+    wizardWidget->installEventFilter(&wizardActivations);
+    beeps.clear();
+    QueueActivate(wizardWidget);
+    EXPECT_TRUE(WaitAsTheWorkDoes([&] {
+        return wizardActivations.count > 0 && QApplication::activeWindow() == box;
+    })) << "the wizard stayed in front of the Stop dialog";
+    EXPECT_TRUE(beeps.empty()) << "a window made active is no click";
+    QueueClick(wizard.GetDlgItem(kOwnerButton)->GetWidget());
+    EXPECT_TRUE(WaitAsTheWorkDoes([&] { return !beeps.empty() && QApplication::activeWindow() == box; }))
+        << "a click on the wizard went unanswered";
+    EXPECT_EQ(beeps.size(), 1u);
+    QueueClick(working.GetDlgItem(IDCANCEL)->GetWidget());
+    EXPECT_TRUE(WaitAsTheWorkDoes([&] { return working.stops > 0; }))
+        << "Stop was not reached during the wait";
+
+    working.DestroyWindow();
+    wizard.DestroyWindow();
 }
 
 TEST_F(StandInTest, AQuitDuringTheWaitEndsItAndStaysPending) {

@@ -332,4 +332,61 @@ TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
     ProcessPendingEvents();
 }
 
+// Two radios lost together while the operator leaves the first failure's box unanswered: the
+// second radio's failure shows at once over it, not once the first box is answered (its
+// wait's end used to wait for the nested loops above it to return).
+TEST_F(PulledCableTest, ARadiosFailureShowsWhileAnotherRadiosBoxIsStillUp) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    Rig* second = FindRigByName(kSecondRigName);
+    ASSERT_NE(second, nullptr);
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath(second->FileStem() + ".qws");
+    if (second->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) second->CreateEzSearchList(nullptr);
+    CRadioFrame* other = PulledCableProgram::program.OpenRadioWindow(second, path);
+    ASSERT_NE(other, nullptr);
+    const auto otherAlive = other->LifeToken();
+    ASSERT_TRUE(second->IsEngineOpenFor(other));
+
+    // The first box is left up until the second shows (or the limit passes).
+    std::vector<std::string> shown;
+    bool secondOverFirst = false;
+    const MessageBoxHook recorder =
+        SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+            shown.push_back(text);
+            if (shown.size() == 1) secondOverFirst = RunUntil([&] { return shown.size() >= 2; }, 20000);
+            return IDOK;
+        });
+    // Both waits up, each given its ticks.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        std::vector<CReDialWait*> waits;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* wait = dynamic_cast<CReDialWait*>(CWnd::FromWidget(widget));
+                wait && widget->isVisible())
+                waits.push_back(wait);
+        if (waits.size() < 2) return;
+        poll.stop();
+        for (CReDialWait* wait : waits)
+            for (int i = 0; i < kReDialTicks; ++i)
+                wait->SendMessage(WM_TIMER, kReDialTimer, 0);
+    });
+    poll.start(10);
+    adapter().Pull();
+    PulledCableProgram::secondAdapter->Pull();
+    const bool both = RunUntil([&] { return shown.size() >= 2; }, 40000);
+    poll.stop();
+    ProcessPendingEvents();
+    SetMessageBoxHook(recorder);
+
+    ASSERT_TRUE(both) << "the two failures";
+    EXPECT_TRUE(secondOverFirst) << "the second failure waited for the first box to be answered";
+    for (const std::string& text : shown)
+        EXPECT_NE(text.find("Engine Open"), std::string::npos) << text;
+
+    if (*otherAlive && other->GetSafeHwnd()) other->DestroyWindow();
+    adapter().PlugIn();
+    PulledCableProgram::secondAdapter->PlugIn();
+    ProcessPendingEvents();
+}
+
 } // namespace
