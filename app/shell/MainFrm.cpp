@@ -270,11 +270,15 @@ void CMainFrame::ShowSplashScreen() {
 
 void CMainFrame::OnClose() {
     TraceStep(kTraceSource, __LINE__);
+    CVeltrimApp* app = TheApp();
+    if (app) app->KeepSettingsForExit();
     CDockingPaneLayout layout;
     paneManager.GetLayout(&layout);
     layout.Save("PaneLayout");
     if (!toolBarLock) SaveCommandBars("CommandBars");
-    CXTPMDIFrameWnd::OnClose();
+    CXTPMDIFrameWnd::OnClose(); // the window may be gone from here on: no member is used
+    // Called off (a document kept open): the program goes on, and so do its writes.
+    if (app && app->GetMainWnd()) app->WriteSettingsKeptForExit();
 }
 
 void CMainFrame::OnDestroy() {

@@ -550,11 +550,29 @@ BOOL CVeltrimApp::InitInstance() {
 
 int CVeltrimApp::ExitInstance() {
     TraceStep(kTraceSource, __LINE__);
-    DeleteAllRigs();
-    // Last, after the rigs have written theirs.
+    {
+        // What the rigs write as they go joins what the windows wrote as they closed: one write.
+        ScanAppWriteBatch settings;
+        DeleteAllRigs();
+        exitSettings_.reset();
+    }
+    // Last, after the rigs have written theirs: what could not be written is said here.
     SaveSettingsAtExit();
     const int code = CWinApp::ExitInstance();
     return exitCode_ ? exitCode_ : code;
+}
+
+BOOL CVeltrimApp::RunCommand(const std::function<BOOL()>& command) {
+    ScanAppWriteBatch settings;
+    return command();
+}
+
+void CVeltrimApp::KeepSettingsForExit() {
+    if (!exitSettings_) exitSettings_ = std::make_unique<ScanAppWriteBatch>();
+}
+
+void CVeltrimApp::WriteSettingsKeptForExit() {
+    exitSettings_.reset();
 }
 
 BOOL CVeltrimApp::OnIdle(LONG count) {

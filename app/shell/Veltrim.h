@@ -8,6 +8,7 @@
 // everything that asks either of them for "the application" finds this object.
 #pragma once
 
+#include "dravik/profile_batch.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
@@ -118,6 +119,13 @@ public:
     BOOL OnIdle(LONG count) override;
     // Keyboard and mouse input restarts the main frame's window-cycling timer when it runs.
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The settings a command writes reach the profile together, in one write, as it returns.
+    BOOL RunCommand(const std::function<BOOL()>& command) override;
+    // From the main window's close on, the settings the windows and rigs write as they go
+    // are kept to reach the profile in one write at the end (ExitInstance); a close called off
+    // writes them at once.
+    void KeepSettingsForExit();
+    void WriteSettingsKeptForExit();
     CDocument* OpenDocumentFile(LPCSTR path) override;
     void OnFileOpen() override;
     // The open dialog for the files of one kind; the chosen file opens with that kind's
@@ -325,6 +333,7 @@ private:
     std::unique_ptr<CFont> applicationFont_;
     // The program's exit status when start-up ends on a failure it reported (a refused reset).
     int exitCode_ = 0;
+    std::unique_ptr<ScanAppWriteBatch> exitSettings_;
 };
 
 // Tells the operator that the window `title` is not in this version (no module makes it).

@@ -13,6 +13,7 @@
 #include "mfc/gdi.h"
 #include "win/dialogs.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     // Every message (queued, or made from keyboard and mouse input) passes here first: the
     // default offers it to the target window and its parents up to the main window.
     virtual BOOL PreTranslateMessage(MSG* msg);
+    // Every command a window takes (WM_COMMAND, sent or posted) runs through here, a command
+    // it sends on inside it: the program keeps what one command does together (its settings
+    // are written once). The default runs it as it is.
+    virtual BOOL RunCommand(const std::function<BOOL()>& command) { return command(); }
     virtual CWnd* GetMainWnd() { return m_pMainWnd; }
 
     // ---- Documents ----

@@ -648,7 +648,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     LRESULT ignored = 0;
     if (!result) result = &ignored;
     if (message == WM_COMMAND) {
-        if (!OnCommand(wParam, lParam)) return FALSE;
+        CWinApp* app = AfxGetApp();
+        const auto command = [&] { return OnCommand(wParam, lParam); };
+        if (!(app ? app->RunCommand(command) : command())) return FALSE;
         // Non-zero tells a sender that the command was taken, as MFC answers.
         *result = 1;
         return TRUE;
