@@ -37,7 +37,8 @@ int profile_writes = 0;
 void CountProfileWrite(int fd) {
     char path[PATH_MAX];
     const ssize_t size = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    if (size > 0 && std::string(path, size_t(size)).rfind(counted_profile + ".tmp.", 0) == 0) ++profile_writes;
+    if (size > 0 && std::string(path, size_t(size)).rfind(counted_profile + ".tmp.", 0) == 0)
+        ++profile_writes;
 }
 
 class ProfileWritesTest : public TemporaryHomeTest {
@@ -47,7 +48,8 @@ protected:
         profile_writes = 0;
         SetTemporaryFileObserver(&CountProfileWrite);
         std::filesystem::create_directories(home_.ConfigPath("Brakken"));
-        std::filesystem::copy_file(app.ProgramFolder() + "/samples/Veltrim.ini", home_.ConfigPath("Veltrim.ini"));
+        std::filesystem::copy_file(app.ProgramFolder() + "/samples/Veltrim.ini",
+                                   home_.ConfigPath("Veltrim.ini"));
     }
     void TearDown() override { SetTemporaryFileObserver(nullptr); }
 

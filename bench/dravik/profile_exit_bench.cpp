@@ -54,7 +54,8 @@ void MeasureExit(benchmark::State& state, size_t bytes, double limit) {
     for (auto _ : state) {
         // The run read the profile as it started.
         state.PauseTiming();
-        if (app->GetProfileIntA("Window0", "Setting1", -1) != 1) state.SkipWithError("the profile was not read");
+        if (app->GetProfileIntA("Window0", "Setting1", -1) != 1)
+            state.SkipWithError("the profile was not read");
         ++run;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

@@ -315,7 +315,12 @@ public:
     // short leaves the old file whole. FALSE with why.
     bool Write(std::string* reason) {
         if (!readError_.empty()) return Fail(reason, readError_);
-        if (!WriteFileAtomically(path_, SettingsFileText(values_).toStdString(), 0600))
+        // Past the bound the next start would refuse the file: the old one stays.
+        const QByteArray text = SettingsFileText(values_);
+        if (text.size() > kSettingsFileLimit)
+            return Fail(reason,
+                        "the settings would make \"" + path_ + "\" larger than a settings file may be");
+        if (!WriteFileAtomically(path_, text.toStdString(), 0600))
             return Fail(reason, LastAtomicWriteFailure());
         changes_.clear();
         file_ = values_;

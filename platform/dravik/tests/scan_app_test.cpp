@@ -1,6 +1,7 @@
 #include "dravik/scan_app.h"
 
 #include "dravik/profile_batch.h"
+#include "dravik/settings_text.h"
 
 #include "testing/profile_faults.h"
 #include "testing/refused_rename.h"
@@ -328,6 +329,25 @@ TEST_F(ScanAppTest, AFileTheStoreCannotReadIsNeverWritten) {
         EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
         EXPECT_NE(FileText(profile).find("UserName=alice"), std::string::npos);
     }
+}
+
+// A value that would take the profile past the bound a settings file may reach is never
+// written (the next start would refuse the file): the write says why, the file keeps its text,
+// and the value reads back until it is taken out.
+TEST_F(ScanAppTest, AWriteThatWouldTakeTheProfilePastTheBoundIsRefused) {
+    ASSERT_TRUE(app_->WriteProfileStringA("Window", "Tab", "1"));
+    const std::string profile = app_->ProfileFileName();
+    const std::string before = FileText(profile);
+    DialogRecorder recorder;
+    std::string reason;
+    const std::string large(kSettingsFileLimit, 'v');
+    EXPECT_FALSE(app_->WriteProfileValues("Large", {{"Value", large}}, &reason));
+    EXPECT_NE(reason.find("larger than a settings file may be"), std::string::npos) << reason;
+    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(app_->GetProfileStringA("Large", "Value", "").size(), large.size());
+    ASSERT_TRUE(app_->WriteProfileStringA("Large", nullptr, nullptr));
+    EXPECT_TRUE(app_->SaveSettingsAtExit());
+    EXPECT_EQ(FileText(profile), before);
 }
 
 class ProfileFaultTest : public ScanAppTest {

@@ -203,6 +203,7 @@ TEST(SettingsTextTest, AValueOfAnotherTypeIsRefusedNotLoaded) {
     const QByteArray texts[] = {
         "[V]\nL=@Variant(" + payload + ")\nM=kept\n",
         "[V]\nL=\"@Variant(\\0\\0\\0\\tX\\0\\0\\0)\"\nM=kept\n",
+        "[V]\nL=@Variant(\\0\\0\\0\tX\\0\\0\\0)\nM=kept\n",
         "[V]\nL=a, @Variant(" + payload + ")\nM=kept\n",
         "[V]\nL=@DateTime(" + payload + ")\nM=kept\n",
         "[V]\nL=@Rect(1 2 3 4)\nM=kept\n",
