@@ -70,6 +70,26 @@ void TellOperatorOnce(const std::string& what, const std::string& caption, const
         ShowWaitingNotices();
 }
 
+bool OperatorToldOf(const std::string& what) {
+    OperatorNotices& notices = Notices();
+    const std::lock_guard<std::mutex> hold(notices.lock);
+    return notices.told.count(what) && !notices.waiting.count(what);
+}
+
+void ForgetOperatorNotice(const std::string& what) {
+    OperatorNotices& notices = Notices();
+    const std::lock_guard<std::mutex> hold(notices.lock);
+    notices.told.erase(what);
+    notices.waiting.erase(what);
+}
+
+void ForgetOperatorNotices(const std::string& prefix) {
+    OperatorNotices& notices = Notices();
+    const std::lock_guard<std::mutex> hold(notices.lock);
+    std::erase_if(notices.told, [&](const std::string& what) { return what.starts_with(prefix); });
+    std::erase_if(notices.waiting, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+}
+
 void TellIfFolderOpenToOthers(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -1,14 +1,20 @@
 // Notices the operator reads once a run: what the program found wrong with its surroundings
-// (a folder others may change), said when it is first met and never again, however often the
-// program meets it. The box waits for the event loop, outside any modal wait; without an
-// application (headless) it is shown at once. The text goes to standard error at once too.
-// Safe from any thread.
+// (a folder others may change, a settings file that refuses its values), said when it is first
+// met and never again, however often the program meets it, unless the program forgets it. The
+// box waits for the event loop, outside any modal wait; without an application (headless) it is
+// shown at once. The text goes to standard error at once too. Safe from any thread.
 #pragma once
 
 #include <string>
 
 // Tells `text` under `caption` unless a notice of the same `what` was told (or waits) already.
 void TellOperatorOnce(const std::string& what, const std::string& caption, const std::string& text);
+// Whether the box of `what` has shown (or is showing), not merely waits.
+bool OperatorToldOf(const std::string& what);
+// Forgets the notice of `what` (every notice whose `what` begins with `prefix`): one that
+// waits is not shown, and the next one is news again.
+void ForgetOperatorNotice(const std::string& what);
+void ForgetOperatorNotices(const std::string& prefix);
 // Tells once per folder when the folder that holds `path` could be changed by someone else
 // (win/user_folders.h, FolderOpenToOthers): files there are written only under their own names.
 void TellIfFolderOpenToOthers(const std::string& path);

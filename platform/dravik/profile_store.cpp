@@ -1,6 +1,7 @@
 #include "dravik/profile_store.h"
 
 #include "dravik/object_file.h"
+#include "dravik/operator_notice.h"
 #include "dravik/profile_batch.h"
 #include "dravik/profile_trust.h"
 #include "dravik/settings_text.h"
@@ -12,9 +13,7 @@
 #include "win/user_folders.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -129,53 +128,16 @@ void KeepStorePrivate(const std::string& path) {
 
 // The operator hears once that a file refuses the settings: when it first refuses them, and
 // again only once it has taken them since; and once that a file found open to others was set
-// aside. The box waits for the event loop: a refusal may come with a window's end, where a box
-// would run a loop inside the window's destruction. Without an application (headless) it is
-// shown at once.
-struct RefusalNotes {
-    std::set<std::string> told;                 // files refused, "set aside:" files
-    std::map<std::string, std::string> waiting; // the same: the box's text, until it shows
-};
+// aside. The box waits for the event loop (dravik/operator_notice.h): a refusal may come with a
+// window's end, where a box would run a loop inside the window's destruction.
+constexpr const char* kSettingsNotice = "settings:";
 
-RefusalNotes& RefusalNotesKept() {
-    static RefusalNotes* notes = new RefusalNotes;
-    return *notes;
-}
-
-void ShowWaitingRefusals();
-
-void PostWaitingRefusals() {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &ShowWaitingRefusals, Qt::QueuedConnection);
-}
-
-void ShowWaitingRefusals() {
-    // Not from inside a modal wait's pump (a window opening on a device): the box's own loop
-    // would run inside the wait. The next turn of the loop tries again.
-    if (InModalWait() && QCoreApplication::instance()) {
-        PostWaitingRefusals();
-        return;
-    }
-    // Nor once the program is quitting (a window's settings refused as the main window closes):
-    // a box would end unseen. The notices wait for the program's last word, which shows them.
-    if (QCoreApplication::instance() && !PumpWaitingMessages()) return;
-    RefusalNotes& notes = RefusalNotesKept();
-    const std::map<std::string, std::string> waiting = std::move(notes.waiting);
-    notes.waiting.clear();
-    for (const auto& [what, text] : waiting) {
-        if (!notes.told.insert(what).second) continue;
-        MessageBoxA(0, text.c_str(), "Configuration", MB_OK | MB_ICONWARNING);
-    }
+std::string RefusalNotice(const std::string& file) {
+    return kSettingsNotice + file;
 }
 
 void TellOnce(const std::string& what, const std::string& text) {
-    RefusalNotes& notes = RefusalNotesKept();
-    if (notes.told.count(what) || notes.waiting.count(what)) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    notes.waiting[what] = text;
-    if (QCoreApplication::instance())
-        PostWaitingRefusals();
-    else
-        ShowWaitingRefusals();
+    TellOperatorOnce(kSettingsNotice + what, "Configuration", text);
 }
 
 void NoteRefusal(const std::string& file, const std::string& why) {
@@ -453,8 +415,7 @@ bool LandStore(ProfileStore& store, std::string* reason) {
     store.Refresh();
     if (!store.Write(reason)) return false;
     // Taken: a later refusal is news to the operator again.
-    RefusalNotesKept().told.erase(path);
-    RefusalNotesKept().waiting.erase(path);
+    ForgetOperatorNotice(RefusalNotice(path));
     return true;
 }
 
@@ -545,8 +506,8 @@ bool LandUnsaved(std::string* untold) {
         landed = false;
         std::fprintf(stderr, "The settings could not be saved in \"%s\": %s\n", name.c_str(), why.c_str());
         // Told already: the notice said the values last until the program ends.
-        if (RefusalNotesKept().told.count(name)) continue;
-        RefusalNotesKept().waiting.erase(name);
+        if (OperatorToldOf(RefusalNotice(name))) continue;
+        ForgetOperatorNotice(RefusalNotice(name));
         if (untold) *untold += (untold->empty() ? "" : "\n") + ("\"" + name + "\": " + why);
     }
     return landed;
@@ -664,7 +625,7 @@ BOOL SaveAtExit(const std::string& title) {
         if (Batches().depth == 0) {
             Stores().clear();
             FoundRefusals().clear();
-            RefusalNotesKept() = RefusalNotes{};
+            ForgetOperatorNotices(kSettingsNotice);
         }
         return TRUE;
     }

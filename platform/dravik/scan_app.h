@@ -28,6 +28,8 @@
 
 #include "win/types.h"
 
+#include "engine/scan_records.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -94,8 +96,8 @@ void RegisterComponentVersion(const char* component, uint64_t version);
 inline constexpr const char* kDravikComponent = "libveltrim_dravik.so";
 inline constexpr uint64_t kProductBuildVersion = PackVersion(9, 1, 5, 22);
 
-// Radio types 0..139: the supported radio-type table has one byte per type.
-inline constexpr int kRadioTypeTableSize = 140;
+// Radio types 0..SCAN_HIGHEST_RADIO_TYPE: the supported radio-type table has one byte per type.
+inline constexpr int kRadioTypeTableSize = SCAN_HIGHEST_RADIO_TYPE + 1;
 
 // The application-wide audio settings (profile section "Audio").
 struct GlobalAudio {

@@ -23,17 +23,11 @@ std::string Untrusted(const std::string& what, const std::string& path, const st
     return "";
 }
 
-// Why the folder could let someone else put another entry in place of one of its own; "" when
-// it could not. A folder others may write is safe only with the sticky bit (as /tmp): there
-// nobody but an entry's owner may rename or remove it.
 std::string FolderRefusal(const std::string& folder) {
     struct stat status {};
     if (lstat(folder.c_str(), &status) != 0)
         return "the folder \"" + folder + "\" cannot be read (" + std::strerror(errno) + ")";
-    if (!OwnerTrusted(status)) return "the folder \"" + folder + "\" belongs to another user";
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-        return "the folder \"" + folder + "\" can be changed by other users";
-    return "";
+    return FolderStatusRefusal(folder, status);
 }
 
 void PushFront(std::deque<std::string>& names, const std::string& path) {
@@ -54,6 +48,13 @@ std::string Within(const std::string& folder, const std::string& name) {
 }
 
 } // namespace
+
+std::string FolderStatusRefusal(const std::string& folder, const struct stat& status) {
+    if (!OwnerTrusted(status)) return "the folder \"" + folder + "\" belongs to another user";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return "the folder \"" + folder + "\" can be changed by other users";
+    return "";
+}
 
 std::string ConfigurationFileRefusal(const std::string& configurationFile) {
     if (configurationFile.empty()) return "";

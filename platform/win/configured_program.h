@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct stat;
+
 // "" when the program may run: the configuration file (when it exists; a symbolic link to it
 // included) and the program belong to the user or to root, and neither group nor others may
 // change them. Otherwise why not, naming the file, e.g. `the configuration file "/x" can be
@@ -21,3 +23,7 @@ std::string ProgramRefusal(const std::string& program);
 // program makes below them is its own). A folder open to others counts as closed when it has
 // the sticky bit, as /tmp. It judges the path as it is at the call: a reader judges each read.
 std::string ConfigurationFileRefusal(const std::string& configurationFile);
+// Why a folder, seen as `status`, could let someone else put another entry in place of one of
+// its own; "" when it could not: it belongs to another user (not root), or others may write it
+// without the sticky bit (as /tmp has, where nobody but an entry's owner may rename or remove it).
+std::string FolderStatusRefusal(const std::string& folder, const struct stat& status);

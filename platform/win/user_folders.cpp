@@ -1,5 +1,7 @@
 #include "win/user_folders.h"
 
+#include "win/configured_program.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -140,14 +142,12 @@ std::string UserRuntimeFolder() {
 std::string FolderOpenToOthers(const std::string& folder) {
     char resolved[PATH_MAX];
     if (folder.empty() || !realpath(folder.c_str(), resolved)) return "";
-    const uid_t user = geteuid();
+    // Walked up from the real path: only the folders the files are really in matter here, and
+    // one that cannot be looked at is no reason to warn.
     for (std::string current = resolved;;) {
         struct stat info {};
         if (stat(current.c_str(), &info) != 0) return "";
-        if (info.st_uid != user && info.st_uid != 0)
-            return "the folder \"" + current + "\" belongs to another user";
-        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
-            return "the folder \"" + current + "\" can be changed by other users";
+        if (std::string why = FolderStatusRefusal(current, info); !why.empty()) return why;
         if (current == "/") return "";
         const size_t up = current.rfind('/');
         current = up == 0 ? "/" : current.substr(0, up);
