@@ -10,14 +10,18 @@
 
 #include <QDockWidget>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QLayout>
 #include <QMainWindow>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -56,6 +60,36 @@ DockDirection DirectionOf(Qt::DockWidgetArea area) {
 bool Horizontal(DockDirection direction) {
     return direction == DockDirection::Left || direction == DockDirection::Right;
 }
+
+// Whether some of `place` lies on a screen: a screen taken away since must not leave a pane
+// out of reach.
+bool OnAScreen(const QRect& place) {
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(place)) return true;
+    return false;
+}
+
+// Runs `shown` once, after the watched window has been shown (and so put on the screen).
+class SiteShowWatcher : public QObject {
+public:
+    explicit SiteShowWatcher(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    std::function<void()> shown;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !fired_) {
+            fired_ = true;
+            // After the window's own show has gone out to the window manager.
+            QTimer::singleShot(0, this, [this] {
+                if (shown) shown();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool fired_ = false;
+};
 
 } // namespace
 
@@ -402,12 +436,18 @@ void CDockingPaneManager::GetLayout(CDockingPaneLayout* layout) const {
     for (const auto& pane : panes_) {
         if (!pane->dock_) continue;
         const QDockWidget* dock = pane->dock_;
-        list.append(QJsonObject{{"id", int(pane->id_)},
-                                {"hidden", pane->hidden_ != FALSE},
-                                {"direction", int(pane->GetDirection())},
-                                {"floating", dock->isFloating()},
-                                {"width", dock->width()},
-                                {"height", dock->height()}});
+        QJsonObject saved{{"id", int(pane->id_)},
+                          {"hidden", pane->hidden_ != FALSE},
+                          {"direction", int(pane->GetDirection())},
+                          {"floating", dock->isFloating()},
+                          {"width", dock->width()},
+                          {"height", dock->height()}};
+        // A floating pane is a window of its own: it comes back where it stood.
+        if (dock->isFloating()) {
+            saved.insert("x", dock->geometry().x());
+            saved.insert("y", dock->geometry().y());
+        }
+        list.append(saved);
     }
     layout->state_ = QJsonObject{{"panes", list}};
 }
@@ -425,13 +465,47 @@ void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
                 ? DockDirection(direction)
                 : DockDirection::Left;
         window->addDockWidget(DockAreaOf(edge), pane->dock_);
-        pane->dock_->setFloating(saved.value("floating").toBool(false));
-        const int extent = saved.value(Horizontal(edge) ? "width" : "height").toInt(0);
-        if (extent > 0)
-            window->resizeDocks({pane->dock_}, {extent}, Horizontal(edge) ? Qt::Horizontal : Qt::Vertical);
+        const bool floating = saved.value("floating").toBool(false);
+        pane->dock_->setFloating(floating);
+        if (floating) {
+            const QRect place(saved.value("x").toInt(0), saved.value("y").toInt(0),
+                              saved.value("width").toInt(0), saved.value("height").toInt(0));
+            if (place.isValid() && OnAScreen(place))
+                pane->dock_->setGeometry(place);
+            else if (place.isValid())
+                pane->dock_->resize(place.size());
+        } else {
+            const int extent = saved.value(Horizontal(edge) ? "width" : "height").toInt(0);
+            if (extent > 0)
+                window->resizeDocks({pane->dock_}, {extent},
+                                    Horizontal(edge) ? Qt::Horizontal : Qt::Vertical);
+        }
         if (saved.value("hidden").toBool(false))
             HidePane(pane);
+        else if (floating && !window->isVisible())
+            ShowWithSite(pane);
         else
             ShowPane(pane);
     }
+}
+
+// A floating pane shown before its frame would be a window of its own that the window manager
+// stacks under the frame when that comes up, out of sight: it waits for the frame, then comes
+// up in front of it.
+void CDockingPaneManager::ShowWithSite(CDockingPane* pane) {
+    QMainWindow* window = SiteMainWindow(site_);
+    pane->hidden_ = FALSE;
+    if (!pane->IsValid()) NotifyShow(pane);
+    RefreshHiddenStrip();
+    if (!window || !pane->dock_) return;
+    auto* watcher = new SiteShowWatcher(window);
+    QPointer<QDockWidget> dock = pane->dock_;
+    watcher->shown = [this, pane, dock, window] {
+        if (!dock || pane->hidden_ || !dock->isFloating()) return;
+        dock->show();
+        if (QWindow* own = dock->windowHandle(); own && window->windowHandle())
+            own->setTransientParent(window->windowHandle());
+        dock->raise();
+        FitPanesToScreen();
+    };
 }

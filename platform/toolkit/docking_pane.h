@@ -8,8 +8,8 @@
 // A hidden pane is not gone: it waits as a button on a strip at the frame's left edge (the
 // toolkit's auto-hide), and the button shows it again.
 //
-// The layout (for every pane: shown or hidden, edge, floating, size) is taken with GetLayout
-// and saved and loaded by name in the application profile.
+// The layout (for every pane: shown or hidden, edge, floating, size, and where a floating pane
+// stands) is taken with GetLayout and saved and loaded by name in the application profile.
 #pragma once
 
 #include "mfc/cstr.h"
@@ -160,6 +160,8 @@ private:
     // Lets docked panes give way where their track sizes would push the frame off the screen.
     void FitPanesToScreen();
     void RefreshHiddenStrip();
+    // Shows a floating pane once its frame is shown, in front of it.
+    void ShowWithSite(CDockingPane* pane);
 
     HWND site_ = 0;
     int theme_ = 0;

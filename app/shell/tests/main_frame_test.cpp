@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,48 @@ TEST_F(MainFrameTest, TheFirstRunHidesEveryPaneAndTheNextRunRestoresTheLayoutSav
     app.WriteProfileInt("Settings", "DockingWindowsInit", 0);
     Open();
     EXPECT_EQ(frame->firstRun, 1);
+}
+
+// A floating pane is a window of its own: after a restart it stands where the operator left it,
+// shown with the frame and in front of it (kept above it by the window manager), not behind it
+// with no button to bring it back. Closed, it waits as its button and comes back at its place.
+TEST_F(MainFrameTest, AFloatingPaneComesBackWhereItStoodInFrontOfTheFrame) {
+    app.WriteProfileInt("Settings", "DockingWindowsInit", 1);
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    frame->paneManager.ShowPane(ID_PANE_VOLUME);
+    QDockWidget* dock = Pane(ID_PANE_VOLUME)->Dock();
+    ASSERT_NE(dock, nullptr);
+    dock->setFloating(true);
+    dock->show();
+    dock->setGeometry(QRect(QPoint(430, 260), dock->size()));
+    ProcessPendingEvents();
+    const QRect place = dock->geometry();
+    ASSERT_EQ(place.topLeft(), QPoint(430, 260));
+    Close();
+
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed before the exit" : "open at the exit");
+        Open();
+        dock = Pane(ID_PANE_VOLUME)->Dock();
+        EXPECT_TRUE(Pane(ID_PANE_VOLUME)->IsFloating());
+        frame->ShowWindow(SW_SHOW);
+        if (closedFirst) {
+            ASSERT_TRUE(Pane(ID_PANE_VOLUME)->IsHidden());
+            QToolBar* strip = frame->paneManager.GetHiddenStrip();
+            ASSERT_NE(strip, nullptr);
+            ASSERT_EQ(strip->actions().size(), 1) << "its button at the edge";
+            strip->actions().front()->trigger();
+        }
+        ASSERT_TRUE(RunUntil([&] { return dock->isVisible(); })) << "the floating pane never came up";
+        EXPECT_FALSE(Pane(ID_PANE_VOLUME)->IsHidden());
+        EXPECT_EQ(dock->geometry(), place);
+        ASSERT_NE(dock->windowHandle(), nullptr);
+        EXPECT_EQ(dock->windowHandle()->transientParent(), frame->GetWidget()->windowHandle())
+            << "not kept in front of the frame";
+        if (!closedFirst) frame->paneManager.HidePane(ID_PANE_VOLUME);
+        Close();
+    }
 }
 
 TEST_F(MainFrameTest, APaneIsFilledOnceAndOnlyTheMixerAndGpsPanesKeepAFixedSize) {
