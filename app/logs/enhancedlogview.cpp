@@ -561,7 +561,8 @@ void CEnhancedLogView::ClearJournal() {
     // Only the journal the view showed, and only one of the program's own journal files: the
     // stored "LogFile" names the file last written, which may be another day's or, from a
     // profile edited by hand, any file at all.
-    if (IsOwnJournalFile(m_shownJournal) && ::unlink(m_shownJournal.c_str()) != 0 && errno != ENOENT) {
+    const bool own = IsOwnJournalFile(m_shownJournal);
+    if (own && ::unlink(m_shownJournal.c_str()) != 0 && errno != ENOENT) {
         // The entries are still in the file, and would be back at the next opening: the view
         // keeps showing them.
         const int error = errno;
@@ -577,7 +578,10 @@ void CEnhancedLogView::ClearJournal() {
     m_shownJournal.clear();
     if (auto* document = dynamic_cast<CJournalDoc*>(GetDocument())) {
         if (Object* root = document->GetRoot()) root->DestroyList();
-        document->SetModifiedFlag(TRUE);
+        // A deleted journal leaves nothing to save, and saving would only write an empty one
+        // back; a file that is not the program's own journal is left as it is, and still
+        // holds the entries the document no longer has.
+        document->SetModifiedFlag(own ? FALSE : TRUE);
     }
 }
 

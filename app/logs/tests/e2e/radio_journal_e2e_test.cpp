@@ -57,4 +57,46 @@ TEST_F(RadioWindowTest, ALoggedHitAppearsInTheHistoryTabAndTheDayFile) {
     EXPECT_NE(::stat(history->m_journalPath.c_str(), &info), 0);
 }
 
+// A journal opened as a file and cleared: the file is deleted, and closing the window leaves
+// it deleted, with no question about saving an empty journal that nobody asked for.
+TEST_F(RadioWindowTest, AJournalFileClearedAndClosedStaysDeletedWithoutAQuestion) {
+    const std::string path = app.MakeDocPath("Cleared journal.qwj");
+    {
+        Tray tray("Journal(*.QWJ)\n*.qwj\n", "QWJ", "History Log");
+        tray.m_radioType = 1;
+        auto* entry = new Log;
+        entry->m_frequency = 145000000;
+        entry->m_startTime = 1735787045;
+        entry->m_name = "Tower";
+        tray.AddObject(entry);
+        ASSERT_EQ(WriteObjectFile(path, tray), FILE_OK);
+    }
+    CDocument* doc = app.OpenDocumentFile(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->GetViews().empty());
+    auto* view = dynamic_cast<CEnhancedLogView*>(doc->GetViews().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 1);
+    CFrameWnd* window = view->GetParentFrame();
+    ASSERT_NE(window, nullptr);
+
+    DialogRecorder recorder;
+    recorder.ScriptAnswer(IDOK);
+    view->SendMessage(WM_XTP_TASKPANEL_NOTIFY, XTP_TPN_CLICK,
+                      LPARAM(view->m_taskPanel.FindItem(ID_JOURNAL_CLEAR)));
+    struct stat info;
+    EXPECT_NE(::stat(path.c_str(), &info), 0) << "Clear left the file";
+    EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 0);
+
+    // Any question left would be answered with its default, Yes, as a hurried operator does.
+    window->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    const auto boxes = recorder.Boxes();
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Are You Sure?");
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        ADD_FAILURE() << "asked after the clear: " << boxes[i].text;
+    EXPECT_NE(::stat(path.c_str(), &info), 0) << "the cleared journal was written back";
+}
+
 } // namespace
