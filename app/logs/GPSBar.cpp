@@ -305,11 +305,10 @@ void CGPSBar::UpdateDisplay() {
     if (const std::tm* local = SafeLocalTime(now)) {
         if (m_localClock.m_hWnd)
             m_localClock.SetSeconds(local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec);
+        // The zone's own abbreviation ("UTC", "EST", "CEST"), as the system gives it.
         const bool daylight = local->tm_isdst > 0;
-        const char* name = tzname[daylight ? 1 : 0];
-        const std::string zone =
-            std::string(name && *name ? std::string(1, name[0]) : "") + (daylight ? "DT" : "ST");
-        SetDlgItemText(IDC_GPS_ZONE, zone.c_str());
+        const char* name = local->tm_zone && *local->tm_zone ? local->tm_zone : tzname[daylight ? 1 : 0];
+        SetDlgItemText(IDC_GPS_ZONE, name && *name ? name : (daylight ? "DT" : "ST"));
     }
     if (m_fix.offsetAverage != m_offsetShown) {
         if (m_offset.m_hWnd) m_offset.SetValue(m_fix.ShownOffset());

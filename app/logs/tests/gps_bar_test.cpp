@@ -240,6 +240,31 @@ TEST_F(GpsBarTest, AnyOpenFailureLeavesTheDeviceClosed) {
     }
 }
 
+// The local clock is labelled with the zone's own abbreviation, daylight time included.
+TEST_F(GpsBarTest, TheLocalClockCarriesTheZonesName) {
+    Configure(24);
+    const struct {
+        const char* zone;
+        std::time_t when;
+        const char* label;
+    } cases[] = {
+        {"UTC", 1735787047, "UTC"},
+        {"America/New_York", 1735787047, "EST"},
+        {"America/New_York", 1751425447, "EDT"}, // 2025-07-02
+        {"Europe/Berlin", 1751425447, "CEST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        bar->m_now = [when = c.when] { return when; };
+        bar->OnTimer(CGPSBar::kPollTimer);
+        EXPECT_EQ(Text(IDC_GPS_ZONE), c.label);
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
 TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
     Configure(24);
     gps_fix fix{};
@@ -260,7 +285,7 @@ TEST_F(GpsBarTest, AFixReachesTheDisplaysAndTheEngine) {
     EXPECT_EQ(Text(IDC_GPS_LON_HEMISPHERE), "\xC2\xB0"
                                             "E");
     EXPECT_EQ(Text(IDC_GPS_UTC_LABEL), "UTC");
-    EXPECT_EQ(Text(IDC_GPS_ZONE), "UST");
+    EXPECT_EQ(Text(IDC_GPS_ZONE), "UTC");
     EXPECT_DOUBLE_EQ(bar->m_fix.heading, 270.0);
     EXPECT_EQ(bar->m_fix.ShownOffset(), -2) << "GPS minus PC";
     // The same fix at the next tick is not published again.
