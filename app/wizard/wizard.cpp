@@ -330,6 +330,11 @@ bool CWizard::BrowseOnlyRig() const {
            (m_rig->radio->flags & (RADIO_FLAG_BROWSE_ONLY | RADIO_FLAG_BROWSE_ONLY_2));
 }
 
+bool CWizard::RigListIsGood() const {
+    std::string path;
+    return m_rig && m_rig->OpenScanList(IDR_RADIO_CONTROL, path) == 0;
+}
+
 bool CWizard::DmaRig() const {
     return m_rig && m_rig->radio && (m_rig->radio->flags & RADIO_FLAG_DMA_PROFILES);
 }

@@ -281,6 +281,8 @@ protected:
     CString ProductName() const;
     std::string RigFileStem() const;
     bool BrowseOnlyRig() const;
+    // The rig's scan list is there and usable: the wizard was asked for, not needed.
+    bool RigListIsGood() const;
     bool DmaRig() const;
 };
 

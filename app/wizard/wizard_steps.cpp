@@ -114,6 +114,12 @@ constexpr const char* T14 =
 constexpr const char* T15 =
     " has detected that this radio does not have a valid scan list. In order to operate it, you must "
     "create a scan list to use with this radio using one of these methods:";
+// The same two pages for a radio whose scan list is in order, the wizard run on purpose.
+constexpr const char* kAnotherList =
+    "%s can set up another scan list for the %s radio.\n\nIts present scan list is in order.\n\nThe scan "
+    "list wizard will help you set up a new scan list for this radio.";
+constexpr const char* kAnotherListChoices =
+    " can set up another scan list for this radio using one of these methods:";
 constexpr const char* T16 =
     " uses a DMA Scanner Profile to manage the scanning process. By using a DMA prfile, advanced recording "
     "and logging features are possible, and performance is enhanced.\n\nIt is very important that the "
@@ -547,16 +553,19 @@ void CWizard::ApplyStep(CPropertyPage* page) {
         break;
     }
 
-    std::string body = row->body ? row->body : "";
+    const char* text = row->body;
+    if (m_track == 1 && (text == T12 || text == T15) && RigListIsGood())
+        text = text == T12 ? kAnotherList : kAnotherListChoices;
+    std::string body = text ? text : "";
     switch (row->fill) {
     case Fill::AfterProduct:
         body = product + body;
         break;
     case Fill::Product:
-        body = Format(row->body, product);
+        body = Format(text, product);
         break;
     case Fill::ProductAndProfile:
-        body = Format(row->body, product, m_rig ? m_rig->profileSection : std::string());
+        body = Format(text, product, m_rig ? m_rig->profileSection : std::string());
         // The operator learns which file is at fault before anything replaces it.
         if (m_rig)
             if (const std::string fault = m_rig->ScanListFault(); !fault.empty())

@@ -192,6 +192,39 @@ TEST_F(WizardProgramTest, ADamagedGroupIsNamedAndKeptBeforeTheExampleListReplace
     EXPECT_EQ(fresh.Status(), FILE_OK);
 }
 
+// The wizard asked for on a radio whose scan list is in order does not call that list missing
+// or damaged.
+TEST_F(WizardProgramTest, AskedForOnARadioWithAGoodListTheWizardOffersAnotherList) {
+    ScanList(vhf);
+    const BYTE viewType = vhf->ViewType;
+    const int storedViewType = app.GetProfileIntA(vhf->profileSection.c_str(), "ViewType", 0);
+    vhf->SetupWizard = 1;
+    ChooseFirstRadio();
+    std::string welcome, choices;
+    WhenShown<CWizard>([&](CWizard& wizard) {
+        welcome = wizard.m_page8.m_body.GetString();
+        wizard.PressButton(PSBTN_NEXT);
+        wizard.PressButton(PSBTN_NEXT);
+        Pick(wizard, 1);
+        choices = wizard.m_page1.m_body.GetString();
+        wizard.PressButton(PSBTN_CANCEL);
+    });
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL);
+    vhf->SetupWizard = 0;
+    vhf->ViewType = viewType;
+    app.WriteProfileInt(vhf->profileSection.c_str(), "ViewType", storedViewType);
+    EXPECT_NE(welcome.find("can set up another scan list for the " + vhf->profileSection + " radio."),
+              std::string::npos)
+        << welcome;
+    EXPECT_NE(choices.find(" can set up another scan list for this radio using one of these methods:"),
+              std::string::npos)
+        << choices;
+    for (const std::string& text : {welcome, choices}) {
+        EXPECT_EQ(text.find("valid scan list"), std::string::npos) << text;
+        EXPECT_EQ(text.find("empty or damaged"), std::string::npos) << text;
+    }
+}
+
 TEST_F(WizardProgramTest, FinishStartsTheScanInTheGroupViewToo) {
     CRadioFrame* frame = RadioControlThroughTheWizard([](CWizard& wizard) {
         wizard.PressButton(PSBTN_NEXT);
