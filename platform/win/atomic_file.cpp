@@ -159,6 +159,10 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
         temporary = TemporaryNameFor(path);
         // Private until it has its final mode: the contents may be secrets.
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A folder that takes no new file: the operator must learn which one.
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            return Fail(errno, "the folder \"" + FolderOf(path) + "\" takes no new file (" +
+                                   std::strerror(errno) + ")");
         if (fd < 0 && errno != EEXIST) return Fail(errno);
     }
     if (fd < 0) return Fail(errno);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,30 @@ TEST_F(AtomicFile, WritesReplacesAndReadsBackEveryByte) {
     ASSERT_TRUE(ReadWholeFile(path, read));
     EXPECT_EQ(read, "");
     EXPECT_EQ(Names(), std::vector<std::string>{"data.bin"}); // no temporary file left
+}
+
+// A folder that takes no new file is named in the reason: "Permission denied" alone leaves the
+// operator guessing which of the path's folders refused. Root writes anywhere, so it meets the
+// refusal on a read-only mount instead.
+TEST_F(AtomicFile, AFolderThatTakesNoNewFileIsNamed) {
+    const std::string folder = home_.Root() + "/locked";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string why;
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        why = std::strerror(EACCES);
+    } else {
+        if (mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            GTEST_SKIP() << "no read-only mount: " << std::strerror(errno);
+        why = std::strerror(EROFS);
+    }
+    EXPECT_FALSE(WriteFileAtomically(folder + "/Veltrim.ini", "[Settings]\n"));
+    const std::string failure = LastAtomicWriteFailure();
+    if (geteuid() != 0)
+        chmod(folder.c_str(), 0755);
+    else
+        umount(folder.c_str());
+    EXPECT_EQ(failure, "the folder \"" + folder + "\" takes no new file (" + why + ")");
 }
 
 // Renaming over a file needs only the folder's permission: a file made read-only would be
