@@ -176,7 +176,12 @@ BOOL CDocument::DoSave(LPCSTR path, BOOL replace) {
         if (!app || !app->DoPromptFileName(target, "Save As", 0, FALSE, m_pDocTemplate)) return FALSE;
     }
     if (!OnSaveDocument(target)) return FALSE;
-    if (replace) SetPathName(target);
+    // Saved under its own name, a document keeps the title it shows (a radio's name, a scope's
+    // "RF Band Scope - ..."); only a new name renames it.
+    const bool sameFile =
+        !m_strPathName.IsEmpty() && QFileInfo(QString::fromLocal8Bit(target.c_str())).absoluteFilePath() ==
+                                        QString::fromLocal8Bit(m_strPathName.c_str());
+    if (replace && !sameFile) SetPathName(target);
     return TRUE;
 }
 

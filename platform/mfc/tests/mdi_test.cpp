@@ -193,6 +193,26 @@ TEST_F(MdiTest, ATitleNoteShowsInTheCaptionsButNotInTheSavePrompt) {
     doc->SetModifiedFlag(FALSE);
 }
 
+// A document saved under its own name keeps the title it shows; saved under a new name it takes
+// that file's name.
+TEST_F(MdiTest, ASaveUnderItsOwnNameKeepsTheTitle) {
+    constexpr const char* kFolder = "/nowhere"; // the plain document writes nothing
+    CDocument* doc = radio->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName((std::string(kFolder) + "/SIMVHF-1.qws").c_str());
+    doc->SetTitle("SIMVHF-1");
+    CMDIChildWnd* child = main->MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), "SIMVHF-1");
+    EXPECT_EQ(child->GetWindowText(), "SIMVHF-1");
+    EXPECT_TRUE(doc->DoSave((std::string(kFolder) + "/Other.qws").c_str()));
+    EXPECT_EQ(doc->GetTitle(), "Other.qws");
+    EXPECT_EQ(doc->GetPathName(), std::string(kFolder) + "/Other.qws");
+}
+
 // The main window's close asks every document in turn. One that calls it off leaves every window
 // open, and the documents asked before it, readied for a close that does not come, hear so.
 TEST_F(MdiTest, AMainWindowCloseCalledOffIsToldToTheDocumentsAskedBefore) {
