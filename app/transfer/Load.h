@@ -444,6 +444,9 @@ public:
     // 255 when the work ran to its end: nothing refused, failed, cancelled or aborted. Only
     // such an upload may replace what a file holds.
     BYTE m_completed = 0;
+    // The file the transfer fills when it is not the document's own (a radio window's upload
+    // fills its scan list's group file): the progress box names it.
+    std::string m_targetFile;
     BYTE m_rigGiven = 0;
     BYTE m_hfInMHz = 0;
     BYTE m_systemListRead = 0;

@@ -294,8 +294,10 @@ void TransferRun::ShowProgress() {
     dialog_.SetItem(IDC_TRANSFER_STATUS, document ? std::string(document->GetTitle()) : std::string());
     dialog_.SetItem(IDC_TRANSFER_DIRECTION, DirectionText());
     dialog_.SetItem(IDC_TRANSFER_RIG, position_.rigName);
-    std::string file =
-        document ? CScanApp::GetScanApp()->RemoveDocPath(document->GetPathName()) : std::string();
+    std::string file = !loader_.m_targetFile.empty() ? loader_.m_targetFile
+                       : document                    ? std::string(document->GetPathName())
+                                                     : std::string();
+    file = CScanApp::GetScanApp()->RemoveDocPath(file);
     dialog_.SetItem(IDC_TRANSFER_FILE, file.empty() ? "Untitled." : file);
     if (dialog_.m_icon != nullptr)
         dialog_.m_icon->SetIcon(AfxLoadIcon(Upload() ? IDI_RADIO_TO_PC : IDI_PC_TO_RADIO));
@@ -614,6 +616,8 @@ void InstallUploadMemoryService() {
         const std::unique_ptr<Object> read(radio->clone());
         if (!read) return false;
         const bool listChanged = document != nullptr && document->IsModified();
+        // The box names the file the upload fills, not the scan list.
+        loader.m_targetFile = firstEntry()->m_path;
         loader.UploadMemory(read.get(), rig, document, &frame);
         if (document != nullptr) document->SetModifiedFlag(listChanged ? TRUE : FALSE);
         Slot* entry = firstEntry();

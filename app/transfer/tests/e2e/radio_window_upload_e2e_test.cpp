@@ -533,4 +533,46 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     EXPECT_FALSE(frame->RadioDocument()->IsModified());
 }
 
+// The progress box of the window's upload names the group file the upload fills, not the scan
+// list the window shows.
+TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
+    const DWORD memory[] = {162550000};
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    Roster* roster = frame->RadioRoster();
+    ASSERT_NE(roster, nullptr);
+    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
+    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
+    sample->m_radioType = 1;
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Filled by upload.qwg");
+    ASSERT_EQ(WriteObjectFile(path, *sample), FILE_OK);
+    auto* slot = new Slot;
+    slot->m_typeCode = OBJECT_TYPE_GROUP;
+    slot->m_path = path;
+    ASSERT_EQ(slot->Load(0), FILE_OK);
+    roster->AddObject(slot, 0);
+
+    auto named = std::make_shared<std::string>();
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(5);
+    QObject::connect(poll.get(), &QTimer::timeout, [poll, named]() mutable {
+        CTransfer* dialog = ShownTransferDialog();
+        if (dialog == nullptr) return;
+        CString shown;
+        dialog->GetDlgItemText(IDC_TRANSFER_FILE, shown);
+        *named = shown.c_str();
+        poll->stop();
+        poll.reset();
+    });
+    poll->start();
+    WhenShown<CTransferMap>([](CTransferMap& map) {
+        map.SetDlgItemInt(IDC_MAP_COUNT, 1, FALSE);
+        map.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    EXPECT_EQ(*named, "Filled by upload.qwg");
+    roster->RemoveObject(slot);
+}
+
 } // namespace
