@@ -153,10 +153,7 @@ bool CRFScopeView::OpenDocumentAndRadio() {
     // The range and the radio it is swept with.
     if (!m_pDocument->GetRange()) m_pDocument->SetRoot(new Range);
     m_pRange = m_pDocument->GetRange();
-    if (m_pRange->m_radioType == 0) {
-        m_pRange->m_radioType = m_pRig->radio->type;
-        m_pDocument->SetModifiedFlag();
-    }
+    if (m_pRange->m_radioType == 0) m_pRange->m_radioType = m_pRig->radio->type;
     m_pDocument->SetRadio(Radio::CreateRadio(m_pRig->radio->type));
     Radio* radio = TheRadio();
 
@@ -220,14 +217,14 @@ void CRFScopeView::TakeRigAndRange() {
         Set32(record, sweep_field::kStart, radio->coverageLow);
         Set32(record, sweep_field::kStop, radio->coverageLow + kDefaultSpanHz);
         Set32(record, sweep_field::kStep, kDefaultStepHz);
-        m_pDocument->SetModifiedFlag();
     }
     sweep_field::Write<uint16_t>(record, sweep_field::kFlags,
                                  sweep_field::Read<uint16_t>(record, sweep_field::kFlags) |
                                      sweep_field::kOpenedFlags);
-    // A range taken from a radio window is a look around, not a file: what the opening filled
-    // in is no change of the operator's, so closing it untouched asks nothing.
-    if (m_fromRadio) m_pDocument->SetModifiedFlag(FALSE);
+    // What the opening filled in (the radio's type, defaults for a new or unsweepable range, a
+    // radio window's look around) is no change of the operator's: closing the window untouched,
+    // or leaving the program, asks nothing. A new file not saved is made the same way next time.
+    m_pDocument->SetModifiedFlag(FALSE);
 }
 
 void CRFScopeView::SetUpListsAndKnobs() {

@@ -108,9 +108,9 @@ TEST_F(RFBandScopeTest, TheToolCommandOpensItOnTheChosenRadioThePointsFillAndACl
     EXPECT_EQ(view->m_staleTime, 20000000u);
     EXPECT_TRUE(view->IsSweeping());
     EXPECT_EQ(vhf->engineMode, 4);
-    // The rig's own scope file took the defaults: a change to keep, so closing asks (a scope
-    // opened from a radio window is a look around and asks nothing).
-    EXPECT_TRUE(view->GetDocument()->IsModified());
+    // The rig's own scope file took the defaults, which the operator did not change: nothing
+    // to save, so the Exit asks nothing about it.
+    EXPECT_FALSE(view->GetDocument()->IsModified());
 
     PlotWidget* plot = view->m_plot.GetPlot();
     ASSERT_NE(plot, nullptr);
