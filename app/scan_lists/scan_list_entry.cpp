@@ -11,6 +11,8 @@
 #include "mfc/file_dialog.h"
 #include "mfc/resources.h"
 
+#include <QListWidget>
+
 IMPLEMENT_DYNAMIC(CScanListEntry, CDialog)
 
 BEGIN_MESSAGE_MAP(CScanListEntry, CDialog)
@@ -29,6 +31,14 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT kLists[] = {IDC_ENTRY_GROUPS, IDC_ENTRY_RANGES, IDC_ENTRY_CHANNELS};
+
+// A name longer than its list is wide is cut at the list's edge: its tip shows it whole.
+void TipWholeNames(CWnd* control) {
+    auto* list = control ? qobject_cast<QListWidget*>(control->GetWidget()) : nullptr;
+    if (!list) return;
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setToolTip(list->item(i)->text());
+}
 } // namespace
 
 CScanListEntry::CScanListEntry(CWnd* parent) : CDialog(IDD_SCAN_LIST_ENTRY_DIALOG, parent) {}
@@ -57,6 +67,8 @@ BOOL CScanListEntry::OnInitDialog() {
     } else {
         DlgDirList(m_rangeFolder, IDC_ENTRY_RANGES, IDC_ENTRY_FOLDER, DDL_READWRITE);
     }
+    for (UINT id : kLists)
+        TipWholeNames(GetDlgItem(id));
     return TRUE;
 }
 

@@ -250,6 +250,31 @@ TEST_F(ScanListSelectTest, TheEntryDialogShowsWholeGroupNames) {
     dialog.DestroyWindow();
 }
 
+// A name longer than the list is wide is cut at its edge; its tip shows it whole.
+TEST_F(ScanListSelectTest, TheEntryDialogsListsTipTheWholeName) {
+    AddScanListEntryResources();
+    const std::string name = "A group named at length for the weekend air show frequencies.qwg";
+    Group group;
+    ASSERT_EQ(WriteObjectFile(Doc(name), group), FILE_OK);
+    Range range;
+    ASSERT_EQ(WriteObjectFile(Doc("Coast guard and harbour working channels.qwr"), range), FILE_OK);
+    CScanListEntry dialog;
+    ASSERT_TRUE(dialog.Create(IDD_SCAN_LIST_ENTRY_DIALOG));
+    dialog.ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    for (const auto& [id, whole] : {std::pair{IDC_ENTRY_GROUPS, name},
+                                    std::pair{IDC_ENTRY_RANGES, std::string("Coast guard and harbour working "
+                                                                            "channels.qwr")}}) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(id)->GetWidget());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_GT(list->fontMetrics().horizontalAdvance(list->item(0)->text()), list->viewport()->width())
+            << "the name fits: no test of a cut name";
+        EXPECT_EQ(list->item(0)->toolTip().toStdString(), whole);
+    }
+    dialog.DestroyWindow();
+}
+
 TEST_F(ScanListSelectTest, TheScanListDialogTemplatesPassTheLint) {
     AddScanListEntryResources();
     for (UINT id : {IDD_SCAN_LIST_SELECT, IDD_ICON_CHANGE, IDD_SCAN_LIST_ENTRY_DIALOG}) {
