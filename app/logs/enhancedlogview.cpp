@@ -291,7 +291,8 @@ void CEnhancedLogView::OnDestroy() {
 
 void CEnhancedLogView::OnSize(UINT type, int cx, int cy) {
     CXTPReportView::OnSize(type, cx, cy);
-    const int panel = m_taskPanel.m_hWnd ? kTaskPanelWidth : 0;
+    // Wider when a short window gives the panel its scroll bar, which would cut the captions.
+    const int panel = m_taskPanel.m_hWnd ? std::max(kTaskPanelWidth, m_taskPanel.FittingWidth(cy)) : 0;
     if (m_taskPanel.m_hWnd) m_taskPanel.MoveWindow(0, 0, panel, cy);
     if (GetReportCtrl().m_hWnd) GetReportCtrl().MoveWindow(panel, 0, std::max(cx - panel, 0), cy);
 }
@@ -317,6 +318,10 @@ void CEnhancedLogView::OnInitialUpdate() {
              {ID_JOURNAL_SORT_TIME, ID_JOURNAL_SORT_FREQUENCY, ID_JOURNAL_SORT_ID, ID_JOURNAL_SORT_NAME,
               ID_JOURNAL_SORT_AIR_TIME, ID_JOURNAL_GROUP, ID_JOURNAL_CHILD_RECORDS, ID_JOURNAL_REVERSE})
             options->AddLinkItem(id, 0);
+        // The panel takes the width its captions need.
+        CRect client;
+        GetClientRect(&client);
+        OnSize(SIZE_RESTORED, client.Width(), client.Height());
     }
 
     CXTPReportControl& report = GetReportCtrl();

@@ -6,6 +6,7 @@
 #include "mfc/wnd_internal.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,6 +144,16 @@ QWidget* CXTPTaskPanel::CreateWidget(CREATESTRUCT& cs, QWidget* parentWidget) {
     for (const auto& group : groups_)
         group->Build(content_, layout_);
     return scroll;
+}
+
+int CXTPTaskPanel::FittingWidth(int height) const {
+    auto* scroll = qobject_cast<QScrollArea*>(GetWidget());
+    if (!scroll || !content_) return 0;
+    const int frame = 2 * scroll->frameWidth();
+    const QSize wanted = content_->sizeHint();
+    int width = wanted.width() + frame;
+    if (wanted.height() + frame > height) width += scroll->verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 CXTPTaskPanelGroup* CXTPTaskPanel::AddGroup(UINT id, LPCSTR caption) {

@@ -93,6 +93,9 @@ public:
     CImageList* GetImageList() { return &images_; }
     // Space around the panel's content (left, top, right, bottom) and between groups.
     void SetMargins(int left, int top, int right, int bottom, int middle);
+    // The width that shows every caption whole in a panel `height` high: the widest item's,
+    // with the scroll bar's beside it when the groups are taller than that.
+    int FittingWidth(int height) const;
 
     // The user's click on `item`: the owner is told.
     void OnClick(CXTPTaskPanelGroupItem* item);

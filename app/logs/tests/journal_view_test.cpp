@@ -28,6 +28,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -763,6 +766,36 @@ TEST_F(JournalViewTest, Screenshot) {
 
 // Every attached line can be read: a row's GPS line and note together make its preview line
 // twice as high as a row, not one line cut off.
+// A window too short for the task panel gives it a scroll bar; the panel grows by its width, and
+// every caption ("Show Attached Lines" the longest) stays whole beside it.
+TEST_F(JournalViewTest, TheTaskPanelsCaptionsStayWholeBesideItsScrollBar) {
+    CEnhancedLogView* view = Open();
+    ASSERT_NE(view, nullptr);
+    frame.ShowWindow(SW_SHOW);
+    for (const int height : {400, 200}) {
+        SCOPED_TRACE(height);
+        view->MoveWindow(0, 0, 900, height);
+        ProcessPendingEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(view->m_taskPanel.GetWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), height == 200);
+        int captions = 0;
+        for (QToolButton* button : scroll->widget()->findChildren<QToolButton*>()) {
+            if (button->text().isEmpty() || !button->isVisible()) continue;
+            ++captions;
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_LE(button->mapTo(scroll->viewport(), QPoint(button->width(), 0)).x(),
+                      scroll->viewport()->width());
+        }
+        EXPECT_GE(captions, 12);
+        CRect report;
+        view->GetReportCtrl().GetWindowRect(&report);
+        view->ScreenToClient(&report);
+        EXPECT_EQ(report.left, scroll->width()) << "the report beside the panel";
+    }
+}
+
 TEST_F(JournalViewTest, AllAttachedLinesShowUnderTheirRow) {
     CEnhancedLogView* view = Open();
     ASSERT_NE(view, nullptr);
