@@ -1,12 +1,11 @@
 #include "testing/sample_configuration.h"
 
+#include "testing/file_contents.h"
 #include "win/ini.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -93,11 +92,7 @@ const std::vector<AddedRadio>& SampleEmulatedRadios() {
 
 bool CreateSampleConfiguration(const std::string& configuration, const std::string& sampleFile,
                                const std::vector<AddedRadio>& radios) {
-    std::ifstream in(sampleFile);
-    if (!in) return false;
-    std::stringstream sample;
-    sample << in.rdbuf();
-    const std::string text = SampleConfigurationText(sample.str(), radios, nullptr);
+    const std::string text = SampleConfigurationText(FileContents(sampleFile), radios, nullptr);
     if (text.empty()) return false;
     // O_EXCL: never replaces a configuration that appeared meanwhile.
     const int fd = ::open(configuration.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

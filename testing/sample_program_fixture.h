@@ -24,18 +24,14 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 // The sample "Veltrim.ini" with `radios` added after its two radios; empty when the sample is
 // not what this expects (the failure says which part is missing).
 inline std::string SampleConfigurationWith(const std::vector<AddedRadio>& radios) {
-    std::ifstream sample(SamplesFolder() + "/Veltrim.ini");
-    std::stringstream text;
-    text << sample.rdbuf();
     std::string missing;
-    std::string ini = SampleConfigurationText(text.str(), radios, &missing);
+    std::string ini = SampleConfigurationText(SampleConfigurationText(), radios, &missing);
     if (ini.empty()) ADD_FAILURE() << "the sample configuration has no " << missing;
     return ini;
 }

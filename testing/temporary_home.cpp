@@ -1,12 +1,12 @@
 #include "testing/temporary_home.h"
 
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -53,8 +53,7 @@ std::string TemporaryVeltrimHome::PathInside(const std::string& relative) const 
 }
 
 std::string SampleConfigurationText() {
-    std::ifstream in(SamplesFolder() + "/Veltrim.ini", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return FileContents(SamplesFolder() + "/Veltrim.ini");
 }
 
 bool WriteSampleConfiguration(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "logs/enhancedlogview.h"
 #include "mfc/wnd_internal.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 #include "win/dialogs.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Text(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class PlantedProfileRunsTest : public TemporaryHomeTest {
 protected:
@@ -130,7 +123,7 @@ TEST_F(PlantedProfileRunsTest, NothingTheProfileNamesIsStartedOpenedOrDeletedInE
             EXPECT_EQ(line.find("--planted"), std::string::npos) << line;
         for (const std::string& url : opened_)
             EXPECT_EQ(url.find("attacker.example"), std::string::npos) << url;
-        EXPECT_EQ(Text(victim_), "the operator's own document");
+        EXPECT_EQ(FileContents(victim_), "the operator's own document");
         EXPECT_EQ(Notices().size(), 1u) << "told once";
         struct stat info {};
         ASSERT_EQ(stat(Profile().c_str(), &info), 0);
@@ -147,7 +140,7 @@ TEST_F(PlantedProfileRunsTest, NothingTheProfileNamesIsStartedOpenedOrDeletedInE
 // names no program, page or file that the program uses.
 TEST_F(PlantedProfileRunsTest, AProfileChangedWhileTheProgramRunsGivesNothingItNames) {
     Plant(0600);
-    const std::string planted = Text(Profile());
+    const std::string planted = FileContents(Profile());
     const std::string shared = home_.Root() + "/S";
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "behind a link into a folder others may change" : "moved over by another user");
@@ -174,7 +167,7 @@ TEST_F(PlantedProfileRunsTest, AProfileChangedWhileTheProgramRunsGivesNothingItN
             EXPECT_EQ(line.find("--planted"), std::string::npos) << line;
         for (const std::string& url : opened_)
             EXPECT_EQ(url.find("attacker.example"), std::string::npos) << url;
-        EXPECT_EQ(Text(victim_), "the operator's own document");
+        EXPECT_EQ(FileContents(victim_), "the operator's own document");
     }
 }
 
@@ -185,7 +178,7 @@ TEST_F(PlantedProfileRunsTest, TheSameValuesInTheUsersOwnProfileAreUsed) {
     EXPECT_NE(std::find(opened_.begin(), opened_.end(), kPlantedPage), opened_.end());
     EXPECT_TRUE(Notices().empty());
     // Clear deletes the journal it shows, never the file "LogFile" names.
-    EXPECT_EQ(Text(victim_), "the operator's own document");
+    EXPECT_EQ(FileContents(victim_), "the operator's own document");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "dravik/settings_text.h"
 #include "mfc/wnd_internal.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
@@ -15,19 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 // The writes of the profile, counted as the atomic writer starts each one's temporary file
 // beside it.
@@ -81,7 +74,7 @@ protected:
         Start();
         app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SIMPLE_MODE);
         Exit();
-        EXPECT_TRUE(FileBytes(Profile()) == bytes) << "the file is left as it was";
+        EXPECT_TRUE(FileContents(Profile()) == bytes) << "the file is left as it was";
         int told = 0;
         for (const auto& box : dialogs_.Boxes())
             if (box.text.find(why) != std::string::npos) ++told;
@@ -106,7 +99,8 @@ TEST_F(ProfileWritesTest, ACommandAndExitEachWriteTheProfileOnce) {
     profile_writes = 0;
     Exit();
     EXPECT_EQ(profile_writes, 1);
-    EXPECT_NE(FileBytes(Profile()).find("[MainWindow]"), std::string::npos) << "the window's place is kept";
+    EXPECT_NE(FileContents(Profile()).find("[MainWindow]"), std::string::npos)
+        << "the window's place is kept";
 }
 
 // A profile the program cannot read: it starts, runs a command and ends as usual on it, never

@@ -2,6 +2,7 @@
 #include "engine/scan_api.h"
 
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <ctime>
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -126,10 +126,8 @@ TEST_F(ExportsTraceTest, TraceOpensWritesAndShutdownClosesIt) {
     EXPECT_EQ(scan_shutdown(), 0u);
     EXPECT_EQ(scan_trace_control(1, nullptr), 0) << "shutdown closes the trace";
 
-    std::ifstream file(path);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    EXPECT_NE(contents.str().find("OPEN line one 5."), std::string::npos) << contents.str();
+    const std::string contents = FileContents(path);
+    EXPECT_NE(contents.find("OPEN line one 5."), std::string::npos) << contents;
 }
 
 TEST(Exports, GpsFixRoundTripsAndCorrectsTheSecondsClock) {

@@ -1,4 +1,5 @@
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/sample_configuration.h"
 #include "testing/temporary_home.h"
 #include "win/ini.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -16,13 +16,6 @@ std::string Key(const std::string& file, const char* section, const char* key) {
     char value[512] = {};
     GetPrivateProfileStringA(section, key, "<absent>", value, sizeof value, file.c_str());
     return value;
-}
-
-std::string Text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const std::string kSample = SamplesFolder() + "/Veltrim.ini";
@@ -63,7 +56,7 @@ TEST_F(SampleConfigurationTest, AFreshConfigurationIsTheSampleWithTheEmulatedRad
 
     std::ofstream(ini_) << "[Radios]\nRadio#1=MINE\n";
     EXPECT_FALSE(CreateSampleConfiguration(ini_, kSample, SampleEmulatedRadios()));
-    EXPECT_EQ(Text(ini_), "[Radios]\nRadio#1=MINE\n");
+    EXPECT_EQ(FileContents(ini_), "[Radios]\nRadio#1=MINE\n");
 }
 
 TEST_F(SampleConfigurationTest, ASampleWithoutTheExpectedPartsMakesNothing) {

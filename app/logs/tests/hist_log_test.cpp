@@ -74,8 +74,8 @@ TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
             record.id.system = 4;
             log.LogEntry(c.label, &rig_, record, c.name);
         }
-        const std::string text = ReadFile(Doc("lines.txt"));
-        const std::string csv = ReadFile(Doc("lines.csv"));
+        const std::string text = FileContents(Doc("lines.txt"));
+        const std::string csv = FileContents(Doc("lines.csv"));
         if (c.text) {
             EXPECT_EQ(text, c.text);
             EXPECT_EQ(csv, c.csv);
@@ -103,7 +103,7 @@ TEST_F(LogTest, BinaryRecordsAreTheRecordAndWithGpsItsFix) {
             log.Start("BIN");
             log.LogEntry("Veltrim", &rig_, record, "Tower");
         }
-        const std::string bytes = ReadFile(Doc("BIN Log.bin"));
+        const std::string bytes = FileContents(Doc("BIN Log.bin"));
         ASSERT_EQ(bytes.size(), gps ? 142u : 106u);
         scan_history_record written{};
         std::memcpy(&written, bytes.data(), sizeof written);
@@ -223,8 +223,8 @@ TEST_F(LogTest, AnEntryOnANewLocalDayCommitsFirstAndDailyFilesMove) {
     clock.Advance(2 * 3600 * 1000); // 01:00 the next day
     log.LogEntry("Veltrim", &rig_, record, "After");
     log.Stop();
-    const std::string first = ReadFile(Doc("DAY Log 2025-01-02.txt"));
-    const std::string second = ReadFile(Doc("DAY Log 2025-01-03.txt"));
+    const std::string first = FileContents(Doc("DAY Log 2025-01-02.txt"));
+    const std::string second = FileContents(Doc("DAY Log 2025-01-03.txt"));
     EXPECT_NE(first.find("Before"), std::string::npos);
     EXPECT_EQ(first.find("After"), std::string::npos);
     EXPECT_NE(second.find("After"), std::string::npos);
@@ -242,7 +242,7 @@ TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
     scan_history_record record = Record();
     log.LogEntry("Veltrim", &rig_, record, "Tower");
     log.Stop();
-    EXPECT_NE(ReadFile(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
+    EXPECT_NE(FileContents(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
 }
 
 // Another user, who may write the documents folder, put a link under each form's name, leading
@@ -260,7 +260,7 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
     std::vector<std::string> before;
     for (const auto& [name, target] : forms) {
         if (std::string(target) != "table.dbf") std::ofstream(mine + target) << "the user's own file\n";
-        before.push_back(ReadFile(mine + target));
+        before.push_back(FileContents(mine + target));
         ASSERT_EQ(::symlink((mine + target).c_str(), Doc(name).c_str()), 0);
     }
     Enable("LINK", {"ASCII", "Comma", "Binary", "Database"});
@@ -278,7 +278,8 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
         SCOPED_TRACE(forms[i].first);
         EXPECT_NE(shown[i].text.find(Doc(forms[i].first)), std::string::npos) << shown[i].text;
         EXPECT_NE(shown[i].text.find("a symbolic link is at its name"), std::string::npos) << shown[i].text;
-        EXPECT_TRUE(ReadFile(mine + forms[i].second) == before[i]) << "the file it leads to keeps every byte";
+        EXPECT_TRUE(FileContents(mine + forms[i].second) == before[i])
+            << "the file it leads to keeps every byte";
         EXPECT_TRUE(std::filesystem::is_symlink(Doc(forms[i].first)));
     }
 }
@@ -295,7 +296,7 @@ TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {
     ASSERT_TRUE(log.m_databaseOn);
     EXPECT_EQ(log.m_recordset->RecordCount(), 1);
     log.Stop();
-    const std::string text = ReadFile(Doc("ERASE Log.txt"));
+    const std::string text = FileContents(Doc("ERASE Log.txt"));
     EXPECT_EQ(text.find("Before"), std::string::npos);
     EXPECT_NE(text.find("After"), std::string::npos);
 }
@@ -319,7 +320,7 @@ TEST_F(LogTest, EraseSaysWhichFileItCouldNotDelete) {
     EXPECT_TRUE(log.m_started);
     log.LogEntry("Veltrim", &rig_, record, "After");
     log.Stop();
-    const std::string csv = ReadFile(Doc("KEEP Log.csv"));
+    const std::string csv = FileContents(Doc("KEEP Log.csv"));
     EXPECT_EQ(csv.find("Before"), std::string::npos);
     EXPECT_NE(csv.find("After"), std::string::npos);
 }
@@ -375,14 +376,14 @@ TEST_F(LogTest, AFullDiskCutsEachFormBackToWholeEntriesAndSaysSoOncePerForm) {
             << "the entry written after, on its own line";
         return split;
     };
-    const auto text = lines(ReadFile(disk.Path("full.txt")));
+    const auto text = lines(FileContents(disk.Path("full.txt")));
     for (const std::string& line : text)
         EXPECT_EQ(line.size(), text.front().size()) << line;
-    for (const std::string& line : lines(ReadFile(disk.Path("full.csv")))) {
+    for (const std::string& line : lines(FileContents(disk.Path("full.csv")))) {
         EXPECT_EQ(line.rfind("\"Veltrim\",", 0), 0u) << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), ','), 15) << line;
     }
-    const std::string binary = ReadFile(disk.Path("full.bin"));
+    const std::string binary = FileContents(disk.Path("full.bin"));
     ASSERT_EQ(binary.size() % 142, 0u) << "records with their fix, none cut";
     for (size_t at = 0; at < binary.size(); at += 142) {
         scan_history_record written{};
@@ -422,7 +423,7 @@ TEST_F(LogTest, NamesCannotForgeLinesOrFormulas) {
             scan_history_record record = Record();
             log.LogEntry("Veltrim", &rig_, record, c.name);
         }
-        const std::string text = ReadFile(Doc("NAMES Log.txt")), csv = ReadFile(Doc("NAMES Log.csv"));
+        const std::string text = FileContents(Doc("NAMES Log.txt")), csv = FileContents(Doc("NAMES Log.csv"));
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1) << csv;
         EXPECT_NE(text.find(c.inText), std::string::npos) << text;

@@ -5,6 +5,7 @@
 #include "logs/logs_module.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
@@ -42,7 +43,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -500,10 +500,6 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         Group other;
         ASSERT_EQ(WriteObjectFile(path, other), FILE_OK);
     };
-    const auto contents = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     struct Case {
         const char* name;
         std::function<void(const std::string&)> day, second; // what sits under the names, if anything
@@ -557,7 +553,7 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         const std::string stem = day.substr(0, day.size() - 4);
         c.day(day);
         if (c.second) c.second(stem + "_2.qwj");
-        const std::string before = contents(day);
+        const std::string before = FileContents(day);
         // The box gives the reader's own reason: the writer judges the file as the reader does.
         std::string reason = c.reason ? c.reason : "";
         if (reason.empty()) {
@@ -576,7 +572,7 @@ TEST_F(JournalViewTest, AFileUnderTheDaysNameThatIsNoJournalIsLeftAndTheEntriesG
         const std::string text = boxes.Boxes()[0].text;
         EXPECT_NE(text.find("\"" + day + "\" cannot be used: " + reason), std::string::npos) << text;
         EXPECT_NE(text.find("\"" + kept + "\""), std::string::npos) << text;
-        EXPECT_TRUE(contents(day) == before) << "the file under the day's name keeps every byte";
+        EXPECT_TRUE(FileContents(day) == before) << "the file under the day's name keeps every byte";
         {
             File file(kept, FILE_MODE_READ, OBJECT_TYPE_TRAY);
             file.abandon();
@@ -604,10 +600,6 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
     ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
     ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
     const std::string mine = home_.PathInside("mine/x");
-    const auto contents = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     std::string journal;
     EncodeRecord(Tray(), &journal);
     EncodeRecord(*Entry(150000000, kDay), &journal);
@@ -637,7 +629,8 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
         ProcessPendingEvents();
         EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 3);
         EXPECT_EQ(std::filesystem::exists(target), bool(c.target)) << "nothing is made where the link leads";
-        if (c.target) EXPECT_TRUE(contents(target) == *c.target) << "the file it leads to keeps every byte";
+        if (c.target)
+            EXPECT_TRUE(FileContents(target) == *c.target) << "the file it leads to keeps every byte";
         EXPECT_TRUE(std::filesystem::is_symlink(day));
         {
             File file(beside, FILE_MODE_READ, OBJECT_TYPE_TRAY);

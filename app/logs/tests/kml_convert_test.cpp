@@ -1,9 +1,9 @@
 // The KML Export Tool: the colour ramp, the WGS-84 scale, the log line reader, and whole
 // conversions of comma-delimited logs and journals into KML that parses.
-#include "log_file_contents.h"
 #include "logs/kml_convert.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
@@ -87,7 +87,7 @@ protected:
         EXPECT_EQ(convert.Convert(), expectOk ? TRUE : FALSE);
         EXPECT_FALSE(CScanApp::GetScanApp()->InBusyPeriod());
     }
-    std::string Output() { return ReadFile(CScanApp::GetScanApp()->MakeDocPath("out.kml")); }
+    std::string Output() { return FileContents(CScanApp::GetScanApp()->MakeDocPath("out.kml")); }
 
     DialogRecorder boxes;
     CKMLConvert convert;
@@ -213,7 +213,7 @@ TEST_F(KmlConvertTest, ARadioLogWithAGpsFixExportsPlacemarksAtTheFix) {
     }
     SetGpsPresent(false);
     scan_gps_set_data(nullptr);
-    ASSERT_NE(ReadFile(app->MakeDocPath("gps.csv")).find("N 48 07.038"), std::string::npos);
+    ASSERT_NE(FileContents(app->MakeDocPath("gps.csv")).find("N 48 07.038"), std::string::npos);
     Convert("gps.csv");
     const std::string kml = Output();
     const auto folders = Folders(kml);
@@ -243,11 +243,11 @@ TEST_F(KmlConvertTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
     EXPECT_EQ(boxes.Boxes()[0].caption, "Unable to Create Output File");
     EXPECT_NE(boxes.Boxes()[0].text.find("No space left on device"), std::string::npos)
         << boxes.Boxes()[0].text;
-    EXPECT_EQ(ReadFile(destination), "the old export");
+    EXPECT_EQ(FileContents(destination), "the old export");
     disk.Release();
     boxes.Clear();
     EXPECT_TRUE(convert.Convert());
-    EXPECT_EQ(Folders(ReadFile(destination)).size(), 40u);
+    EXPECT_EQ(Folders(FileContents(destination)).size(), 40u);
 }
 
 TEST_F(KmlConvertTest, TheDistanceFilterMeasuresFromTheLastKeptPointAcrossFolders) {

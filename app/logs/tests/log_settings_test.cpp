@@ -1,10 +1,10 @@
 // The log's settings dialog (1623) and the radio window's history-log hooks as the module
 // installs them.
-#include "log_file_contents.h"
 #include "logs/hist_log.h"
 #include "logs/logs_module.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/file_contents.h"
 #include "testing/profile_faults.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
@@ -20,9 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -78,7 +76,7 @@ TEST_F(LogSettingsTest, TheRadioWindowsScanLoggerStartsTakesItsHitsAndStopsWithT
     frame.ScanLogger()->LogHit(std::string(), &rig_, record, "Manually Tuned");
     EXPECT_EQ(record.flags, 0u) << "the view's record is left as it was";
     frame.ScanLogger()->Tick();
-    const std::string line = ReadFile(app_->MakeDocPath("SIM-1 Log.txt"));
+    const std::string line = FileContents(app_->MakeDocPath("SIM-1 Log.txt"));
     EXPECT_EQ(line.rfind("Veltrim ", 0), 0u) << "the application label begins the line: " << line;
     EXPECT_NE(line.find("Manually Tuned"), std::string::npos);
 
@@ -129,7 +127,7 @@ TEST_F(LogSettingsTest, ChoicesTheProfileRefusesAreUsedForTheRunAndSaidOnce) {
         log.Stop();
         fault.undo(folder);
         EXPECT_TRUE(app_->SaveSettingsAtExit());
-        const std::string written = ReadFile(profile);
+        const std::string written = FileContents(profile);
         EXPECT_NE(written.find("LogASCII=1"), std::string::npos) << written;
         EXPECT_NE(written.find("LogComma=1"), std::string::npos) << written;
         disk.reset();

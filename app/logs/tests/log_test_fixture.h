@@ -4,8 +4,6 @@
 // data recorder's and the trunking analyzer's tests share it.
 #pragma once
 
-#include "log_file_contents.h"
-
 #include "logs/hist_log.h"
 #include "shell/rig.h"
 
@@ -13,6 +11,7 @@
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "engine/scan_api.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 

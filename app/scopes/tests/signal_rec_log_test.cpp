@@ -29,10 +29,10 @@ TEST_F(SignalRecLogTest, RecorderLinesCarryTheCycleAndNoIdAirTimeOrFlags) {
         scan_history_record record = Record(0x10 | 0x1);
         log.LogEntry("Veltrim", &rig_, record, "Tower");
     }
-    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.txt")),
+    EXPECT_EQ(FileContents(Doc("REC Recorder Log.txt")),
               "    7 Veltrim       SIM-1            145.500000 0100 0020 0200 "
               "Tower                 1/02/2025 03:04:05 \n");
-    EXPECT_EQ(ReadFile(Doc("REC Recorder Log.csv")),
+    EXPECT_EQ(FileContents(Doc("REC Recorder Log.csv")),
               "7,\"Veltrim\",\"SIM-1\",145500000,100,20,200,\"Tower\",01/02/2025,03:04:05\n");
 }
 
@@ -86,15 +86,15 @@ TEST_F(SignalRecLogTest, TheRecorderAndTheRadioWindowLogTheSameRigToFilesOfTheir
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text;
     for (const char* extension : {".txt", ".csv"}) {
-        const std::string history = ReadFile(Doc(std::string("SIM-1 Log") + extension));
-        const std::string recorder = ReadFile(Doc(std::string("SIM-1 Recorder Log") + extension));
+        const std::string history = FileContents(Doc(std::string("SIM-1 Log") + extension));
+        const std::string recorder = FileContents(Doc(std::string("SIM-1 Recorder Log") + extension));
         EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3);
         EXPECT_EQ(history.find("Recorder"), std::string::npos) << history;
         EXPECT_EQ(std::count(recorder.begin(), recorder.end(), '\n'), 3);
         EXPECT_EQ(recorder.find("History"), std::string::npos) << recorder;
     }
-    EXPECT_EQ(ReadFile(Doc("SIM-1 Log.bin")).size(), 3 * 106u);
-    EXPECT_EQ(ReadFile(Doc("SIM-1 Recorder Log.bin")).size(), 3 * 106u);
+    EXPECT_EQ(FileContents(Doc("SIM-1 Log.bin")).size(), 3 * 106u);
+    EXPECT_EQ(FileContents(Doc("SIM-1 Recorder Log.bin")).size(), 3 * 106u);
     CDBaseTable history, recorder;
     ASSERT_TRUE(history.Open(Doc("SIM-1 Log.dbf")));
     ASSERT_TRUE(recorder.Open(Doc("SIM-1 Recorder Log.dbf")));

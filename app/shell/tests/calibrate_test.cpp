@@ -8,6 +8,7 @@
 #include "shell/calibrate.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -92,8 +93,7 @@ TEST_F(CalibrateTest, AMissingFileLeavesTheRadioUncalibratedSilentlyAndASelfCali
     EXPECT_EQ(selfRig.calibrated, 255);
     EXPECT_TRUE(boxes_.Boxes().empty()) << "its file is never read";
     EXPECT_TRUE(selfRig.SaveCalibration());
-    std::ifstream file(CalPath("SELF"));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "garbage") << "never written for it";
+    EXPECT_EQ(FileContents(CalPath("SELF")), "garbage") << "never written for it";
 }
 
 TEST_F(CalibrateTest, ASavedTableLoadsAgainAndAFileThatCannotBeWrittenIsReported) {

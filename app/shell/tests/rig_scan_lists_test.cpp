@@ -10,6 +10,7 @@
 #include "dravik/scan_app.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/refused_rename.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
@@ -264,17 +265,13 @@ TEST_F(RigScanListsTest, AFileThatCannotBeWrittenLeavesTheOldListAndSaysWhy) {
 // is set aside whole and named in the description; one that already holds what would be
 // written stays as it is; a write that fails puts the old file back under its name.
 TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten) {
-    const auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const auto write = [](const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     };
     Rig* rig = MakeRig("R8500", 1, false);
     const std::string group = Doc("R8500_VHFSample.qwg"), list = Doc("R8500.qws");
     ASSERT_EQ(rig->CreateEzSearchList(nullptr), 0);
-    const std::string madeGroup = read(group), madeList = read(list);
+    const std::string madeGroup = FileContents(group), madeList = FileContents(list);
 
     // The same files again: nothing to keep.
     std::string description;
@@ -286,14 +283,14 @@ TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten)
     const std::string damaged = madeGroup.substr(0, madeGroup.size() / 2);
     write(group, damaged);
     WriteRoster(list, {{Doc("mine.qwg"), true}});
-    const std::string mine = read(list);
+    const std::string mine = FileContents(list);
     ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
     EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old\n"), std::string::npos) << description;
     EXPECT_NE(description.find("\tSet aside:\tR8500.qws.old\n"), std::string::npos) << description;
-    EXPECT_TRUE(read(group + ".old") == damaged);
-    EXPECT_TRUE(read(list + ".old") == mine);
-    EXPECT_TRUE(read(group) == madeGroup);
-    EXPECT_TRUE(read(list) == madeList);
+    EXPECT_TRUE(FileContents(group + ".old") == damaged);
+    EXPECT_TRUE(FileContents(list + ".old") == mine);
+    EXPECT_TRUE(FileContents(group) == madeGroup);
+    EXPECT_TRUE(FileContents(list) == madeList);
 
     // A second damaged copy takes the next free name; past the file-size limit the write fails
     // and the damaged copy is back under its own name.
@@ -303,11 +300,11 @@ TEST_F(RigScanListsTest, AFileUnderATakenNameIsSetAsideBeforeTheNewOneIsWritten)
     const int status = rig->CreateEzSearchList(&description, &failure);
     limit.reset();
     EXPECT_EQ(status, FILE_TOO_LARGE);
-    EXPECT_TRUE(read(group) == damaged) << "the damaged copy is back";
+    EXPECT_TRUE(FileContents(group) == damaged) << "the damaged copy is back";
     EXPECT_FALSE(std::filesystem::exists(group + ".old2"));
     ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
     EXPECT_NE(description.find("\tSet aside:\tR8500_VHFSample.qwg.old2\n"), std::string::npos) << description;
-    EXPECT_TRUE(read(group + ".old2") == damaged);
+    EXPECT_TRUE(FileContents(group + ".old2") == damaged);
 }
 
 // When the file set aside cannot even be put back, the operator reads where it is: no file
@@ -330,8 +327,7 @@ TEST_F(RigScanListsTest, AFileThatCannotBePutBackIsNamedWhereItIs) {
     EXPECT_NE(failure.find("could not be put back (Permission denied): it is kept as \"" + group + ".old\"."),
               std::string::npos)
         << failure;
-    std::ifstream in(group + ".old", std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
+    EXPECT_TRUE(FileContents(group + ".old") == damaged);
 }
 
 // On a nearly full disk the new group cannot be written: the damaged copy set aside for it is
@@ -347,8 +343,7 @@ TEST_F(RigScanListsTest, ADiskTooFullForTheNewGroupLeavesTheOldOneUnderItsName) 
     std::string description, failure;
     EXPECT_EQ(rig->CreateEzSearchList(&description, &failure), FILE_DISK_FULL);
     EXPECT_NE(failure.find(group), std::string::npos) << failure;
-    std::ifstream in(group, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
+    EXPECT_TRUE(FileContents(group) == damaged);
     EXPECT_FALSE(std::filesystem::exists(group + ".old"));
     EXPECT_FALSE(std::filesystem::exists(Doc("R8500.qws")));
 }
@@ -382,8 +377,7 @@ TEST_F(RigScanListsTest, ALinkUnderTheGroupsNameIsNeverWrittenThrough) {
         EXPECT_EQ(rig->CreateEzSearchList(&description, &failure), c.status);
         EXPECT_EQ(std::filesystem::exists(target), bool(c.target)) << "nothing is made where the link leads";
         if (c.target) {
-            std::ifstream in(target, std::ios::binary);
-            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == *c.target);
+            EXPECT_TRUE(FileContents(target) == *c.target);
         }
         if (c.status != 0) {
             EXPECT_NE(failure.find("\"" + group + "\" could not be written: " + FileStatusText(c.status)),

@@ -21,6 +21,7 @@
 #include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -45,13 +46,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class StartupTest : public TemporaryHomeTest {
 protected:
@@ -95,7 +89,7 @@ protected:
 TEST_F(StartupTest, TheFirstRunCopiesTheSampleAndBuildsARigForEachItsReceivers) {
     const std::string ini = app.ConfigurationFile();
     ASSERT_TRUE(std::filesystem::exists(ini));
-    EXPECT_EQ(ReadFile(ini), ReadFile(app.ProgramFolder() + "/samples/Veltrim.ini"));
+    EXPECT_EQ(FileContents(ini), FileContents(app.ProgramFolder() + "/samples/Veltrim.ini"));
     EXPECT_EQ(std::filesystem::status(ini).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     app.CreateRigs();
@@ -383,7 +377,7 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
         EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find("It was left as it is."), std::string::npos) << boxes[0].text;
         if (!c.contents.empty()) {
-            EXPECT_TRUE(ReadFile(ini) == c.contents) << "the file is untouched";
+            EXPECT_TRUE(FileContents(ini) == c.contents) << "the file is untouched";
         }
     }
     std::filesystem::remove_all(ini);
@@ -406,13 +400,13 @@ TEST_F(StartupTest, SettingsAWindowCouldNotWriteAreWrittenAtExitOrSaidLost) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(profile), std::string::npos) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("is read-only"), std::string::npos) << boxes[0].text;
-    EXPECT_EQ(ReadFile(profile).find("Tab=2"), std::string::npos);
+    EXPECT_EQ(FileContents(profile).find("Tab=2"), std::string::npos);
 
     ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
     recorder.Clear();
     app.ExitInstance();
     EXPECT_TRUE(recorder.Boxes().empty());
-    EXPECT_NE(ReadFile(profile).find("Tab=2"), std::string::npos) << ReadFile(profile);
+    EXPECT_NE(FileContents(profile).find("Tab=2"), std::string::npos) << FileContents(profile);
 }
 
 // A configuration its user made read-only is not rewritten behind their back, and they are told
@@ -420,7 +414,7 @@ TEST_F(StartupTest, SettingsAWindowCouldNotWriteAreWrittenAtExitOrSaidLost) {
 TEST_F(StartupTest, AReadOnlyConfigurationIsSaidOnceAndKeptAsItIs) {
     const std::string ini = app.ConfigurationFile();
     ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
-    const std::string before = ReadFile(ini);
+    const std::string before = FileContents(ini);
     SetCommandLine("");
     DialogRecorder recorder;
     ASSERT_TRUE(app.InitInstance());
@@ -433,7 +427,7 @@ TEST_F(StartupTest, AReadOnlyConfigurationIsSaidOnceAndKeptAsItIs) {
         if (box.text.find("The configuration is read-only: changes will not be saved.") != std::string::npos)
             ++told;
     EXPECT_EQ(told, 1);
-    EXPECT_TRUE(ReadFile(ini) == before) << "the file is untouched";
+    EXPECT_TRUE(FileContents(ini) == before) << "the file is untouched";
     chmod(ini.c_str(), 0600);
 }
 

@@ -5,6 +5,7 @@
 #include "../program_fixture.h"
 
 #include "mfc/wnd_internal.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -12,8 +13,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct AskedBox {
     std::string text;
@@ -59,7 +51,7 @@ TEST(ProfileRefusedAtExit, TheOperatorSeesOnceWhichFileKeptItsBytes) {
         CWnd* main = app.GetMainWnd();
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(app.WriteProfileInt("Settings", "Marker", 1));
-        before = FileText(profile);
+        before = FileContents(profile);
         ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
         // File > Exit: the menu posts its command to the main window, whose closing writes the
         // window's placement and bars.
@@ -70,7 +62,7 @@ TEST(ProfileRefusedAtExit, TheOperatorSeesOnceWhichFileKeptItsBytes) {
     SetMessageBoxHook(previous);
 
     ASSERT_TRUE(exitSent);
-    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(FileContents(profile), before);
     std::vector<AskedBox> aboutTheProfile;
     for (const AskedBox& box : boxes)
         if (box.text.find(profile) != std::string::npos) aboutTheProfile.push_back(box);

@@ -92,8 +92,8 @@ TEST_F(TdaLogTest, EachWordBecomesTheExactTextAndCommaLines) {
             else
                 log.LogMotorola(" RIG,\"X ", "Veltrim", 0x1234, 0x0400 | 5, 7, kStamp, kControl);
         }
-        EXPECT_EQ(ReadFile(Doc("TDA_LINES Log.txt")), c.text);
-        EXPECT_EQ(ReadFile(Doc("TDA_LINES Log.csv")), c.csv);
+        EXPECT_EQ(FileContents(Doc("TDA_LINES Log.txt")), c.text);
+        EXPECT_EQ(FileContents(Doc("TDA_LINES Log.csv")), c.csv);
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(TdaLogTest, AQuoteInANameIsDoubledInTheCommaLine) {
         log.Start("TDA_Q");
         log.LogMotorola("Say \"hi\"", "Veltrim", 0x1234, 811, 1, kStamp, kControl);
     }
-    const std::string csv = ReadFile(Doc("TDA_Q Log.csv"));
+    const std::string csv = FileContents(Doc("TDA_Q Log.csv"));
     EXPECT_NE(csv.find(",\"Say \"\"hi\"\"\",\"Veltrim\","), std::string::npos) << csv;
 }
 
@@ -127,7 +127,7 @@ TEST_F(TdaLogTest, BinaryRecordsAreTwentyBytesAndFiftySixWithAFix) {
             log.LogEdacs("R", "T", kEdacsWord, 10, kStamp, 0, kControl);
             log.LogEdacs("R", "T", kEdacsWord | 1, 10, kStamp, 1, kControl);
         }
-        const std::string bytes = ReadFile(Doc("TDA_BIN Log.bin"));
+        const std::string bytes = FileContents(Doc("TDA_BIN Log.bin"));
         ASSERT_EQ(bytes.size(), c.size);
         const auto record = [&](size_t at) {
             TdaBinaryRecord r{};
@@ -260,7 +260,7 @@ TEST_F(TdaLogTest, ATruncatedTableIsRefusedAndTheOtherFormsGoOn) {
         EXPECT_EQ(boxes.Boxes().size(), 1u);
         log.LogMotorola("RIG", "T", 1, 811, 1, kStamp, kControl);
     }
-    EXPECT_NE(ReadFile(Doc("TDA_CUT Log.csv")).find("M,851012500"), std::string::npos);
+    EXPECT_NE(FileContents(Doc("TDA_CUT Log.csv")).find("M,851012500"), std::string::npos);
 }
 
 TEST_F(TdaLogTest, TheFirstWordAfterMidnightGoesToTheNewDaysFiles) {
@@ -273,8 +273,8 @@ TEST_F(TdaLogTest, TheFirstWordAfterMidnightGoesToTheNewDaysFiles) {
     clock.Advance(2 * 3600 * 1000); // 01:00 the next day
     log.LogMotorola("After", "T", 1, 811, 1, kStamp, kControl);
     log.Stop();
-    const std::string first = ReadFile(Doc("TDA_DAY Log 2025-01-02.txt"));
-    const std::string second = ReadFile(Doc("TDA_DAY Log 2025-01-03.txt"));
+    const std::string first = FileContents(Doc("TDA_DAY Log 2025-01-02.txt"));
+    const std::string second = FileContents(Doc("TDA_DAY Log 2025-01-03.txt"));
     EXPECT_NE(first.find("Before"), std::string::npos);
     EXPECT_EQ(first.find("After"), std::string::npos);
     EXPECT_NE(second.find("After"), std::string::npos);
@@ -291,7 +291,7 @@ TEST_F(TdaLogTest, ADualWordSplitAcrossTheTextFormsSwitchOnIsTwoSingleWords) {
     log.LogMotorola("R", "T", 0x4A2F, 776, 1, kStamp, kControl);
     log.LogMotorola("R", "T", 0x2345, 779, 1, kStamp, kControl);
     log.Stop();
-    const std::string text = ReadFile(Doc("TDA_DUAL Log.txt"));
+    const std::string text = FileContents(Doc("TDA_DUAL Log.txt"));
     EXPECT_NE(text.find("Unknown cmd: 2345 0 30B"), std::string::npos) << text;
     EXPECT_NE(text.find("System ID: 4A2F"), std::string::npos) << text;
 }
@@ -303,7 +303,7 @@ TEST_F(TdaLogTest, TheRigsNameMakesASafeFileName) {
         log.Start("TDA_..a:b*c?d|e<f>");
         log.LogMotorola("R", "T", 1, 811, 1, kStamp, kControl);
     }
-    EXPECT_NE(ReadFile(Doc("TDA_..a_b_c_d_e_f_ Log.txt")).find("Scan marker"), std::string::npos);
+    EXPECT_NE(FileContents(Doc("TDA_..a_b_c_d_e_f_ Log.txt")).find("Scan marker"), std::string::npos);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "mfc/controls.h"
 #include "mfc/resources.h"
 #include "shell/rig.h"
+#include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/status_message.h"
@@ -587,8 +588,7 @@ TEST_F(WizardTest, TheScanListCheckReplacesTheRigsListOnlyWhenTheRigTakesIt) {
     EXPECT_EQ(dialogs.Boxes()[0].text, Product() + " is unable to use " + Doc("empty.qwg") +
                                            " because this group is empty, or is not set up for the same type "
                                            "of radio. Please select a different group, or press CANCEL.");
-    std::ifstream kept(list, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the rig's old list");
+    EXPECT_EQ(FileContents(list), "the rig's old list");
     EXPECT_FALSE(std::filesystem::exists(list + ".new")) << "the refused list is removed";
     EXPECT_TRUE(wizard->m_scanListName.IsEmpty());
 

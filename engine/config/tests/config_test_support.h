@@ -6,12 +6,12 @@
 #include "dravik/scan_app.h"
 #include "testing/by_value.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,10 +27,7 @@ protected:
         std::ofstream out(file_, std::ios::trunc);
         out << text;
     }
-    std::string ReadFile() const {
-        std::ifstream in(file_);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadFile() const { return FileContents(file_); }
 
     std::string file_ = CScanApp::GetScanApp()->ConfigurationFile();
     std::vector<std::string> problems_;

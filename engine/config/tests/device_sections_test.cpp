@@ -4,6 +4,7 @@
 #include "dravik/device_descriptor.h"
 #include "dravik/protected_data.h"
 #include "engine/scan_config.h"
+#include "testing/file_contents.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -341,9 +342,9 @@ TEST_F(DeviceSectionsTest, LongNamesAndTextsAreCutToTheirFields) {
 }
 
 TEST_F(DeviceSectionsTest, SamplesConfigurationSetsUpTheSimulatedReceivers) {
-    std::ifstream sample(SamplesFolder() + "/Veltrim.ini");
-    ASSERT_TRUE(sample) << SamplesFolder();
-    WriteFile(std::string(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()));
+    const std::string sample = FileContents(SamplesFolder() + "/Veltrim.ini");
+    ASSERT_FALSE(sample.empty()) << SamplesFolder();
+    WriteFile(sample);
     EXPECT_EQ(scan_config_check(File().c_str()), 0);
 
     char section[20];

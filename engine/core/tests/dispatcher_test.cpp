@@ -13,6 +13,7 @@
 #include "core/streams.h"
 #include "core/timer_thread.h"
 #include "core/trace.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 #include "win/dialogs.h"
@@ -23,7 +24,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -557,8 +557,7 @@ TEST_F(LibraryShutdownTest, ShutdownClosesTheTraceAndStopsEveryEngineThread) {
     EXPECT_EQ(call(API_SHUTDOWN), 0u);
     engine_set_step_proc(previous_step);
 
-    std::ifstream trace(home_.DataPath("Engine.dmp"));
-    const std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    const std::string text = FileContents(home_.DataPath("Engine.dmp"));
     EXPECT_NE(text.find("STOP"), std::string::npos) << "the shutdown's own lines are kept";
     EXPECT_EQ(trace_control(1, nullptr), 0);
     EXPECT_EQ(engine_port_thread(), nullptr);

@@ -14,6 +14,7 @@
 #include "core/timer_queue.h"
 #include "core/trace.h"
 #include "engine/scan_config.h"
+#include "testing/file_contents.h"
 #include "testing/hayes_modem_emulator.h"
 #include "testing/message_sink.h"
 #include "testing/pseudo_terminal.h"
@@ -31,10 +32,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -555,8 +554,7 @@ TEST(ModemLinkTrace, KeepsTheDialStringOut) {
         EXPECT_EQ(bench.Modem().Texts()[3], "ATDT9,18005551234,,,4321987#") << "the number was dialled";
     }
     trace_close();
-    std::ifstream file(trace_path);
-    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string trace = FileContents(trace_path);
     EXPECT_NE(trace.find("MODEM DIAL"), std::string::npos) << trace;
     EXPECT_NE(trace.find("MODEM BUSY"), std::string::npos) << trace;
     EXPECT_NE(trace.find("MODEM CONNECT"), std::string::npos) << trace;

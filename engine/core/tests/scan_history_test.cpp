@@ -5,10 +5,9 @@
 #include "core/scan_select.h"
 #include "core/tests/scan_fixture.h"
 #include "core/trace.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -171,8 +170,7 @@ TEST_F(ScanHistoryTest, FullQueueLosesTheRecordWithATraceLineAndScanningGoesOn) 
 
     EXPECT_EQ(History().size(), std::size_t(HISTORY_POOL_NODES));
     EXPECT_EQ(Posted(WM_SCAN_HISTORY), std::size_t(HISTORY_POOL_NODES) + 1);
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = FileContents(path);
     EXPECT_NE(text.find("History queue failed  146000000."), std::string::npos) << text;
 }
 

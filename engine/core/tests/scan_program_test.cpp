@@ -1,14 +1,13 @@
 #include "core/dispatcher.h"
 #include "core/trace.h"
 #include "engine_fixture.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -367,10 +366,7 @@ TEST_F(ScanProgramTest, HoldChannelsAreTracedAtLoad) {
     trace_close();
     ASSERT_EQ(status, SCAN_OK);
 
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string contents = text.str();
+    const std::string contents = FileContents(path);
     EXPECT_NE(contents.find(": PGM OPEN SL_HOLD 1.\n"), std::string::npos) << contents;
     EXPECT_EQ(contents.find("PGM OPEN"), contents.rfind("PGM OPEN")) << "one line only";
 }

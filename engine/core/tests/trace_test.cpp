@@ -1,4 +1,5 @@
 #include "core/trace.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 
@@ -21,12 +22,7 @@ class TraceTest : public VirtualClockTest {
 protected:
     void TearDown() override { trace_close(); }
 
-    std::string Contents() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string Contents() const { return FileContents(path_); }
     static bool Exists(const std::string& path) {
         struct stat info;
         return stat(path.c_str(), &info) == 0;

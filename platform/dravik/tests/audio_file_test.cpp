@@ -2,6 +2,7 @@
 // the in-place rewrite, and moving the play position.
 #include "dravik/audio_file.h"
 
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +26,6 @@ dal Record(DWORD frequency, const std::string& text1) {
     SetField(record, dal_field::Frequency, frequency);
     SetText(record.bytes, dal_field::Text1, text1);
     return record;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
@@ -83,7 +78,7 @@ protected:
 };
 
 TEST_F(AudioFileTest, AWrittenFileCarriesEveryFieldAtItsOffset) {
-    const std::string bytes = ReadAll(WriteGolden());
+    const std::string bytes = FileContents(WriteGolden());
     EXPECT_EQ(Le32(bytes, 0), AUDIO_FILE_MAGIC);
     EXPECT_EQ(Le32(bytes, 4), AUDIO_FILE_VERSION);
     EXPECT_EQ(Le32(bytes, 8), bytes.size()) << "the data end";
@@ -133,7 +128,7 @@ TEST_F(AudioFileTest, SegmentLengthsAndInfoTexts) {
 
 TEST_F(AudioFileTest, TheChainWalkListsEverySegmentAndAnEmptyFileNone) {
     const std::string path = WriteGolden();
-    const auto positions = Walk(path, DWORD(ReadAll(path).size()));
+    const auto positions = Walk(path, DWORD(FileContents(path).size()));
     EXPECT_EQ(positions, (std::vector<DWORD>{50, 50 + 249 + 100, 50 + 2 * 249 + 100}));
 
     CAudioFile empty;
@@ -146,7 +141,7 @@ TEST_F(AudioFileTest, TheChainWalkListsEverySegmentAndAnEmptyFileNone) {
 }
 
 TEST_F(AudioFileTest, AFileCutAtAnyLengthOpensWithTheWholeSegmentsBeforeTheCut) {
-    const std::string golden = ReadAll(WriteGolden());
+    const std::string golden = FileContents(WriteGolden());
     const std::vector<std::size_t> ends = {50 + 249 + 100, 50 + 249 + 100 + 249, golden.size()};
     const std::string path = home_.DataPath("cut.qwq");
     for (std::size_t length = 0; length < golden.size(); ++length) {
@@ -154,7 +149,7 @@ TEST_F(AudioFileTest, AFileCutAtAnyLengthOpensWithTheWholeSegmentsBeforeTheCut) 
         WriteAll(path, golden.substr(0, length));
         CAudioFile file;
         const int status = file.Open(path, PcmFormat(8000, 8), true);
-        EXPECT_EQ(ReadAll(path).size(), length) << "a file opened to play is left as it is";
+        EXPECT_EQ(FileContents(path).size(), length) << "a file opened to play is left as it is";
         if (length < 50) { // not even the header and format
             EXPECT_NE(status, AUDIO_FILE_OK);
             continue;
@@ -184,7 +179,7 @@ void RecordState(int fd, bool synced) {
 
 TEST_F(AudioFileTest, ACrashAfterAnyWriteOfASegmentLeavesEveryWholeSegmentPlayableAndTheFileAppendable) {
     const std::string path = WriteGolden();
-    const std::string golden = ReadAll(path);
+    const std::string golden = FileContents(path);
     std::vector<std::string> states;
     recorded_states = &states;
     CAudioFile::SetWriteObserver(RecordState);
@@ -246,7 +241,7 @@ TEST_F(AudioFileTest, ACrashAfterAnyWriteOfASegmentLeavesEveryWholeSegmentPlayab
 
 TEST_F(AudioFileTest, APowerCutThatKeptTheDataEndButNotTheLastCountKeepsWhatTheCountTookIn) {
     const std::string path = WriteGolden();
-    const DWORD fourth = DWORD(ReadAll(path).size());
+    const DWORD fourth = DWORD(FileContents(path).size());
     std::vector<BYTE> audio(600, 0x33);
     {
         CAudioFile file;
@@ -256,7 +251,7 @@ TEST_F(AudioFileTest, APowerCutThatKeptTheDataEndButNotTheLastCountKeepsWhatTheC
         ASSERT_EQ(file.SegmentAppend(audio.data() + 200, 400), AUDIO_FILE_OK);
         file.SegmentEnd();
     }
-    const std::string whole = ReadAll(path);
+    const std::string whole = FileContents(path);
     // The count of each append lost, in turn, with the data end of the last one kept: more
     // audio past the count than a segment header's length.
     for (DWORD lostCount : {0u, 200u}) {
@@ -310,7 +305,7 @@ void RecordDurableCount(int fd, bool synced) {
 
 TEST_F(AudioFileTest, ALongSegmentCutByAPowerFailureAtAnyWriteStillOpens) {
     const std::string path = WriteGolden();
-    const std::string golden = ReadAll(path);
+    const std::string golden = FileContents(path);
     const DWORD fourth = DWORD(golden.size());
     const std::vector<BYTE> audio(2 * AUDIO_FILE_MAX_UNSYNCED_BYTES + 5, 0x44);
     for (DWORD each : {AUDIO_FILE_MAX_UNSYNCED_BYTES / 2 + 17, DWORD(audio.size())}) {
@@ -349,7 +344,7 @@ TEST_F(AudioFileTest, ALongSegmentCutByAPowerFailureAtAnyWriteStillOpens) {
 // (zeros cost no disk): past what an interrupted recording can leave, the gap is not searched
 // for headers but the file refused at once, even near the 4 GiB end of 32-bit positions.
 TEST_F(AudioFileTest, ADataEndFurtherPastTheLastCountThanARecordingLeavesIsRefused) {
-    const std::string golden = ReadAll(WriteGolden());
+    const std::string golden = FileContents(WriteGolden());
     const DWORD third = 50 + 2 * 249 + 100;
     const DWORD counted = third + 249 + 1; // the third segment's count keeps 1 of its 301 bytes
     struct Case {
@@ -410,8 +405,7 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
         CAudioFile file;
         ASSERT_EQ(file.Open(mine, PcmFormat(8000, 8), false), AUDIO_FILE_OK);
     }
-    std::ifstream in(mine, std::ios::binary);
-    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    const std::string before = FileContents(mine);
     const std::string missing = home_.DataPath("missing.wav");
     for (const std::string& target : {mine, missing}) {
         SCOPED_TRACE(target);
@@ -423,8 +417,7 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
-    std::ifstream after(mine, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == before);
+    EXPECT_TRUE(FileContents(mine) == before);
     const std::string link = home_.DataPath("link.wav");
     std::filesystem::remove(link);
     ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
@@ -433,7 +426,7 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
 }
 
 TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
-    const std::string golden = ReadAll(WriteGolden());
+    const std::string golden = FileContents(WriteGolden());
     const DWORD second = 50 + 249 + 100;
     struct Case {
         const char* what;
@@ -459,7 +452,7 @@ TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
         WriteAll(path, bytes);
         CAudioFile file;
         EXPECT_EQ(file.Open(path, PcmFormat(8000, 8)), c.status) << c.what;
-        EXPECT_EQ(ReadAll(path), bytes) << c.what << ": never appended to";
+        EXPECT_EQ(FileContents(path), bytes) << c.what << ": never appended to";
     }
 
     // A wrong SelfOffset ends the index at the previous segment even though later data is good.
@@ -475,7 +468,7 @@ TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {
 
 TEST_F(AudioFileTest, ARewriteInPlaceChecksThePositionAndKeepsTheHandlesOffset) {
     const std::string path = WriteGolden();
-    const std::string before = ReadAll(path);
+    const std::string before = FileContents(path);
     const DWORD dataEnd = DWORD(before.size());
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -483,11 +476,11 @@ TEST_F(AudioFileTest, ARewriteInPlaceChecksThePositionAndKeepsTheHandlesOffset) 
     for (DWORD bad : {0u, 51u, dataEnd + 1})
         EXPECT_NE(RewriteSegmentField(fd, path, bad, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK)
             << bad;
-    EXPECT_EQ(ReadAll(path), before) << "a refused rewrite changes nothing";
+    EXPECT_EQ(FileContents(path), before) << "a refused rewrite changes nothing";
     ASSERT_EQ(RewriteSegmentField(fd, path, 50, dataEnd, wlseg_field::Invert, 1500), AUDIO_FILE_OK);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 77) << "the handle is where it was";
     ::close(fd);
-    const std::string after = ReadAll(path);
+    const std::string after = FileContents(path);
     EXPECT_EQ(BYTE(after[50 + 238]) | BYTE(after[50 + 239]) << 8, 1500);
     EXPECT_EQ(after.substr(0, 50 + 238), before.substr(0, 50 + 238)) << "only the one field changed";
     EXPECT_EQ(after.substr(50 + 240), before.substr(50 + 240));
@@ -518,7 +511,7 @@ TEST_F(AudioFileTest, AppendingContinuesTheChainAndNumbersAfterTheLast) {
     ASSERT_EQ(file.SegmentStart(Record(1, "four"), file.LastNumber() + 1), AUDIO_FILE_OK);
     ASSERT_EQ(file.SegmentAppend(audio, 10), AUDIO_FILE_OK);
     file.Close();
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = FileContents(path);
     EXPECT_EQ(Walk(path, Le32(bytes, 8)).size(), 4u);
     EXPECT_EQ(bytes.substr(bytes.size() - 10), std::string(reinterpret_cast<const char*>(audio), 10));
 }

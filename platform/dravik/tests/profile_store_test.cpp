@@ -2,6 +2,7 @@
 
 #include "dravik/profile_store.h"
 
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,6 @@ const struct {
     const char* section;
     const char* key;
 } kPlaces[] = {{"Audio", "MixerCommand"}, {"Settings", "ReaderDownloadPage"}, {"SystemBuilder", "Endpoint"}};
-
-std::string Text(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // `text` put at `path` as another process puts a file: written beside it, moved over the name.
 void MoveOver(const std::string& path, const std::string& text, uid_t owner, mode_t mode) {
@@ -147,8 +140,8 @@ TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBef
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     ASSERT_EQ(lstat(profile.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(Text(profile).find("own.example"), std::string::npos) << Text(profile);
-    EXPECT_EQ(Text(profile).find("planted"), std::string::npos) << Text(profile);
+    EXPECT_EQ(FileContents(profile).find("own.example"), std::string::npos) << FileContents(profile);
+    EXPECT_EQ(FileContents(profile).find("planted"), std::string::npos) << FileContents(profile);
 }
 
 // A link to a file in a folder of the user's alone is followed and trusted until that folder

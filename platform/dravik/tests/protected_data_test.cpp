@@ -2,6 +2,7 @@
 
 #include "dravik/problem_report.h"
 
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,7 @@ TEST_F(ProtectedDataTest, AnUnusableKeyFileIsNotOverwritten) {
         key << "short";
     }
     EXPECT_EQ(ProtectText("secret"), "");
-    std::ifstream key(home_.ConfigPath("protection.key"), std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "short");
+    EXPECT_EQ(FileContents(home_.ConfigPath("protection.key")), "short");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "dravik/profile_batch.h"
 #include "dravik/settings_text.h"
 
+#include "testing/file_contents.h"
 #include "testing/profile_faults.h"
 #include "testing/refused_rename.h"
 #include "testing/small_filesystem.h"
@@ -19,9 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -65,11 +64,7 @@ TEST_F(ScanAppTest, ProfileValuesReadBackAndLiveUnderTheTemporaryHome) {
 TEST_F(ScanAppTest, WritesInABatchReadBackAtOnceAndReachTheFileTogetherAtItsEnd) {
     const std::string profile = app_->ProfileFileName();
     ASSERT_TRUE(app_->WriteProfileInt("Settings", "Count", 1));
-    auto fileText = [&] {
-        std::ifstream in(profile);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::string before = fileText();
+    const std::string before = FileContents(profile);
     {
         ScanAppWriteBatch outer;
         {
@@ -85,9 +80,9 @@ TEST_F(ScanAppTest, WritesInABatchReadBackAtOnceAndReachTheFileTogetherAtItsEnd)
         EXPECT_EQ(app_->GetProfileStringA("Window", "Tab", ""), "History");
         EXPECT_EQ(app_->GetProfileStringA("Window", "Gone", "none"), "none");
         EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 12);
-        EXPECT_EQ(fileText(), before);
+        EXPECT_EQ(FileContents(profile), before);
     }
-    const std::string after = fileText();
+    const std::string after = FileContents(profile);
     EXPECT_NE(after.find("Count=3"), std::string::npos) << after;
     EXPECT_NE(after.find("Tab=History"), std::string::npos) << after;
     EXPECT_EQ(after.find("Gone"), std::string::npos) << after;
@@ -184,13 +179,6 @@ TEST_F(ScanAppTest, AGroupIsFoundAndRemovedWhateverSectionsSortBesideIt) {
     EXPECT_FALSE(app_->DeleteRegTree(key, "R1"));
 }
 
-std::string FileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST_F(ScanAppTest, SeveralKeysAreWrittenTogetherBesideTheSectionsOthers) {
     ASSERT_TRUE(app_->WriteProfileInt("Transfer", "LoadBankA", 0));
     ASSERT_TRUE(app_->WriteProfileStringA("Transfer", "Kept", "yes"));
@@ -225,12 +213,12 @@ TEST_F(ScanAppTest, AFailedWriteOfSeveralKeysKeepsTheFileAndSaysWhy) {
             continue;
         }
         ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "0"}, {"LoadBankB", "0"}}));
-        const std::string before = FileText(app_->ProfileFileName());
+        const std::string before = FileContents(app_->ProfileFileName());
         if (c.fillDisk) disk.Fill();
         std::string reason;
         EXPECT_FALSE(app_->WriteProfileValues("Transfer", c.values, &reason));
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-        EXPECT_EQ(FileText(app_->ProfileFileName()), before);
+        EXPECT_EQ(FileContents(app_->ProfileFileName()), before);
         if (c.fillDisk) disk.Release();
     }
 }
@@ -247,7 +235,7 @@ TEST_F(ScanAppTest, AWriteCutShortPartWayKeepsTheWholeFileAndAnswersFailure) {
         ASSERT_TRUE(app_->WriteProfileStringA("ScopeParms", ("ScopeParm" + std::to_string(i)).c_str(),
                                               std::string(90, char('a' + i)).c_str()));
     ASSERT_TRUE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
-    const std::string before = FileText(profile);
+    const std::string before = FileContents(profile);
     ASSERT_GT(before.size(), 2000u);
     const std::string large(14000, 'x');
     const struct {
@@ -274,9 +262,9 @@ TEST_F(ScanAppTest, AWriteCutShortPartWayKeepsTheWholeFileAndAnswersFailure) {
         std::string reason;
         EXPECT_FALSE(app_->WriteProfileValues("Large", {{"Value", large}}, &reason));
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-        EXPECT_EQ(FileText(profile), before);
+        EXPECT_EQ(FileContents(profile), before);
         EXPECT_FALSE(app_->SaveSettingsAtExit());
-        EXPECT_EQ(FileText(profile), before);
+        EXPECT_EQ(FileContents(profile), before);
         QCoreApplication::sendPostedEvents();
         ASSERT_EQ(recorder.Boxes().size(), 1u);
         EXPECT_NE(recorder.Boxes()[0].text.find(c.reason), std::string::npos) << recorder.Boxes()[0].text;
@@ -287,9 +275,9 @@ TEST_F(ScanAppTest, AWriteCutShortPartWayKeepsTheWholeFileAndAnswersFailure) {
         }
         if (c.leave) disk.Release();
         EXPECT_TRUE(app_->SaveSettingsAtExit());
-        EXPECT_NE(FileText(profile).find(large), std::string::npos);
+        EXPECT_NE(FileContents(profile).find(large), std::string::npos);
         ASSERT_TRUE(app_->WriteProfileStringA("Large", nullptr, nullptr));
-        ASSERT_EQ(FileText(profile), before);
+        ASSERT_EQ(FileContents(profile), before);
     }
 }
 
@@ -322,12 +310,12 @@ TEST_F(ScanAppTest, AFileTheStoreCannotReadIsNeverWritten) {
         EXPECT_NE(reason.find("not in the form of a settings file"), std::string::npos) << reason;
         EXPECT_FALSE(app_->WriteProfileStringA("SystemBuilder", "UserName", "alice"));
         EXPECT_FALSE(app_->SaveSettingsAtExit());
-        EXPECT_EQ(FileText(profile), c.bytes);
+        EXPECT_EQ(FileContents(profile), c.bytes);
         // Put right by hand: what was chosen meanwhile is written.
         std::filesystem::remove(profile);
         EXPECT_TRUE(app_->SaveSettingsAtExit());
         EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
-        EXPECT_NE(FileText(profile).find("UserName=alice"), std::string::npos);
+        EXPECT_NE(FileContents(profile).find("UserName=alice"), std::string::npos);
     }
 }
 
@@ -337,17 +325,17 @@ TEST_F(ScanAppTest, AFileTheStoreCannotReadIsNeverWritten) {
 TEST_F(ScanAppTest, AWriteThatWouldTakeTheProfilePastTheBoundIsRefused) {
     ASSERT_TRUE(app_->WriteProfileStringA("Window", "Tab", "1"));
     const std::string profile = app_->ProfileFileName();
-    const std::string before = FileText(profile);
+    const std::string before = FileContents(profile);
     DialogRecorder recorder;
     std::string reason;
     const std::string large(kSettingsFileLimit, 'v');
     EXPECT_FALSE(app_->WriteProfileValues("Large", {{"Value", large}}, &reason));
     EXPECT_NE(reason.find("larger than a settings file may be"), std::string::npos) << reason;
-    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(FileContents(profile), before);
     EXPECT_EQ(app_->GetProfileStringA("Large", "Value", "").size(), large.size());
     ASSERT_TRUE(app_->WriteProfileStringA("Large", nullptr, nullptr));
     EXPECT_TRUE(app_->SaveSettingsAtExit());
-    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(FileContents(profile), before);
 }
 
 class ProfileFaultTest : public ScanAppTest {
@@ -386,7 +374,7 @@ TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCall
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
             std::string reason;
             ASSERT_TRUE(app_->WriteProfileValues("Transfer", {{"LoadBankA", "1"}}, &reason)) << reason;
-            const std::string written = FileText(profile);
+            const std::string written = FileContents(profile);
             EXPECT_NE(written.find("LoadBankA=1"), std::string::npos) << written;
             EXPECT_NE(written.find("Tab=1"), std::string::npos) << "the batch's writes so far go with them";
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
@@ -396,14 +384,14 @@ TEST_F(ProfileFaultTest, SeveralKeysWrittenInABatchAreOnDiskOrRefusedWhenTheCall
                 app_->WriteProfileValues("Transfer", {{"LoadBankA", "2"}, {"LoadBankB", "2"}}, &reason));
             EXPECT_NE(reason.find(fault.reason), std::string::npos) << reason;
             if (std::filesystem::is_directory(Folder())) {
-                EXPECT_EQ(FileText(profile), written);
+                EXPECT_EQ(FileContents(profile), written);
             }
             EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankA", -1), 2);
             EXPECT_EQ(app_->GetProfileIntA("Transfer", "LoadBankB", -1), 2);
             fault.undo(Folder());
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
         }
-        const std::string after = FileText(profile);
+        const std::string after = FileContents(profile);
         for (const char* line : {"Tab=2", "Pane=3", "LoadBankA=2", "LoadBankB=2"})
             EXPECT_NE(after.find(line), std::string::npos) << line << " missing: " << after;
     });
@@ -446,13 +434,13 @@ TEST_F(ProfileFaultTest, ARefusedWriteIsKeptWhateverItChangedAndReachesTheFileLa
         ASSERT_TRUE(app_->WriteProfileStringA("Radio", nullptr, nullptr));
         ASSERT_TRUE(app_->WriteProfileValues("Radio", {{"Port", "3"}, {"Speed", "9600"}}));
         ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
-        const std::string before = FileText(profile);
+        const std::string before = FileContents(profile);
         EXPECT_FALSE(c.write(*app_));
         EXPECT_TRUE(c.readsBack(*app_));
-        EXPECT_EQ(FileText(profile), before);
+        EXPECT_EQ(FileContents(profile), before);
         ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
-        EXPECT_TRUE(c.written(FileText(profile))) << FileText(profile);
+        EXPECT_TRUE(c.written(FileContents(profile))) << FileContents(profile);
         EXPECT_TRUE(c.readsBack(*app_));
     }
 }
@@ -488,7 +476,7 @@ TEST_F(ProfileFaultTest, TheOperatorIsToldOnceWhichFileRefusesTheSettingsAndWhy)
 
         fault.undo(Folder());
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Next", 1));
-        const std::string written = FileText(profile);
+        const std::string written = FileContents(profile);
         for (const char* line : {"Tab=3", "Pane=2", "Bars=2"})
             EXPECT_NE(written.find(line), std::string::npos) << line << " missing: " << written;
         fault.make(Folder());
@@ -522,7 +510,7 @@ TEST_F(ProfileFaultTest, ARefusedTreeDeletionIsTakenBack) {
         EXPECT_EQ(key.SubKeyNames(), (std::vector<std::string>{"HOST_ROOF-1", "Kept"}));
         fault.undo(Folder());
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
-        const std::string after = FileText(profile);
+        const std::string after = FileContents(profile);
         EXPECT_NE(after.find("[HOST_ROOF-1]"), std::string::npos) << after;
         EXPECT_NE(after.find("Speed=9600"), std::string::npos) << after;
     });
@@ -535,7 +523,7 @@ TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
     ForEachFault([&](const ProfileFault& fault) {
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
         const std::string profile = app_->ProfileFileName();
-        const std::string before = FileText(profile);
+        const std::string before = FileContents(profile);
         {
             ScanAppWriteBatch window;
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 2));
@@ -547,15 +535,15 @@ TEST_F(ProfileFaultTest, ABatchThatCannotBeWrittenSaysWhyAndKeepsItsWrites) {
             EXPECT_NE(reason.find(fault.reason), std::string::npos) << reason;
             EXPECT_EQ(ScanAppWriteBatch::LastFailure(), reason);
             if (std::filesystem::is_directory(Folder())) {
-                EXPECT_EQ(FileText(profile), before);
+                EXPECT_EQ(FileContents(profile), before);
             }
             EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
             fault.undo(Folder());
             EXPECT_TRUE(window.Commit(&reason)) << "tried again once the file can be written: " << reason;
-            EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos);
+            EXPECT_NE(FileContents(profile).find("Tab=2"), std::string::npos);
             ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
         }
-        EXPECT_NE(FileText(profile).find("Pane=3"), std::string::npos);
+        EXPECT_NE(FileContents(profile).find("Pane=3"), std::string::npos);
         EXPECT_EQ(app_->GetSuiteProfileInt("Shared", "Count", 0), 7);
     });
 }
@@ -584,12 +572,12 @@ TEST_F(ProfileFaultTest, ABatchEndTriesAFailedCommitAgainOnlyForLaterWrites) {
                 ASSERT_TRUE(app_->WriteProfileInt("Window", "Pane", 3));
             }
         }
-        const std::string ended = FileText(profile);
+        const std::string ended = FileContents(profile);
         EXPECT_EQ(ended.find("Tab=2") != std::string::npos, writeAfter) << ended;
         EXPECT_EQ(ended.find("Pane=3") != std::string::npos, writeAfter) << ended;
         EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 2);
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Next", 1));
-        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos) << "carried by the next write";
+        EXPECT_NE(FileContents(profile).find("Tab=2"), std::string::npos) << "carried by the next write";
     }
 }
 
@@ -602,7 +590,7 @@ TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOnceTheFileT
         ASSERT_TRUE(app_->WriteProfileInt("Window", "Tab", 1));
         ASSERT_TRUE(app_->WriteSuiteProfileInt("Shared", "Count", 1));
         const std::string profile = app_->ProfileFileName();
-        const std::string before = FileText(profile);
+        const std::string before = FileContents(profile);
         DialogRecorder recorder;
         fault.make(Folder());
         {
@@ -617,14 +605,14 @@ TEST_F(ProfileFaultTest, SettingsABatchCouldNotWriteAreWrittenAtExitOnceTheFileT
         EXPECT_FALSE(app_->SaveSettingsAtExit());
         EXPECT_EQ(recorder.Boxes().size(), told);
         if (std::filesystem::is_directory(Folder())) {
-            EXPECT_EQ(FileText(profile), before);
+            EXPECT_EQ(FileContents(profile), before);
         }
 
         fault.undo(Folder());
         EXPECT_TRUE(app_->SaveSettingsAtExit());
         EXPECT_EQ(recorder.Boxes().size(), told);
-        EXPECT_NE(FileText(profile).find("Tab=2"), std::string::npos) << FileText(profile);
-        const std::string suite = FileText(Folder() + "/Suite.conf");
+        EXPECT_NE(FileContents(profile).find("Tab=2"), std::string::npos) << FileContents(profile);
+        const std::string suite = FileContents(Folder() + "/Suite.conf");
         EXPECT_NE(suite.find("Count=7"), std::string::npos) << suite;
         EXPECT_TRUE(app_->SaveSettingsAtExit()) << "nothing is left to write";
     });
@@ -638,7 +626,7 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
     ASSERT_TRUE(app_->WriteProfileValues("Window", {{"Tab", "1"}, {"Pane", "1"}}));
     const std::string profile = app_->ProfileFileName();
     ASSERT_EQ(chmod(profile.c_str(), 0444), 0);
-    const std::string before = FileText(profile);
+    const std::string before = FileContents(profile);
     const auto mode = [&] {
         struct stat info {};
         stat(profile.c_str(), &info);
@@ -676,11 +664,11 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
         step.act();
         // The stores' own writes wait in the event queue.
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(FileText(profile), before);
+        EXPECT_EQ(FileContents(profile), before);
         EXPECT_EQ(mode(), 0444u);
     }
     EXPECT_FALSE(app_->SaveSettingsAtExit());
-    EXPECT_EQ(FileText(profile), before);
+    EXPECT_EQ(FileContents(profile), before);
     EXPECT_EQ(mode(), 0444u);
     const auto boxes = recorder.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -689,7 +677,7 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
     // Writable again, nothing chosen meanwhile is lost.
     ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
     EXPECT_TRUE(app_->SaveSettingsAtExit());
-    const std::string after = FileText(profile);
+    const std::string after = FileContents(profile);
     for (const char* line : {"Tab=3", "Pane=3", "Active=1", "Bars=4"})
         EXPECT_NE(after.find(line), std::string::npos) << line << " missing: " << after;
 }
@@ -755,7 +743,7 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         QCoreApplication::sendPostedEvents();
 
         const std::string aside = profile + ".untrusted";
-        const std::string goesOn = FileText(profile);
+        const std::string goesOn = FileContents(profile);
         struct stat info {};
         ASSERT_EQ(stat(profile.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -775,14 +763,14 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         for (const auto& place : places)
             EXPECT_EQ(goesOn.find(place.value), std::string::npos) << goesOn;
         EXPECT_NE(goesOn.find("UserName=alice"), std::string::npos) << goesOn;
-        EXPECT_EQ(FileText(aside), planted) << "kept as found";
+        EXPECT_EQ(FileContents(aside), planted) << "kept as found";
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].text.find(refusal), std::string::npos) << notices[0].text;
         EXPECT_NE(notices[0].text.find("\"" + aside + "\""), std::string::npos) << notices[0].text;
         // Set again by the operator, in the file that is theirs alone now: used.
         ASSERT_TRUE(app_->WriteProfileStringA("Audio", "MixerCommand", "pavucontrol"));
         EXPECT_EQ(app_->GetProfileStringA("Audio", "MixerCommand", ""), "pavucontrol");
-        EXPECT_NE(FileText(profile).find("MixerCommand=pavucontrol"), std::string::npos);
+        EXPECT_NE(FileContents(profile).find("MixerCommand=pavucontrol"), std::string::npos);
     }
     // A profile not there yet is judged by its folder as found, not as the program's first write
     // leaves it (the user's alone).
@@ -824,7 +812,7 @@ TEST_F(ScanAppTest, APlantedProfileThatCannotBePutBackIsNamedWhereItIs) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(mixer, "");
     EXPECT_FALSE(FileExists(profile));
-    EXPECT_EQ(FileText(profile + ".untrusted"), planted) << "kept whole";
+    EXPECT_EQ(FileContents(profile + ".untrusted"), planted) << "kept whole";
     std::vector<std::string> notices;
     for (const auto& box : recorder.Boxes())
         if (box.text.find("not used") != std::string::npos) notices.push_back(box.text);

@@ -1,5 +1,6 @@
 #include "dravik/object_file.h"
 
+#include "testing/file_contents.h"
 #include "testing/refused_rename.h"
 #include "testing/temporary_home.h"
 
@@ -7,17 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::string Text(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A file set aside goes to the first free name beside it, and a name another process takes in
 // the moment before the move is passed over, never replaced: with the file system's no-replace
@@ -37,9 +30,9 @@ TEST(SetFileAside, ANameTakenJustBeforeTheMoveIsPassedOverNotReplaced) {
         TakenBeforeMove().clear();
         EXPECT_EQ(status, FILE_OK);
         EXPECT_EQ(kept, path + ".old3");
-        EXPECT_EQ(Text(path + ".old"), "kept earlier");
-        EXPECT_EQ(Text(path + ".old2"), "taken meanwhile");
-        EXPECT_EQ(Text(path + ".old3"), "ours");
+        EXPECT_EQ(FileContents(path + ".old"), "kept earlier");
+        EXPECT_EQ(FileContents(path + ".old2"), "taken meanwhile");
+        EXPECT_EQ(FileContents(path + ".old3"), "ours");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }

@@ -1,5 +1,6 @@
 #include "dravik/settings_text.h"
 
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,8 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 // The values a profile holds, and the ones a hand-edited or older file may: each must come back
 // from the file as QSettings reads it, byte for byte as QSettings itself writes it.
@@ -71,7 +64,7 @@ TEST(SettingsTextTest, TheTextIsWhatQSettingsWritesAndReadsBackEveryValue) {
         ASSERT_EQ(writer.status(), QSettings::NoError);
     }
     const QByteArray ours = SettingsFileText(values);
-    EXPECT_EQ(ours.toStdString(), FileBytes(byQt));
+    EXPECT_EQ(ours.toStdString(), FileContents(byQt));
     // A profile QSettings wrote reads as the same values.
     SettingsValues fromQt;
     ASSERT_EQ(ReadSettingsFile(byQt, &fromQt), "");

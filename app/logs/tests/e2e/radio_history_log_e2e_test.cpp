@@ -1,17 +1,14 @@
 // The history log of a radio window on the sample configuration: the simulated receiver's hits
 // reach the log's text and dBASE files through the hooks the logs module installs, and the
 // window's command 27021 opens the log's settings.
-#include "../log_file_contents.h"
 #include "radio/tests/e2e/radio_window_fixture.h"
 
 #include "logs/hist_log.h"
 #include "logs/logs_module.h"
 
 #include "dravik/log_objects.h"
+#include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -42,11 +39,11 @@ TEST_F(RadioWindowTest, TheReceiversHitsReachTheHistoryLogFiles) {
     ASSERT_TRUE(RunUntil(
         [&] {
             log->OnTimer();
-            return !ReadFile(text).empty();
+            return !FileContents(text).empty();
         },
         10000))
         << "no hit reached the text log";
-    EXPECT_EQ(ReadFile(text).rfind("Veltrim       SIMVHF-1 ", 0), 0u) << ReadFile(text);
+    EXPECT_EQ(FileContents(text).rfind("Veltrim       SIMVHF-1 ", 0), 0u) << FileContents(text);
     EXPECT_GE(log->m_recordset->RecordCount(), 1);
     EXPECT_EQ(log->m_recordset->GetFieldValue(0, "RADIO"), "SIMVHF-1");
 

@@ -17,6 +17,7 @@
 #include "shell/app_classes.h"
 #include "shell/resource.h"
 #include "shell/tab_view_container.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
@@ -30,9 +31,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -337,12 +336,6 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
         ASSERT_FALSE(entries.empty());
         ASSERT_EQ(WriteObjectFile(list, *roster), FILE_OK);
     }
-    const auto contents = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    };
 
     CTrafficFrame* frame = OpenOn(vhf, list.c_str());
     ASSERT_NE(frame, nullptr);
@@ -379,7 +372,7 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
         SCOPED_TRACE(c.name);
         if (!disk.Mounted() && std::string(c.name) == "a full disk") continue; // no tmpfs without root
         countACall();
-        const std::string entryBefore = contents(entry), listBefore = contents(list);
+        const std::string entryBefore = FileContents(entry), listBefore = FileContents(list);
         c.fail();
         dialogs.Clear();
         for (int box = 0; box < 8; ++box)
@@ -392,9 +385,9 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
                    box.text.find(c.reason) != std::string::npos;
         });
         EXPECT_TRUE(told) << (boxes.empty() ? std::string("no box") : boxes.front().text);
-        EXPECT_TRUE(contents(entry) == entryBefore) << "the old file keeps every byte";
+        EXPECT_TRUE(FileContents(entry) == entryBefore) << "the old file keeps every byte";
         if (c.listFails) {
-            EXPECT_TRUE(contents(list) == listBefore) << "the old list keeps every byte";
+            EXPECT_TRUE(FileContents(list) == listBefore) << "the old list keeps every byte";
         }
 
         // The close asks rather than losing them; called off, the window keeps them.

@@ -8,6 +8,7 @@
 #include "profile_editor/settings_grids.h"
 #include "profile_editor/weather_settings.h"
 #include "shell/rig.h"
+#include "testing/file_contents.h"
 #include "testing/uniden_gss_emulator.h"
 #include "transfer/transfer_dialogs.h"
 #include "win/ini.h"
@@ -16,8 +17,6 @@
 #include "engine/scan_api.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -148,10 +147,6 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
         namespace c = search_settings_layout;
         return BlobNumber(*Profile()->FetchBlob(c::kKind, 0xFF, c::kSize), c::kRecord.At(1, c::kStride));
     };
-    const auto fileBytes = [&] {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     // Written with the Systems tab's Record option and the choice for the systems the scanner
     // already holds.
     const auto writeToScanner = [&](BOOL recordOption, int overwrite) {
@@ -169,19 +164,19 @@ TEST_F(ProfileScannerTest, AfterAWholeTransferTheWindowShowsTheProfileAndSaysThe
 
     // The read is not saved yet: the write (erasing first, which gives every system a new index)
     // leaves the profile changed and its file as it was.
-    const std::string unsaved = fileBytes();
+    const std::string unsaved = FileContents(path);
     ASSERT_TRUE(document->IsModified());
     writeToScanner(FALSE, 2);
     EXPECT_TRUE(document->IsModified());
-    EXPECT_EQ(fileBytes(), unsaved);
+    EXPECT_EQ(FileContents(path), unsaved);
 
     // Saved: whether the write changed the profile's file; the profile is left with nothing to save.
     ASSERT_TRUE(document->OnSaveDocument(path.c_str()));
     const auto writeBack = [&](BOOL recordOption, int overwrite) {
-        const std::string saved = fileBytes();
+        const std::string saved = FileContents(path);
         writeToScanner(recordOption, overwrite);
         EXPECT_FALSE(document->IsModified());
-        return fileBytes() != saved;
+        return FileContents(path) != saved;
     };
     EXPECT_FALSE(writeBack(FALSE, 0)) << "the scanner holds what the profile holds";
     EXPECT_EQ(searchRecord(), 0u);

@@ -84,11 +84,14 @@ protected:
     static CVeltrimApp& app() { return *PulledCableProgram::program.app; }
     static SerialAdapter<PcrEmulator>& adapter() { return *PulledCableProgram::adapter; }
 
-    // The radio window on the rig's first scan list, as Radio Control opens it.
+    // The radio window on a rig's first scan list, as Radio Control opens it.
+    static CRadioFrame* OpenRadioControl(Rig* radio) {
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(radio->FileStem() + ".qws");
+        if (radio->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) radio->CreateEzSearchList(nullptr);
+        return PulledCableProgram::program.OpenRadioWindow(radio, path);
+    }
     void Open() {
-        const std::string path = CScanApp::GetScanApp()->MakeDocPath(rig->FileStem() + ".qws");
-        if (rig->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) rig->CreateEzSearchList(nullptr);
-        frame = PulledCableProgram::program.OpenRadioWindow(rig, path);
+        frame = OpenRadioControl(rig);
         ASSERT_NE(frame, nullptr);
         alive = frame->LifeToken();
         view = frame->GetRadioView();
@@ -140,10 +143,50 @@ protected:
         ProcessPendingEvents();
     }
 
+    // The second radio's window beside the first, its engine open.
+    void OpenSecond() {
+        second = FindRigByName(kSecondRigName);
+        ASSERT_NE(second, nullptr);
+        other = OpenRadioControl(second);
+        ASSERT_NE(other, nullptr);
+        otherAlive = other->LifeToken();
+        ASSERT_TRUE(second->IsEngineOpenFor(other));
+    }
+    // Both cables are pulled; once both redial waits are up, `look` sees them (`poll` looks
+    // for them), then each wait is given its ticks.
+    static void PullBoth(QTimer& poll, std::function<void(const std::vector<CReDialWait*>&)> look = {}) {
+        QObject::connect(&poll, &QTimer::timeout, [&poll, look] {
+            std::vector<CReDialWait*> waits;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* wait = dynamic_cast<CReDialWait*>(CWnd::FromWidget(widget));
+                    wait && widget->isVisible())
+                    waits.push_back(wait);
+            if (waits.size() < 2) return;
+            poll.stop();
+            if (look) look(waits);
+            for (CReDialWait* wait : waits)
+                for (int i = 0; i < kReDialTicks; ++i)
+                    wait->SendMessage(WM_TIMER, kReDialTimer, 0);
+        });
+        poll.start(10);
+        adapter().Pull();
+        PulledCableProgram::secondAdapter->Pull();
+    }
+    // The second window closed and both cables back.
+    void CloseSecondAndPlugBothIn() {
+        if (*otherAlive && other->GetSafeHwnd()) other->DestroyWindow();
+        adapter().PlugIn();
+        PulledCableProgram::secondAdapter->PlugIn();
+        ProcessPendingEvents();
+    }
+
     Rig* rig = nullptr;
     CRadioFrame* frame = nullptr;
     CRadioView* view = nullptr;
     std::shared_ptr<const bool> alive;
+    Rig* second = nullptr;
+    CRadioFrame* other = nullptr;
+    std::shared_ptr<const bool> otherAlive;
 };
 
 TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceItIsBack) {
@@ -266,14 +309,7 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
 TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Scan());
-    Rig* second = FindRigByName(kSecondRigName);
-    ASSERT_NE(second, nullptr);
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath(second->FileStem() + ".qws");
-    if (second->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) second->CreateEzSearchList(nullptr);
-    CRadioFrame* other = PulledCableProgram::program.OpenRadioWindow(second, path);
-    ASSERT_NE(other, nullptr);
-    const auto otherAlive = other->LifeToken();
-    ASSERT_TRUE(second->IsEngineOpenFor(other));
+    ASSERT_NO_FATAL_FAILURE(OpenSecond());
     DialogRecorder& boxes = *PulledCableProgram::program.boxes;
     boxes.Clear();
 
@@ -284,26 +320,13 @@ TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
     };
     std::vector<Seen> seen;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        std::vector<CReDialWait*> waits;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* wait = dynamic_cast<CReDialWait*>(CWnd::FromWidget(widget));
-                wait && widget->isVisible())
-                waits.push_back(wait);
-        if (waits.size() < 2) return;
-        poll.stop();
+    PullBoth(poll, [&seen](const std::vector<CReDialWait*>& waits) {
         for (CReDialWait* wait : waits) {
             CString name;
             wait->GetDlgItemText(IDC_REDIAL_NAME, name);
             seen.push_back({std::string(name), wait->GetWidget()->frameGeometry()});
         }
-        for (CReDialWait* wait : waits)
-            for (int i = 0; i < kReDialTicks; ++i)
-                wait->SendMessage(WM_TIMER, kReDialTimer, 0);
     });
-    poll.start(10);
-    adapter().Pull();
-    PulledCableProgram::secondAdapter->Pull();
     ASSERT_TRUE(RunUntil([&] { return !seen.empty() && boxes.Boxes().size() >= 2; }, 20000))
         << "the two waits and the two failures";
     ProcessPendingEvents();
@@ -326,10 +349,7 @@ TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, (std::vector<std::string>{kRigName, kSecondRigName})) << "each failure names its radio";
 
-    if (*otherAlive && other->GetSafeHwnd()) other->DestroyWindow();
-    adapter().PlugIn();
-    PulledCableProgram::secondAdapter->PlugIn();
-    ProcessPendingEvents();
+    CloseSecondAndPlugBothIn();
 }
 
 // Two radios lost together while the operator leaves the first failure's box unanswered: the
@@ -338,14 +358,7 @@ TEST_F(PulledCableTest, RadiosLostAtOnceEachShowTheirOwnWaitAndFailure) {
 TEST_F(PulledCableTest, ARadiosFailureShowsWhileAnotherRadiosBoxIsStillUp) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Scan());
-    Rig* second = FindRigByName(kSecondRigName);
-    ASSERT_NE(second, nullptr);
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath(second->FileStem() + ".qws");
-    if (second->CheckScanList(int(IDR_RADIO_CONTROL), path) != 0) second->CreateEzSearchList(nullptr);
-    CRadioFrame* other = PulledCableProgram::program.OpenRadioWindow(second, path);
-    ASSERT_NE(other, nullptr);
-    const auto otherAlive = other->LifeToken();
-    ASSERT_TRUE(second->IsEngineOpenFor(other));
+    ASSERT_NO_FATAL_FAILURE(OpenSecond());
 
     // The first box is left up until the second shows (or the limit passes).
     std::vector<std::string> shown;
@@ -356,23 +369,8 @@ TEST_F(PulledCableTest, ARadiosFailureShowsWhileAnotherRadiosBoxIsStillUp) {
             if (shown.size() == 1) secondOverFirst = RunUntil([&] { return shown.size() >= 2; }, 20000);
             return IDOK;
         });
-    // Both waits up, each given its ticks.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        std::vector<CReDialWait*> waits;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* wait = dynamic_cast<CReDialWait*>(CWnd::FromWidget(widget));
-                wait && widget->isVisible())
-                waits.push_back(wait);
-        if (waits.size() < 2) return;
-        poll.stop();
-        for (CReDialWait* wait : waits)
-            for (int i = 0; i < kReDialTicks; ++i)
-                wait->SendMessage(WM_TIMER, kReDialTimer, 0);
-    });
-    poll.start(10);
-    adapter().Pull();
-    PulledCableProgram::secondAdapter->Pull();
+    PullBoth(poll);
     const bool both = RunUntil([&] { return shown.size() >= 2; }, 40000);
     poll.stop();
     ProcessPendingEvents();
@@ -383,10 +381,7 @@ TEST_F(PulledCableTest, ARadiosFailureShowsWhileAnotherRadiosBoxIsStillUp) {
     for (const std::string& text : shown)
         EXPECT_NE(text.find("Engine Open"), std::string::npos) << text;
 
-    if (*otherAlive && other->GetSafeHwnd()) other->DestroyWindow();
-    adapter().PlugIn();
-    PulledCableProgram::secondAdapter->PlugIn();
-    ProcessPendingEvents();
+    CloseSecondAndPlugBothIn();
 }
 
 } // namespace

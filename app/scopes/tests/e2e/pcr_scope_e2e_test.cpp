@@ -32,7 +32,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,10 +46,7 @@ public:
     void SetUp() override {
         home = std::make_unique<TemporaryVeltrimHome>();
         radio = std::make_unique<PcrEmulator>(9600);
-        std::ifstream sample(SamplesFolder() + "/Veltrim.ini");
-        std::stringstream text;
-        text << sample.rdbuf();
-        std::string ini = text.str();
+        std::string ini = SampleConfigurationText();
         const auto replace = [&ini](const std::string& from, const std::string& to) {
             const std::size_t at = ini.find(from);
             ASSERT_NE(at, std::string::npos) << from;

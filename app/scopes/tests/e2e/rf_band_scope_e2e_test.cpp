@@ -14,6 +14,7 @@
 #include "scopes/scopes_module.h"
 #include "scopes/sweep_record.h"
 #include "shell/resource.h"
+#include "testing/file_contents.h"
 #include "testing/ui/alarm_window.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -26,8 +27,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -321,11 +320,9 @@ TEST_F(RFBandScopeTest, AHitLogsItselfTunesToTheStepAndHoldsAndTheListsComeFromT
 
     // The alert's entry in the log's text form.
     view->m_alertLog.Commit(1);
-    std::ifstream file(app.MakeDocPath("alerts.txt"));
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("RF Band Scope Alert"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("25.045000"), std::string::npos) << text.str();
+    const std::string text = FileContents(app.MakeDocPath("alerts.txt"));
+    EXPECT_NE(text.find("RF Band Scope Alert"), std::string::npos) << text;
+    EXPECT_NE(text.find("25.045000"), std::string::npos) << text;
 
     // Tune on alert switched off ends the pause at once.
     view->m_tuneOnAlert.SetActiveNoEvent(FALSE);

@@ -10,6 +10,7 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "instruments/dispids.h"
+#include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/queued_input.h"
 #include "testing/uniden_tt_emulator.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -95,6 +95,60 @@ protected:
         });
     }
 
+    // The question of how many memories to read: answers `count`.
+    static void AnswerTransferMap(int count) {
+        WhenShown<CTransferMap>([count](CTransferMap& map) {
+            map.SetDlgItemInt(IDC_MAP_COUNT, UINT(count), FALSE);
+            map.OnOK();
+        });
+    }
+
+    // An empty group of radio type `type`, its banks and channels made.
+    static std::unique_ptr<Group> EmptyGroup(int type) {
+        const std::unique_ptr<Radio> radio(Radio::CreateRadio(type));
+        return std::unique_ptr<Group>(radio->ConstructEmptyGroup(1));
+    }
+    // Channel `i` of the group's first bank.
+    static Chan* FirstBankChannel(Group& group, std::size_t i) {
+        return dynamic_cast<Chan*>(dynamic_cast<Bank*>(group.Banks().at(0))->Channels().at(i));
+    }
+    // The frequency of channel `i` of the first bank of the group the file at `path` holds; none
+    // when it holds no group.
+    static std::optional<DWORD> SavedFrequency(const std::string& path, std::size_t i) {
+        File saved(path, FILE_MODE_READ);
+        saved.abandon();
+        auto* group = dynamic_cast<Group*>(saved.GetObject());
+        if (group == nullptr) return std::nullopt;
+        return FirstBankChannel(*group, i)->parm.frequency;
+    }
+    // The group of the first entry of the scan list the window shows, if it is one.
+    static Group* ShownGroup(CRadioFrame* frame) {
+        Roster* shown = frame->RadioRoster();
+        auto* first = shown && !shown->List().empty() ? dynamic_cast<Slot*>(shown->List().front()) : nullptr;
+        return first ? dynamic_cast<Group*>(first->m_object) : nullptr;
+    }
+
+    // The simulated receiver's window with the group file <name> (`groupPath`), written from
+    // `sample`, put first in its scan list.
+    struct GroupFileWindow {
+        CRadioFrame* frame = nullptr;
+        Roster* roster = nullptr;
+        Slot* entry = nullptr;
+    };
+    void OpenOnGroupFile(const std::string& name, const Group& sample, GroupFileWindow& opened) {
+        opened.frame = Open(vhf);
+        ASSERT_NE(opened.frame, nullptr);
+        opened.roster = opened.frame->RadioRoster();
+        ASSERT_NE(opened.roster, nullptr);
+        groupPath = CScanApp::GetScanApp()->MakeDocPath(name);
+        ASSERT_EQ(WriteObjectFile(groupPath, sample), FILE_OK);
+        opened.entry = new Slot;
+        opened.entry->m_typeCode = OBJECT_TYPE_GROUP;
+        opened.entry->m_path = groupPath;
+        ASSERT_EQ(opened.entry->Load(0), FILE_OK);
+        opened.roster->AddObject(opened.entry, 0);
+    }
+
     std::unique_ptr<Rig> scannerRig;
     std::string groupPath;
 };
@@ -111,11 +165,6 @@ template <class Box> void ExpectOnlyTheUploadsOwnBoxes(const std::vector<Box>& b
     EXPECT_TRUE(completed) << "the upload ends with the count of what came";
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromTheRadio) {
     // What the simulated receiver holds: two memories.
     const DWORD frequencies[] = {146520000, 0, 156800000};
@@ -125,25 +174,18 @@ TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromThe
     ASSERT_NE(frame, nullptr);
     Roster* roster = frame->RadioRoster();
     ASSERT_NE(roster, nullptr);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
-    std::unique_ptr<Group> group(radio->ConstructEmptyGroup(1));
-    group->m_radioType = 1;
+    const std::unique_ptr<Group> group = EmptyGroup(1);
     auto* slot = new Slot;
     slot->m_typeCode = OBJECT_TYPE_GROUP;
     slot->m_object = group.get();
     roster->AddObject(slot, 0); // the first entry
 
-    WhenShown<CTransferMap>([](CTransferMap& map) {
-        map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
-        map.OnOK();
-    });
+    AnswerTransferMap(3);
     frame->SendMessage(WM_COMMAND, 28550, 0);
 
     for (std::size_t i = 0; i < std::size(frequencies); ++i) {
         SCOPED_TRACE(i);
-        auto* bank = dynamic_cast<Bank*>(group->Banks().at(0));
-        ASSERT_NE(bank, nullptr);
-        auto* channel = dynamic_cast<Chan*>(bank->Channels().at(i));
+        const Chan* channel = FirstBankChannel(*group, i);
         ASSERT_NE(channel, nullptr);
         EXPECT_EQ(channel->parm.frequency, frequencies[i]);
     }
@@ -158,46 +200,19 @@ TEST_F(RadioWindowUploadTest, TheUploadCommandFillsTheScanListsFirstGroupFromThe
 TEST_F(RadioWindowUploadTest, TheGroupReadFromTheRadioIsWhatTheReopenedEntryShows) {
     const DWORD memory[] = {162550000};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
+    const std::unique_ptr<Group> sample = EmptyGroup(1);
+    FirstBankChannel(*sample, 0)->parm.frequency = 146000000;
+    GroupFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenOnGroupFile("Uploaded.qwg", *sample, window));
 
-    CRadioFrame* frame = Open(vhf);
-    ASSERT_NE(frame, nullptr);
-    Roster* roster = frame->RadioRoster();
-    ASSERT_NE(roster, nullptr);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = 1;
-    dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0))->parm.frequency =
-        146000000;
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Uploaded.qwg");
-    ASSERT_EQ(WriteObjectFile(path, *sample), FILE_OK);
-    auto* slot = new Slot;
-    slot->m_typeCode = OBJECT_TYPE_GROUP;
-    slot->m_path = path;
-    ASSERT_EQ(slot->Load(0), FILE_OK);
-    roster->AddObject(slot, 0);
+    AnswerTransferMap(1);
+    window.frame->SendMessage(WM_COMMAND, 28550, 0);
 
-    WhenShown<CTransferMap>([](CTransferMap& map) {
-        map.SetDlgItemInt(IDC_MAP_COUNT, 1, FALSE);
-        map.OnOK();
-    });
-    frame->SendMessage(WM_COMMAND, 28550, 0);
-
-    File saved(path, FILE_MODE_READ);
-    ASSERT_EQ(saved.Status(), FILE_OK);
-    auto* group = dynamic_cast<Group*>(saved.GetObject());
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(
-        dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(0))->parm.frequency,
-        162550000u);
-    saved.abandon();
-    auto* shown = dynamic_cast<Group*>(slot->m_object);
-    if (shown != nullptr) {
-        EXPECT_EQ(
-            dynamic_cast<Chan*>(dynamic_cast<Bank*>(shown->Banks().at(0))->Channels().at(0))->parm.frequency,
-            162550000u);
-    }
+    EXPECT_EQ(SavedFrequency(groupPath, 0), 162550000u);
+    if (auto* shown = dynamic_cast<Group*>(window.entry->m_object))
+        EXPECT_EQ(FirstBankChannel(*shown, 0)->parm.frequency, 162550000u);
     ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
-    roster->RemoveObject(slot);
+    window.roster->RemoveObject(window.entry);
 }
 
 // A PRO-2052 behind a pseudo-terminal, its window opened on a scan list whose first entry is a
@@ -208,11 +223,8 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
     UnidenTtEmulator::Memory fire;
     fire.frequency = 154430000;
     scanner.SetMemory(2, fire);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = 43;
-    dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(1))->parm.frequency =
-        146000000;
+    const std::unique_ptr<Group> sample = EmptyGroup(43);
+    FirstBankChannel(*sample, 1)->parm.frequency = 146000000;
     const std::string listPath = WritePro2052List(scanner, "Pro2052", *sample);
     ASSERT_FALSE(listPath.empty());
     CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
@@ -220,22 +232,10 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
     AnswerBankSelect(1, false);
     frame->SendMessage(WM_COMMAND, 28550, 0);
 
-    File saved(groupPath, FILE_MODE_READ);
-    ASSERT_EQ(saved.Status(), FILE_OK);
-    auto* group = dynamic_cast<Group*>(saved.GetObject());
-    ASSERT_NE(group, nullptr);
-    auto* bank = dynamic_cast<Bank*>(group->Banks().at(0));
-    EXPECT_EQ(dynamic_cast<Chan*>(bank->Channels().at(1))->parm.frequency, 154430000u);
-    saved.abandon();
-    Roster* shown = frame->RadioRoster();
-    ASSERT_NE(shown, nullptr);
-    auto* first = shown->List().empty() ? nullptr : dynamic_cast<Slot*>(shown->List().front());
-    ASSERT_NE(first, nullptr);
-    auto* reopened = dynamic_cast<Group*>(first->m_object);
+    EXPECT_EQ(SavedFrequency(groupPath, 1), 154430000u);
+    Group* reopened = ShownGroup(frame);
     ASSERT_NE(reopened, nullptr) << "the window shows the entry again";
-    EXPECT_EQ(
-        dynamic_cast<Chan*>(dynamic_cast<Bank*>(reopened->Banks().at(0))->Channels().at(1))->parm.frequency,
-        154430000u);
+    EXPECT_EQ(FirstBankChannel(*reopened, 1)->parm.frequency, 154430000u);
     ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
     CloseScanner(frame);
 }
@@ -244,15 +244,13 @@ TEST_F(RadioWindowUploadTest, APro2052UploadIsWhatTheWindowShowsAfterwards) {
 // keeps every byte it had, and the operator reads that nothing was saved.
 TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
     UnidenTtEmulator scanner("PRO-2052", 3);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(43));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = 43;
+    const std::unique_ptr<Group> sample = EmptyGroup(43);
     for (Object* bank : sample->Banks())
         for (Object* channel : dynamic_cast<Bank*>(bank)->Channels())
             dynamic_cast<Chan*>(channel)->parm.frequency = 146000000;
     const std::string listPath = WritePro2052List(scanner, "Pulled", *sample);
     ASSERT_FALSE(listPath.empty());
-    const std::string before = ReadWholeFile(groupPath);
+    const std::string before = FileContents(groupPath);
     ASSERT_FALSE(before.empty());
     CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
@@ -265,7 +263,7 @@ TEST_F(RadioWindowUploadTest, AnUploadCutOffMidWayLeavesTheGroupFileAsItWas) {
     frame->SendMessage(WM_COMMAND, 28550, 0);
     pull.join();
 
-    EXPECT_TRUE(ReadWholeFile(groupPath) == before) << "the group file is byte-identical";
+    EXPECT_TRUE(FileContents(groupPath) == before) << "the group file is byte-identical";
     bool told = false;
     for (const auto& box : dialogs.Boxes())
         told = told || (box.caption == "Upload Memory" &&
@@ -319,17 +317,13 @@ std::shared_ptr<bool> ClickStopAtBank(const std::string& bank) {
 TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas) {
     constexpr int kBc785d = 63;
     UnidenTtEmulator emulator("BC785D", 5);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(kBc785d));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = kBc785d;
-    Chan* kept = dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0));
-    ASSERT_NE(kept, nullptr);
-    kept->parm.frequency = 162400000;
+    const std::unique_ptr<Group> sample = EmptyGroup(kBc785d);
+    FirstBankChannel(*sample, 0)->parm.frequency = 162400000;
     const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Stopped", *sample);
     ASSERT_FALSE(listPath.empty());
     const auto listEntriesBefore = ListEntries(listPath);
     ASSERT_FALSE(listEntriesBefore.empty());
-    const std::string before = ReadWholeFile(groupPath);
+    const std::string before = FileContents(groupPath);
     ASSERT_FALSE(before.empty());
     CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
@@ -338,7 +332,7 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     frame->SendMessage(WM_COMMAND, 28550, 0);
 
     EXPECT_TRUE(*clicked) << "the progress dialog reached bank 2";
-    EXPECT_TRUE(ReadWholeFile(groupPath) == before) << "the group file is byte-identical";
+    EXPECT_TRUE(FileContents(groupPath) == before) << "the group file is byte-identical";
     bool told = false;
     for (const auto& box : dialogs.Boxes()) {
         EXPECT_NE(box.caption, "Transfer Complete");
@@ -349,14 +343,9 @@ TEST_F(RadioWindowUploadTest, StopClickedDuringAnUploadLeavesTheGroupFileAsItWas
     // The list may be saved with the window's own settings of its entry, but it names the
     // same group file, which holds nothing the radio said.
     EXPECT_EQ(ListEntries(listPath), listEntriesBefore);
-    Roster* shown = frame->RadioRoster();
-    ASSERT_NE(shown, nullptr);
-    auto* first = shown->List().empty() ? nullptr : dynamic_cast<Slot*>(shown->List().front());
-    auto* group = first ? dynamic_cast<Group*>(first->m_object) : nullptr;
+    Group* group = ShownGroup(frame);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(
-        dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(0))->parm.frequency,
-        162400000u)
+    EXPECT_EQ(FirstBankChannel(*group, 0)->parm.frequency, 162400000u)
         << "the window shows the group as it was";
     EXPECT_TRUE(frame->IsWindowEnabled());
     CloseScanner(frame);
@@ -376,31 +365,19 @@ TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
          {Case{"stopped", true, false}, Case{"stopped over an unsaved change", true, true},
           Case{"cancelled", false, false}, Case{"cancelled over an unsaved change", false, true}}) {
         UnidenTtEmulator emulator("BC785D", 5);
-        std::unique_ptr<Radio> radio(Radio::CreateRadio(kBc785d));
-        std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-        sample->m_radioType = kBc785d;
-        dynamic_cast<Chan*>(dynamic_cast<Bank*>(sample->Banks().at(0))->Channels().at(0))->parm.frequency =
-            162400000;
+        const std::unique_ptr<Group> sample = EmptyGroup(kBc785d);
+        FirstBankChannel(*sample, 0)->parm.frequency = 162400000;
         const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Unchanged", *sample);
         ASSERT_FALSE(listPath.empty()) << c.name;
         CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
         ASSERT_NE(frame, nullptr) << c.name;
-        const std::string groupBefore = ReadWholeFile(groupPath);
-        const std::string listBefore = ReadWholeFile(listPath);
+        const std::string groupBefore = FileContents(groupPath);
+        const std::string listBefore = FileContents(listPath);
         ASSERT_FALSE(groupBefore.empty()) << c.name;
-        const auto shownGroup = [&]() -> Group* {
-            Roster* shown = frame->RadioRoster();
-            auto* first =
-                shown && !shown->List().empty() ? dynamic_cast<Slot*>(shown->List().front()) : nullptr;
-            return first ? dynamic_cast<Group*>(first->m_object) : nullptr;
-        };
-        const auto secondChannel = [&](Group* group) {
-            return dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(1));
-        };
-        Group* group = shownGroup();
+        Group* group = ShownGroup(frame);
         ASSERT_NE(group, nullptr) << c.name;
         if (c.edited) {
-            secondChannel(group)->parm.frequency = 155370000;
+            FirstBankChannel(*group, 1)->parm.frequency = 155370000;
             frame->RadioDocument()->SetModifiedFlag(TRUE);
         }
         std::shared_ptr<bool> clicked;
@@ -413,18 +390,17 @@ TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
         frame->SendMessage(WM_COMMAND, 28550, 0);
         if (clicked) EXPECT_TRUE(*clicked) << c.name << ": the progress dialog reached bank 2";
 
-        EXPECT_TRUE(ReadWholeFile(groupPath) == groupBefore)
-            << c.name << ": the group file is byte-identical";
-        EXPECT_TRUE(ReadWholeFile(listPath) == listBefore) << c.name << ": the list file is byte-identical";
-        ASSERT_EQ(shownGroup(), group) << c.name << ": the window shows the group it had";
-        EXPECT_EQ(secondChannel(group)->parm.frequency, c.edited ? 155370000u : 0u) << c.name;
+        EXPECT_TRUE(FileContents(groupPath) == groupBefore) << c.name << ": the group file is byte-identical";
+        EXPECT_TRUE(FileContents(listPath) == listBefore) << c.name << ": the list file is byte-identical";
+        ASSERT_EQ(ShownGroup(frame), group) << c.name << ": the window shows the group it had";
+        EXPECT_EQ(FirstBankChannel(*group, 1)->parm.frequency, c.edited ? 155370000u : 0u) << c.name;
         EXPECT_EQ(frame->RadioDocument()->IsModified() != FALSE, c.edited) << c.name;
         if (!c.edited) {
             // The window scans again, and nothing is saved for it.
             frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
             ProcessPendingEvents();
-            EXPECT_TRUE(ReadWholeFile(groupPath) == groupBefore) << c.name << ": the group file after Resume";
-            EXPECT_TRUE(ReadWholeFile(listPath) == listBefore) << c.name << ": the list file after Resume";
+            EXPECT_TRUE(FileContents(groupPath) == groupBefore) << c.name << ": the group file after Resume";
+            EXPECT_TRUE(FileContents(listPath) == listBefore) << c.name << ": the list file after Resume";
         }
         CloseScanner(frame);
     }
@@ -438,12 +414,9 @@ TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
 TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverTheOldChannels) {
     const DWORD nothing[] = {0, 0, 0};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(nothing));
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = 1;
-    auto* bank = dynamic_cast<Bank*>(sample->Banks().at(0));
+    const std::unique_ptr<Group> sample = EmptyGroup(1);
     for (std::size_t i = 0; i < 3; ++i) {
-        auto* channel = dynamic_cast<Chan*>(bank->Channels().at(i));
+        Chan* channel = FirstBankChannel(*sample, i);
         channel->parm.frequency = 162400000 + DWORD(i) * 25000;
         channel->parm.modulation = MOD_FM;
         channel->parm.step = 5000;
@@ -456,10 +429,7 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000)) << "the first refresh";
     const auto upload = [&] {
-        WhenShown<CTransferMap>([](CTransferMap& map) {
-            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
-            map.OnOK();
-        });
+        AnswerTransferMap(3);
         frame->SendMessage(WM_COMMAND, 28550, 0);
     };
     const auto toldEmpty = [&] {
@@ -470,15 +440,7 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
 
     // Paused.
     upload();
-    {
-        File saved(groupPath, FILE_MODE_READ);
-        auto* group = dynamic_cast<Group*>(saved.GetObject());
-        ASSERT_NE(group, nullptr);
-        EXPECT_EQ(
-            dynamic_cast<Chan*>(dynamic_cast<Bank*>(group->Banks().at(0))->Channels().at(1))->parm.frequency,
-            0u);
-        saved.abandon();
-    }
+    EXPECT_EQ(SavedFrequency(groupPath, 1), 0u);
     EXPECT_FALSE(frame->RadioDocument()->IsModified())
         << "the group's file was saved: nothing is left to save";
     EXPECT_EQ(Status(vhf).mode, 7);
@@ -538,20 +500,8 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
 TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
     const DWORD memory[] = {162550000};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
-    CRadioFrame* frame = Open(vhf);
-    ASSERT_NE(frame, nullptr);
-    Roster* roster = frame->RadioRoster();
-    ASSERT_NE(roster, nullptr);
-    std::unique_ptr<Radio> radio(Radio::CreateRadio(1));
-    std::unique_ptr<Group> sample(radio->ConstructEmptyGroup(1));
-    sample->m_radioType = 1;
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Filled by upload.qwg");
-    ASSERT_EQ(WriteObjectFile(path, *sample), FILE_OK);
-    auto* slot = new Slot;
-    slot->m_typeCode = OBJECT_TYPE_GROUP;
-    slot->m_path = path;
-    ASSERT_EQ(slot->Load(0), FILE_OK);
-    roster->AddObject(slot, 0);
+    GroupFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenOnGroupFile("Filled by upload.qwg", *EmptyGroup(1), window));
 
     auto named = std::make_shared<std::string>();
     auto poll = std::make_shared<QTimer>();
@@ -566,13 +516,10 @@ TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
         poll.reset();
     });
     poll->start();
-    WhenShown<CTransferMap>([](CTransferMap& map) {
-        map.SetDlgItemInt(IDC_MAP_COUNT, 1, FALSE);
-        map.OnOK();
-    });
-    frame->SendMessage(WM_COMMAND, 28550, 0);
+    AnswerTransferMap(1);
+    window.frame->SendMessage(WM_COMMAND, 28550, 0);
     EXPECT_EQ(*named, "Filled by upload.qwg");
-    roster->RemoveObject(slot);
+    window.roster->RemoveObject(window.entry);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/by_value.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -24,7 +25,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,10 +65,7 @@ protected:
         std::ofstream out(file_, std::ios::trunc);
         out << text;
     }
-    std::string ReadFile() const {
-        std::ifstream in(file_);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadFile() const { return FileContents(file_); }
     std::string Key(const char* section, const char* key, const char* missing = "<absent>") const {
         char value[512];
         GetPrivateProfileStringA(section, key, missing, value, sizeof value, File());

@@ -5,6 +5,7 @@
 #include "mfc/view.h"
 #include "platform/dravik/tests/object_samples.h"
 #include "platform/mfc/tests/ui_environment.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
@@ -16,18 +17,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RecordingView : public CView {
 public:
@@ -348,8 +342,8 @@ TEST_F(RosterEntriesTest, AnEntryThatCannotBeSavedIsNamedAndTheChangeIsKept) {
         fs::create_directories(fs::path(c.path).parent_path());
         doc.DeleteContents();
         MakeList(c.path, Path("fire.qwg"));
-        const std::string before = ReadAll(c.path);
-        const std::string listBefore = ReadAll(list);
+        const std::string before = FileContents(c.path);
+        const std::string listBefore = FileContents(list);
         // Grown well past what the disk has left, so the write cannot fit.
         for (int i = 0; i < 200; ++i)
             GroupOf(0)->List().at(0)->AddObject(samples::NewChan(uint32_t(100 + i)), 1);
@@ -377,9 +371,9 @@ TEST_F(RosterEntriesTest, AnEntryThatCannotBeSavedIsNamedAndTheChangeIsKept) {
         EXPECT_NE(boxes[1].text.find(c.path), std::string::npos) << boxes[1].text;
         EXPECT_NE(boxes[1].text.find(c.reason), std::string::npos) << boxes[1].text;
         if (!before.empty() && fs::exists(c.path)) {
-            EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+            EXPECT_TRUE(FileContents(c.path) == before) << "the old file keeps every byte";
         }
-        EXPECT_TRUE(ReadAll(list) == listBefore) << "the list is not written past the failure";
+        EXPECT_TRUE(FileContents(list) == listBefore) << "the list is not written past the failure";
         EXPECT_EQ(GroupOf(0)->List().at(0)->List().at(1)->m_name, "Weather Three");
 
         // Once the cause is gone, the same save writes the change.
