@@ -160,10 +160,13 @@ void CMixerView::HideStrip(int strip) {
 void CMixerView::MeasureStrip(int strip) {
     CWnd* group = GetDlgItem(int(GroupBox) + strip);
     if (!group) return;
-    CRect box, view;
+    // Measured from the view's client area, not its window: the view lays the client area out in
+    // its window only as it first shows, and a pane filled before that (restored with the frame)
+    // would come out a pixel larger than its strips.
+    CRect box;
     group->GetWindowRect(&box);
-    GetWindowRect(&view);
-    m_paneSize = CSize(box.right - view.left + 4, box.bottom - view.top + 4);
+    ScreenToClient(&box);
+    m_paneSize = CSize(box.right + 4, box.bottom + 4);
 }
 
 DWORD CMixerView::BindVolume(int strip, int kind, CiSliderX& slider) {
@@ -265,9 +268,11 @@ CSize CMixerView::GetPaneSize() {
     return size;
 }
 
-// The main frame's pane of this view takes the strips' size.
+// The main frame's pane of this view takes the strips' size. The frame is the one holding the
+// view: a pane restored with the frame's layout is filled while the frame is still being made,
+// before the application knows it as its main window.
 void CMixerView::FitPane() {
-    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    auto* main = dynamic_cast<CMainFrame*>(GetTopLevelFrame());
     if (!main) return;
     CDockingPane* pane = main->paneManager.FindPane(UINT(GetDlgCtrlID()));
     if (!pane) return;

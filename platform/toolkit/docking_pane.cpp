@@ -466,6 +466,10 @@ void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
                 : DockDirection::Left;
         window->addDockWidget(DockAreaOf(edge), pane->dock_);
         const bool floating = saved.value("floating").toBool(false);
+        // Floating makes the pane a window of its own, which Qt shows at once unless it is
+        // hidden: before the frame, its owner would not yet be a window the window manager
+        // knows, and the pane would not be kept in front of it.
+        if (floating && !window->isVisible()) pane->dock_->hide();
         pane->dock_->setFloating(floating);
         if (floating) {
             const QRect place(saved.value("x").toInt(0), saved.value("y").toInt(0),
@@ -502,9 +506,11 @@ void CDockingPaneManager::ShowWithSite(CDockingPane* pane) {
     QPointer<QDockWidget> dock = pane->dock_;
     watcher->shown = [this, pane, dock, window] {
         if (!dock || pane->hidden_ || !dock->isFloating()) return;
-        dock->show();
+        // The owner goes out with the pane's first showing: the window manager reads it then.
+        dock->winId();
         if (QWindow* own = dock->windowHandle(); own && window->windowHandle())
             own->setTransientParent(window->windowHandle());
+        dock->show();
         dock->raise();
         FitPanesToScreen();
     };

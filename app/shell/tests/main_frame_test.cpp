@@ -15,6 +15,7 @@
 #include "testing/temporary_home.h"
 #include "win/ini.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -82,6 +83,31 @@ protected:
 BEGIN_MESSAGE_MAP(FloatingFrame, CDockingFrameWnd)
 ON_COMMAND(kFloatingCommand, OnFloatingCommand)
 END_MESSAGE_MAP()
+
+// Every floating pane coming up, as the window manager sees it: whether its frame was up
+// already, and whether the pane named the frame as its owner then. The window manager keeps a
+// pane in front of its frame only when both hold as the pane comes up.
+class FloatingPaneShows : public QObject {
+public:
+    struct Show {
+        bool frameUp = false;
+        bool ownedByFrame = false;
+    };
+    std::vector<Show> shows;
+
+    FloatingPaneShows() { qApp->installEventFilter(this); }
+    ~FloatingPaneShows() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* dock = qobject_cast<QDockWidget*>(object);
+        if (event->type() != QEvent::Show || !dock || !dock->isWindow()) return false;
+        const QWidget* frame = dock->parentWidget();
+        shows.push_back({frame && frame->isVisible(),
+                         frame && dock->windowHandle() && frame->windowHandle() &&
+                             dock->windowHandle()->transientParent() == frame->windowHandle()});
+        return false;
+    }
+};
 
 class MainFrameTest : public MainFrameFixture {
 protected:
@@ -266,6 +292,8 @@ TEST_F(MainFrameTest, TheFirstRunHidesEveryPaneAndTheNextRunRestoresTheLayoutSav
 // A floating pane is a window of its own: after a restart it stands where the operator left it,
 // shown with the frame and in front of it (kept above it by the window manager), not behind it
 // with no button to bring it back. Closed, it waits as its button and comes back at its place.
+// It comes up only once the frame is up, naming the frame as its owner: one that came up first
+// (as it floated, while the frame was being made) went behind the frame at the first click.
 TEST_F(MainFrameTest, AFloatingPaneComesBackWhereItStoodInFrontOfTheFrame) {
     app.WriteProfileInt("Settings", "DockingWindowsInit", 1);
     Open();
@@ -283,9 +311,11 @@ TEST_F(MainFrameTest, AFloatingPaneComesBackWhereItStoodInFrontOfTheFrame) {
 
     for (const bool closedFirst : {false, true}) {
         SCOPED_TRACE(closedFirst ? "closed before the exit" : "open at the exit");
+        FloatingPaneShows shows;
         Open();
         dock = Pane(ID_PANE_VOLUME)->Dock();
         EXPECT_TRUE(Pane(ID_PANE_VOLUME)->IsFloating());
+        EXPECT_FALSE(dock->isVisible()) << "up before its frame";
         frame->ShowWindow(SW_SHOW);
         if (closedFirst) {
             ASSERT_TRUE(Pane(ID_PANE_VOLUME)->IsHidden());
@@ -300,6 +330,11 @@ TEST_F(MainFrameTest, AFloatingPaneComesBackWhereItStoodInFrontOfTheFrame) {
         ASSERT_NE(dock->windowHandle(), nullptr);
         EXPECT_EQ(dock->windowHandle()->transientParent(), frame->GetWidget()->windowHandle())
             << "not kept in front of the frame";
+        ASSERT_FALSE(shows.shows.empty());
+        for (const FloatingPaneShows::Show& show : shows.shows) {
+            EXPECT_TRUE(show.frameUp) << "came up before its frame";
+            EXPECT_TRUE(show.ownedByFrame) << "came up without its frame as its owner";
+        }
         if (!closedFirst) frame->paneManager.HidePane(ID_PANE_VOLUME);
         Close();
     }
