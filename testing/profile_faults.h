@@ -2,7 +2,8 @@
 // `folder`, the profile's folder under the temporary home): each is prepared once, then made and
 // taken back. Real faults, not a stand-in for the store: a full disk (a tiny tmpfs mounted on the
 // folder; skipped where mounting is refused), a file-size limit, a read-only file, a folder that
-// cannot be made again.
+// cannot be made again. With `leave`, the disk keeps that many bytes free: a nearly full disk,
+// which cuts a larger write short part way.
 //
 //   std::optional<SmallFilesystem> disk; // unmounted before the home goes
 //   for (const ProfileFault& fault : ProfileFaults(disk)) {
@@ -36,11 +37,11 @@ struct ProfileFault {
     std::function<void(const std::string&folder)> make, undo;
 };
 
-inline std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& disk) {
+inline std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& disk, size_t leave = 0) {
     const auto profile = [](const std::string& folder) { return folder + "/Veltrim.conf"; };
     const auto nothing = [](const std::string&) { return true; };
     return {
-        {"a full disk", "No space left on device",
+        {leave ? "a nearly full disk" : "a full disk", "No space left on device",
          [&disk](const std::string& folder) {
              disk.emplace(64 * 1024, folder);
              if (disk->Mounted()) return true;
@@ -48,7 +49,8 @@ inline std::vector<ProfileFault> ProfileFaults(std::optional<SmallFilesystem>& d
              disk.reset();
              return false;
          },
-         [&disk](const std::string&) { disk->Fill(); }, [&disk](const std::string&) { disk->Release(); }},
+         [&disk, leave](const std::string&) { disk->Fill(leave); },
+         [&disk](const std::string&) { disk->Release(); }},
         // The program ignores the limit's signal, as a write past it then fails with EFBIG.
         {"a file-size limit", "File too large", nothing,
          [](const std::string&) {

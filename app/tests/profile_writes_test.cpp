@@ -6,16 +6,20 @@
 #include "dravik/settings_text.h"
 #include "mfc/wnd_internal.h"
 #include "testing/file_contents.h"
+#include "testing/profile_faults.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -113,6 +117,79 @@ TEST_F(ProfileWritesTest, AProfileWithAValueOfAnotherTypeNeitherStopsTheProgramN
 TEST_F(ProfileWritesTest, AProfilePastTheBoundNeitherStopsTheProgramNorIsWritten) {
     RunOn("[Settings]\nUseSimpleMode=1\n[Big]\nValue=" + std::string(kSettingsFileLimit, 'v') + "\n",
           "is larger than a settings file may be");
+}
+
+// A command and File > Exit while the system refuses the profile's new text, part way (a nearly
+// full disk, a file-size limit) or at once (a read-only file, a folder that cannot be made
+// again): the file keeps every byte it had, and the operator reads why once, neither again for
+// Exit nor at the program's end.
+class ProfileFaultAtExitTest : public ProfileWritesTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    std::string Folder() const { return home_.ConfigPath("Brakken"); }
+    std::optional<SmallFilesystem> disk_; // unmounted before the home goes
+};
+
+// The profile's text outgrows what the disk has left: each write of it is cut short part way.
+constexpr size_t kPadding = 16 * 1024;
+constexpr size_t kLeftOnDisk = 4096;
+
+TEST_P(ProfileFaultAtExitTest, TheProfileIsKeptWholeAndTheOperatorReadsWhyOnce) {
+    const ProfileFault fault = ProfileFaults(disk_, kLeftOnDisk).at(GetParam());
+    if (!fault.prepare(Folder())) GTEST_SKIP() << "no small disk can be mounted here";
+    Start();
+    ASSERT_TRUE(app.WriteProfileStringA("Padding", "Value", std::string(kPadding, 'p').c_str()));
+    // Named before the fault: Profile() makes the folders above the file.
+    const std::string profile = Profile(), folder = Folder();
+    const std::string before = FileContents(profile);
+    ASSERT_GT(before.size(), kPadding);
+    fault.make(folder);
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SIMPLE_MODE);
+    ProcessPendingEvents();
+    Exit();
+    // A folder that cannot be made again took the file with it.
+    if (std::filesystem::is_directory(folder)) {
+        EXPECT_TRUE(FileContents(profile) == before) << "the file keeps every byte";
+    }
+    fault.undo(folder);
+
+    int told = 0;
+    for (const auto& box : dialogs_.Boxes()) {
+        if (box.text.find(profile) == std::string::npos) continue;
+        ++told;
+        EXPECT_NE(box.text.find(fault.reason), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(told, 1) << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProfileFaultAtExitTest,
+                         ::testing::Range(size_t{0},
+                                          [] {
+                                              std::optional<SmallFilesystem> none;
+                                              return ProfileFaults(none).size();
+                                          }()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::optional<SmallFilesystem> none;
+                             std::string name;
+                             for (const char c :
+                                  std::string(ProfileFaults(none, kLeftOnDisk).at(info.param).what))
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
+
+// The profile's folder removed while the program runs is made again, and the file written there
+// at Exit is whole; nothing is said.
+TEST_F(ProfileWritesTest, AProfileWhoseFolderWasRemovedIsWrittenWholeInItAgain) {
+    Start();
+    std::filesystem::remove_all(home_.ConfigPath("Brakken"));
+    app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SIMPLE_MODE);
+    ProcessPendingEvents();
+    Exit();
+    for (const auto& box : dialogs_.Boxes())
+        EXPECT_EQ(box.text.find(Profile()), std::string::npos) << box.text;
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(Profile(), written));
+    EXPECT_NE(written.find("[MainWindow]"), std::string::npos) << written;
+    EXPECT_NE(written.find("UseSimpleMode="), std::string::npos) << written;
 }
 
 } // namespace

@@ -668,13 +668,23 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
     EXPECT_EQ(folderBoxes, 1) << "the open folder is told once";
 }
 
-TEST_F(JournalViewTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {
-    SmallFilesystem disk(64 * 1024, CScanApp::GetScanApp()->MakeDocPath(""));
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
-    CEnhancedLogView* view = Open();
-    ASSERT_NE(view, nullptr);
+// The documents folder on a small disk of its own, and a journal view that has written one
+// entry (145 MHz) there.
+class JournalOnSmallDiskTest : public JournalViewTest {
+protected:
+    void SetUp() override {
+        JournalViewTest::SetUp();
+        if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+        view = Open();
+        ASSERT_NE(view, nullptr);
+        view->AddLog(Entry(145000000, kDay).get(), radio.get());
+    }
+    SmallFilesystem disk{64 * 1024, CScanApp::GetScanApp()->MakeDocPath("")};
     DialogRecorder boxes;
-    view->AddLog(Entry(145000000, kDay).get(), radio.get());
+    CEnhancedLogView* view = nullptr;
+};
+
+TEST_F(JournalOnSmallDiskTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {
     disk.Fill();
     for (int i = 0; i < 30; ++i)
         view->AddLog(Entry(146000000, kDay + i).get(), radio.get());
@@ -700,6 +710,46 @@ TEST_F(JournalViewTest, AFullDiskIsReportedOncePerEpisodeAndTheJournalResumes) {
         view->AddLog(Entry(148000000, kDay + 200 + i).get(), radio.get());
     EXPECT_EQ(boxes.Boxes().size(), 2u);
     disk.Release();
+}
+
+// Hits the disk has room for only part of (a few KiB left, an entry crossing into space the
+// disk no longer has): what part of the entry was written goes again, so the journal ends on
+// its last whole entry; the operator reads why once; the next hit once there is room follows
+// that entry.
+TEST_F(JournalOnSmallDiskTest, AHitCutShortOnANearlyFullDiskLeavesTheJournalWhole) {
+    disk.Fill(4096);
+    // Each hit on a frequency of its own, until the disk refuses one, then a few more.
+    uint32_t sent = 0;
+    for (; sent < 2000 && boxes.Boxes().empty(); ++sent)
+        view->AddLog(Entry(146000000 + sent * 1000, kDay + sent).get(), radio.get());
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "the disk never ran out";
+    EXPECT_NE(boxes.Boxes()[0].text.find("No space left on device"), std::string::npos)
+        << boxes.Boxes()[0].text;
+    for (uint32_t i = 0; i < 5; ++i)
+        view->AddLog(Entry(150000000 + i * 1000, kDay + 3000 + i).get(), radio.get());
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "said once";
+
+    // The journal's entries: the first hit, then each hit before the refused one, in order.
+    const auto frequencies = [&] {
+        File file(view->JournalPath(kDay), FILE_MODE_READ);
+        EXPECT_EQ(file.Status(), FILE_OK);
+        EXPECT_FALSE(file.m_tornTail) << "no part of a refused entry is left";
+        std::vector<uint32_t> read;
+        if (file.GetObject())
+            for (const Object* entry : file.GetObject()->List())
+                if (const auto* log = dynamic_cast<const Log*>(entry)) read.push_back(log->m_frequency);
+        return read;
+    };
+    std::vector<uint32_t> expected{145000000};
+    for (uint32_t i = 0; i + 1 < sent; ++i)
+        expected.push_back(146000000 + i * 1000);
+    EXPECT_EQ(frequencies(), expected);
+
+    disk.Release();
+    view->AddLog(Entry(147000000, kDay + 4000).get(), radio.get());
+    expected.push_back(147000000);
+    EXPECT_EQ(frequencies(), expected);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(JournalViewTest, ADoubleClickTunesToTheRowsChannel) {

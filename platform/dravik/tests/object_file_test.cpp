@@ -5,6 +5,7 @@
 #include "dravik/profile_objects.h"
 #include "object_samples.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -37,12 +39,6 @@ const std::string kGoldens = CheckoutPath(VELTRIM_TEST_FOLDER "/goldens");
 std::string Bytes(const Object& object) {
     std::string bytes;
     EncodeRecord(object, &bytes);
-    return bytes;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    ReadWholeFile(path, bytes);
     return bytes;
 }
 
@@ -82,7 +78,7 @@ TEST_F(ObjectFileTest, EveryKindRoundTripsAndRewritesByteForByte) {
             out.m_path = path;
             out.SetObject(sample->clone());
         } // written on release
-        const std::string written = ReadAll(path);
+        const std::string written = FileContents(path);
         EXPECT_TRUE(written == Bytes(*sample));
 
         File in(path, FILE_MODE_READ);
@@ -92,7 +88,7 @@ TEST_F(ObjectFileTest, EveryKindRoundTripsAndRewritesByteForByte) {
                   ObjectTypeForPath(path) == OBJECT_TYPE_CHAN ? sample->Type() : ObjectTypeForPath(path));
         EXPECT_TRUE(Bytes(*in.GetObject()) == Bytes(*sample));
         EXPECT_EQ(in.Save(), FILE_OK);
-        EXPECT_TRUE(ReadAll(path) == written);
+        EXPECT_TRUE(FileContents(path) == written);
     }
 }
 
@@ -103,7 +99,7 @@ TEST_F(ObjectFileTest, GoldenFilesKeepTheirFormat) {
         const std::string golden = kGoldens + "/sample." + extension;
         const std::string bytes = Bytes(*samples::ForExtension(extension));
         if (update) WriteFileAtomically(golden, bytes);
-        EXPECT_TRUE(ReadAll(golden) == bytes)
+        EXPECT_TRUE(FileContents(golden) == bytes)
             << "the object file format changed; UPDATE_GOLDENS=1 regenerates";
         File in(golden, FILE_MODE_READ);
         EXPECT_EQ(in.Status(), FILE_OK);
@@ -256,7 +252,7 @@ TEST_F(ObjectFileTest, ExtensionsNameTheirKinds) {
 TEST_F(ObjectFileTest, CutFilesHoldNoObjectAndStayAsTheyAre) {
     for (const char* extension : samples::kExtensions) {
         SCOPED_TRACE(extension);
-        std::string whole = ReadAll(kGoldens + "/sample." + extension);
+        std::string whole = FileContents(kGoldens + "/sample." + extension);
         // The journal golden holds one record; give it appended entries too.
         size_t topLength = whole.size();
         if (std::string(extension) == "qwj") {
@@ -276,7 +272,7 @@ TEST_F(ObjectFileTest, CutFilesHoldNoObjectAndStayAsTheyAre) {
                     EXPECT_TRUE(in.GetObject());
                 }
             }
-            EXPECT_TRUE(ReadAll(path) == whole.substr(0, cut)) << "changed on disk at cut " << cut;
+            EXPECT_TRUE(FileContents(path) == whole.substr(0, cut)) << "changed on disk at cut " << cut;
         }
     }
 }
@@ -346,7 +342,7 @@ TEST_F(ObjectFileTest, LyingLengthsDeepNestingAndOtherKindsAreRefused) {
             Tray tray;
             EXPECT_NE(in.Append(tray), FILE_OK);
         }
-        EXPECT_TRUE(ReadAll(path) == c.bytes);
+        EXPECT_TRUE(FileContents(path) == c.bytes);
     }
 }
 
@@ -399,7 +395,7 @@ TEST_F(ObjectFileTest, ObjectsThatWouldTakeManyTimesTheFilesSizeAreRefused) {
             EXPECT_EQ(in.Status(), FILE_TOO_LARGE) << FileStatusText(in.Status());
             EXPECT_EQ(in.GetObject(), nullptr);
         }
-        EXPECT_TRUE(ReadAll(path) == bytes) << "the refused file stays as it was";
+        EXPECT_TRUE(FileContents(path) == bytes) << "the refused file stays as it was";
     }
 
     // Ordinary files of every kind, grown well past the allowance, still read.
@@ -460,7 +456,7 @@ TEST_F(ObjectFileTest, UnknownKindsAreKeptAndWrittenBack) {
     EXPECT_EQ(kept->Type(), 53539999u);
     EXPECT_EQ(kept->StreamVersion(), 7);
     EXPECT_EQ(in.Save(), FILE_OK);
-    EXPECT_TRUE(ReadAll(path) == bytes);
+    EXPECT_TRUE(FileContents(path) == bytes);
 }
 
 TEST_F(ObjectFileTest, LabelModeReadsTheTopObjectOnlyAndNeverWrites) {
@@ -475,7 +471,7 @@ TEST_F(ObjectFileTest, LabelModeReadsTheTopObjectOnlyAndNeverWrites) {
         label.GetObject()->m_name = "changed";
         label.SetModified();
     }
-    EXPECT_TRUE(ReadAll(path) == bytes);
+    EXPECT_TRUE(FileContents(path) == bytes);
 }
 
 TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
@@ -490,7 +486,7 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
         }
         EXPECT_EQ(journal.GetObject()->List().size(), 3u);
     }
-    const std::string whole = ReadAll(path);
+    const std::string whole = FileContents(path);
     std::unique_ptr<Log> last(samples::NewLog(2));
     const size_t lastLength = Bytes(*last).size();
 
@@ -502,7 +498,7 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
         EXPECT_TRUE(journal.m_tornTail);
         EXPECT_EQ(journal.GetObject()->List().size(), 2u);
     }
-    EXPECT_EQ(ReadAll(path).size(), whole.size() - lastLength / 2)
+    EXPECT_EQ(FileContents(path).size(), whole.size() - lastLength / 2)
         << "a torn file is not rewritten on release";
 
     {
@@ -515,7 +511,7 @@ TEST_F(ObjectFileTest, JournalAppendsSurviveATornTail) {
     EXPECT_FALSE(reread.m_tornTail);
     ASSERT_EQ(reread.GetObject()->List().size(), 3u);
     EXPECT_EQ(reread.GetObject()->List()[2]->m_id, 7u);
-    EXPECT_EQ(ReadAll(path).size(),
+    EXPECT_EQ(FileContents(path).size(),
               whole.size() - lastLength + Bytes(*std::unique_ptr<Log>(samples::NewLog(7))).size());
     reread.abandon();
 }
@@ -526,7 +522,7 @@ TEST_F(ObjectFileTest, AnAppendTheDiskCannotTakeLeavesTheJournalOnItsLastWholeRe
     journal.SetObject(samples::Journal(0).release());
     for (uint32_t i = 0; i < 2; ++i)
         ASSERT_EQ(journal.Append(*std::unique_ptr<Log>(samples::NewLog(i))), FILE_OK);
-    const std::string whole = ReadAll(path);
+    const std::string whole = FileContents(path);
     std::unique_ptr<Log> entry(samples::NewLog(2));
 
     // Room for half the record: the write stops in its middle (the signal is ignored, as the
@@ -541,7 +537,7 @@ TEST_F(ObjectFileTest, AnAppendTheDiskCannotTakeLeavesTheJournalOnItsLastWholeRe
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, FILE_TOO_LARGE);
-    EXPECT_TRUE(ReadAll(path) == whole) << "no part of the record stays behind";
+    EXPECT_TRUE(FileContents(path) == whole) << "no part of the record stays behind";
     EXPECT_EQ(journal.GetObject()->List().size(), 2u);
 
     // With room again the record goes where it was to go.
@@ -632,11 +628,11 @@ TEST_F(ObjectFileTest, AppendsCutOnlyATornTailAndLeaveDamageBeforeWholeRecords) 
                 return journal.Append(*std::unique_ptr<Log>(samples::NewLog(9)));
             }();
             if (c.kept == 0) {
-                EXPECT_TRUE(ReadAll(path).compare(0, c.bytes.size(), c.bytes) == 0)
+                EXPECT_TRUE(FileContents(path).compare(0, c.bytes.size(), c.bytes) == 0)
                     << "no byte of the damaged file is lost";
                 // A file the reader cannot read is never appended to, however it was opened.
                 EXPECT_TRUE(IsDamagedFileStatus(status)) << FileStatusText(status);
-                EXPECT_TRUE(ReadAll(path) == c.bytes) << "the damaged file is left as it is";
+                EXPECT_TRUE(FileContents(path) == c.bytes) << "the damaged file is left as it is";
                 continue;
             }
             ASSERT_EQ(status, FILE_OK);
@@ -672,7 +668,7 @@ TEST_F(ObjectFileTest, AJournalChangedBehindTheRememberedEndIsJudgedAfresh) {
         File keeper(path, FILE_MODE_CREATE);
         keeper.SetObject(samples::Journal(0).release());
         ASSERT_EQ(keeper.Append(*std::unique_ptr<Log>(samples::NewLog(0))), FILE_OK);
-        const size_t second = ReadAll(path).size();
+        const size_t second = FileContents(path).size();
         for (uint32_t i = 1; i < 3; ++i) {
             File journal(path, FILE_MODE_LABEL);
             journal.abandon();
@@ -680,7 +676,7 @@ TEST_F(ObjectFileTest, AJournalChangedBehindTheRememberedEndIsJudgedAfresh) {
         }
         const size_t third = second + Bytes(*std::unique_ptr<Log>(samples::NewLog(1))).size();
         keeper.abandon();
-        const std::string bad = damage(ReadAll(path), second + kRecordHeaderSize, third);
+        const std::string bad = damage(FileContents(path), second + kRecordHeaderSize, third);
         if (c.replaced) {
             const std::string copy = WriteRaw("changed.tmp", bad);
             ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
@@ -691,13 +687,13 @@ TEST_F(ObjectFileTest, AJournalChangedBehindTheRememberedEndIsJudgedAfresh) {
             const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
         }
-        ASSERT_EQ(ReadAll(path).size(), bad.size());
+        ASSERT_EQ(FileContents(path).size(), bad.size());
         File opened(path, FILE_MODE_LABEL);
         opened.abandon();
         for (File* journal : {&keeper, &opened}) {
             const int status = journal->Append(*std::unique_ptr<Log>(samples::NewLog(9)));
             EXPECT_TRUE(IsDamagedFileStatus(status)) << FileStatusText(status);
-            EXPECT_TRUE(ReadAll(path) == bad) << "the changed file is left as it is";
+            EXPECT_TRUE(FileContents(path) == bad) << "the changed file is left as it is";
         }
     }
 }
@@ -727,11 +723,11 @@ TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.status == FILE_DISK_FULL && !disk.Mounted()) continue; // no tmpfs without root
-        const std::string before = ReadAll(c.path);
+        const std::string before = FileContents(c.path);
         EXPECT_EQ(WriteObjectFile(c.path, *group), c.status);
         EXPECT_EQ(fs::exists(c.path), c.existed);
         if (c.existed) {
-            EXPECT_TRUE(ReadAll(c.path) == before) << "the old file keeps every byte";
+            EXPECT_TRUE(FileContents(c.path) == before) << "the old file keeps every byte";
         }
         EXPECT_STRNE(FileStatusText(c.status), "unknown status");
     }
@@ -749,6 +745,38 @@ TEST_F(ObjectFileTest, AFailedSaveNamesItsCauseAndLeavesNoEmptyFileBehind) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, FILE_TOO_LARGE);
     EXPECT_FALSE(fs::exists(big)) << "no empty file under the new name";
+}
+
+// A save the disk has room for only part of (a few KiB left): the file under the name keeps
+// every byte it had, a first save leaves nothing under the new name, no temporary is left
+// beside them, and the status says the disk is full. With room again the same save is whole.
+TEST_F(ObjectFileTest, ASaveCutShortOnANearlyFullDiskKeepsTheOldFileWhole) {
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::unique_ptr<Object> small(samples::NewSystem(1));
+    const std::unique_ptr<Object> large(samples::NewSystem(2, 12, 12, 40));
+    std::string encoded;
+    EncodeRecord(*large, &encoded);
+    const std::string kept = disk.Path("kept.qxs");
+    ASSERT_EQ(WriteObjectFile(kept, *small), FILE_OK);
+    const std::string before = FileContents(kept);
+    disk.Fill(4096);
+    ASSERT_GT(encoded.size(), 3 * 4096u) << "more than the disk has left";
+
+    EXPECT_EQ(WriteObjectFile(kept, *large), FILE_DISK_FULL);
+    EXPECT_TRUE(FileContents(kept) == before) << "the old file keeps every byte";
+    const std::string fresh = disk.Path("fresh.qxs");
+    EXPECT_EQ(WriteObjectFile(fresh, *large), FILE_DISK_FULL);
+    EXPECT_FALSE(fs::exists(fresh)) << "nothing under the new name";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.Root()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "kept.qxs"})) << "no temporary is left";
+
+    disk.Release();
+    ASSERT_EQ(WriteObjectFile(kept, *large), FILE_OK);
+    EXPECT_TRUE(FileContents(kept) == encoded);
 }
 
 // A folder another user may write: whoever can write it may put a link under a file's name,
@@ -817,7 +845,8 @@ TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
 
             EXPECT_EQ(w.write(link), FILE_LINK_AT_NAME);
             EXPECT_EQ(fs::exists(target), bool(t.bytes)) << "nothing is made where the link leads";
-            if (t.bytes) EXPECT_TRUE(ReadAll(target) == *t.bytes) << "the file it leads to keeps every byte";
+            if (t.bytes)
+                EXPECT_TRUE(FileContents(target) == *t.bytes) << "the file it leads to keeps every byte";
             EXPECT_TRUE(fs::is_symlink(link)) << "the link stays as it was";
             EXPECT_EQ(fs::read_symlink(link).string(), target);
         }
@@ -828,7 +857,7 @@ TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
     // The folder's own files are written as ever, under their own names.
     const std::string own = (shared / "own.qwg").string();
     EXPECT_EQ(WriteObjectFile(own, *samples::Group(1, 1)), FILE_OK);
-    EXPECT_TRUE(ReadAll(own) == groupBytes);
+    EXPECT_TRUE(FileContents(own) == groupBytes);
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
     int told = 0;
     for (const DialogRecorder::Box& box : boxes.Boxes()) {
