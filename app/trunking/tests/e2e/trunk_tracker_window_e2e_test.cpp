@@ -249,6 +249,12 @@ TEST_F(TrunkTrackerWindowTest, AKeyWhileTheRadioIsNotAnsweringSaysSo) {
         return std::find(heard.begin() + std::ptrdiff_t(std::min(from, heard.size())), heard.end(),
                          "KEY01") != heard.end();
     };
+    // The driver keys the scan itself while its first mode query goes unanswered (a loaded
+    // machine): the window's key is judged once the driver has passed that, at its model query.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> heard = scanner().Commands();
+        return std::find(heard.begin(), heard.end(), "SI") != heard.end();
+    })) << ::testing::PrintToString(scanner().Commands());
 
     frame->m_notAnswering = true;
     const unsigned refusals = RefusalsShown();
@@ -256,7 +262,7 @@ TEST_F(TrunkTrackerWindowTest, AKeyWhileTheRadioIsNotAnsweringSaysSo) {
     QueueClick(scan->GetWidget());
     ASSERT_TRUE(PumpUntil([&] { return RefusalsShown() > refusals; }));
     EXPECT_EQ(LastRefusal(), std::string(model.rig) + " is not answering: Resume Scanning tries it again");
-    EXPECT_FALSE(heardScan(from));
+    EXPECT_FALSE(heardScan(from)) << ::testing::PrintToString(scanner().Commands());
 
     frame->m_notAnswering = false;
     from = scanner().Commands().size();
