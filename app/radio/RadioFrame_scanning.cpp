@@ -286,6 +286,8 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         m_stallTick = 0;
     }
 
+    // A new program starts the engine scanning; otherwise it is told to go on.
+    const bool scans = program || m_activityPending == 0;
     if (!program && m_activityPending == 0) {
         m_pRig->EngineCommand(ECMD_UNPAUSE);
         for (Rig* rig : rigs)
@@ -303,7 +305,10 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         m_pRig2->SetDeviceWindow(m_pRadioView);
     }
     if (doc.IsModified()) doc.OnSaveDocument(doc.GetPathName().c_str());
-    if (pauseAtEnd) OnPauseScanning();
+    if (pauseAtEnd)
+        OnPauseScanning();
+    else if (scans && m_pRadioView)
+        m_pRadioView->FollowEngine();
 }
 
 void CRadioFrame::OnPauseScanning() {
@@ -361,8 +366,16 @@ CRadioFrame::ScanStand CRadioFrame::ScanStandNow() {
     if (!OpenForThisFrame()) return ScanStand::Other;
     auto status = std::make_unique<scan_engine>();
     if (m_pRig->EngineStatus(status.get()) != 0 || status->hold != 0) return ScanStand::Other;
-    if (status->mode == kPausedMode) return ScanStand::Paused;
-    return m_pRadioView && m_pRadioView->m_vfoMode ? ScanStand::Other : ScanStand::Scanning;
+    // A scanner that takes its commands in turn is where its last queued pause or resume puts it.
+    bool paused = status->mode == kPausedMode;
+    for (const engine_command_block& queued : status->deferred) {
+        if (queued.op == 0) break;
+        if (queued.op == ECMD_SET_MODE) paused = queued.arg == kPausedMode;
+        if (queued.op == ECMD_RESUME) paused = false;
+    }
+    // A window tuning its VFO by hand has paused its scan, though the engine may not show it yet.
+    if (paused || (m_pRadioView && m_pRadioView->m_vfoMode)) return ScanStand::Paused;
+    return ScanStand::Scanning;
 }
 
 void CRadioFrame::RestoreScanStand(ScanStand stand) {

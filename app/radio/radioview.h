@@ -448,6 +448,10 @@ public:
     // The frame stopped the engine (nothing left to scan): it polls the radio no more, so until
     // it runs again the panel shows the squelch shut rather than the last poll's signal.
     void ShowEngineStopped();
+    // The window resumed its scan: the view leaves its VFO and any tuning hold-off and follows
+    // the engine again. Left to the next change of scan mode, a hold-off running then kept the
+    // VFO, and the view's poll went on retuning the scanning radio to it.
+    void FollowEngine();
     // VFO 0 takes the radio's tuning record (keeping its own step) when the record has a
     // frequency; a record without one leaves VFO 0 as it is.
     void TakeRadiosTuning(const scan_vfo_record& radio);
@@ -475,6 +479,7 @@ public:
     Object* m_alarmedObject = nullptr;
     Object* m_alarmedUserObject = nullptr;
     BYTE m_lastScanMode = 255;    // no engine reports it: the first refresh always evaluates
+    bool m_scanHeldOff = false;   // the engine scanned again while a tuning hold-off kept the VFO
     bool m_engineStopped = false; // see ShowEngineStopped
     BYTE m_displaySuppressed = 0;
     CString m_shownCaption;   // the caption as SetCaptionText last showed it
@@ -488,6 +493,10 @@ private:
     static constexpr UINT_PTR kResumeTimer = 3;    // one shot after manual tuning
     static constexpr UINT_PTR kIndicatorTimer = 4; // 250 ms
     static constexpr UINT_PTR kIdleTimer = 29933;  // keyboard idle
+    static constexpr BYTE kNoScanMode = 255;       // as last scan mode: the next refresh evaluates
+
+    // Ends the hold-off after manual tuning: the knob takes its own colour again.
+    void EndResumeHoldOff();
 
     void InitMembers();
     void AddToolTips();

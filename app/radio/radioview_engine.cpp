@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,15 +161,14 @@ void CRadioView::OnTimer(UINT_PTR id) {
         return;
     }
     if (id == kResumeTimer) {
-        KillTimer(kResumeTimer);
-        m_resumePending = 0;
-        m_manualStep = 0;
-        if (m_tuningKnob.m_hWnd) {
-            auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
-            const bool styled = app && app->visualStyle != 0;
-            m_tuningKnob.SetColorProperty(
-                knob::kIndicatorColor,
-                ScanColor(styled ? scan_color::kAnalyzerDigits : scan_color::kIndicatorSpot));
+        EndResumeHoldOff();
+        if (std::exchange(m_scanHeldOff, false)) {
+            // The engine scanned again meanwhile: the view follows it from now, before the poll
+            // below would retune the radio to the VFO and start another hold-off, and the
+            // refresh takes the engine's mode afresh.
+            m_vfoMode = 0;
+            m_lastScanMode = kNoScanMode;
+            OnScanModeChanged(0, 0);
         }
     }
 
@@ -253,6 +253,24 @@ LRESULT CRadioView::OnScanModeChanged(WPARAM, LPARAM) {
     if (rig->DeviceStatus(deviceStatus.get()) != SCAN_OK) return 0;
     RefreshFromStatus(*engineStatus, *deviceStatus);
     return 0;
+}
+
+void CRadioView::EndResumeHoldOff() {
+    if (m_hWnd) KillTimer(kResumeTimer);
+    m_resumePending = 0;
+    m_manualStep = 0;
+    if (m_tuningKnob.m_hWnd) {
+        auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+        const bool styled = app && app->visualStyle != 0;
+        m_tuningKnob.SetColorProperty(knob::kIndicatorColor, ScanColor(styled ? scan_color::kAnalyzerDigits
+                                                                              : scan_color::kIndicatorSpot));
+    }
+}
+
+void CRadioView::FollowEngine() {
+    if (m_resumePending) EndResumeHoldOff();
+    m_scanHeldOff = false;
+    m_vfoMode = 0;
 }
 
 void CRadioView::ShowEngineStopped() {

@@ -174,6 +174,7 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
         if (mode == 0 || mode == 7) {
             m_scanning = 0;
             m_paused = 1;
+            m_scanHeldOff = false;
             if (m_statusLamps[2].m_hWnd) m_statusLamps[2].SetActive(FALSE);
             if (!m_vfoMode) {
                 if (!m_resumePending) {
@@ -189,6 +190,8 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
             m_scanning = IsScanningMode(mode) ? 1 : 0;
             m_paused = 0;
             if (m_statusLamps[2].m_hWnd) m_statusLamps[2].SetActive(lockOut);
+            // A hold-off keeps the operator's VFO; the scan is taken up when the hold-off ends.
+            m_scanHeldOff = m_vfoMode && m_resumePending;
             if (!m_resumePending) m_vfoMode = 0;
         }
         m_lastScanMode = mode;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,8 +49,9 @@ template <class T> void WhenShown(std::function<void(T&)> act) {
 // Runs `act` on the file chooser (CFileDialog's) once it shows and has been activated, as the
 // operator meets it (its file name box has the focus then), and closes it if `act` left it
 // open. A question the chooser asks on accepting (a folder that is not there, a file to
-// replace) is answered no, and the test fails instead of waiting.
-inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
+// replace) is answered no, and the test fails instead of waiting. A test that expects no chooser
+// deletes the returned watch before it ends, or the next test's chooser would meet its `act`.
+inline QPointer<QTimer> WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
     auto* poll = new QTimer;
     auto polls = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, act, polls] {
@@ -70,6 +72,7 @@ inline void WhenFileDialogShown(std::function<void(QFileDialog*)> act) {
         if (shown && shown->isVisible()) shown->reject();
     });
     poll->start(10);
+    return poll;
 }
 
 // Types `name` into the chooser's file name box, as the operator does. QFileDialog::selectFile

@@ -92,6 +92,32 @@ TEST_F(RadioViewStatus, ScanModeTableSetsLedsAndFlagsOnlyWhenTheModeChanges) {
     EXPECT_EQ(view->m_vfoMode, 0xFF);
 }
 
+// A scan taken up while the operator's tuning holds the VFO: the view keeps the VFO for the
+// hold-off, and follows the scan once the hold-off ends, or at once when its window resumed the
+// scan. Kept over the scan, the VFO would be written to the scanning radio at every poll.
+TEST_F(RadioViewStatus, AScanTakenUpDuringATuningHoldOffIsFollowed) {
+    for (const bool windowResumed : {false, true}) {
+        SCOPED_TRACE(windowResumed ? "resumed by the window" : "hold-off ends");
+        engine->mode = 7;
+        Show();
+        ASSERT_EQ(view->m_vfoMode, 0xFF);
+        view->TuneFrequency(dev->current_vfo.frequency + 25000, 0);
+        ASSERT_NE(view->m_resumePending, 0);
+        if (windowResumed) {
+            view->FollowEngine();
+            EXPECT_EQ(view->m_resumePending, 0);
+        }
+        engine->mode = 1;
+        Show();
+        EXPECT_EQ(view->m_vfoMode, windowResumed ? 0 : 0xFF);
+        view->SendMessage(WM_TIMER, 3, 0); // the hold-off's one shot
+        Show();                            // the same mode
+        EXPECT_EQ(view->m_vfoMode, 0);
+        EXPECT_EQ(view->m_scanning, 1);
+        EXPECT_EQ(view->m_resumePending, 0);
+    }
+}
+
 TEST_F(RadioViewStatus, LeavingPauseUnchecksTheVfoButtonsAndPauseTakesTheRadiosVfo) {
     dev->current_vfo.frequency = 162400000;
     view->m_vfo[0].step = 12500;

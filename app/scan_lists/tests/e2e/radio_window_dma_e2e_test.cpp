@@ -203,10 +203,7 @@ TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
 
 // Resume scans, and Select Scan List cancelled leaves the window as it was, scanning or paused,
 // and showing which: it never stops without a sign.
-// Off until mended: now and then the scanner stays held after the Cancel (hold 255, nothing
-// queued), so the window's state taken before the choice is not given back. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(DmaScanListE2eTest, DISABLED_ResumeScansAndACancelledListChoiceLeavesTheScanAsItWas) {
+TEST_F(DmaScanListE2eTest, ResumeScansAndACancelledListChoiceLeavesTheScanAsItWas) {
     CRadioView* radioView = frame->GetRadioView();
     ASSERT_NE(radioView, nullptr);
     const auto lit = [&](std::size_t lamp) { return radioView->m_statusLamps[lamp].GetActive() != FALSE; };
@@ -245,10 +242,14 @@ TEST_F(DmaScanListE2eTest, DISABLED_ResumeScansAndACancelledListChoiceLeavesTheS
     // The scanner has taken the engine's start (it scans), so it takes the window's commands.
     ASSERT_TRUE(settled([](const scan_engine& status) { return status.mode != SCAN_MODE_START; }));
 
-    // Paused by the operator (a window opened to browse starts so), then resumed by the click.
+    // Paused by the operator (a window opened to browse starts so) and tuned by hand, then
+    // resumed by the click while the tuning still holds the display: the window follows the scan
+    // again rather than keep (and go on tuning) its VFO.
     frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
     ASSERT_TRUE(settled(paused));
     EXPECT_TRUE(shownPaused());
+    radioView->TuneFrequency(154415000, 0);
+    ASSERT_NE(radioView->m_resumePending, 0);
     resume();
     ASSERT_TRUE(settled(running)) << "Resume left the scan paused";
     EXPECT_TRUE(shownRunning());
@@ -270,6 +271,14 @@ TEST_F(DmaScanListE2eTest, DISABLED_ResumeScansAndACancelledListChoiceLeavesTheS
     resume();
     EXPECT_TRUE(settled(running)) << "Resume left the scan paused";
     EXPECT_TRUE(shownRunning());
+
+    // Paused and asked for a list at once, the scanner not yet holding: the pause still stands
+    // after the Cancel.
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    cancelListChoice();
+    EXPECT_EQ(chooserShown, 3);
+    EXPECT_TRUE(settled(paused)) << "Cancel lost the pause asked for";
+    EXPECT_TRUE(shownPaused());
 }
 
 class DmaWithoutProfileE2eTest : public DmaScanListE2eTest {
@@ -336,7 +345,7 @@ TEST(DmaFirstScanListE2eTest, ANewScannersWindowOpensOnTheSampleProfileAndScans)
     ASSERT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
 
     bool asked = false;
-    WhenFileDialogShown([&](QFileDialog* chooser) {
+    const QPointer<QTimer> watch = WhenFileDialogShown([&](QFileDialog* chooser) {
         asked = true;
         chooser->reject();
     });
@@ -372,6 +381,7 @@ TEST(DmaFirstScanListE2eTest, ANewScannersWindowOpensOnTheSampleProfileAndScans)
     ASSERT_NE(radioView, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return radioView->m_scanning != 0; })) << "it does not scan";
 
+    delete watch.data();
     if (*alive && frame->GetSafeHwnd()) frame->DestroyWindow();
     ProcessPendingEvents();
     app.chosenRigs.fill(nullptr);
