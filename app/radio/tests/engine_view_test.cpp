@@ -10,6 +10,7 @@
 #include "dravik/radio.h"
 #include "mfc/dc.h"
 #include "testing/checkout_paths.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
 
@@ -85,9 +86,8 @@ TEST(EngineViewLines, AKnownEngineAndDeviceGiveTheGoldenDump) {
     const std::string actual = Joined(Records().Lines());
     const std::string path = CheckoutPath(VELTRIM_TEST_FOLDER "/goldens/engine_view.txt");
     if (std::getenv("UPDATE_GOLDENS")) std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "no golden text; run with UPDATE_GOLDENS=1";
-    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string golden = FileContents(path);
+    ASSERT_FALSE(golden.empty()) << "no golden text; run with UPDATE_GOLDENS=1";
     EXPECT_EQ(actual, golden);
 }
 

@@ -6,6 +6,7 @@
 
 #include "radio/tests/pane_stand_ins.h"
 #include "radio/tool_view.h"
+#include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 
 #include <QToolBar>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -230,8 +230,7 @@ TEST_F(RadioWindowTest, ClosingOnAnUnwritableProfileSaysWhyOnceAndKeepsTheSettin
                   "by then.");
     EXPECT_EQ(scanApp->GetProfileIntA(vhf->profileSection.c_str(), "ActiveView", -1), 0);
     ASSERT_TRUE(scanApp->WriteProfileInt("Window", "Next", 1));
-    std::ifstream file(profile);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string text = FileContents(profile);
     EXPECT_EQ(text.find("ActiveView=7"), std::string::npos) << text;
 }
 

@@ -3,6 +3,7 @@
 #include "scan_lists/scan_list_group_view.h"
 
 #include "mfc/tests/ui_environment.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 
 #include "dravik/group_objects.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -163,11 +163,7 @@ TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperator
 // list keeps what it had and the file what it held.
 TEST_F(ScanListGroupViewTest, AConversionTheFileCannotTakeIsToldAndLeavesListAndFileAsTheyWere) {
     const std::string path = WriteGroup("other.qwg", radio->type + 1);
-    const auto contents = [&path] {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string before = contents();
+    const std::string before = FileContents(path);
     radio->flags = RADIO_FLAG_BROWSE_ONLY;
     First()->reset();
     ::chmod(path.c_str(), 0444);
@@ -182,7 +178,7 @@ TEST_F(ScanListGroupViewTest, AConversionTheFileCannotTakeIsToldAndLeavesListAnd
         << told.text;
     EXPECT_EQ(First()->m_object, nullptr);
     EXPECT_TRUE(First()->m_path.empty());
-    EXPECT_TRUE(contents() == before) << "the file keeps every byte";
+    EXPECT_TRUE(FileContents(path) == before) << "the file keeps every byte";
 }
 
 // A list whose group cannot be read opens without it, and the operator reads which file and
@@ -194,11 +190,7 @@ TEST_F(ScanListGroupViewTest, AListWhoseGroupCannotBeReadNamesTheFileAndLeavesIt
         for (int i = 0; i < 4096; ++i)
             out.put(char((i * 131 + 7) & 0xFF));
     }
-    const auto contents = [&damaged] {
-        std::ifstream in(damaged, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string before = contents();
+    const std::string before = FileContents(damaged);
     const std::string listPath = WriteListOf("damaged list.qws", damaged);
     ASSERT_FALSE(HasFailure());
     DialogRecorder boxes;
@@ -209,7 +201,7 @@ TEST_F(ScanListGroupViewTest, AListWhoseGroupCannotBeReadNamesTheFileAndLeavesIt
     EXPECT_EQ(told.caption, "Cannot open");
     EXPECT_NE(told.text.find("\"" + damaged + "\": " + FileStatusText(FILE_TRUNCATED)), std::string::npos)
         << told.text;
-    EXPECT_TRUE(contents() == before) << "the file keeps every byte";
+    EXPECT_TRUE(FileContents(damaged) == before) << "the file keeps every byte";
     opened->GetViews().front()->GetParentFrame()->DestroyWindow();
 }
 

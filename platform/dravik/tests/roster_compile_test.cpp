@@ -8,7 +8,7 @@
 #include "dravik/roster_compile.h"
 #include "dravik/scan_tags.h"
 #include "testing/checkout_paths.h"
-#include "win/atomic_file.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -422,21 +422,15 @@ TEST_F(RosterCompile, BadScanListsGiveNoProgramAndAReasonAndTheirFilesStayAsThey
         roster_.reset();
         c.build(*this);
         std::vector<std::string> before;
-        for (Object* slot : roster_.List()) {
-            std::string bytes;
-            ReadWholeFile(static_cast<Slot*>(slot)->m_path, bytes);
-            before.push_back(bytes);
-        }
+        for (Object* slot : roster_.List())
+            before.push_back(FileContents(static_cast<Slot*>(slot)->m_path));
         EXPECT_FALSE(Compile());
         EXPECT_NE(roster_.CompileError().find(c.reason), std::string::npos) << roster_.CompileError();
         // What the windows tell the operator as an empty scan list.
         EXPECT_EQ(roster_.CompiledNothing(), std::string(c.reason) == "nothing to scan");
         roster_.Unload();
-        for (size_t i = 0; i < before.size(); ++i) {
-            std::string bytes;
-            ReadWholeFile(static_cast<Slot*>(roster_.List()[i])->m_path, bytes);
-            EXPECT_EQ(bytes, before[i]);
-        }
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(FileContents(static_cast<Slot*>(roster_.List()[i])->m_path), before[i]);
     }
 }
 

@@ -7,15 +7,14 @@
 
 #include "core/trace.h"
 #include "testing/driver_ring_fixture.h"
+#include "testing/file_contents.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +32,7 @@ public:
         trace_close();
         std::remove(path_.c_str());
     }
-    std::string Text() const {
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Text() const { return FileContents(path_); }
 
 private:
     std::string path_;

@@ -126,9 +126,7 @@ TEST_F(ObjectDocTest, AFileThatCannotBeReadLeavesTheDocumentAndTheFileAlone) {
         EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
         EXPECT_EQ(doc.LastFileStatus(), c.status);
         EXPECT_EQ(doc.GetGroup(), current);
-        std::string after;
-        ReadWholeFile(path, after);
-        EXPECT_TRUE(after == c.bytes);
+        EXPECT_TRUE(FileContents(path) == c.bytes);
         // The operator reads which file and the library's reason.
         const auto boxes = recorder.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
