@@ -17,6 +17,7 @@
 #include "radio/radioview.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 
 #include <algorithm>
@@ -32,9 +33,6 @@ constexpr DWORD kMiniFrameStyle = 0x00C80500; // caption, system menu, thick fra
 constexpr DWORD kBarStyle = 0x50002830;       // child, visible, top-aligned, tool tips and fly-by help
 constexpr int kColorMenu = 4;
 constexpr int kDefaultPlace = 100;
-// The frame's commands that its buttons send on (27032 toggles the ID hold, 27039).
-constexpr UINT kResume = 27038, kPause = 27037, kLockOut = 27034, kTempLockOut = 27035;
-constexpr UINT kStoreId = 27031, kIdHoldButton = 27032, kIdHold = 27039, kToggleRecorder = 27036;
 constexpr UINT kTrunkingSystemTypes = 0x1146;
 
 // Buttons whose command goes to the radio view, with their icons.
@@ -42,18 +40,26 @@ struct IconButton {
     UINT id;
     UINT icon;
 };
-constexpr IconButton kIconButtons[] = {{28462, 27350}, {28466, 27872}, {27313, 28498}, {28465, 27421},
-                                       {28543, 28543}, {28544, 28544}, {27029, 27029}};
+constexpr IconButton kIconButtons[] = {{IDC_MS_SCAN_KEY, IDI_RADIO_TO_PC},
+                                       {IDC_MS_KEY_PASS4, 27872},
+                                       {IDC_MS_LOCK_OUT_TOGGLE, 28498},
+                                       {IDC_MS_HOLD_KEY, IDI_PAUSE},
+                                       {28543, 28543},
+                                       {28544, 28544},
+                                       {ID_APPLY_STORED_LOCK_OUTS, IDI_RESET}};
 // The frame's bitmap buttons: up, down and focus bitmaps.
 struct CoolButton {
     UINT id;
     UINT up, down, focus;
 };
 constexpr CoolButton kCoolButtons[] = {
-    {kResume, 27367, 27368, 27369},       {kPause, 27370, 27371, 27372},
-    {kLockOut, 27373, 27375, 27374},      {kTempLockOut, 27376, 27378, 27377},
-    {kIdHoldButton, 27380, 27382, 27381}, {kStoreId, 27383, 27385, 27384}};
-constexpr UINT kLabelIds[] = {28451, 28452, 28453, 28505};
+    {ID_RESUME_SCANNING, IDB_MS_RESUME, IDB_MS_RESUME + 1, IDB_MS_RESUME + 2},
+    {ID_PAUSE_SCANNING, IDB_MS_PAUSE, IDB_MS_PAUSE + 1, IDB_MS_PAUSE + 2},
+    {ID_RADIO_LOCK_OUT, IDB_MS_LOCK_OUT, IDB_MS_LOCK_OUT + 2, IDB_MS_LOCK_OUT + 1},
+    {ID_RADIO_TEMP_LOCK_OUT, IDB_MS_TEMP_LOCK_OUT, IDB_MS_TEMP_LOCK_OUT + 2, IDB_MS_TEMP_LOCK_OUT + 1},
+    {IDC_MS_ID_HOLD_BUTTON, IDB_MS_ID_HOLD, IDB_MS_ID_HOLD + 2, IDB_MS_ID_HOLD + 1},
+    {ID_STORE_ID_AND_LOCK_OUT, IDB_MS_STORE_ID, IDB_MS_STORE_ID + 2, IDB_MS_STORE_ID + 1}};
+constexpr UINT kLabelIds[] = {IDC_MS_LINE1, IDC_MS_LINE2, IDC_MS_LINE3, IDC_MS_STATUS_LINE};
 constexpr UINT kMuteIcon = 29803, kMonitorIcon = 29804;
 
 bool InRange(BYTE value, BYTE low, BYTE high) {
@@ -90,12 +96,12 @@ IMPLEMENT_DYNAMIC(CMiniStatusBar, CRack)
 
 BEGIN_MESSAGE_MAP(CMiniStatusBar, CRack)
 ON_WM_TIMER()
-ON_COMMAND_RANGE(28462, 28462, OnViewCommand)
-ON_COMMAND_RANGE(28466, 28466, OnViewCommand)
-ON_COMMAND_RANGE(27313, 27313, OnViewCommand)
-ON_COMMAND_RANGE(28465, 28465, OnViewCommand)
+ON_COMMAND_RANGE(IDC_MS_SCAN_KEY, IDC_MS_SCAN_KEY, OnViewCommand)
+ON_COMMAND_RANGE(IDC_MS_KEY_PASS4, IDC_MS_KEY_PASS4, OnViewCommand)
+ON_COMMAND_RANGE(IDC_MS_LOCK_OUT_TOGGLE, IDC_MS_LOCK_OUT_TOGGLE, OnViewCommand)
+ON_COMMAND_RANGE(IDC_MS_HOLD_KEY, IDC_MS_HOLD_KEY, OnViewCommand)
 ON_COMMAND_RANGE(28543, 28544, OnViewCommand)
-ON_COMMAND_RANGE(27029, 27029, OnViewCommand)
+ON_COMMAND_RANGE(ID_APPLY_STORED_LOCK_OUTS, ID_APPLY_STORED_LOCK_OUTS, OnViewCommand)
 ON_COMMAND(IDC_MS_MUTE, OnMute)
 ON_COMMAND(IDC_MS_MONITOR, OnMonitor)
 END_MESSAGE_MAP()
@@ -327,13 +333,13 @@ void CMiniStatusBar::SendToFrame(UINT command) {
 }
 
 void CMiniStatusBar::OnScanningClick() {
-    SendToFrame(kResume);
+    SendToFrame(ID_RESUME_SCANNING);
 }
 void CMiniStatusBar::OnHoldClick() {
-    SendToFrame(kPause);
+    SendToFrame(ID_PAUSE_SCANNING);
 }
 void CMiniStatusBar::OnRecorderClick() {
-    SendToFrame(kToggleRecorder);
+    SendToFrame(ID_TOGGLE_REFRESH);
 }
 
 void CMiniStatusBar::OnVolumeChanged() {
@@ -363,9 +369,9 @@ ON_WM_SYSCOMMAND()
 ON_WM_GETMINMAXINFO()
 ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
-ON_COMMAND_RANGE(kLockOut, kTempLockOut, OnFrameCommand)
-ON_COMMAND_RANGE(kPause, kResume, OnFrameCommand)
-ON_COMMAND_RANGE(kStoreId, kIdHoldButton, OnFrameCommand)
+ON_COMMAND_RANGE(ID_RADIO_LOCK_OUT, ID_RADIO_TEMP_LOCK_OUT, OnFrameCommand)
+ON_COMMAND_RANGE(ID_PAUSE_SCANNING, ID_RESUME_SCANNING, OnFrameCommand)
+ON_COMMAND_RANGE(ID_STORE_ID_AND_LOCK_OUT, IDC_MS_ID_HOLD_BUTTON, OnFrameCommand)
 END_MESSAGE_MAP()
 
 CMiniStatus::CMiniStatus(CRadioFrame* ownerFrame, const std::string& name)
@@ -452,7 +458,7 @@ BOOL CMiniStatus::OnEraseBkgnd(CDC* dc) {
 
 void CMiniStatus::OnFrameCommand(UINT id) {
     if (!owner) return;
-    const UINT command = id == kIdHoldButton ? kIdHold : id;
+    const UINT command = id == IDC_MS_ID_HOLD_BUTTON ? ID_TOGGLE_ID_HOLD : id;
     owner->SendMessage(WM_COMMAND, command, LPARAM(m_hWnd));
 }
 

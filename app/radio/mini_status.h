@@ -32,6 +32,16 @@ inline constexpr UINT IDD_MINI_STATUS_VHF = 27366;
 inline constexpr UINT IDD_MINI_STATUS_TRUNKING = 27379;
 inline constexpr UINT IDD_MINI_STATUS_TRUNKING_BROWSE = 28548;
 
+// The frame buttons' bitmaps: three consecutive ids from each, up first.
+enum MiniStatusBitmapId : UINT {
+    IDB_MS_RESUME = 27367,
+    IDB_MS_PAUSE = 27370,
+    IDB_MS_LOCK_OUT = 27373,
+    IDB_MS_TEMP_LOCK_OUT = 27376,
+    IDB_MS_ID_HOLD = 27380,
+    IDB_MS_STORE_ID = 27383,
+};
+
 enum MiniStatusControlId : UINT {
     IDC_MS_SCANNING = 27520,
     IDC_MS_HOLD = 27521,
@@ -50,6 +60,21 @@ enum MiniStatusControlId : UINT {
     IDC_MS_S_METER = 27490,
     IDC_MS_ID = 27819,
     IDC_MS_VFO1 = 27745, // VFO 1..5: 27745..27749
+    // The ID hold's button, which the frame hears as ID_TOGGLE_ID_HOLD; the other frame buttons
+    // carry the frame's own commands.
+    IDC_MS_ID_HOLD_BUTTON = 27032,
+    // Buttons whose command goes to the radio view, which the trunk-tracking views answer (the
+    // bar's two others, 28543 and 28544, are keys whose meaning depends on the scanner's model);
+    // its seventh carries ID_APPLY_STORED_LOCK_OUTS.
+    IDC_MS_SCAN_KEY = 28462,
+    IDC_MS_HOLD_KEY = 28465,
+    IDC_MS_KEY_PASS4 = 28466,
+    IDC_MS_LOCK_OUT_TOGGLE = 27313,
+    // The four text lines a trunk tracker's panel mirrors into the browse-only form.
+    IDC_MS_LINE1 = 28451,
+    IDC_MS_LINE2 = 28452,
+    IDC_MS_LINE3 = 28453,
+    IDC_MS_STATUS_LINE = 28505,
 };
 
 class CMiniStatusBar : public CRack {

@@ -3,12 +3,14 @@
 // decoder bars, with the VFO scan's icons. Places are in dialog units.
 #include "mfc/precompiled.h"
 
+#include "radio/RadioFrame.h"
 #include "radio/decoder_bar.h"
 #include "radio/mini_status.h"
 #include "radio/search_slave_view.h"
 #include "radio/vfo_view.h"
 
 #include "mfc/resources.h"
+#include "shell/rig.h"
 
 #include <QImage>
 #include <QPainter>
@@ -42,7 +44,8 @@ DialogTemplate CommonForm(int height) {
     form.Add(Instrument("TiLedMatrix", IDC_MS_QUICK_TUNE, 4, 50, 64, 8));
     for (int i = 0; i < CMiniStatusBar::kVfoLeds; ++i)
         form.Add(Instrument("TiSwitchLed", UINT(IDC_MS_VFO1 + i), 72 + 11 * i, 50, 10, 8));
-    const UINT frameButtons[] = {27038, 27037, 27034, 27035};
+    const UINT frameButtons[] = {ID_RESUME_SCANNING, ID_PAUSE_SCANNING, ID_RADIO_LOCK_OUT,
+                                 ID_RADIO_TEMP_LOCK_OUT};
     for (int i = 0; i < 4; ++i)
         form.Add(dlg::PushButton("", frameButtons[i], 4 + 22 * i, 61, 20, 14, BS_BITMAP));
     form.Add(dlg::Control("", IDC_MS_MUTE, "Button", BS_AUTOCHECKBOX | 0x1000, 94, 61, 20, 14))
@@ -62,15 +65,17 @@ DialogTemplate TrunkingForm(bool browseOnly) {
     DialogTemplate form = CommonForm(browseOnly ? 152 : 108);
     form.Add(Instrument("TiLCDMatrix", IDC_MS_ID, 4, 79, 88, 12))
         .Add(Instrument("TiLedRectangle", IDC_MS_ID_HOLD, 95, 81, 34, 9, "ID HOLD"))
-        .Add(dlg::PushButton("", 27032, 132, 79, 20, 14, BS_BITMAP))
-        .Add(dlg::PushButton("", 27031, 154, 79, 20, 14, BS_BITMAP));
+        .Add(dlg::PushButton("", IDC_MS_ID_HOLD_BUTTON, 132, 79, 20, 14, BS_BITMAP))
+        .Add(dlg::PushButton("", ID_STORE_ID_AND_LOCK_OUT, 154, 79, 20, 14, BS_BITMAP));
     if (!browseOnly) form.Add(Instrument("TiLedRectangle", IDC_MS_SEARCHING, 177, 81, 25, 9, "SRCH"));
-    const UINT viewButtons[] = {28462, 28466, 27313, 28465, 28543, 28544, 27029};
+    const UINT viewButtons[] = {
+        IDC_MS_SCAN_KEY, IDC_MS_KEY_PASS4,         IDC_MS_LOCK_OUT_TOGGLE, IDC_MS_HOLD_KEY, 28543,
+        28544,           ID_APPLY_STORED_LOCK_OUTS};
     for (int i = 0; i < 7; ++i)
         form.Add(dlg::PushButton("", viewButtons[i], 4 + 18 * i, 94, 16, 12, kIconButton));
     form.Add(dlg::PushButton("", IDC_MS_MONITOR, 132, 94, 20, 12, kIconButton));
     if (browseOnly) {
-        const UINT lines[] = {28451, 28452, 28453, 28505};
+        const UINT lines[] = {IDC_MS_LINE1, IDC_MS_LINE2, IDC_MS_LINE3, IDC_MS_STATUS_LINE};
         for (int i = 0; i < 4; ++i)
             form.Add(Instrument("TiLabel", lines[i], 4, 109 + 10 * i, 198, 9));
     }

@@ -31,6 +31,7 @@ class CXTPCommandBars;
 // Commands the frame handles itself (the others are in resource.h).
 inline constexpr UINT ID_DATE_PANE = 27012;
 inline constexpr UINT ID_TIME_PANE = 27002;
+// The Web Grabber's tool window (no folder registers its template, so the command opens nothing).
 inline constexpr UINT ID_TOOL_WINDOW_27249 = 27249;
 inline constexpr UINT ID_TILE_VERTICAL = 27229;
 inline constexpr UINT ID_CASCADE = 27935;
@@ -38,21 +39,44 @@ inline constexpr UINT ID_WINDOW_CASCADE_STD = 57650;
 inline constexpr UINT ID_WINDOW_TILE_HORZ_STD = 57651;
 inline constexpr UINT ID_WINDOW_TILE_VERT_STD = 57652;
 // The wireless tools of the main toolbar.
-inline constexpr UINT kWirelessTools[] = {27204, 27010, 27011, 27048, 30124, 27216};
-// The controls hidden at the toolbar's first initialisation.
-inline constexpr UINT kFirstTimeHidden[] = {28988, 29318, 27249, 1645,  27182, 1621,
-                                            27017, 28343, 57651, 57652, 57650, 29937};
-// The file kinds of the open commands and the templates they open.
+inline constexpr UINT kWirelessTools[] = {ID_OCCUPANCY_SCOPE,      ID_TRAFFIC_ANALYZER,
+                                          ID_SIGNAL_DATA_RECORDER, ID_INTERFERENCE_ANALYZER,
+                                          ID_KML_EXPORT,           ID_RADIO_CALIBRATION};
+// The controls hidden at the toolbar's first initialisation (no command of the program carries
+// 1621).
+inline constexpr UINT kFirstTimeHidden[] = {
+    ID_NEW_DMA_PROFILE,      ID_OPEN_DMA_PROFILE,   ID_TOOL_WINDOW_27249,
+    ID_SCANNER_MANAGER,      ID_TRUNKING_ID_FORMAT, 1621,
+    ID_VOLUME_CONTROL,       ID_RECORDING_CONTROL,  ID_WINDOW_TILE_HORZ_STD,
+    ID_WINDOW_TILE_VERT_STD, ID_WINDOW_CASCADE_STD, ID_WINDOW_TABBED};
+// The file kinds of the open commands and the templates they open. No template is registered
+// for 27360 and 28104 and none is wanted for 27400 and 27424: no menu or window of the program
+// issues them, and which file kinds they stood for is not known.
 struct FileKindCommand {
     UINT command;
     UINT templateId;
 };
 inline constexpr FileKindCommand kFileKindCommands[] = {
-    {27295, 30136}, {29318, 28993}, {27354, 27354}, {IDR_RADIO_CONTROL, IDR_RADIO_CONTROL},
-    {27299, 27299}, {27301, 27301}, {27303, 27303}, {27305, 27305},
-    {27401, 27401}, {27404, 27404}, {28866, 28866}, {27289, 27289},
-    {27302, 27302}, {27291, 27291}, {27298, 27298}, {27300, 27300},
-    {27360, 27360}, {28104, 28104}, {27400, 0},     {27424, 0}};
+    {ID_OPEN_GROUP_FILES, ID_GROUP_EDITOR_WINDOW},
+    {ID_OPEN_DMA_PROFILE, ID_DMA_PROFILE_WINDOW},
+    {ID_OPEN_SEARCH_RANGE_FILES, ID_OPEN_SEARCH_RANGE_FILES},
+    {IDR_RADIO_CONTROL, IDR_RADIO_CONTROL},
+    {ID_OPEN_SPECTRUM_ANALYZER_FILES, ID_OPEN_SPECTRUM_ANALYZER_FILES},
+    {ID_OPEN_BAND_SCOPE_FILES, ID_OPEN_BAND_SCOPE_FILES},
+    {ID_OPEN_TRAFFIC_ANALYZER_FILES, ID_OPEN_TRAFFIC_ANALYZER_FILES},
+    {ID_OPEN_SIGNAL_RECORDER_FILES, ID_OPEN_SIGNAL_RECORDER_FILES},
+    {ID_OPEN_INTERFERENCE_FILES, ID_OPEN_INTERFERENCE_FILES},
+    {ID_OPEN_OCCUPANCY_FILES, ID_OPEN_OCCUPANCY_FILES},
+    {ID_JOURNAL_WINDOW, ID_JOURNAL_WINDOW},
+    {ID_OPEN_DBASE_FILES, ID_OPEN_DBASE_FILES},
+    {ID_OPEN_ACCESS_FILES, ID_OPEN_ACCESS_FILES},
+    {ID_OPEN_PARADOX_FILES, ID_OPEN_PARADOX_FILES},
+    {ID_OPEN_EXCEL_FILES, ID_OPEN_EXCEL_FILES},
+    {ID_OPEN_LOTUS_FILES, ID_OPEN_LOTUS_FILES},
+    {27360, 27360},
+    {28104, 28104},
+    {27400, 0},
+    {27424, 0}};
 // The suffix of the title while the windows cycle.
 inline constexpr const char* kCyclingSuffix = " (Show)";
 

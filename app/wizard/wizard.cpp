@@ -426,14 +426,14 @@ void AddWizardResources() {
     m.AddDialog(page + 11, FilePage("Name of the new DMA profile:"));
 
     // The tool-bar pictures the ready page shows for commands whose windows bring none; the
-    // radio's button (27318) is the rig picture the shell draws.
+    // radio's button (the fourth rig icon) is the rig picture the shell draws.
     const std::pair<UINT, GlyphButton> icons[] = {
         {ID_RUN_WIZARD, {0, Glyph::Wand, QColor(40, 110, 200)}},
-        {28572, {0, Glyph::Document, QColor(40, 110, 200)}},
-        {1649, {0, Glyph::Globe, QColor(40, 150, 200)}},
-        {27299, {0, Glyph::Spectrum, QColor(60, 200, 80)}},
-        {27301, {0, Glyph::Scope, QColor(60, 200, 80)}},
-        {28508, {0, Glyph::Speaker, QColor(70, 90, 110)}},
+        {IDI_WIZARD_NEW_GROUP, {0, Glyph::Document, QColor(40, 110, 200)}},
+        {IDI_WIZARD_WEB_GRABBER, {0, Glyph::Globe, QColor(40, 150, 200)}},
+        {ID_OPEN_SPECTRUM_ANALYZER_FILES, {0, Glyph::Spectrum, QColor(60, 200, 80)}},
+        {ID_OPEN_BAND_SCOPE_FILES, {0, Glyph::Scope, QColor(60, 200, 80)}},
+        {ID_AUDIO_PLAYER, {0, Glyph::Speaker, QColor(70, 90, 110)}},
     };
     for (const auto& [id, icon] : icons)
         m.AddIcon(id, GlyphImage(icon.glyph, icon.colour, 32, 32));

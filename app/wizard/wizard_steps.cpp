@@ -5,6 +5,8 @@
 
 #include "wizard/wizard.h"
 
+#include "shell/MainFrm.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 
 #include "dravik/scan_app.h"
@@ -181,13 +183,16 @@ struct StepView {
     const char* rigTitle = nullptr;
 };
 
+// The scanning button's picture on the ready page: the fourth rig icon.
+constexpr UINT kWizardScanningIcon = IDI_RIG_FIRST + 3;
+
 // The ready page's two recurring sets.
 #define READY_SET_1                                                                                          \
-    " is ready to begin scanning.\n\n", Fill::AfterProduct, kBackFinish, {}, kScanningHint, 27318,           \
-        kScanningFinish
+    " is ready to begin scanning.\n\n", Fill::AfterProduct, kBackFinish, {}, kScanningHint,                  \
+        kWizardScanningIcon, kScanningFinish
 #define READY_SET_2                                                                                          \
     " is ready to start scanning with the new scan list.\n\n", Fill::AfterProduct, kBackFinish, {},          \
-        kScanningHint, 27318, kScanningFinish
+        kScanningHint, kWizardScanningIcon, kScanningFinish
 
 const StepView kTaskSteps[] = {
     {0, 0, "Welcome to %s!", "Getting Started", T1, Fill::Plain, kNext},
@@ -235,7 +240,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "To return to the wizard later, press this button on the tool bar:",
-     28571,
+     ID_RUN_WIZARD,
      kCreateFinish},
     {1010, 4, "Transfer Group to Radio", "Ready to Transfer", T4, Fill::AfterProduct, kBackNext},
     {1011, 9, "Ready to Start Scanning", "Ready to Start Scanning", READY_SET_1},
@@ -251,7 +256,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "You can run the Web Grabber directly by pressing this button on the tool bar:",
-     1649,
+     IDI_WIZARD_WEB_GRABBER,
      "Press the FINISH button to run the Web Grabber now."},
     {1300,
      2,
@@ -275,7 +280,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "You can create a new group file directly by pressing this button on the tool bar:",
-     28572,
+     IDI_WIZARD_NEW_GROUP,
      kCreateFinish},
     {1500,
      3,
@@ -299,7 +304,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "You can run the Band Scope directly by pressing this button on the tool bar:",
-     27301,
+     ID_OPEN_BAND_SCOPE_FILES,
      "Press the FINISH button to start the Band Scope now."},
     {1600,
      9,
@@ -310,7 +315,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "You can run the Audio Player directly by pressing this button on the tool bar:",
-     28508,
+     ID_AUDIO_PLAYER,
      "Press the FINISH button to start the Audio Player now."},
     {1700,
      5,
@@ -348,7 +353,7 @@ const StepView kTaskSteps[] = {
      kBackFinish,
      {},
      "You can run the Spectrum Analyzer directly by pressing this button on the tool bar:",
-     27299,
+     ID_OPEN_SPECTRUM_ANALYZER_FILES,
      "Press the FINISH button to start the Spectrum Analyzer now."},
     {1900,
      2,
@@ -752,22 +757,22 @@ BOOL CWizard::FinishOnTaskTrack() {
         BuildAndOpenScanList();
         break;
     case 1201:
-        ToggleToolWindow(27249);
+        ToggleToolWindow(ID_TOOL_WINDOW_27249);
         break;
     case 1301:
         CreateAndOpenGroup(-1, 0);
         break;
     case 1501:
-        OpenRangeWindow(27301);
+        OpenRangeWindow(ID_OPEN_BAND_SCOPE_FILES);
         break;
     case 1600:
-        ToggleToolWindow(28508);
+        ToggleToolWindow(ID_AUDIO_PLAYER);
         break;
     case 1701:
         if (!DownloadGroup()) return FALSE;
         break;
     case 1801:
-        OpenRangeWindow(27299);
+        OpenRangeWindow(ID_OPEN_SPECTRUM_ANALYZER_FILES);
         break;
     case 1901:
         UploadIntoNewGroup(true);
