@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <initializer_list>
+
 namespace {
 
 DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y, int cx, int cy,
@@ -92,27 +94,27 @@ QImage ButtonFace(UINT id, int variant) {
     p.drawRect(QRectF(0.5, 0.5, 27, 19));
     p.setPen(Qt::NoPen);
     switch (id) {
-    case 27367: // resume
+    case IDB_MS_RESUME:
         p.setBrush(QColor(30, 150, 60));
         p.drawPolygon(QPolygonF({QPointF(10, 4), QPointF(20, 10), QPointF(10, 16)}));
         break;
-    case 27370: // pause
+    case IDB_MS_PAUSE:
         p.setBrush(QColor(200, 140, 20));
         p.drawRect(QRectF(9, 4, 4, 12));
         p.drawRect(QRectF(16, 4, 4, 12));
         break;
-    case 27373: // lock out
-    case 27376: // temporary lock out
-        p.setBrush(id == 27373 ? QColor(200, 40, 40) : QColor(230, 130, 40));
+    case IDB_MS_LOCK_OUT:
+    case IDB_MS_TEMP_LOCK_OUT:
+        p.setBrush(id == IDB_MS_LOCK_OUT ? QColor(200, 40, 40) : QColor(230, 130, 40));
         p.drawEllipse(QRectF(8, 4, 12, 12));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(10, 9, 8, 2));
         break;
-    case 27380: // ID hold
+    case IDB_MS_ID_HOLD:
         p.setBrush(QColor(40, 90, 200));
         p.drawRect(QRectF(8, 5, 12, 10));
         break;
-    default: // store ID
+    default: // IDB_MS_STORE_ID
         p.setBrush(QColor(120, 60, 160));
         p.drawEllipse(QRectF(9, 5, 10, 10));
         break;
@@ -190,8 +192,10 @@ void AddMiniStatusResources(CResourceModule& module) {
     module.AddDialog(IDD_MINI_STATUS_VHF, ReceiverForm());
     module.AddDialog(IDD_MINI_STATUS_TRUNKING, TrunkingForm(false));
     module.AddDialog(IDD_MINI_STATUS_TRUNKING_BROWSE, TrunkingForm(true));
-    // Each button's bitmaps are three consecutive ids: up, then the ids its table names.
-    for (UINT first = 27367; first <= 27383; first += 3)
+    // Each button's bitmaps are three consecutive ids: up, then the ids its table names. The
+    // first ids are not evenly spaced (ID hold starts at 27380), so they are listed.
+    for (UINT first : {IDB_MS_RESUME, IDB_MS_PAUSE, IDB_MS_LOCK_OUT, IDB_MS_TEMP_LOCK_OUT, IDB_MS_ID_HOLD,
+                       IDB_MS_STORE_ID})
         for (int variant = 0; variant < 3; ++variant)
             module.AddBitmap(first + UINT(variant), ButtonFace(first, variant));
 }

@@ -7,17 +7,20 @@
 #include "dravik/ui/scan_colors.h"
 #include "mfc/controls.h"
 #include "mfc/frame.h"
+#include "mfc/resources.h"
 #include "radio/decoder_bar.h"
 #include "radio/mini_status.h"
 #include "radio/quick_tune.h"
 #include "shell/audio_rec.h"
 #include "testing/ui/screenshot.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -337,6 +340,22 @@ TEST_F(MiniStatusTest, ButtonsAndLampsSendTheFrameItsCommands) {
         ASSERT_EQ(frame->commands.size(), 1u) << command;
         EXPECT_EQ(LOWORD(frame->commands[0].first), command);
         EXPECT_EQ(HWND(frame->commands[0].second), bar.m_hWnd);
+    }
+}
+
+// Every frame button has its own three faces, the ID hold button's too: its first bitmap is not
+// three on from the temporary lock-out's.
+TEST_F(MiniStatusTest, EachFrameButtonHasItsOwnThreeFaces) {
+    const UINT firsts[] = {IDB_MS_RESUME,        IDB_MS_PAUSE,   IDB_MS_LOCK_OUT,
+                           IDB_MS_TEMP_LOCK_OUT, IDB_MS_ID_HOLD, IDB_MS_STORE_ID};
+    std::vector<QImage> ups;
+    for (UINT first : firsts) {
+        for (UINT variant = 0; variant < 3; ++variant)
+            ASSERT_NE(AfxFindBitmap(first + variant), nullptr) << first + variant;
+        const QImage up = AfxFindBitmap(first)->toImage();
+        for (const QImage& other : ups)
+            EXPECT_NE(up, other) << first << " looks like another button";
+        ups.push_back(up);
     }
 }
 
