@@ -452,9 +452,10 @@ TEST_F(JournalViewTest, ClearDeletesOnlyTheJournalTheViewShows) {
             ASSERT_EQ(WriteObjectFile(victim, tray), FILE_OK);
             ASSERT_EQ(symlink(victim.c_str(), today.c_str()), 0);
         }
-        if (*c.logFile)
+        if (*c.logFile) {
             ASSERT_TRUE(CScanApp::GetScanApp()->WriteProfileStringA("SIMVHF-1_EnhancedLog", "LogFile",
                                                                     victim.c_str()));
+        }
         const bool victimWasAJournal = c.linkToday;
         const std::string victimBefore = victimWasAJournal ? "" : "the operator's own document";
 
@@ -629,8 +630,9 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
         ProcessPendingEvents();
         EXPECT_EQ(view->GetReportCtrl().GetRecords()->GetCount(), 3);
         EXPECT_EQ(std::filesystem::exists(target), bool(c.target)) << "nothing is made where the link leads";
-        if (c.target)
+        if (c.target) {
             EXPECT_TRUE(FileContents(target) == *c.target) << "the file it leads to keeps every byte";
+        }
         EXPECT_TRUE(std::filesystem::is_symlink(day));
         {
             File file(beside, FILE_MODE_READ, OBJECT_TYPE_TRAY);

@@ -841,12 +841,15 @@ TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
             fs::remove(link);
             ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
             // Another user's link, when the test may say so.
-            if (::geteuid() == 0) ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+            }
 
             EXPECT_EQ(w.write(link), FILE_LINK_AT_NAME);
             EXPECT_EQ(fs::exists(target), bool(t.bytes)) << "nothing is made where the link leads";
-            if (t.bytes)
+            if (t.bytes) {
                 EXPECT_TRUE(FileContents(target) == *t.bytes) << "the file it leads to keeps every byte";
+            }
             EXPECT_TRUE(fs::is_symlink(link)) << "the link stays as it was";
             EXPECT_EQ(fs::read_symlink(link).string(), target);
         }

@@ -209,8 +209,9 @@ TEST_F(RadioWindowUploadTest, TheGroupReadFromTheRadioIsWhatTheReopenedEntryShow
     window.frame->SendMessage(WM_COMMAND, 28550, 0);
 
     EXPECT_EQ(SavedFrequency(groupPath, 0), 162550000u);
-    if (auto* shown = dynamic_cast<Group*>(window.entry->m_object))
+    if (auto* shown = dynamic_cast<Group*>(window.entry->m_object)) {
         EXPECT_EQ(FirstBankChannel(*shown, 0)->parm.frequency, 162550000u);
+    }
     ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
     window.roster->RemoveObject(window.entry);
 }
@@ -388,7 +389,9 @@ TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
             WhenShown<CBankSelect>([](CBankSelect& select) { select.OnCancel(); });
         }
         frame->SendMessage(WM_COMMAND, 28550, 0);
-        if (clicked) EXPECT_TRUE(*clicked) << c.name << ": the progress dialog reached bank 2";
+        if (clicked) {
+            EXPECT_TRUE(*clicked) << c.name << ": the progress dialog reached bank 2";
+        }
 
         EXPECT_TRUE(FileContents(groupPath) == groupBefore) << c.name << ": the group file is byte-identical";
         EXPECT_TRUE(FileContents(listPath) == listBefore) << c.name << ": the list file is byte-identical";

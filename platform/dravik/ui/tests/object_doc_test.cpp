@@ -347,7 +347,9 @@ TEST_F(RosterEntriesTest, AnEntryThatCannotBeSavedIsNamedAndTheChangeIsKept) {
             GroupOf(0)->List().at(0)->AddObject(samples::NewChan(uint32_t(100 + i)), 1);
         Edit(0, "Weather Three");
         if (c.path.find("/gone/") != std::string::npos) fs::remove_all(fs::path(c.path).parent_path());
-        if (c.path.find("read-only") != std::string::npos) ASSERT_EQ(::chmod(c.path.c_str(), 0444), 0);
+        if (c.path.find("read-only") != std::string::npos) {
+            ASSERT_EQ(::chmod(c.path.c_str(), 0444), 0);
+        }
         if (c.path.rfind(disk.Root(), 0) == 0) disk.Fill(4096);
         rlimit old{};
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
