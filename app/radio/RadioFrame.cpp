@@ -120,10 +120,6 @@ private:
     }
 };
 
-bool SamePath(const std::string& one, const std::string& other) {
-    return QString::fromStdString(one).compare(QString::fromStdString(other), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 RadioServices& TheRadioServices() {
@@ -206,7 +202,7 @@ bool CRadioFrame::ChooseRigs(CDocument** shownInstead) {
         CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
         if (!doc) return false;
         // Another list asked for with the radio: the operator is told why it did not open.
-        if (!m_openingPath.empty() && !SamePath(doc->GetPathName().c_str(), m_openingPath))
+        if (!m_openingPath.empty() && !SameDocumentPath(std::string(doc->GetPathName()), m_openingPath))
             ShowRefusalBox(rig->RefusalReason(int(IDR_RADIO_CONTROL), this), "Radio Control");
         *shownInstead = doc;
         return false;

@@ -184,3 +184,12 @@ public:
     std::unique_ptr<CVeltrimApp> app;
     bool started = false;
 };
+
+// The whole program of a test program whose tests need only Stop at the end, owned by a global
+// environment so that it ends before the widget environment:
+//   ::testing::Environment* const program = ::testing::AddGlobalTestEnvironment(new WholeProgramEnvironment);
+class WholeProgramEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { program.Stop(); }
+    static inline WholeProgram program;
+};

@@ -125,7 +125,7 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCSTR path, CDocument*& mat
     match = nullptr;
     const std::string file = path ? path : "";
     for (CDocument* doc : documents_)
-        if (!doc->GetPathName().IsEmpty() && strcasecmp(doc->GetPathName().c_str(), file.c_str()) == 0) {
+        if (SameDocumentPath(std::string(doc->GetPathName()), file)) {
             match = doc;
             return yesAlreadyOpen;
         }

@@ -10,6 +10,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <strings.h>
+
+bool SameDocumentPath(const std::string& one, const std::string& other) {
+    return !one.empty() && strcasecmp(one.c_str(), other.c_str()) == 0;
+}
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 

@@ -5,7 +5,13 @@
 #include "mfc/cmd_target.h"
 #include "mfc/cstr.h"
 
+#include <string>
 #include <vector>
+
+// Whether two paths name the same document file as the documents match them: letter case aside,
+// as the file names the program meets were made on systems that ignore it. An empty path names
+// no file.
+bool SameDocumentPath(const std::string& one, const std::string& other);
 
 class CDocTemplate;
 class CFrameWnd;

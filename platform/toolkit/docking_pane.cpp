@@ -510,8 +510,7 @@ void CDockingPaneManager::ShowWithSite(CDockingPane* pane) {
         dock->winId();
         if (QWindow* own = dock->windowHandle(); own && window->windowHandle())
             own->setTransientParent(window->windowHandle());
-        dock->show();
+        ShowPane(pane);
         dock->raise();
-        FitPanesToScreen();
     };
 }

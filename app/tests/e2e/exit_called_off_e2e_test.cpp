@@ -17,14 +17,8 @@
 
 namespace {
 
-// The program these tests run in, ended before the widget environment.
-class ExitProgram : public ::testing::Environment {
-public:
-    void TearDown() override { program.Stop(); }
-    static inline WholeProgram program;
-};
-
-::testing::Environment* const exit_program = ::testing::AddGlobalTestEnvironment(new ExitProgram);
+// The program these tests run in.
+::testing::Environment* const exit_program = ::testing::AddGlobalTestEnvironment(new WholeProgramEnvironment);
 
 bool Scanning(CTrafficFrame* frame) {
     if (!frame->m_pRig->IsEngineOpenFor(frame) || frame->m_channelCount == 0) return false;
@@ -33,7 +27,7 @@ bool Scanning(CTrafficFrame* frame) {
 }
 
 TEST(ExitCalledOff, TheTrafficAnalyzerScansAndRecordsOnAfterAnotherWindowCallsTheExitOff) {
-    WholeProgram& program = ExitProgram::program;
+    WholeProgram& program = WholeProgramEnvironment::program;
     ASSERT_TRUE(program.Start({}));
     CMDIFrameWnd* main = program.Main();
     ASSERT_NE(main, nullptr);

@@ -24,18 +24,13 @@
 
 namespace {
 
-class OneWindowProgram : public ::testing::Environment {
-public:
-    void TearDown() override { program.Stop(); }
-    static inline WholeProgram program;
-};
-
-::testing::Environment* const one_window_program = ::testing::AddGlobalTestEnvironment(new OneWindowProgram);
+::testing::Environment* const one_window_program =
+    ::testing::AddGlobalTestEnvironment(new WholeProgramEnvironment);
 
 class OneRadioWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WholeProgram& program = OneWindowProgram::program;
+        WholeProgram& program = WholeProgramEnvironment::program;
         if (!program.started) {
             ASSERT_TRUE(program.Start({}));
         }
@@ -50,7 +45,7 @@ protected:
             ProcessPendingEvents();
         }
     }
-    CVeltrimApp& App() { return *OneWindowProgram::program.app; }
+    CVeltrimApp& App() { return *WholeProgramEnvironment::program.app; }
     void Command(UINT id) { main->SendMessage(WM_COMMAND, id, 0); }
     // The radio window Radio Control opens on `rig`.
     CRadioFrame* RadioControl(const std::string& rig) {

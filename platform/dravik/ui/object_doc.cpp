@@ -9,8 +9,6 @@
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -21,10 +19,6 @@ namespace {
 std::vector<CObjectDoc*>& Documents() {
     static std::vector<CObjectDoc*> documents;
     return documents;
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-    return !a.empty() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 std::string Lower(std::string text) {
@@ -160,7 +154,7 @@ void CObjectDoc::ShareUpdate(Object* object, CView* sender, LPARAM hint) {
 std::vector<CObjectDoc*> CObjectDoc::DocumentsOn(const std::string& path) {
     std::vector<CObjectDoc*> found;
     for (CObjectDoc* document : Documents())
-        if (SamePath(std::string(document->GetPathName()), path)) found.push_back(document);
+        if (SameDocumentPath(std::string(document->GetPathName()), path)) found.push_back(document);
     return found;
 }
 
@@ -176,7 +170,8 @@ void CObjectDoc::RereadEntriesOn(const std::string& path) {
             // Groups only: their windows fill again from the entry. An object lent to this
             // document is the file's already.
             if (!slot || !slot->m_loaded || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP ||
-                !SamePath(slot->m_path, path) || slot->m_object == m_object || slot->Reload() != FILE_OK)
+                !SameDocumentPath(slot->m_path, path) || slot->m_object == m_object ||
+                slot->Reload() != FILE_OK)
                 continue;
             // The running scan program names its channels by tag: the new objects carry them.
             if (!reread) list->AssignTag(nullptr, nullptr);
@@ -276,7 +271,8 @@ void CRosterDoc::ShareClose(const char* name) {
     CObjectDoc::ShareClose(name);
     if (Roster* roster = GetRoster())
         for (Object* child : roster->List())
-            if (auto* slot = dynamic_cast<Slot*>(child); slot && (!name || SamePath(slot->m_path, name)))
+            if (auto* slot = dynamic_cast<Slot*>(child);
+                slot && (!name || SameDocumentPath(slot->m_path, name)))
                 slot->Release();
 }
 
@@ -316,7 +312,8 @@ BOOL CRangeDoc::OnOpenDocument(LPCSTR path) {
             if (!list) continue;
             for (Object* child : list->List()) {
                 auto* slot = dynamic_cast<Slot*>(child);
-                if (!slot || !SamePath(slot->m_path, file) || !dynamic_cast<Range*>(slot->m_object)) continue;
+                if (!slot || !SameDocumentPath(slot->m_path, file) || !dynamic_cast<Range*>(slot->m_object))
+                    continue;
                 CDocument::OnOpenDocument(file.c_str()); // the contents go (DeleteContents)
                 m_object = slot->m_object;
                 m_pOwner = roster;
