@@ -137,7 +137,8 @@ std::string LastAtomicWriteFailure() {
     return last_failure;
 }
 
-bool WriteFileAtomically(const std::string& requested_path, std::string_view contents, mode_t new_file_mode) {
+bool WriteFileAtomically(const std::string& requested_path, std::string_view contents, mode_t new_file_mode,
+                         mode_t mode_limit) {
     last_failure.clear();
     if (requested_path.empty()) return Fail(ENOENT);
     std::string path;
@@ -167,7 +168,8 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
     }
     if (fd < 0) return Fail(errno);
 
-    const mode_t mode = replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask());
+    const mode_t mode =
+        (replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask())) & mode_limit;
     bool ok = fchmod(fd, mode) == 0;
     if (ok) {
         if (TemporaryFileObserver observer = temporary_file_observer.load()) observer(fd);

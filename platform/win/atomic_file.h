@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 // A replaced file keeps its permission bits; a new one gets `new_file_mode` less the umask.
+// Either way no bit outside `mode_limit` stays: a file that must never be writable by others
+// (0600) loses what someone else's file under the name had (0666).
 // The temporary file is private (0600) from its creation and takes the final mode before
 // anything is written to it, so a private file's contents are never readable by others, even
 // after a crash. A path that is a symbolic link has the link's target replaced, so the link
@@ -18,7 +20,8 @@
 // writers of the file left behind when they died are removed first.
 // false (and the target untouched) when any step fails; errno tells why, and
 // LastAtomicWriteFailure() says it in words for a message.
-bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666);
+bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666,
+                         mode_t mode_limit = 07777);
 // Why the calling thread's last WriteFileAtomically failed ("No space left on device", or the
 // link that was not followed); empty after a success.
 std::string LastAtomicWriteFailure();

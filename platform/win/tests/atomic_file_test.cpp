@@ -226,6 +226,50 @@ TEST_F(AtomicFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(LastAtomicWriteFailure(), "");
 }
 
+// Behind the user's link, someone else's file open to everybody took the target's place: the
+// next write with a limit leaves a file of the user's that nobody else may write.
+TEST_F(AtomicFile, AModeLimitHoldsForAFileSwappedInBehindALink) {
+    const std::string real = home_.Root() + "/real.conf";
+    const std::string link = home_.Root() + "/link.conf";
+    ASSERT_EQ(symlink("real.conf", link.c_str()), 0);
+    struct Case {
+        const char* what;
+        mode_t swapped; // the mode of the file found behind the link
+        mode_t limit;
+        mode_t expected;
+    } cases[] = {
+        {"open to all, limited", 0666, 0600, 0600},
+        {"group-writable, limited", 0660, 0600, 0600},
+        {"private, limited", 0600, 0600, 0600},
+        {"open to all, no limit", 0666, 07777, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileAtomically(real, "theirs"));
+        ASSERT_EQ(chmod(real.c_str(), c.swapped), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(real.c_str(), 4242, 4242), 0);
+        }
+        ASSERT_TRUE(WriteFileAtomically(link, "ours", 0600, c.limit));
+        EXPECT_EQ(Mode(real), c.expected);
+        struct stat info {};
+        ASSERT_EQ(lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+        ASSERT_EQ(stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, geteuid()) << "the new file is the user's";
+        std::string read;
+        ASSERT_TRUE(ReadWholeFile(link, read));
+        EXPECT_EQ(read, "ours");
+    }
+    // A new file is held to the limit too, whatever mode it asks for.
+    const std::string fresh = home_.Root() + "/fresh.conf";
+    const mode_t previous = umask(0);
+    const bool written = WriteFileAtomically(fresh, "new", 0666, 0600);
+    umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Mode(fresh), 0600u);
+}
+
 TEST_F(AtomicFile, EveryWriteRemovesTheTemporariesItsDeadPredecessorsLeft) {
     const std::string path = home_.Root() + "/list.sl";
     const std::string dead = "list.sl.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
