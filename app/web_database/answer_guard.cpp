@@ -15,6 +15,11 @@ namespace {
 constexpr const char* kAnswerLessThanInTag = "a tag holds a \"<\"";
 constexpr const char* kAnswerMalformedReference = "it holds a malformed character or entity reference";
 constexpr const char* kAnswerMalformedArraySize = "an array's declared size is malformed";
+constexpr const char* kAnswerAttributeWithoutValue = "an attribute has no value";
+
+// Where the decoder reads an element's and an attribute's name.
+static_assert(sizeof(soap::tag) - 1 == kMaxAnswerElementNameBytes);
+static_assert(sizeof(soap::tmpbuf) - 1 == kMaxAnswerAttributeNameBytes);
 
 bool AnswerDigit(unsigned char c, int base) {
     return (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
@@ -171,12 +176,13 @@ void AnswerScanner::EndStartTag(bool content) {
 }
 
 // The decoder reads a reference from "&" through ";", or through 7 bytes, whatever they are, and
-// a character reference's number with strtol, which takes blanks, signs and hexadecimal
-// prefixes; a negative number gives one of its own codes for "<", "</", ">" and quotes, that is,
-// markup no one sees as such. A character reference holds decimal digits or "x" and hexadecimal
-// digits (those past the 7 bytes, which the decoder reads as text, included) and names a
-// character. A "<" inside a reference is taken by the decoder into it and by any other
-// reader as a tag.
+// a character reference's number from those bytes alone with strtol, which takes blanks, signs
+// and hexadecimal prefixes; a negative number gives one of its own codes for "<", "</", ">" and
+// quotes, that is, markup no one sees as such. A character reference holds decimal digits or "x"
+// and hexadecimal digits within those 7 bytes and names a character there: the bytes after them
+// are text to the decoder (after "&#0000000060;" a NUL and "0060;", after "&#0552960;" a
+// surrogate and "0;"), and to the guard. A "<" inside a reference is taken by the decoder into it
+// and by any other reader as a tag.
 void AnswerScanner::StepReference(unsigned char c) {
     if (state_ != State::Text && ++tagBytes_ > kMaxAnswerStartTagBytes) {
         Refuse(SOAP_LENGTH,
@@ -187,63 +193,50 @@ void AnswerScanner::StepReference(unsigned char c) {
         Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
         return;
     }
-    if (referenceTail_) {
-        if (c == ';') {
-            EndCharacterReference();
-        } else if (AnswerDigit(c, referenceBase_)) {
-            referenceValue_ = std::min(referenceValue_ * referenceBase_ + AnswerDigitValue(c), 0x110000ul);
-        } else {
-            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
-        }
-        return;
-    }
     if (c == ';') {
-        EndReferenceWindow(true);
+        EndReference();
         return;
     }
     reference_[referenceBytes_++] = static_cast<char>(c);
-    if (referenceBytes_ == 7) EndReferenceWindow(false);
+    if (referenceBytes_ == 7) EndReference();
 }
 
-void AnswerScanner::EndReferenceWindow(bool semicolon) {
+void AnswerScanner::EndReference() {
     const int bytes = referenceBytes_;
     referenceBytes_ = -1;
     if (bytes == 0 || reference_[0] != '#')
         return; // an entity: the decoder's own table, or its code for none
     const int first = bytes > 1 && reference_[1] == 'x' ? 2 : 1;
-    referenceBase_ = first == 2 ? 16 : 10;
-    referenceValue_ = 0;
+    const int base = first == 2 ? 16 : 10;
+    unsigned long value = 0;
     if (first == bytes) {
         Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
         return;
     }
     for (int at = first; at < bytes; ++at) {
         const auto c = static_cast<unsigned char>(reference_[at]);
-        if (!AnswerDigit(c, referenceBase_)) {
+        if (!AnswerDigit(c, base)) {
             Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
             return;
         }
-        referenceValue_ = referenceValue_ * referenceBase_ + AnswerDigitValue(c);
+        value = value * base + AnswerDigitValue(c);
     }
-    if (semicolon) {
-        EndCharacterReference();
-    } else {
-        referenceTail_ = true;
-        referenceBytes_ = 0; // still inside the reference
-    }
+    if (!AnswerCharacter(value)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
 }
 
-void AnswerScanner::EndCharacterReference() {
-    referenceTail_ = false;
-    referenceBytes_ = -1;
-    if (!AnswerCharacter(referenceValue_)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+// A byte of an element's name, in a start or an end tag.
+void AnswerScanner::ElementNameByte() {
+    if (++elementNameBytes_ > kMaxAnswerElementNameBytes)
+        Refuse(SOAP_LENGTH,
+               "an element's name is longer than " + std::to_string(kMaxAnswerElementNameBytes) + " bytes");
 }
 
 // The decoder's reading of a start tag, byte by byte: the tag's name and the attributes' names
-// are taken as they stand (quotes included) up to a blank, "=", "/" or ">"; a value runs from
-// its quote to the same quote, and a "&" in it takes up to 7 bytes, through ";", whatever they
-// are; after "/" the next byte other than a blank ends the tag, whatever it is. A "&" elsewhere in
-// a tag starts a reference there too, which no name holds: refused.
+// are taken as they stand (quotes included) up to a blank, "=", "/" or ">", as far as the decoder
+// keeps them; a value runs from its quote to the same quote, and a "&" in it takes up to 7 bytes,
+// through ";", whatever they are; after "/" the next byte other than a blank ends the tag,
+// whatever it is. A "&" elsewhere in a tag starts a reference there too, which no name holds:
+// refused.
 void AnswerScanner::Step(unsigned char c) {
     if (referenceBytes_ >= 0) {
         StepReference(c);
@@ -258,6 +251,7 @@ void AnswerScanner::Step(unsigned char c) {
             referenceBytes_ = 0;
         }
         return;
+    case State::EndTagName:
     case State::EndTag:
         if (c == '>') {
             state_ = State::Text;
@@ -270,6 +264,11 @@ void AnswerScanner::Step(unsigned char c) {
             Refuse(SOAP_SYNTAX_ERROR, kAnswerLessThanInTag);
         } else if (c == '&') {
             Refuse(SOAP_SYNTAX_ERROR, "a tag holds a \"&\" outside its values");
+        } else if (state_ == State::EndTagName) {
+            if (c <= ' ')
+                state_ = State::EndTag;
+            else
+                ElementNameByte();
         }
         return;
     default:
@@ -289,7 +288,8 @@ void AnswerScanner::Step(unsigned char c) {
         if (c <= ' ') return;
         if (c == '/') {
             markupSeen_ = true;
-            state_ = State::EndTag;
+            state_ = State::EndTagName;
+            elementNameBytes_ = 0;
             return;
         }
         if (c == '?' && !markupSeen_) {
@@ -314,6 +314,7 @@ void AnswerScanner::Step(unsigned char c) {
         ++elements_;
         attributes_ = 0;
         tagNamespaces_ = 0;
+        elementNameBytes_ = 0;
         state_ = State::TagName;
     }
     if (tagBytes_ > kMaxAnswerStartTagBytes) {
@@ -334,6 +335,8 @@ void AnswerScanner::Step(unsigned char c) {
             EndStartTag(c == '>');
         } else if (c <= ' ') {
             state_ = State::BeforeAttribute;
+        } else {
+            ElementNameByte();
         }
         return;
     case State::AfterAttributeName:
@@ -342,7 +345,11 @@ void AnswerScanner::Step(unsigned char c) {
             state_ = State::AfterEquals;
             return;
         }
-        [[fallthrough]]; // an attribute without a value: the next one, or the tag's end
+        // The decoder keeps one value for each attribute name it has met in the answer and gives
+        // an attribute without a value of its own the one its name had last, an array's size
+        // among them: its items, set aside once more, would go uncounted.
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerAttributeWithoutValue);
+        return;
     case State::BeforeAttribute:
         if (c <= ' ') return;
         if (c == '>' || c == '/') {
@@ -358,12 +365,15 @@ void AnswerScanner::Step(unsigned char c) {
             EndAttributeName();
             if (error_ != 0) return;
             if (c == '>' || c == '/') {
-                EndStartTag(c == '>');
+                Refuse(SOAP_SYNTAX_ERROR, kAnswerAttributeWithoutValue);
             } else {
                 state_ = c == '=' ? State::AfterEquals : State::AfterAttributeName;
             }
-        } else {
+        } else if (name_.size() < kMaxAnswerAttributeNameBytes) {
             name_ += static_cast<char>(c);
+        } else {
+            Refuse(SOAP_LENGTH, "an attribute's name is longer than " +
+                                    std::to_string(kMaxAnswerAttributeNameBytes) + " bytes");
         }
         return;
     case State::AfterEquals:
@@ -408,8 +418,9 @@ namespace {
 constexpr const char* kAnswerGuardId = "veltrim-answer-guard";
 
 // Where an answer's bytes stand: before its first byte other than a blank or a byte-order mark,
-// in an HTTP header (with the bytes of the answer read with it), or in what the decoder reads.
-enum class AnswerGuardPass { Deciding, Header, Answer };
+// in an HTTP header (with the bytes of the answer read with it), compressed (the decoder reads
+// them once inflated, and they are handed over again then), or in what the decoder reads.
+enum class AnswerGuardPass { Deciding, Header, Compressed, Answer };
 
 struct AnswerGuardData {
     AnswerScanner scanner;
@@ -469,7 +480,11 @@ std::size_t AnswerGuardDecide(struct soap* context, AnswerGuardData& guard, cons
         const bool first = !guard.byteSeen;
         guard.byteSeen = true;
         if (c == 0x1F && first) {
+#ifdef WITH_GZIP
+            guard.pass = AnswerGuardPass::Compressed;
+#else
             guard.pass = AnswerGuardPass::Answer;
+#endif
         } else if (c <= ' ' && (guard.byteOrderMark == 0 || guard.byteOrderMark == 3)) {
             continue;
         } else if (guard.byteOrderMark < 3 && c == kByteOrderMark[guard.byteOrderMark]) {
@@ -487,13 +502,18 @@ std::size_t AnswerGuardDecide(struct soap* context, AnswerGuardData& guard, cons
     return length;
 }
 
-// Bytes received, before the decoder reads them: all of them but an HTTP header's pass, which
-// the decoder does not read as the answer.
+// Bytes received, before the decoder reads them: all of them but an HTTP header's pass and a
+// compressed answer's bytes as they came, which the decoder does not read as the answer.
 int AnswerGuardReceive(struct soap* context, const char* data, std::size_t length) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
     std::size_t from = 0;
     if (guard->pass == AnswerGuardPass::Deciding) from = AnswerGuardDecide(context, *guard, data, length);
+#ifdef WITH_ZLIB
+    // Once the decoder inflates, it hands over what it inflated alone.
+    if (guard->pass == AnswerGuardPass::Compressed && context->zlib_in != SOAP_ZLIB_NONE)
+        guard->pass = AnswerGuardPass::Answer;
+#endif
     if (guard->pass == AnswerGuardPass::Answer && !guard->scanner.Feed(data + from, length - from))
         return guard->scanner.Error();
     return guard->nextReceive ? guard->nextReceive(context, data, length) : SOAP_OK;

@@ -32,6 +32,10 @@ inline constexpr std::size_t kMaxAnswerTotalElements = 500000;
 inline constexpr std::size_t kMaxAnswerTotalAttributes = 1000000;
 inline constexpr std::size_t kMaxAnswerAttributeNames = 512;
 inline constexpr int kMaxAnswerNamespaces = 32;
+// The decoder keeps the first 1,023 bytes of an element's name and the first 2,047 of an
+// attribute's and drops the rest, so that a longer name may be read as another: refused.
+inline constexpr std::size_t kMaxAnswerElementNameBytes = 1023;
+inline constexpr std::size_t kMaxAnswerAttributeNameBytes = 2047;
 // The decoder keeps every different attribute name it meets and walks them all several times for
 // every element and once for every attribute it reads, the slower the more names it keeps: those
 // walks, an element's counted as 8 attributes', may add up to no more than with 128 names in an
@@ -49,8 +53,9 @@ inline constexpr unsigned long long kMaxAnswerNameWalk =
 // the decoder's own readers disagree about markup, or skip bytes that hold markup, the answer
 // is refused instead, which no answer of the service meets: a comment, a CDATA section, a
 // declaration or a processing instruction after the XML declaration, a "<" inside a tag, an
-// attribute value without quotes, a "&" in a tag outside its values, a character reference that
-// is not one to a character, an array size that is not plain numbers.
+// attribute value without quotes, an attribute without a value (the decoder gives it the value
+// its name had last), a name longer than the decoder keeps, a "&" in a tag outside its values, a
+// character reference that is not one to a character, an array size that is not plain numbers.
 class AnswerScanner {
 public:
     // Reads the next bytes; false once the answer is refused (and from then on).
@@ -71,7 +76,8 @@ private:
         Open,           // after "<", where the decoder skips blanks
         Declaration,    // the XML declaration up to its first "?"
         DeclarationEnd, // from there to the next ">"
-        EndTag,
+        EndTagName,
+        EndTag, // after the end tag's name
         TagName,
         BeforeAttribute, // blanks after the name or a value
         AttributeName,
@@ -84,8 +90,8 @@ private:
     enum class ArrayAttribute { None, Type, Size, Offset };
     void Step(unsigned char c);
     void StepReference(unsigned char c);
-    void EndReferenceWindow(bool semicolon);
-    void EndCharacterReference();
+    void EndReference();
+    void ElementNameByte();
     void EndAttributeName();
     void EndValue();
     void EndStartTag(bool content);
@@ -97,11 +103,9 @@ private:
     // A "&" in text or a value: the decoder takes up to 7 bytes, through ";", whatever they are.
     int referenceBytes_ = -1; // -1 outside a reference
     char reference_[8] = {};
-    bool referenceTail_ = false; // the digits of a character reference past those 7 bytes
-    int referenceBase_ = 10;
-    unsigned long referenceValue_ = 0;
     bool markupSeen_ = false; // a tag was read: an XML declaration may no longer come
     std::size_t tagBytes_ = 0;
+    std::size_t elementNameBytes_ = 0; // of the tag's name, start or end tag
     int attributes_ = 0;
     std::size_t elements_ = 0; // with the items the arrays declare
     std::size_t totalAttributes_ = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -191,7 +192,9 @@ TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
         {"an end tag holding a start tag", "<x></x " + hidden, false, lessThan},
         {"an end tag inside a value", "<x y=\"</x>" + hidden + "\"/>", true, lessThan},
         {"a quote inside a name", "<e\"x" + Attributes(65) + " \"/>", true, attributes},
-        {"a reference takes a quote", "<e x=\"&\" b=\" " + Attributes(64) + "/>", true, attributes},
+        {"a reference takes a quote, and a name after it has no value",
+         "<e x=\"&\" b=\" " + Attributes(64) + "/>", true, "an attribute has no value"},
+        {"a reference takes a quote", "<e x=\"&abcdef\" b=\" " + Attributes(64) + "/>", true, attributes},
         {"after \"/\" any byte ends the tag", "<x/y" + hidden, true, attributes},
         {"an attribute value without quotes", "<x y=1>" + hidden, true, "an attribute value is not quoted"},
     };
@@ -431,8 +434,9 @@ TEST(AnswerGuard, ACharacterReferenceNamesACharacterOrTheAnswerIsRefused) {
 }
 
 // What strtol takes beside a number (blanks, signs, a "0x"), numbers of no character (NUL, a
-// surrogate, past the last), and "&" where a name is read: refused. References to characters
-// pass, in text and in values alike, those longer than the 7 bytes the decoder reads of one too.
+// surrogate), and "&" where a name is read: refused. References to characters pass, in text and
+// in values alike, those longer than the 7 bytes the decoder reads of one too (by the number in
+// those 7 bytes, the rest being text).
 TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
     const std::string malformed = "it holds a malformed character or entity reference";
     const std::string ampersand = "a tag holds a \"&\" outside its values";
@@ -455,12 +459,14 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
         {"a 0x prefix", "&#0x3C;", malformed},
         {"letters after the digits", "&#65ab;", malformed},
         {"no semicolon", "&#60 ", malformed},
-        {"no semicolon after 7 bytes", "&#123456 ", malformed},
+        {"no semicolon after 7 bytes", "&#123456 ", ""},
         {"NUL", "&#0;", malformed},
+        {"NUL in 7 bytes", "&#000000;", malformed},
         {"a surrogate", "&#xD800;", malformed},
         {"the last surrogate", "&#57343;", malformed},
-        {"past the last character", "&#1114112;", malformed},
-        {"a huge number", "&#99999999999999999999;", malformed},
+        {"a surrogate in 7 bytes, then digits", "&#0552960;", malformed},
+        {"NUL in 7 bytes, then digits", "&#0000000060;", malformed},
+        {"letters after 7 bytes", "&#x1F600ab;", ""},
         {"a \"<\" inside an entity", "&ab<i/>", malformed},
     };
     for (const auto& r : references) {
@@ -484,6 +490,151 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
     for (const auto& t : tags) {
         SCOPED_TRACE(t.what);
         EXPECT_EQ(Scan(t.xml).reason, ampersand);
+    }
+}
+
+// A code point in UTF-8 as the decoder writes it, surrogates too.
+std::string Utf8(unsigned code) {
+    if (code < 0x800) return {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
+    if (code < 0x10000)
+        return {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)), char(0x80 | (code & 0x3F))};
+    return {char(0xF0 | code >> 18), char(0x80 | (code >> 12 & 0x3F)), char(0x80 | (code >> 6 & 0x3F)),
+            char(0x80 | (code & 0x3F))};
+}
+
+// The text of `<r>text</r>` as the decoder reads it: its status, and the string it made.
+struct DecodedText {
+    int status;
+    std::string text;
+    std::string refusal;
+};
+
+DecodedText DecodeText(const std::string& text, bool guarded) {
+    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+    if (guarded) GuardAnswers(context);
+    std::istringstream input("<r>" + text + "</r>");
+    context->is = &input;
+    DecodedText decoded{SOAP_OK, "", ""};
+    const char* string = nullptr;
+    if (soap_begin_recv(context) == SOAP_OK && soap_element_begin_in(context, "r", 0, nullptr) == SOAP_OK)
+        string = soap_string_in(context, 1, -1, -1, nullptr);
+    if (string != nullptr) decoded.text = string;
+    decoded.status = AnswerStatus(context, string != nullptr ? SOAP_OK : context->error);
+    decoded.refusal = AnswerRefusal(context);
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+    return decoded;
+}
+
+// The decoder reads the number of a character reference from its first 7 bytes and the rest as
+// text: the guard judges that number, and the decoder reads an accepted reference as the guard
+// judged it.
+TEST(AnswerGuard, ACharacterReferenceIsJudgedByTheNumberTheDecoderReads) {
+    const std::string malformed = "it holds a malformed character or entity reference";
+    const struct {
+        const char* what;
+        std::string reference;
+        std::string decoded; // by the decoder, unguarded
+        bool refused;
+    } cases[] = {
+        {"NUL in 7 bytes, then digits", "&#0000000060;", "A", true},
+        {"a surrogate in 7 bytes, then digits", "&#0552960;", "A" + Utf8(0xD800) + "0;B", true},
+        {"a character in 7 bytes, then text", "&#x1F600;", "A" + Utf8(0x1F600) + ";B", false},
+        {"past the last character, as 7 bytes read it", "&#1114112;", "A" + Utf8(111411) + "2;B", false},
+        {"a huge number, as 7 bytes read it", "&#99999999999999999999;",
+         "A" + Utf8(999999) + "99999999999999;B", false},
+        {"a surrogate's digits after 7 bytes", "&#x0000D800;", "A\r800;B", false},
+        {"a reference within 7 bytes", "&#60;", "A<B", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "A" + c.reference + "B";
+        const DecodedText decoder = DecodeText(text, false);
+        EXPECT_EQ(decoder.status, SOAP_OK);
+        EXPECT_EQ(decoder.text, c.decoded);
+        const DecodedText guarded = DecodeText(text, true);
+        EXPECT_EQ(Scan("<r>" + text + "</r>").reason, c.refused ? malformed : "");
+        if (c.refused) {
+            EXPECT_EQ(guarded.status, SOAP_SYNTAX_ERROR);
+            EXPECT_EQ(guarded.refusal, malformed);
+        } else {
+            EXPECT_EQ(guarded.status, SOAP_OK);
+            EXPECT_EQ(guarded.text, decoder.text);
+        }
+    }
+}
+
+// The decoder keeps one value for each attribute name it has met in the answer, and gives an
+// attribute without a value the one its name had last: an array's size there sets aside its
+// items once more, which the guard would not have counted.
+TEST(AnswerGuard, AnAttributeWithoutAValueIsRefused) {
+    const std::string noValue = "an attribute has no value";
+    const std::string encoding = " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"";
+    const std::string again = "<a SOAP-ENC:arrayType=\"x[20000]\"></a><b SOAP-ENC:arrayType></b>";
+    const std::string xml = "<?xml version=\"1.0\"?><r" + encoding + ">" + again + "</r>";
+    EXPECT_EQ(ReadAsTheDecoder(xml, false).declaredItems, 40000) << "the size read twice";
+    const DecoderReading guarded = ReadAsTheDecoder(xml, true);
+    EXPECT_EQ(guarded.refusal, noValue);
+    EXPECT_EQ(guarded.status, SOAP_SYNTAX_ERROR);
+    EXPECT_LE(guarded.declaredItems, 20000);
+
+    const struct {
+        const char* what;
+        std::string body;
+        std::string refusal;
+    } forms[] = {
+        {"before the tag's end", "<b SOAP-ENC:arrayType>", noValue},
+        {"before an empty tag's end", "<b SOAP-ENC:arrayType/>", noValue},
+        {"before another attribute", "<b SOAP-ENC:arrayType x=\"1\"/>", noValue},
+        {"blanks before the tag's end", "<b SOAP-ENC:arrayType\n/>", noValue},
+        {"a namespace declaration", "<b xmlns:p/>", noValue},
+        {"blanks around \"=\"", "<b SOAP-ENC:arrayType = \"x[2]\"/>", ""},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(Scan("<r" + encoding + "><a SOAP-ENC:arrayType=\"x[2]\"/>" + f.body + "</r>").reason,
+                  f.refusal);
+    }
+}
+
+// The decoder keeps the first 2,047 bytes of an attribute's name: a prefix of the encoding
+// namespace, ":arrayType" and one byte more is an array's size to it. It keeps 1,023 of an
+// element's name. Longer names are refused.
+TEST(AnswerGuard, ANameLongerThanTheDecoderKeepsIsRefused) {
+    const std::string attribute = "an attribute's name is longer than 2047 bytes";
+    const std::string element = "an element's name is longer than 1023 bytes";
+    const std::string prefix(2037, 'p');
+    std::string arrays;
+    for (int index = 0; index < 30; ++index)
+        arrays += "<subcats " + prefix + ":arrayTypeZ=\"ns1:subcat[20000]\"></subcats>";
+    const std::string xml = "<?xml version=\"1.0\"?><r xmlns:" + prefix +
+                            "=\"http://schemas.xmlsoap.org/soap/encoding/\">" + arrays + "</r>";
+    EXPECT_EQ(ReadAsTheDecoder(xml, false).declaredItems, 30 * 20000);
+    const DecoderReading guarded = ReadAsTheDecoder(xml, true);
+    EXPECT_EQ(guarded.refusal, attribute);
+    EXPECT_EQ(guarded.status, SOAP_LENGTH);
+    EXPECT_EQ(guarded.declaredItems, 0);
+
+    const std::string longest(kMaxAnswerAttributeNameBytes, 'n');
+    const std::string name(kMaxAnswerElementNameBytes, 'e');
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string refusal;
+    } cases[] = {
+        {"an attribute's name the decoder keeps whole", "<r " + longest + "='1'/>", ""},
+        {"one byte more", "<r " + longest + "x='1'/>", attribute},
+        {"the SOAP 1.2 size", "<r " + prefix + ":arraySizeZ='20000'/>", attribute},
+        {"a namespace declaration's", "<r xmlns:" + prefix + "abcdefghijk='urn:x'/>", attribute},
+        {"an element's name the decoder keeps whole", "<" + name + " a='1'></" + name + ">", ""},
+        {"one byte more", "<" + name + "x/>", element},
+        {"in an end tag", "<r></" + name + "x>", element},
+        {"in an end tag, before blanks", "<r></" + name + " >", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scan(c.xml).reason, c.refusal);
     }
 }
 
@@ -591,6 +742,46 @@ TEST(AnswerGuard, ArraysDeclaringMoreItemsThanAnAnswerHoldsAreRefused) {
         EXPECT_EQ(item->subcats_->__size, 2);
         ASSERT_NE(item->subcats_->__ptr[1], nullptr);
         EXPECT_STREQ(item->subcats_->__ptr[1]->scName, "S1");
+    }
+}
+
+// A compressed answer (its first byte 0x1F) is read by the decoder once inflated, and so by the
+// guard: the compressed bytes are no markup, and what they inflate to is judged as any answer.
+TEST(AnswerGuard, ReadsACompressedAnswerAsTheDecoderInflatesIt) {
+    const std::string good = CountriesDeclaringTheirType(40);
+    std::string hiding = good;
+    hiding.insert(hiding.find("<soapenv:Body>"), "<!-><e" + Attributes(65) + "/>");
+    const std::string compressed = Gzipped(good);
+    ASSERT_EQ(static_cast<unsigned char>(compressed.at(0)), 0x1F);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string refusal;
+    } cases[] = {
+        {"a gzipped answer", compressed, ""},
+        {"a gzipped answer over HTTP",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Encoding: gzip\r\n"
+         "Content-Length: " +
+             std::to_string(compressed.size()) + "\r\n\r\n" + compressed,
+         ""},
+        {"a gzipped answer hiding attributes", Gzipped(hiding),
+         "it holds a comment, a CDATA section, a declaration or a processing instruction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BindingReading reading(c.bytes);
+        ns1__getCountryListResponse response;
+        const int status = reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response));
+        EXPECT_EQ(reading.Refusal(), c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(status, SOAP_OK);
+            ASSERT_NE(response.return_, nullptr);
+            ASSERT_EQ(response.return_->__size, 40);
+            ASSERT_NE(response.return_->__ptr[39], nullptr);
+            EXPECT_STREQ(response.return_->__ptr[39]->countryName, "C39");
+        } else {
+            EXPECT_EQ(status, SOAP_SYNTAX_ERROR);
+        }
     }
 }
 

@@ -93,6 +93,19 @@ inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded, boo
     return reading;
 }
 
+// `bytes` compressed as gzip by the decoder's own library, as a server of its kind sends them.
+inline std::string Gzipped(const std::string& bytes) {
+    struct soap* context = soap_new1(SOAP_ENC_ZLIB | SOAP_ENC_PLAIN);
+    std::ostringstream output;
+    context->os = &output;
+    const bool written = soap_begin_send(context) == SOAP_OK &&
+                         soap_send_raw(context, bytes.data(), bytes.size()) == SOAP_OK &&
+                         soap_end_send(context) == SOAP_OK;
+    soap_end(context);
+    soap_free(context);
+    return written ? output.str() : std::string();
+}
+
 inline constexpr const char* kSoapEncoding = "http://schemas.xmlsoap.org/soap/encoding/";
 inline constexpr const char* kServiceNamespace = "urn:veltrim:radio-database";
 

@@ -1,10 +1,12 @@
 // The query thread against the loopback server: what each query type sends, the response
 // cache, HTTPS verification and the server's failures.
+#include "testing/file_contents.h"
 #include "testing/radio_database/radio_database_server.h"
 #include "testing/radio_database/test_certificates.h"
 #include "testing/temporary_home.h"
 #include "web_database/query_thread.h"
 #include "web_database/record_kinds.h"
+#include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
 #include "win/messages.h"
 
@@ -402,6 +404,19 @@ std::string SitesAnswer(int sites, int frequencies) {
                     std::to_string(sites) + "]\">" + items + "</return></ns1:getTrsSitesResponse>");
 }
 
+// An agency of 30 categories whose subcategory lists each declare 20,000 items and hold none: the
+// first declares them by `first`, the others by `others`; `declarations` on the answer's record.
+std::string AgencyDeclaringSubcategories(const std::string& declarations, const std::string& first,
+                                         const std::string& others) {
+    std::string items;
+    for (int category = 0; category < 30; ++category)
+        items += "<item><cName>K" + std::to_string(category) + "</cName><subcats " +
+                 (category == 0 ? first : others) + "></subcats></item>";
+    return Envelope("<ns1:getAgencyInfoResponse><return" + declarations +
+                    "><agencyName>A</agencyName><cats SOAP-ENC:arrayType=\"ns1:cat[30]\">" + items +
+                    "</cats></return></ns1:getAgencyInfoResponse>");
+}
+
 TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded) {
     cacheLimit_ = 0;
     const std::string attributes = "an element carries more than 64 attributes";
@@ -430,6 +445,23 @@ TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded)
         {"40,000 attributes after \"<!->\"", query::CountryList, "getCountryList",
          CountryListAnswer("><!-><x" + Attributes(40000)), SOAP_SYNTAX_ERROR,
          "it holds a comment, a CDATA section, a declaration or a processing instruction"},
+        // The decoder gives an attribute without a value the one its name had last: 600,000 items
+        // in 2 KB, where one list's 20,000 were declared.
+        {"array sizes given again without a value", query::AgencyInfo, "getAgencyInfo",
+         AgencyDeclaringSubcategories("", "SOAP-ENC:arrayType=\"ns1:subcat[20000]\"", "SOAP-ENC:arrayType"),
+         SOAP_SYNTAX_ERROR, "an attribute has no value"},
+        // The decoder keeps 2,047 bytes of an attribute's name: a prefix of the encoding namespace,
+        // ":arrayType" and one byte more declare 600,000 items in 65 KB.
+        {"array sizes under names longer than the decoder keeps", query::AgencyInfo, "getAgencyInfo",
+         AgencyDeclaringSubcategories(" xmlns:" + std::string(2037, 'p') +
+                                          "=\"http://schemas.xmlsoap.org/soap/encoding/\"",
+                                      std::string(2037, 'p') + ":arrayTypeZ=\"ns1:subcat[20000]\"",
+                                      std::string(2037, 'p') + ":arrayTypeZ=\"ns1:subcat[20000]\""),
+         SOAP_LENGTH, "an attribute's name is longer than 2047 bytes"},
+        {"the service's own agency", query::AgencyInfo, "getAgencyInfo",
+         AgencyDeclaringSubcategories("", "SOAP-ENC:arrayType=\"ns1:subcat[0]\"",
+                                      "SOAP-ENC:arrayType=\"ns1:subcat[0]\""),
+         SOAP_OK, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,6 +473,11 @@ TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded)
         if (c.status == SOAP_OK && c.type == query::CountryList) {
             EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
                       (std::vector<std::string>{"Atlantis", "Lemuria"}));
+        }
+        if (c.status == SOAP_OK && c.type == query::AgencyInfo) {
+            const auto* agency = query->AnswerAs<ns1__AgencyInfo>();
+            ASSERT_TRUE(agency != nullptr && agency->cats_ != nullptr);
+            EXPECT_EQ(agency->cats_->__size, 30);
         }
         query->Shutdown();
     }
@@ -472,6 +509,29 @@ TEST_F(QueryThreadTest, ACacheFileUnlikeAnyAnswerIsNotDecodedAndTheNetworkAnswer
         query->Shutdown();
         EXPECT_EQ(server_.RequestCount(), before + 1);
     }
+}
+
+// A cache file compressed as gzip is read as the decoder inflates it: the compressed bytes are
+// not taken for markup, and the query needs no network.
+TEST_F(QueryThreadTest, ACompressedCacheFileIsReadAsTheAnswerItHolds) {
+    server_.SetTrsSize(10, 20, 0, 0);
+    CQueryThread* seed = Run(NewQuery(query::TrsSites));
+    ASSERT_EQ(seed->status, SOAP_OK);
+    const std::string path = seed->cachePath;
+    seed->Shutdown();
+    const std::string compressed = Gzipped(FileContents(path));
+    ASSERT_FALSE(compressed.empty());
+    std::ofstream(path, std::ios::trunc | std::ios::binary) << compressed;
+    CQueryThread* query = Run(NewQuery(query::TrsSites));
+    EXPECT_EQ(query->status, SOAP_OK);
+    EXPECT_EQ(query->refusal, "");
+    const TrsSites* sites = query->AnswerAs<TrsSites>();
+    ASSERT_TRUE(sites != nullptr && sites->__size == 10);
+    TrsSiteFreqs* frequencies = SiteFrequencies(*sites->__ptr[9]);
+    ASSERT_NE(frequencies, nullptr);
+    EXPECT_EQ(frequencies->__size, 20);
+    query->Shutdown();
+    EXPECT_EQ(server_.RequestCount(), 1u) << "read from the cache";
 }
 
 TEST_F(QueryThreadTest, CredentialsGoOnlyToAVerifiedServer) {
