@@ -4,7 +4,8 @@
 // element; arrays declaring as many items as the answer may hold), read by the decoder; the
 // guard's own reading of an answer of the most bytes an answer may have; and the refusals of
 // answers that hide 200,000 attributes behind "<!->" or a character reference to -2, and of an
-// agency's 20,000 categories that each declare 20,000 subcategories.
+// agency's 20,000 categories that each declare 20,000 subcategories, by a size of their own, by
+// one without a value or under a name longer than the decoder keeps.
 #include "bench_failure.h"
 
 #include "web_database/answer_guard.h"
@@ -214,12 +215,57 @@ void BM_AgencyDeclaringHollowArraysIsRefused(benchmark::State& state) {
 }
 BENCHMARK(BM_AgencyDeclaringHollowArraysIsRefused)->Unit(benchmark::kMillisecond);
 
+// An agency of `categories` categories whose subcategory lists declare 20,000 items each and hold
+// none: the first by `first`, the others by `others`, with `declarations` on the answer's record.
+std::string AgencyDeclaringSubcategories(int categories, const std::string& declarations,
+                                         const std::string& first, const std::string& others) {
+    std::string items;
+    for (int category = 0; category < categories; ++category)
+        items += "<item><cName>K</cName><subcats " + (category == 0 ? first : others) + "></subcats></item>";
+    return ServiceAnswer("getAgencyInfoResponse",
+                         "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
+                             "\"" + declarations + "><cats soapenc:arrayType=\"ns1:cat[" +
+                             std::to_string(categories) + "]\">" + items + "</cats></return>");
+}
+
+void TimeAgencyRefused(benchmark::State& state, const std::string& xml) {
+    for (auto _ : state) {
+        BindingReading reading(xml);
+        ns1__getAgencyInfoResponse response;
+        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) == SOAP_OK ||
+            reading.Refusal().empty()) {
+            FailBench(state, "not refused");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(xml.size());
+}
+
+// About 1 MB: the first list declares 20,000 subcategories, the 19,999 after it name the size without a
+// value, which the decoder, unguarded, takes from the first: 400,000,000 places (3 GB).
+void BM_AgencyGivingArraySizesWithoutAValueIsRefused(benchmark::State& state) {
+    TimeAgencyRefused(state, AgencyDeclaringSubcategories(
+                                 20000, "", "soapenc:arrayType=\"ns1:subcat[20000]\"", "soapenc:arrayType"));
+}
+BENCHMARK(BM_AgencyGivingArraySizesWithoutAValueIsRefused)->Unit(benchmark::kMillisecond);
+
+// About 42 MB: 20,000 lists whose size is named by a prefix of the encoding namespace long enough that
+// the decoder keeps the name only up to ":arrayType", and reads 400,000,000 places unguarded.
+void BM_ArraySizesUnderNamesLongerThanTheDecoderKeepsAreRefused(benchmark::State& state) {
+    const std::string prefix(2037, 'p');
+    const std::string size = prefix + ":arrayTypeZ=\"ns1:subcat[20000]\"";
+    TimeAgencyRefused(state, AgencyDeclaringSubcategories(
+                                 20000, " xmlns:" + prefix + "=\"" + kSoapEncoding + "\"", size, size));
+}
+BENCHMARK(BM_ArraySizesUnderNamesLongerThanTheDecoderKeepsAreRefused)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::printf("limit: under a second each (the query thread's answer is waited for in the "
                 "System Builder; unguarded, 200,000 hidden attributes took over 180 s, the agency's "
-                "hollow arrays 11.7 s and 3.1 GB)\n");
+                "hollow arrays 11.7 s and 3.1 GB, its array sizes without a value 9 s and 3.1 GB, "
+                "under names longer than the decoder keeps 17 s and 3.1 GB)\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return WebDatabaseBenchExitStatus();
