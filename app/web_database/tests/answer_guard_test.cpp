@@ -221,6 +221,13 @@ TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
     }
 }
 
+// `bytes` as one chunk of an HTTP answer.
+std::string Chunked(const std::string& bytes) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+    return size + bytes + "\r\n";
+}
+
 // The bytes of an HTTP answer arrive with its header, and its chunks with their sizes between
 // them; the decoder reads the answer only once the header is read and the chunks joined, and so
 // does the guard: a chunk may end anywhere, even between an attribute's "=" and its value.
@@ -229,14 +236,9 @@ TEST(AnswerGuard, ReadsAnHttpAnswerAsTheDecoderDoesAfterItsHeader) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><item xsi:type=\"ns1:Country\"><coid>1</coid>"
         "</item><item a=\"1\"/></r>";
     const std::size_t cut = answer.find("=\"ns1:Country") + 1;
-    auto chunk = [](const std::string& bytes) {
-        char size[16];
-        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
-        return size + bytes + "\r\n";
-    };
     const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
                                 "Transfer-Encoding: chunked\r\n\r\n" +
-                                chunk(answer.substr(0, cut)) + chunk(answer.substr(cut)) + "0\r\n\r\n";
+                                Chunked(answer.substr(0, cut)) + Chunked(answer.substr(cut)) + "0\r\n\r\n";
     const std::string hiding = "<?xml version=\"1.0\"?><r><!-><e" + Attributes(65) + "/></r>";
     const std::string plain =
         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(hiding.size()) +
@@ -763,6 +765,11 @@ TEST(AnswerGuard, ReadsACompressedAnswerAsTheDecoderInflatesIt) {
          "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Encoding: gzip\r\n"
          "Content-Length: " +
              std::to_string(compressed.size()) + "\r\n\r\n" + compressed,
+         ""},
+        {"a gzipped answer in HTTP chunks",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: gzip\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" +
+             Chunked(compressed.substr(0, 100)) + Chunked(compressed.substr(100)) + "0\r\n\r\n",
          ""},
         {"a gzipped answer hiding attributes", Gzipped(hiding),
          "it holds a comment, a CDATA section, a declaration or a processing instruction"},
