@@ -6,7 +6,7 @@
 #include "shell/app_classes.h"
 
 #include "dravik/device_descriptor.h"
-#include "dravik/profile_batch.h"
+#include "dravik/scan_app_write_batch.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/scan_api.h"
 #include "mfc/doc_template.h"

@@ -8,8 +8,8 @@
 // everything that asks either of them for "the application" finds this object.
 #pragma once
 
-#include "dravik/profile_batch.h"
 #include "dravik/scan_app.h"
+#include "dravik/scan_app_write_batch.h"
 #include "dravik/ui/scan_colors.h"
 #include "engine/scan_records.h"
 #include "mfc/win_app.h"

@@ -3,8 +3,8 @@
 // the run. On a profile of a normal size (some 25 KB) and on one at the bound a settings file may
 // reach; each prints its time against its limit. Before writes were kept together, Exit
 // rewrote and flushed the whole file for every setting: 29 times, 56 s on a 100 MB profile.
-#include "dravik/profile_batch.h"
 #include "dravik/scan_app.h"
+#include "dravik/scan_app_write_batch.h"
 #include "dravik/settings_text.h"
 #include "testing/temporary_home.h"
 #include "win/atomic_file.h"

@@ -1,10 +1,7 @@
 // The profile store: the profiles' files as the program holds them, from the first read to the
-// file (dravik/scan_app.h describes the profiles and their rules). One store per file keeps the
-// file's values as last read and the program's changes that wait for it; the file is read
-// again when something else changed it. Its values are judged as read (dravik/profile_trust.h),
-// its text is read and written by dravik/settings_text.h, and each write lands through the
-// atomic writer. The write batches (dravik/profile_batch.h), the boxes that tell the operator a
-// file refuses the settings, and CProfileKey's listing live here too.
+// file (dravik/scan_app.h describes the profiles and their rules), one dravik/profile_file.h
+// per file for the whole run. A write reaches the file at once, or with the open write batch
+// (dravik/scan_app_write_batch.h); a file that refuses it is told of by dravik/profile_notices.h.
 //
 // Every call belongs to the main thread; one from another thread is refused, as CScanApp's
 // profile calls say. `company` and `product` name a profile ("Brakken", "Veltrim").
@@ -14,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+class ProfileFile;
 
 namespace profile_store {
 
@@ -46,11 +45,20 @@ BOOL WriteStrings(const std::string& company, const std::string& product, const 
 BOOL RemoveTree(const std::vector<std::string>& path, const std::string& company, const std::string& product,
                 std::string* reason);
 
-// The keys ("Section/Key") read as text in this process that the list of profile keys leaves
-// out (dravik/profile_trust.h), in order. The application's test programs fail on any.
-std::vector<std::string> UnlistedKeysRead();
-
 // CScanApp::SaveSettingsAtExit; `title` captions the box that names what is lost.
 BOOL SaveAtExit(const std::string& title);
+
+// For CProfileKey's listing: whether the profile holds any value, and the names of the groups
+// directly below `groups` (a section and its subgroups; the top when empty).
+bool HoldsValues(const std::string& company, const std::string& product);
+std::vector<std::string> GroupsBelow(const std::string& company, const std::string& product,
+                                     const std::vector<std::string>& groups);
+
+// For the write batches: whether the call is on the main thread (`call` names it when it is
+// not, and it is refused), what a refused call answers, and the write of one file's changes
+// (FALSE with the reason; the file keeps its old text and the changes wait).
+bool OnMainThread(const char* call);
+inline constexpr const char* kOtherThread = "the settings belong to the main thread";
+bool Land(ProfileFile& file, std::string* reason);
 
 } // namespace profile_store

@@ -11,10 +11,9 @@
 //
 // Which values name a place is told by one list of the keys the program reads as text, each
 // marked as naming a place or naming nothing (profile_trust.cpp). A key the list leaves out is
-// judged by its value: any address, path or file name with a folder in it names a place. The
-// store notes every key read as text that the list leaves out (profile_store::UnlistedKeysRead),
-// and a test program of the application fails when its tests read one: a new setting is listed
-// with its reader.
+// judged by its value: any address, path or file name with a folder in it names a place. A test
+// program of the application fails when its tests read as text a key the list leaves out
+// (testing/profile_keys_listed.h): a new setting is listed with its reader.
 #pragma once
 
 #include <QString>

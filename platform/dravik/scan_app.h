@@ -28,6 +28,7 @@
 
 #include "win/types.h"
 
+#include "dravik/profile_key.h"
 #include "engine/scan_records.h"
 
 #include <array>
@@ -39,29 +40,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-// An open key of the per-user profile tree, named by its path below the current user's
-// root ("Software", company, product, section, ...). It only names the key: opening never
-// fails and enumerating a key that does not exist finds nothing.
-class CProfileKey {
-public:
-    CProfileKey() = default; // a closed key
-    static CProfileKey CurrentUser();
-
-    bool IsOpen() const { return open_; }
-    const std::vector<std::string>& Path() const { return path_; }
-    // `relative` may name several levels, separated by backslashes.
-    CProfileKey OpenSubKey(const std::string& relative) const;
-    // Names of the keys directly below, in a stable (sorted) order.
-    std::vector<std::string> SubKeyNames() const;
-    // The index-th name of SubKeyNames(); FALSE past the end, like RegEnumKeyEx.
-    BOOL EnumKey(DWORD index, std::string* name) const;
-    void Close();
-
-private:
-    bool open_ = false;
-    std::vector<std::string> path_;
-};
 
 // A font as the core library keeps it for the program: face, size and weight. The program
 // makes its own font objects from it.

@@ -5,7 +5,7 @@
 #include "web_page_test.h"
 
 #include "dravik/id_format.h"
-#include "dravik/profile_batch.h"
+#include "dravik/scan_app_write_batch.h"
 #include "engine/audio_select.h"
 #include "engine/device_config.h"
 #include "engine/device_select.h"

@@ -2,7 +2,7 @@
 // dialog's Stop and its hold on the parent, the memory map's checks, and the bank selection.
 #include "transfer_fixture.h"
 
-#include "dravik/profile_batch.h"
+#include "dravik/scan_app_write_batch.h"
 #include "mfc/controls.h"
 #include "mfc/mdi.h"
 #include "mfc/resources.h"

@@ -1,8 +1,7 @@
 #include "dravik/scan_app.h"
 
-#include "dravik/profile_store.h"
-
 #include "testing/file_contents.h"
+#include "testing/profile_keys_listed.h"
 #include "testing/temporary_home.h"
 #include "win/dialogs.h"
 
@@ -198,21 +197,23 @@ TEST_F(ProfileStoreTest, APlantedProfileGivesNoFileByAnyKeyTheProgramReadsAsOne)
     EXPECT_EQ(app_->GetProfileStringA("Settings", "NewText", ""), "plain");
 }
 
-// The store notes each key read as text that the list of profile keys leaves out; listed keys
-// and numbers are not noted.
+// Each key the program reads as text that the list of profile keys leaves out is noted, through
+// every profile's calls; listed keys and numbers are not noted.
 TEST_F(ProfileStoreTest, AKeyReadAsTextThatTheListLeavesOutIsNoted) {
     const auto noted = [](const std::string& key) {
-        const auto keys = profile_store::UnlistedKeysRead();
+        const auto keys = UnlistedProfileKeysRead();
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     app_->GetProfileStringA("Wizard", "SaveScanList", "");
     app_->GetProfileIntA("Settings", "UnlistedNumber", 0);
     app_->GetSuiteProfileString("Settings", "UnlistedSuiteText", "");
     app_->GetProfileStringA("Settings", "UnlistedText", "");
+    app_->ReadProfileString("Settings", "UnlistedMachineText", "");
     EXPECT_FALSE(noted("Wizard/SaveScanList"));
     EXPECT_FALSE(noted("Settings/UnlistedNumber"));
     EXPECT_TRUE(noted("Settings/UnlistedSuiteText"));
     EXPECT_TRUE(noted("Settings/UnlistedText"));
+    EXPECT_TRUE(noted("Settings/UnlistedMachineText"));
 }
 
 } // namespace

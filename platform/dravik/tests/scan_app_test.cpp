@@ -1,6 +1,6 @@
 #include "dravik/scan_app.h"
 
-#include "dravik/profile_batch.h"
+#include "dravik/scan_app_write_batch.h"
 #include "dravik/settings_text.h"
 
 #include "testing/file_contents.h"

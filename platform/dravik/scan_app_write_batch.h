@@ -12,6 +12,8 @@
 
 #include <string>
 
+class ProfileFile;
+
 class ScanAppWriteBatch {
 public:
     ScanAppWriteBatch();
@@ -29,6 +31,11 @@ public:
     BOOL Commit(std::string* reason = nullptr);
     // Why the last batch failed to write its changes; empty before any failure.
     static std::string LastFailure();
+
+    // For the profile store (dravik/profile_store.h): whether a batch is open, and a write
+    // inside it, of `file`; true when the file joined the batch with this write.
+    static bool IsOpen();
+    static bool Hold(ProfileFile& file);
 
 private:
     bool counted_ = false; // false: made on a thread other than the main thread, and refused

@@ -1,0 +1,212 @@
+#include "dravik/profile_file.h"
+
+#include "dravik/object_file.h"
+#include "dravik/profile_notices.h"
+#include "dravik/profile_trust.h"
+
+#include "win/atomic_file.h"
+#include "win/configured_program.h"
+
+#include <QDir>
+
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, std::string>& ProfilesAsFound() {
+    static auto* refusals = new std::map<std::string, std::string>;
+    return *refusals;
+}
+
+} // namespace
+
+std::string ProfileRefusalAsFound(const std::string& path) {
+    auto found = ProfilesAsFound().find(path);
+    if (found == ProfilesAsFound().end())
+        found = ProfilesAsFound().emplace(path, ConfigurationFileRefusal(path)).first;
+    return found->second;
+}
+
+void ForgetProfilesAsFound() {
+    ProfilesAsFound().clear();
+}
+
+ProfileFile::Identity ProfileFile::IdentityOf(const std::string& path) {
+    Identity identity;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return identity;
+    identity = {true,
+                info.st_dev,
+                info.st_ino,
+                info.st_size,
+                long(info.st_mtim.tv_sec),
+                long(info.st_mtim.tv_nsec),
+                long(info.st_ctim.tv_sec),
+                long(info.st_ctim.tv_nsec)};
+    return identity;
+}
+
+void ProfileFile::Refresh() {
+    const Identity now = IdentityOf(path_);
+    if (loaded_ && now == identity_) return;
+    loaded_ = true;
+    identity_ = now;
+    std::string refusal = ConfigurationFileRefusal(path_);
+    if (now.exists) {
+        const auto file = std::make_pair(now.device, now.inode);
+        if (!refusal.empty())
+            suspects_.emplace(file, refusal);
+        else if (const auto suspect = suspects_.find(file); suspect != suspects_.end())
+            refusal = suspect->second;
+    }
+    ProfilesAsFound().emplace(path_, refusal);
+    readError_ = ReadSettingsFile(path_, &file_);
+    if (!refusal.empty()) {
+        std::vector<QString> dropped;
+        for (auto it = file_.begin(); it != file_.end();) {
+            if (!ProfileValueNamesAPlace(it->first, it->second)) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(it->first);
+            it = file_.erase(it);
+        }
+        if (!dropped.empty()) SetAside(refusal, dropped);
+    }
+    Merge();
+}
+
+QVariant ProfileFile::Value(const QString& key) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? QVariant() : found->second;
+}
+
+void ProfileFile::Set(const QString& key, const QVariant& value) {
+    changes_[key] = value;
+    values_[key] = value;
+}
+
+void ProfileFile::Remove(const QString& name) {
+    for (const QString& key : KeysBelow(name)) {
+        changes_[key] = std::nullopt;
+        values_.erase(key);
+    }
+}
+
+std::vector<QString> ProfileFile::KeysBelow(const QString& name) const {
+    std::vector<QString> keys;
+    if (name.isEmpty()) {
+        for (const auto& [key, value] : values_)
+            keys.push_back(key);
+        return keys;
+    }
+    if (values_.count(name)) keys.push_back(name);
+    // The group's keys lie together from its name and separator on; a sibling whose name
+    // goes on with a character sorting before the separator ("R1-View" beside "R1") lies
+    // between the name and them.
+    const QString prefix = name + QLatin1Char('/');
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.startsWith(prefix); ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+
+std::vector<std::string> ProfileFile::ChildGroups(const QString& group) const {
+    std::set<std::string> names;
+    const QString prefix = group.isEmpty() ? QString() : group + QLatin1Char('/');
+    for (const QString& key : KeysBelow(group)) {
+        if (key == group) continue;
+        const QString rest = key.mid(prefix.size());
+        const int slash = rest.indexOf(QLatin1Char('/'));
+        if (slash > 0) names.insert(rest.left(slash).toStdString());
+    }
+    return {names.begin(), names.end()};
+}
+
+void ProfileFile::TakeBack(const Changes& changes) {
+    changes_ = changes;
+    Merge();
+}
+
+bool ProfileFile::Write(std::string* reason) {
+    const auto fail = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!readError_.empty()) return fail(readError_);
+    // Past the bound the next start would refuse the file: the old one stays.
+    const QByteArray text = SettingsFileText(values_);
+    if (text.size() > kSettingsFileLimit)
+        return fail("the settings would make \"" + path_ + "\" larger than a settings file may be");
+    if (!WriteFileAtomically(path_, text.toStdString(), 0600)) return fail(LastAtomicWriteFailure());
+    changes_.clear();
+    file_ = values_;
+    identity_ = IdentityOf(path_);
+    // The file is the program's own now, written from what it judged.
+    suspects_.clear();
+    return true;
+}
+
+void ProfileFile::Merge() {
+    values_ = file_;
+    for (const auto& [key, value] : changes_) {
+        if (value)
+            values_[key] = *value;
+        else
+            values_.erase(key);
+    }
+}
+
+// The file as found goes under a name of its own, and the user's private copy without the
+// values dropped takes its place: they are not used again in any later run. A file that
+// cannot be read as settings is left as it is (it is never written); so is one that cannot
+// be moved, and the next start judges it again.
+void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString>& dropped) {
+    std::string names;
+    for (const QString& key : dropped)
+        names += (names.empty() ? "" : ", ") + key.toStdString();
+    std::string kept, notPutBack;
+    std::string aside;
+    if (readError_.empty() && SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
+        if (WriteFileAtomically(path_, SettingsFileText(file_).toStdString(), 0600)) {
+            identity_ = IdentityOf(path_);
+            kept = aside;
+        } else {
+            PutFileBack(aside, path_, &notPutBack);
+        }
+    }
+    TellSettingsSetAside(path_, refusal, names, kept, notPutBack);
+}
+
+void ProfileFile::KeepPrivate() const {
+    const size_t slash = path_.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    const std::string folder = path_.substr(0, slash);
+    QDir().mkpath(QString::fromStdString(folder));
+    const uid_t user = geteuid();
+    // Each is judged and changed as opened, never through a link: what is closed is what was
+    // looked at, whatever took the name meanwhile.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return;
+    struct stat info {};
+    if (fstat(folderFd, &info) == 0 && info.st_uid == user && (info.st_mode & 077) != 0)
+        fchmod(folderFd, info.st_mode & 0700);
+    const int fd = openat(folderFd, path_.c_str() + slash + 1,
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    close(folderFd);
+    if (fd < 0) return;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user && (info.st_mode & 077) != 0 &&
+        (info.st_mode & 0222) != 0)
+        fchmod(fd, info.st_mode & 0600);
+    close(fd);
+}
+
+std::string ProfileFile::ReadOnlyReason() const {
+    struct stat info {};
+    if (stat(path_.c_str(), &info) == 0 && (info.st_mode & 0222) == 0)
+        return "the file \"" + path_ + "\" is read-only";
+    return {};
+}
