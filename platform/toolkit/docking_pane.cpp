@@ -94,7 +94,7 @@ private:
 } // namespace
 
 // Watches a pane's dock widget: showing it without content asks the frame for the content;
-// the operator closing it hides the pane.
+// the operator closing it hides the pane; where it stands on the screen is kept for the layout.
 class PaneWatcher : public QObject {
 public:
     PaneWatcher(CDockingPane* pane, QDockWidget* dock) : QObject(dock), pane_(pane) {
@@ -107,6 +107,11 @@ public:
         else if (event->type() == QEvent::Close) {
             pane_->hidden_ = TRUE;
             pane_->manager_->RefreshHiddenStrip();
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && pane_->dock_ &&
+                   pane_->dock_->isVisible()) {
+            // Only a pane on the screen has been laid out: a hidden one's dock keeps whatever
+            // size it was made with.
+            pane_->place_ = pane_->dock_->geometry();
         }
         return false;
     }
@@ -211,6 +216,7 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const RECT& rect, DockDir
     new PaneWatcher(pane.get(), dock);
     window->addDockWidget(DockAreaOf(direction), dock);
     const CRect size(rect);
+    pane->place_ = QRect(0, 0, std::max(0, size.Width()), std::max(0, size.Height()));
     if (size.Width() > 0 && size.Height() > 0)
         window->resizeDocks({dock}, {Horizontal(direction) ? size.Width() : size.Height()},
                             Horizontal(direction) ? Qt::Horizontal : Qt::Vertical);
@@ -436,16 +442,17 @@ void CDockingPaneManager::GetLayout(CDockingPaneLayout* layout) const {
     for (const auto& pane : panes_) {
         if (!pane->dock_) continue;
         const QDockWidget* dock = pane->dock_;
+        const QRect place = dock->isVisible() ? dock->geometry() : pane->place_;
         QJsonObject saved{{"id", int(pane->id_)},
                           {"hidden", pane->hidden_ != FALSE},
                           {"direction", int(pane->GetDirection())},
                           {"floating", dock->isFloating()},
-                          {"width", dock->width()},
-                          {"height", dock->height()}};
+                          {"width", place.width()},
+                          {"height", place.height()}};
         // A floating pane is a window of its own: it comes back where it stood.
         if (dock->isFloating()) {
-            saved.insert("x", dock->geometry().x());
-            saved.insert("y", dock->geometry().y());
+            saved.insert("x", place.x());
+            saved.insert("y", place.y());
         }
         list.append(saved);
     }
@@ -466,6 +473,8 @@ void CDockingPaneManager::SetLayout(const CDockingPaneLayout* layout) {
                 : DockDirection::Left;
         window->addDockWidget(DockAreaOf(edge), pane->dock_);
         const bool floating = saved.value("floating").toBool(false);
+        pane->place_ = QRect(saved.value("x").toInt(0), saved.value("y").toInt(0),
+                             saved.value("width").toInt(0), saved.value("height").toInt(0));
         // Floating makes the pane a window of its own, which Qt shows at once unless it is
         // hidden: before the frame, its owner would not yet be a window the window manager
         // knows, and the pane would not be kept in front of it.

@@ -9,7 +9,8 @@
 // toolkit's auto-hide), and the button shows it again.
 //
 // The layout (for every pane: shown or hidden, edge, floating, size, and where a floating pane
-// stands) is taken with GetLayout and saved and loaded by name in the application profile.
+// stands) is taken with GetLayout and saved and loaded by name in the application profile. A
+// pane not shown keeps the size and place it last had on the screen, through any number of runs.
 #pragma once
 
 #include "mfc/cstr.h"
@@ -18,6 +19,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 #include <vector>
@@ -93,6 +95,10 @@ private:
     HWND content_ = 0;
     CSize minTrack_{0, 0};
     CSize maxTrack_{0, 0};
+    // Where the pane stood and its size when it was last laid out on the screen (or as a
+    // layout restored it): what a layout keeps of a pane that is not shown, whose dock has no
+    // place worth measuring.
+    QRect place_;
     QPointer<QDockWidget> dock_;
 };
 

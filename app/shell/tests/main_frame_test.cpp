@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -358,6 +361,73 @@ TEST_F(MainFrameTest, APaneIsFilledOnceAndOnlyTheMixerAndGpsPanesKeepAFixedSize)
     EXPECT_EQ(Pane(ID_PANE_GPS)->GetMaxTrackSize(), CSize(180, 90));
     EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetMinTrackSize(), CSize(0, 0));
     EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetMaxTrackSize(), CSize(0, 0));
+}
+
+// A pane closed by the operator keeps its place and size through the runs that never show it
+// (it waits as its button): such a run has no laid-out pane to measure, and must save what it
+// was given. The Volume pane's height once went from 119 to 30 between two untouched runs, and
+// a pane docked at the bottom came back a caption high.
+TEST_F(MainFrameTest, AClosedPaneKeepsItsSizeThroughRunsThatNeverShowIt) {
+    app.WriteProfileInt("Settings", "DockingWindowsInit", 1);
+    app.WriteProfileInt("Settings", "UseSuperTacticalDisplay", 1);
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    ASSERT_NE(window, nullptr);
+    frame->paneManager.ShowPane(ID_PANE_VOLUME);
+    frame->paneManager.ShowPane(ID_PANE_SUPER_TACTICAL);
+    frame->paneManager.DockPane(Pane(ID_PANE_SUPER_TACTICAL), DockDirection::Bottom);
+    window->resizeDocks({Pane(ID_PANE_SUPER_TACTICAL)->Dock()}, {230}, Qt::Vertical);
+    ProcessPendingEvents();
+    const QSize volume = Pane(ID_PANE_VOLUME)->Dock()->size();
+    const QSize tactical = Pane(ID_PANE_SUPER_TACTICAL)->Dock()->size();
+    ASSERT_GT(volume.height(), kVolumeSize.cy);
+    ASSERT_GE(tactical.height(), 200);
+    for (UINT id : {ID_PANE_VOLUME, ID_PANE_SUPER_TACTICAL})
+        Pane(id)->Dock()->close();
+    ProcessPendingEvents();
+    Close();
+
+    // What each run saves of a pane, as the next run reads it.
+    const auto saved = [&](UINT id) {
+        const QJsonDocument layout = QJsonDocument::fromJson(
+            QByteArray::fromStdString(app.GetProfileStringA("PaneLayout", "Layout", "")));
+        for (const QJsonValue pane : layout.object().value("panes").toArray())
+            if (pane.toObject().value("id").toInt() == int(id))
+                return QSize(pane.toObject().value("width").toInt(), pane.toObject().value("height").toInt());
+        return QSize();
+    };
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(::testing::Message() << "untouched run " << run);
+        Open();
+        frame->ShowWindow(SW_SHOW);
+        ProcessPendingEvents();
+        EXPECT_TRUE(Pane(ID_PANE_VOLUME)->IsHidden());
+        Close();
+        EXPECT_EQ(saved(ID_PANE_VOLUME), volume);
+        // Docked at the bottom, the pane's own measure is its height; the frame gives its width.
+        EXPECT_EQ(saved(ID_PANE_SUPER_TACTICAL).height(), tactical.height());
+    }
+
+    // The operator presses the buttons: both panes come back as they were closed.
+    Open();
+    frame->ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    QToolBar* left = frame->paneManager.GetHiddenStrip(DockDirection::Left);
+    QToolBar* bottom = frame->paneManager.GetHiddenStrip(DockDirection::Bottom);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    for (QToolBar* strip : {left, bottom}) {
+        ASSERT_EQ(strip->actions().size(), 1);
+        strip->actions().front()->trigger();
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return Pane(ID_PANE_VOLUME)->Dock()->isVisible() && Pane(ID_PANE_SUPER_TACTICAL)->Dock()->isVisible();
+    }));
+    ProcessPendingEvents();
+    EXPECT_EQ(Pane(ID_PANE_VOLUME)->Dock()->size(), volume);
+    EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->GetDirection(), DockDirection::Bottom);
+    EXPECT_EQ(Pane(ID_PANE_SUPER_TACTICAL)->Dock()->height(), tactical.height());
 }
 
 TEST_F(MainFrameTest, CommandBarStateIsSavedAtCloseUnlessTheToolBarsAreLocked) {
