@@ -70,6 +70,15 @@ int LevelBound(int level, bool up) {
     return level;
 }
 
+// Why the analyzer has no step: it steps by the receiver's bandwidth (divided by the Detail),
+// and a radio that names no bandwidth gives it none; no other step would show the continuous
+// picture it promises.
+std::string AnalyzerNoStepReason(const std::string& rig, uint32_t bandwidth) {
+    if (bandwidth == 0) return rig + " names no receiver bandwidth to step by: the analyzer cannot sweep it";
+    return "The " + format_bandwidth(bandwidth) +
+           " bandwidth at this Detail leaves no step: choose a coarser Detail";
+}
+
 } // namespace
 
 CRFAnalyzerView::CRFAnalyzerView() : CRFScopeView(IDD_RF_ANALYZER, kAnalyzerKind) {}
@@ -166,14 +175,16 @@ void CRFAnalyzerView::PrepareSweep() {
     // 1-5. The radio's coverage, the filter entry and the sweep's fields.
     m_refused = 0;
     if (!SetUpRecord(0, true)) {
-        RefuseSweep(false);
+        RefuseSweep(SetUpRefusal(false));
         return;
     }
     scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
 
-    // 6. The step from the bandwidth, the radio's raster and the Detail.
-    uint32_t step = Get32(record, sweep_field::kBandwidth);
+    // 6. The step from the bandwidth, the radio's raster and the Detail. A radio that names no
+    // bandwidth gives the analyzer nothing to step by, whatever a file may hold.
+    const uint32_t bandwidth = radio->filters.empty() ? 0 : Get32(record, sweep_field::kBandwidth);
+    uint32_t step = bandwidth;
     radio->NormalizeStep(start, &step);
     const int detail = m_detailList.m_hWnd ? m_detailList.GetCurSel() : 1;
     step = sweep_math::DetailStep(step, detail);
@@ -182,9 +193,13 @@ void CRFAnalyzerView::PrepareSweep() {
     Set32(record, sweep_field::kStep, step);
 
     // 7-8. A step of 0, or more points than the traces hold, is refused like a refused
-    // range: nothing divides by it and nothing is allocated for it.
-    if (step == 0 || (stop - start) / step >= sweep_math::kMaxPoints) {
-        RefuseSweep(true);
+    // range, each for what it is: nothing divides by it and nothing is allocated for it.
+    if (step == 0) {
+        RefuseSweep(AnalyzerNoStepReason(m_pRig ? m_pRig->name : std::string("The radio"), bandwidth));
+        return;
+    }
+    if ((stop - start) / step >= sweep_math::kMaxPoints) {
+        RefuseSweep(SetUpRefusal(true));
         return;
     }
     m_traces.Reset(sweep_math::PointCount(start, stop, step));
@@ -216,7 +231,7 @@ void CRFAnalyzerView::ClearPlot() {
     plot->EndUpdate();
 }
 
-void CRFAnalyzerView::RefuseSweep(bool tooManyPoints) {
+void CRFAnalyzerView::RefuseSweep(const std::string& reason) {
     // The record keeps what the operator typed; the traces and the plot are emptied so that
     // no point of the old range is taken for one of the new. The axis shows the refused range
     // as the entries do, and the markers are read off it, not kept from the old range.
@@ -226,7 +241,7 @@ void CRFAnalyzerView::RefuseSweep(bool tooManyPoints) {
     ClearPlot();
     ResetFrequencyAxis();
     UpdateMarkersFromCursors();
-    ShowSetUpRefusal(tooManyPoints);
+    ShowSetUpRefusal(reason);
     // A stopped view has nothing to pause (and pausing one that does not hold the radio would
     // say so over the reason).
     if (IsSweeping()) PauseSweep();

@@ -182,7 +182,7 @@ protected:
 private:
     void ShowPaused();
     void ClearPlot();
-    void RefuseSweep(bool tooManyPoints);
+    void RefuseSweep(const std::string& reason);
     void TraceSwitchClicked(CiSwitchLedX& control, int channel, const char* key);
     void SetReadoutDecimals(int decimals);
 };

@@ -234,7 +234,7 @@ void CRFBandScopeView::PrepareSweep() {
 
 void CRFBandScopeView::RefuseSweep(bool tooManyPoints) {
     m_refused = 255;
-    ShowSetUpRefusal(tooManyPoints);
+    ShowSetUpRefusal(SetUpRefusal(tooManyPoints));
     // A stopped view has nothing to pause (and pausing one that does not hold the radio would
     // say so over the reason).
     if (IsSweeping()) PauseSweep();

@@ -344,12 +344,15 @@ bool CRFScopeView::SetUpRecord(BYTE sweepKind, bool keepNormalized) {
     return true;
 }
 
-void CRFScopeView::ShowSetUpRefusal(bool tooManyPoints) {
+std::string CRFScopeView::SetUpRefusal(bool tooManyPoints) {
     const scan_vfo_record& record = Record();
     const uint32_t start = Get32(record, sweep_field::kStart), stop = Get32(record, sweep_field::kStop);
-    const std::string reason = tooManyPoints ? TooManyPointsReason(start, stop)
-                                             : (m_pRig ? m_pRig->name : std::string("The radio")) +
-                                                   " cannot tune " + ScopeRangeText(start, stop);
+    return tooManyPoints ? TooManyPointsReason(start, stop)
+                         : (m_pRig ? m_pRig->name : std::string("The radio")) + " cannot tune " +
+                               ScopeRangeText(start, stop);
+}
+
+void CRFScopeView::ShowSetUpRefusal(const std::string& reason) {
     ShowNotice(reason);
     ShowRefusal(reason);
 }

@@ -130,10 +130,12 @@ protected:
     // changed but, with `keepNormalized`, the ends the radio adjusted), ends in order, the
     // filter entry, and the fields every sweep sets.
     bool SetUpRecord(BYTE sweepKind, bool keepNormalized);
-    // A refused set-up is heard and also read in the status bar (a beep alone tells nothing
-    // on a machine without sound): the radio does not tune the record's range, or, with
+    // Why a set-up is refused: the radio does not tune the record's range, or, with
     // `tooManyPoints`, the range at this step holds more points than the scope keeps.
-    void ShowSetUpRefusal(bool tooManyPoints);
+    std::string SetUpRefusal(bool tooManyPoints);
+    // A refused set-up is heard and also read in the plot and the status bar (a beep alone
+    // tells nothing on a machine without sound).
+    void ShowSetUpRefusal(const std::string& reason);
     void FillLists();
     // The first steps of a start: the frame takes the rig under the analyzer's tag, the device
     // opens, and the record goes to the engine with the volume at 0. False: not started.
