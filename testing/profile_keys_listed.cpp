@@ -26,7 +26,8 @@ ReadStringCall StoresReadString() {
         Dl_info own{};
         const ReadStringCall ours = &profile_store::ReadString;
         void* next = nullptr;
-        if (dladdr(reinterpret_cast<void*>(ours), &own) && own.dli_sname) next = dlsym(RTLD_NEXT, own.dli_sname);
+        if (dladdr(reinterpret_cast<void*>(ours), &own) && own.dli_sname)
+            next = dlsym(RTLD_NEXT, own.dli_sname);
         if (!next || next == reinterpret_cast<void*>(ours)) {
             std::fprintf(stderr, "The profile store's text read cannot be found behind the test's own.\n");
             std::abort();
@@ -43,11 +44,12 @@ bool UsableProfileName(const char* name) {
 } // namespace
 
 // Every text read of a profile, by CScanApp's calls in the core library too, comes here first.
-std::string profile_store::ReadString(const std::string& company, const std::string& product, const char* section,
-                                      const char* key, const char* defaultValue) {
+std::string profile_store::ReadString(const std::string& company, const std::string& product,
+                                      const char* section, const char* key, const char* defaultValue) {
     if (UsableProfileName(section) && UsableProfileName(key)) {
         const std::string name = std::string(section) + "/" + key;
-        if (ProfileKeyKindOf(QString::fromStdString(name)) == ProfileKeyKind::Unlisted) UnlistedKeys().insert(name);
+        if (ProfileKeyKindOf(QString::fromStdString(name)) == ProfileKeyKind::Unlisted)
+            UnlistedKeys().insert(name);
     }
     return StoresReadString()(company, product, section, key, defaultValue);
 }

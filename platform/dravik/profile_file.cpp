@@ -141,13 +141,19 @@ bool ProfileFile::Write(std::string* reason) {
     const QByteArray text = SettingsFileText(values_);
     if (text.size() > kSettingsFileLimit)
         return fail("the settings would make \"" + path_ + "\" larger than a settings file may be");
-    if (!WriteFileAtomically(path_, text.toStdString(), 0600)) return fail(LastAtomicWriteFailure());
+    if (!WriteText(text)) return fail(LastAtomicWriteFailure());
     changes_.clear();
     file_ = values_;
     identity_ = IdentityOf(path_);
     // The file is the program's own now, written from what it judged.
     suspects_.clear();
     return true;
+}
+
+// Whatever mode the file it replaces had (a file someone swapped in behind the user's link, open
+// to all), the profile the program writes is the user's alone.
+bool ProfileFile::WriteText(const QByteArray& text) {
+    return WriteFileAtomically(path_, text.toStdString(), 0600, 0600);
 }
 
 void ProfileFile::Merge() {
@@ -171,7 +177,7 @@ void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString
     std::string kept, notPutBack;
     std::string aside;
     if (readError_.empty() && SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
-        if (WriteFileAtomically(path_, SettingsFileText(file_).toStdString(), 0600)) {
+        if (WriteText(SettingsFileText(file_))) {
             identity_ = IdentityOf(path_);
             kept = aside;
         } else {

@@ -56,10 +56,10 @@ public:
     bool Write(std::string* reason);
 
     // The profile holds the database account, the protected password, paths and the programs
-    // the program starts: it is the user's alone, in a folder of the user's alone. The file is
-    // made private before the program first writes it, and closed again before each write
-    // should anything have opened it. A file its user made read-only keeps its mode: it is not
-    // written, and its folder is closed.
+    // the program starts: it is the user's alone, in a folder of the user's alone. Each write
+    // makes a private file, and the file and its folder are closed again before each write
+    // should anything have opened them. A file its user made read-only keeps its mode: it is
+    // not written, and its folder is closed.
     void KeepPrivate() const;
     // Why the file must not be written because its user made it read-only, or empty. A
     // replacement needs only the folder's permission (and root needs none): such a file would
@@ -78,6 +78,7 @@ private:
     };
     static Identity IdentityOf(const std::string& path);
 
+    bool WriteText(const QByteArray& text);
     void Merge();
     void SetAside(const std::string& refusal, const std::vector<QString>& dropped);
 

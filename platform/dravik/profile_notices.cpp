@@ -32,9 +32,9 @@ void ForgetSettingsRefusal(const std::string& file) {
 
 void TellSettingsSetAside(const std::string& file, const std::string& refusal, const std::string& names,
                           const std::string& keptAs, const std::string& notPutBack) {
-    std::string text = "The settings in \"" + file + "\" could have been written by someone else: " + refusal +
-                       ".\n\nThe web service, programs, web pages and files they name are not " + "used (" +
-                       names + ")";
+    std::string text =
+        "The settings in \"" + file + "\" could have been written by someone else: " + refusal +
+        ".\n\nThe web service, programs, web pages and files they name are not " + "used (" + names + ")";
     text += keptAs.empty() ? ", in this run nor while the file stays open to others."
                            : ". The file as it was found is kept as \"" + keptAs +
                                  "\"; the settings go on in a copy that is the user's alone.";
@@ -48,6 +48,7 @@ void ForgetSettingsNotices() {
 }
 
 void TellSettingsLostAtExit(const std::string& untold, const std::string& title) {
-    const std::string text = "Some settings could not be saved and are lost when the program ends.\n\n" + untold;
+    const std::string text =
+        "Some settings could not be saved and are lost when the program ends.\n\n" + untold;
     MessageBoxA(0, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }

@@ -143,6 +143,36 @@ TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBef
     EXPECT_EQ(FileContents(profile).find("planted"), std::string::npos) << FileContents(profile);
 }
 
+// Behind the user's own link into a folder others may change, a file swapped in writable by
+// group and others (by the user or by someone else) is what the program's next write replaces:
+// the profile it writes there is the user's alone, whatever mode the file it replaced had.
+TEST_F(ProfileStoreTest, WhatTheProgramWritesBehindALinkIsNeverWritableByOthers) {
+    for (const uid_t owner : {getuid(), uid_t(65534)}) {
+        SCOPED_TRACE(owner == getuid() ? "the user's own file" : "another user's file");
+        TemporaryVeltrimHome home;
+        const std::string shared = home.Root() + "/S";
+        MakeFolder(shared, 0777);
+        const std::string target = shared + "/v.conf";
+        std::ofstream(target) << "[Settings]\nUseCompactView=0\n";
+        ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        const std::string profile = home.ConfigPath("Brakken/Veltrim.conf");
+        ASSERT_EQ(symlink(target.c_str(), profile.c_str()), 0);
+        DialogRecorder recorder;
+        ASSERT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "0");
+
+        MoveOver(target, "[Settings]\nUseCompactView=0\nUseSimpleMode=1\n", owner, 0666);
+        ASSERT_TRUE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
+        struct stat info {};
+        ASSERT_EQ(lstat(profile.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the user's link stays";
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_uid, getuid());
+        EXPECT_NE(FileContents(target).find("UseCompactView=1"), std::string::npos) << FileContents(target);
+        app_->SaveSettingsAtExit();
+    }
+}
+
 // A link to a file in a folder of the user's alone is followed and trusted until that folder
 // opens to others; the file put there then is refused.
 TEST_F(ProfileStoreTest, ALinkedProfileIsJudgedByItsTargetsFoldersAtEveryRead) {
