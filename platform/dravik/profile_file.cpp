@@ -40,6 +40,7 @@ ProfileFile::Identity ProfileFile::IdentityOf(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return identity;
     identity = {true,
+                S_ISREG(info.st_mode),
                 info.st_dev,
                 info.st_ino,
                 info.st_size,
@@ -65,6 +66,9 @@ void ProfileFile::Refresh() {
     }
     ProfilesAsFound().emplace(path_, refusal);
     readError_ = ReadSettingsFile(path_, &file_);
+    // Something other than a file at the name (a FIFO, a device, a folder) is never read nor
+    // written: the operator hears so as it is met, not at some later write.
+    if (!readError_.empty() && now.exists && !now.regular) TellSettingsRefused(path_, readError_);
     if (!refusal.empty()) {
         std::vector<QString> dropped;
         for (auto it = file_.begin(); it != file_.end();) {

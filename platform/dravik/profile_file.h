@@ -70,6 +70,7 @@ private:
     // What a file is, as far as its reader can tell: another name, a rewrite or a touch changes it.
     struct Identity {
         bool exists = false;
+        bool regular = false;
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;

@@ -6,7 +6,8 @@
 
 #include "win/user_folders.h"
 
-#include <QSettings>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,7 +33,7 @@ QString Q(const std::string& text) {
 }
 
 // The store of one product of one company: an INI file under VELTRIM_HOME when that is set,
-// else Qt's per-user location for the pair.
+// else where QSettings keeps the pair for the user (StorePath).
 std::string HomeStorePath(const std::string& company, const std::string& product) {
     const char* home = std::getenv("VELTRIM_HOME");
     if (!home || !*home) return {};
@@ -175,13 +176,15 @@ bool Land(ProfileFile& file, std::string* reason) {
 std::string StorePath(const std::string& company, const std::string& product) {
     const std::string path = HomeStorePath(company, product);
     if (!path.empty()) return path;
-    static auto* located = new std::map<std::pair<std::string, std::string>, std::string>;
-    std::string& known = (*located)[{company, product}];
-    if (known.empty())
-        known = QSettings(QSettings::NativeFormat, QSettings::UserScope, Q(company), Q(product))
-                    .fileName()
-                    .toStdString();
-    return known;
+    // Where QSettings keeps the pair for the user, found as it finds it but without making one:
+    // a QSettings reads every file it could take values from as it is made (the product's and
+    // the company's, whole, waiting in the open of a FIFO for a writer) before any bound of ours
+    // applies.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFileInfo(folder + QLatin1Char('/') + Q(company) + QLatin1Char('/') + Q(product) +
+                     QLatin1String(".conf"))
+        .absoluteFilePath()
+        .toStdString();
 }
 
 std::string RefusalAsFound(const std::string& path) {

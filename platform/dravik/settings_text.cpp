@@ -463,8 +463,11 @@ std::string ReadSettingsFile(const std::string& path, SettingsValues* values) {
     std::string text;
     if (!ReadWholeFile(path, text, size_t(kSettingsFileLimit))) {
         if (errno == ENOENT) return {};
+        // A FIFO, a device or a folder at the name is not opened to wait or read.
         const std::string why = errno == EFBIG ? kSettingsSizeRefusal
-                                               : std::string("cannot be read (") + std::strerror(errno) + ")";
+                                : errno == ENODEV || errno == EISDIR
+                                    ? std::string("is not a regular file")
+                                    : std::string("cannot be read (") + std::strerror(errno) + ")";
         return "the file \"" + path + "\" " + why;
     }
     const std::string why = ReadSettingsText(QByteArray::fromStdString(text), values);

@@ -32,5 +32,6 @@ std::string ReadSettingsText(const QByteArray& text, SettingsValues* values);
 
 // Reads `path` into `values`. A missing file is an empty one. Empty answer: read; otherwise why
 // the file cannot be used as settings (as ReadSettingsText says, "is larger than a settings file
-// may be", "cannot be read"), naming it, with whatever could be read in `values`.
+// may be", "is not a regular file", "cannot be read"), naming it, with whatever could be read in
+// `values`. Only a regular file is read: the open never waits.
 std::string ReadSettingsFile(const std::string& path, SettingsValues* values);

@@ -13,9 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +175,106 @@ TEST_F(ProfileStoreTest, WhatTheProgramWritesBehindALinkIsNeverWritableByOthers)
         EXPECT_NE(FileContents(target).find("UseCompactView=1"), std::string::npos) << FileContents(target);
         app_->SaveSettingsAtExit();
     }
+}
+
+// The profile's own place without VELTRIM_HOME, in a home and a configuration folder of the
+// test's own (the settings of `HOME` and `XDG_CONFIG_HOME` undone at its end).
+class DefaultProfilePlace {
+public:
+    explicit DefaultProfilePlace(const std::string& root)
+        : home_(root + "/user"), config_(root + "/user/.config") {
+        for (const char* name : {"VELTRIM_HOME", "HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        std::filesystem::create_directories(config_ + "/Brakken");
+        chmod(home_.c_str(), 0700);
+        unsetenv("VELTRIM_HOME");
+        setenv("HOME", home_.c_str(), 1);
+    }
+    ~DefaultProfilePlace() {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    const std::string& Home() const { return home_; }
+    const std::string& Config() const { return config_; }
+
+private:
+    std::string home_, config_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Without VELTRIM_HOME the profile lies where QSettings keeps the pair for the user: in
+// XDG_CONFIG_HOME when that is set, else in ~/.config, as the variables are at the call.
+TEST_F(ProfileStoreTest, TheDefaultProfileLiesWhereQSettingsKeepsIt) {
+    DefaultProfilePlace place(home_.Root());
+    const std::string elsewhere = home_.Root() + "/elsewhere";
+    const struct {
+        const char* config; // XDG_CONFIG_HOME, or none
+        std::string profile;
+    } cases[] = {
+        {nullptr, place.Config() + "/Brakken/Veltrim.conf"},
+        {elsewhere.c_str(), elsewhere + "/Brakken/Veltrim.conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "no XDG_CONFIG_HOME");
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(app_->ProfileFileName(), c.profile);
+    }
+}
+
+// A FIFO at the profile's default name and at the company's (which QSettings also reads) holds
+// nothing up: the profile is refused at once as not a regular file, said once, and the
+// company's is never opened. Each FIFO has a writer, so an open to read it would not wait here:
+// every open of them shows in the watch.
+TEST_F(ProfileStoreTest, AFifoAtTheProfilesDefaultNameIsRefusedAtOnceAndNeverWaitedFor) {
+    DefaultProfilePlace place(home_.Root());
+    const std::string profile = place.Config() + "/Brakken/Veltrim.conf";
+    const std::string company = place.Config() + "/Brakken.conf";
+    int writers[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string& fifo = i ? company : profile;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        writers[i] = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writers[i], 0);
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int companyWatch = inotify_add_watch(watch, company.c_str(), IN_OPEN);
+    ASSERT_GE(companyWatch, 0);
+    DialogRecorder recorder;
+
+    EXPECT_EQ(app_->ProfileFileName(), profile);
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", "none"), "none");
+    EXPECT_FALSE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", "none"), "1") << "kept for the run";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(app_->SaveSettingsAtExit());
+    QCoreApplication::sendPostedEvents();
+    int told = 0;
+    for (const auto& box : recorder.Boxes())
+        told += box.text.find("\"" + profile + "\" is not a regular file") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    int companyOpens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + got;
+             at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            companyOpens += reinterpret_cast<inotify_event*>(at)->wd == companyWatch;
+    EXPECT_EQ(companyOpens, 0) << "the company's file is not the program's";
+    close(watch);
+
+    // With no writer, an open to read either would wait for one: the profile changed is read
+    // again, and the run's value stays.
+    for (const int writer : writers)
+        close(writer);
+    ASSERT_EQ(companyOpens, 0);
+    const timespec changed[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, profile.c_str(), changed, 0), 0);
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", "none"), "1");
+    struct stat info {};
+    ASSERT_EQ(lstat(profile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it is";
 }
 
 // A link to a file in a folder of the user's alone is followed and trusted until that folder
