@@ -316,6 +316,8 @@ public:
     // panel says so, and typed frequencies are refused, until an engine starts.
     bool m_notAnswering = false;
     bool m_redialing = false; // a redial wait runs
+    // The link was lost while a memory transfer held the window (busy): told once it ends.
+    bool m_linkLostInTransfer = false;
     // The window's own first resume, made as it opens, has run: the browsing view's pause is
     // for that one only.
     bool m_openingResumeDone = false;
@@ -368,6 +370,9 @@ protected:
     ScanStand ScanStandNow();
     void RestoreScanStand(ScanStand stand);
     void ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*& program);
+    // A transfer that held the window (busy) has ended: true when the link to its radio was lost
+    // meanwhile, which the window then tells as it does while scanning.
+    bool LinkLostInTransfer();
 
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void InitialUpdateFrame(CDocument* doc, BOOL makeVisible) override;

@@ -484,20 +484,23 @@ void CRadioFrame::OnTransferMemory() {
     OnPauseScanning();
     StopEngine();
     m_busy = 255;
+    m_linkLostInTransfer = false;
     BeginWaitCursor();
     CRosterDoc* document = RadioDocument();
     const bool read = uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
     if (!read) {
-        // Cancelled, stopped or not saved: the list is as it was, and so is the scan.
+        // Cancelled, stopped or not saved: the list is as it was, and so is the scan, unless the
+        // radio was lost meanwhile: then the window tells the loss and waits for it.
         m_busy = 0;
-        RestoreScanStand(before);
+        if (!LinkLostInTransfer()) RestoreScanStand(before);
         return;
     }
     if (document) document->ShareUpdate(nullptr, nullptr, 0);
     if (CScanListPane* scanList = ScanListRole()) scanList->OpenListFile(slot->m_path);
     m_busy = 0;
     m_stallTick = scan_timer_read();
+    if (LinkLostInTransfer()) return;
     if (!m_pRig->IsEngineOpenFor(this) || before == ScanStand::Other) return;
     // The engine's program is compiled again from the list the upload read: now for a window
     // that was scanning, at its next resume for one that was paused.

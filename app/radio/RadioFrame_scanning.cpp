@@ -501,7 +501,9 @@ LRESULT CRadioFrame::OnRigStatusRefresh(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     // Each of the frame's radios reports its loss; one wait serves them all. A memory transfer
-    // (busy) tells of a lost radio itself, and its device is not taken from under it.
+    // (busy) tells of a lost radio itself, and its device is not taken from under it: the loss
+    // is told once the transfer is over.
+    if (m_busy) m_linkLostInTransfer = true;
     if (m_closing || !m_pRig || m_redialing || m_busy) return 0;
     m_redialing = true;
     OnPauseScanning();
@@ -521,6 +523,20 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     else
         m_redialing = false;
     return 0;
+}
+
+bool CRadioFrame::LinkLostInTransfer() {
+    // The port layer tells a loss once, and the transfer may have taken that message; the
+    // device's record keeps it as long as the line stays lost.
+    bool lost = std::exchange(m_linkLostInTransfer, false);
+    for (Rig* rig : {m_pRig, m_pRig2}) {
+        if (!rig || !rig->IsOpen()) continue;
+        auto status = std::make_unique<device>();
+        if (rig->DeviceStatus(status.get()) == 0 && (status->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0)
+            lost = true;
+    }
+    if (lost) PostMessage(WM_SCAN_LINK_LOST);
+    return lost;
 }
 
 LRESULT CRadioFrame::OnRedialWaitOver(WPARAM, LPARAM) {

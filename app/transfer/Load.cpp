@@ -327,6 +327,11 @@ int CMemoryLoader::SendLinesWithRetry(const std::string& text, CTransfer* dialog
     }
 }
 
+std::string CMemoryLoader::TransferredFile() const {
+    if (!m_targetFile.empty()) return m_targetFile;
+    return m_document ? std::string(m_document->GetPathName()) : std::string();
+}
+
 std::string CMemoryLoader::ErrorDetails(int line, const std::string& file, const std::string& sent) const {
     CString intro = AfxLoadString(kTransferErrorString);
     char details[1400];
@@ -347,8 +352,7 @@ int CMemoryLoader::AskRetryAfterError(const char* sourceFile, int line) {
     (void)sourceFile;
     m_failureReported = 255;
     MessageBeep(MB_ICONINFORMATION);
-    const std::string path = m_document ? std::string(m_document->GetPathName()) : std::string();
-    const std::string text = ErrorDetails(line, path, CommandTextOf(m_device));
+    const std::string text = ErrorDetails(line, TransferredFile(), CommandTextOf(m_device));
     const int answer = MessageBoxA(m_parent ? m_parent->GetSafeHwnd() : 0, text.c_str(),
                                    "Data Transfer Error", MB_ABORTRETRYIGNORE | MB_ICONERROR);
     if (answer == IDIGNORE) return 0;

@@ -445,8 +445,10 @@ public:
     // such an upload may replace what a file holds.
     BYTE m_completed = 0;
     // The file the transfer fills when it is not the document's own (a radio window's upload
-    // fills its scan list's group file): the progress box names it.
+    // fills its scan list's group file): the progress and error boxes name it.
     std::string m_targetFile;
+    // The path of the file the transfer fills (empty for a document of no file).
+    std::string TransferredFile() const;
     BYTE m_rigGiven = 0;
     BYTE m_hfInMHz = 0;
     BYTE m_systemListRead = 0;

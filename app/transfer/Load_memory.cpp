@@ -294,10 +294,7 @@ void TransferRun::ShowProgress() {
     dialog_.SetItem(IDC_TRANSFER_STATUS, document ? std::string(document->GetTitle()) : std::string());
     dialog_.SetItem(IDC_TRANSFER_DIRECTION, DirectionText());
     dialog_.SetItem(IDC_TRANSFER_RIG, position_.rigName);
-    std::string file = !loader_.m_targetFile.empty() ? loader_.m_targetFile
-                       : document                    ? std::string(document->GetPathName())
-                                                     : std::string();
-    file = CScanApp::GetScanApp()->RemoveDocPath(file);
+    const std::string file = CScanApp::GetScanApp()->RemoveDocPath(loader_.TransferredFile());
     dialog_.SetItem(IDC_TRANSFER_FILE, file.empty() ? "Untitled." : file);
     if (dialog_.m_icon != nullptr)
         dialog_.m_icon->SetIcon(AfxLoadIcon(Upload() ? IDI_RADIO_TO_PC : IDI_PC_TO_RADIO));

@@ -3,6 +3,7 @@
 // memories.
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
+#include "radio/re_dial_wait.h"
 #include "transfer/transfer_dialogs.h"
 
 #include "dravik/group_objects.h"
@@ -523,6 +524,66 @@ TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
     window.frame->SendMessage(WM_COMMAND, 28550, 0);
     EXPECT_EQ(*named, "Filled by upload.qwg");
     window.roster->RemoveObject(window.entry);
+}
+
+// The cable is pulled while a BC785D's banks are read. The transfer's error box names the group
+// file the upload fills, not the scan list; once the transfer is over, the window tells the
+// loss as it does while scanning: the engine goes, the panel says the link was lost and the
+// redial wait runs; the radio still gone after it, the failed start is told and the panel says
+// the radio is not answering, instead of scanning on as if nothing had happened.
+TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
+    constexpr int kBc785d = 63;
+    UnidenTtEmulator emulator("BC785D", 5);
+    const std::unique_ptr<Group> sample = EmptyGroup(kBc785d);
+    FirstBankChannel(*sample, 0)->parm.frequency = 162400000;
+    const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Lost", *sample);
+    ASSERT_FALSE(listPath.empty());
+    CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(scannerRig->IsEngineOpenFor(frame)) << "the radio answered at the start";
+
+    AnswerBankSelect(10, true);
+    const std::size_t sent = emulator.Commands().size();
+    std::thread pull([&emulator, sent] {
+        if (emulator.WaitForCommands(sent + 20, 60000)) emulator.Vanish();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0); // the error box's Abort is the recorder's answer
+    pull.join();
+
+    bool asked = false;
+    for (const auto& box : dialogs.Boxes()) {
+        if (box.caption != "Data Transfer Error" || (box.type & MB_TYPEMASK) != MB_ABORTRETRYIGNORE) continue;
+        asked = true;
+        EXPECT_NE(box.text.find("\tFile:\t" + groupPath + "\n"), std::string::npos) << box.text;
+    }
+    EXPECT_TRUE(asked) << "the transfer asked whether to go on";
+
+    struct DuringTheWait {
+        bool shown = false;
+        bool engine = true;
+        CString caption;
+    } seen;
+    WhenShown<CReDialWait>([&](CReDialWait& wait) {
+        seen.shown = true;
+        seen.engine = scannerRig->IsEngineOpen() != FALSE;
+        seen.caption = view->m_shownCaption;
+        for (int i = 0; i < kReDialTicks; ++i)
+            wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+    });
+    dialogs.Clear();
+    ASSERT_TRUE(RunUntil([&] { return seen.shown; }, 15000)) << "no redial wait after the transfer";
+    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 15000)) << "the restart after the wait";
+    ASSERT_TRUE(Alive(frame));
+    EXPECT_FALSE(seen.engine);
+    EXPECT_EQ(seen.caption, CString("Link lost"));
+    EXPECT_NE(dialogs.Boxes().front().text.find("Engine Open"), std::string::npos)
+        << dialogs.Boxes().front().text;
+    EXPECT_FALSE(scannerRig->IsEngineOpen());
+    EXPECT_TRUE(frame->m_notAnswering);
+    EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
+    CloseScanner(frame);
 }
 
 } // namespace
