@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 CResourceModule& VeltrimResources() {
     static CResourceModule* module = [] {
@@ -60,8 +61,8 @@ void AddShellSeams() {
         {"CScanApp::s_fontDialog", "the font chooser", [] { return bool(CScanApp::s_fontDialog); }},
         {"CScanApp::s_busyPeriodDialog", "the busy note of long work",
          [] { return bool(CScanApp::s_busyPeriodDialog); }},
-        {"template 27297's frame as CRecorderDisplay", "the recorder's displays in its radio window",
-         radioFrameShowsRecorders},
+        {"template " + std::to_string(IDR_RADIO_CONTROL) + "'s frame as CRecorderDisplay",
+         "the recorder's displays in its radio window", radioFrameShowsRecorders},
         {"CVeltrimApp::openUrlHook", "opening a document or web address",
          [program] { return program() && program()->openUrlHook; }},
         {"CVeltrimApp::startProgramHook", "starting a program",

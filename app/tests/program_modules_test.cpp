@@ -13,6 +13,7 @@
 #include "shell/Veltrim.h"
 #include "shell/app_classes.h"
 #include "shell/class_check.h"
+#include "shell/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,15 @@ TEST(ProgramModules, TheClassCheckFailsWhileAModuleLeavesASeamEmpty) {
     struct Case {
         const char* module;
         void (*install)();
-        const char* fault;
+        std::string fault;
     };
     const Case cases[] = {
         {"audio", &InstallAudioWithoutTheRecorderTab,
          "seam RadioServices::makeRecorder (the Audio Recorder tab): no module fills it"},
         {"radio", &InstallRadioWithAFrameWithoutTheRecorderRole,
-         "seam template 27297's frame as CRecorderDisplay (the recorder's displays in its radio window): no "
-         "module fills it"},
+         "seam template " + std::to_string(IDR_RADIO_CONTROL) +
+             "'s frame as CRecorderDisplay (the recorder's displays in its radio window): no module fills "
+             "it"},
     };
     char name[] = "tovrin";
     char* argv[] = {name, nullptr};

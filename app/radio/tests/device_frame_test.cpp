@@ -14,6 +14,7 @@
 #include "radio/device_frame.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -145,7 +146,7 @@ protected:
         if (!frame) return nullptr;
         for (Rig* each : {rig, second}) {
             if (!each) continue;
-            EXPECT_EQ(each->AttachWindow(27297, frame), 0);
+            EXPECT_EQ(each->AttachWindow(int(IDR_RADIO_CONTROL), frame), 0);
             ScanProgramBuilder builder;
             const bool hf = each->name == "SIMHF-2";
             builder.AddRange(hf ? 7000000 : 144000000, hf ? 7300000 : 148000000, 12500, 20);

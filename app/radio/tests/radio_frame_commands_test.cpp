@@ -11,6 +11,7 @@
 #include "radio/radioview.h"
 #include "radio/tests/pane_stand_ins.h"
 #include "radio/tests/radio_frame_tabs.h"
+#include "shell/resource.h"
 #include "testing/by_value.h"
 #include "testing/scan_program_builder.h"
 #include "testing/ui/status_message.h"
@@ -104,7 +105,7 @@ protected:
         frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1"));
         if (!frame) return nullptr;
         Rig* rig = frame->m_pRig;
-        EXPECT_EQ(rig->AttachWindow(27297, frame), 0);
+        EXPECT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), frame), 0);
         ScanProgramBuilder builder;
         builder.AddRange(144000000, 148000000, 12500, 20);
         const ScanProgramImage image = builder.Build();

@@ -6,6 +6,7 @@
 
 #include "radio/search_slave_view.h"
 #include "radio/vfo_view.h"
+#include "shell/resource.h"
 #include "testing/scan_program_builder.h"
 #include "testing/ui/screenshot.h"
 
@@ -274,7 +275,7 @@ protected:
         view = dynamic_cast<LoggingView*>(frame->GetRadioView());
         for (Rig* rig : {first, second}) {
             if (!engines) break;
-            EXPECT_EQ(rig->AttachWindow(27297, frame), 0);
+            EXPECT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), frame), 0);
             ScanProgramBuilder builder;
             builder.AddRange(144000000, 148000000, 12500, 20);
             const ScanProgramImage image = builder.Build();

@@ -21,6 +21,7 @@
 #include "mfc/print_info.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
 
@@ -107,9 +108,9 @@ protected:
         roster.AddObject(slot);
         const std::string rosterPath = CScanApp::GetScanApp()->MakeDocPath("list.qws");
         EXPECT_EQ(WriteObjectFile(rosterPath, roster), FILE_OK);
-        rosters =
-            std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                                RUNTIME_CLASS(CScanListRosterView));
+        rosters = std::make_unique<CMultiDocTemplate>(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc),
+                                                      RUNTIME_CLASS(CMDIChildWnd),
+                                                      RUNTIME_CLASS(CScanListRosterView));
         auto* document = dynamic_cast<CRosterDoc*>(rosters->OpenDocumentFile(rosterPath.c_str()));
         if (document) document->GetRoster()->Load(0);
         return document;

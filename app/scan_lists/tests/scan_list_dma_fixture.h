@@ -19,6 +19,7 @@
 #include "mfc/resources.h"
 #include "radio/device_frame.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
 #include "shell/shell_module.h"
 
 #include <gtest/gtest.h>
@@ -163,8 +164,9 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(profilePath).parent_path());
         std::unique_ptr<Root> profile(SampleProfile(true));
         ASSERT_EQ(WriteObjectFile(profilePath, *profile), FILE_OK);
-        docTemplate = std::make_unique<CMultiDocTemplate>(
-            27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CDeviceFrame), RUNTIME_CLASS(ScriptedDmaView));
+        docTemplate =
+            std::make_unique<CMultiDocTemplate>(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc),
+                                                RUNTIME_CLASS(CDeviceFrame), RUNTIME_CLASS(ScriptedDmaView));
     }
     // Opens a radio window's scan list whose roster's first entry is `entry`.
     void Open(Slot* entry) {

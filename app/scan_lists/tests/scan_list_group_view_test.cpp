@@ -17,6 +17,7 @@
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
 
@@ -41,8 +42,9 @@ protected:
         app.m_pMainWnd = main;
         radio.reset(Radio::CreateRadio(1));
         ASSERT_TRUE(radio);
-        docTemplate = std::make_unique<CMultiDocTemplate>(
-            27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CScanListGroupView));
+        docTemplate = std::make_unique<CMultiDocTemplate>(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc),
+                                                          RUNTIME_CLASS(CMDIChildWnd),
+                                                          RUNTIME_CLASS(CScanListGroupView));
         const std::string roster = CScanApp::GetScanApp()->MakeDocPath("radio.qws");
         std::filesystem::create_directories(std::filesystem::path(roster).parent_path());
         Roster list;

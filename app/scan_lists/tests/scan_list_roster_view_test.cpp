@@ -20,6 +20,7 @@
 #include "mfc/print_info.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
+#include "shell/resource.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
 
@@ -83,9 +84,9 @@ protected:
         ASSERT_TRUE(main->Create(nullptr, "Veltrim"));
         app.m_pMainWnd = main;
         rosterPath = WriteSampleFiles();
-        docTemplate =
-            std::make_unique<CMultiDocTemplate>(27297, RUNTIME_CLASS(CRosterDoc), RUNTIME_CLASS(CMDIChildWnd),
-                                                RUNTIME_CLASS(CScanListRosterView));
+        docTemplate = std::make_unique<CMultiDocTemplate>(IDR_RADIO_CONTROL, RUNTIME_CLASS(CRosterDoc),
+                                                          RUNTIME_CLASS(CMDIChildWnd),
+                                                          RUNTIME_CLASS(CScanListRosterView));
     }
     void TearDown() override {
         if (CWnd* window = CWnd::FromHandlePermanent(frame)) window->DestroyWindow();

@@ -8,6 +8,7 @@
 #include "dravik/object_file.h"
 #include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/checkout_paths.h"
 #include "testing/file_contents.h"
@@ -454,12 +455,12 @@ TEST_F(RigScanListsTest, OpenScanListTakesTheRadiosOwnListOnlyForTheRadioWindow)
     std::string path;
     EXPECT_EQ(rig->OpenScanList(27299, path), 1);
     EXPECT_EQ(path, "");
-    EXPECT_EQ(rig->OpenScanList(27297, path), 1) << "nothing made yet";
+    EXPECT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 1) << "nothing made yet";
     EXPECT_EQ(path, Doc("R8500.qws"));
 
     rig->CreateEzSearchList(nullptr);
     path.clear();
-    EXPECT_EQ(rig->OpenScanList(27297, path), 0);
+    EXPECT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
     EXPECT_EQ(path, Doc("R8500.qws"));
     path = "R8500.qws";
     EXPECT_EQ(rig->OpenScanList(27299, path), 0);

@@ -4,6 +4,7 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/wnd.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "testing/scan_program_builder.h"
 #include "testing/temporary_home.h"
@@ -78,7 +79,7 @@ TEST_F(RigTest, OwnershipMovesToEachNewWindowAndBackAlongTheChain) {
     FakeWindow* w1 = Window("W1");
     FakeWindow* w2 = Window("W2");
     FakeWindow* w3 = Window("W3");
-    EXPECT_EQ(rig->AttachWindow(27297, w1), 0);
+    EXPECT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), w1), 0);
     EXPECT_TRUE(log.empty()); // nobody to pause
     EXPECT_EQ(rig->AttachWindow(27299, w2), 0);
     EXPECT_EQ(rig->AttachWindow(27301, w3), 0);
@@ -101,7 +102,7 @@ TEST_F(RigTest, OwnershipMovesToEachNewWindowAndBackAlongTheChain) {
     EXPECT_EQ(rig->DetachWindow(w2), 0);
     ASSERT_TRUE(RunUntil([&] { return log.size() == 2; }));
     EXPECT_EQ(log[1], "W1 resume (owner W1)");
-    EXPECT_EQ(rig->activeTag, 27297);
+    EXPECT_EQ(rig->activeTag, int(IDR_RADIO_CONTROL));
 
     EXPECT_EQ(rig->DetachWindow(w1), 0);
     EXPECT_EQ(rig->activeWindow, nullptr);
@@ -110,8 +111,8 @@ TEST_F(RigTest, OwnershipMovesToEachNewWindowAndBackAlongTheChain) {
 
 TEST_F(RigTest, ASecondWindowOfAKindAndAnEleventhWindowAreRefusedWithoutChangingTheOwner) {
     FakeWindow* radio = Window("radio");
-    ASSERT_EQ(rig->AttachWindow(27297, radio), 0);
-    EXPECT_EQ(rig->AttachWindow(27297, Window("second radio")), 1);
+    ASSERT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), radio), 0);
+    EXPECT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), Window("second radio")), 1);
     EXPECT_EQ(rig->activeWindow, radio);
     EXPECT_TRUE(log.empty());
 
@@ -143,12 +144,12 @@ TEST_F(RigTest, RefusalsAndPausesNameTheKindOfWindowThatHoldsTheRig) {
     EXPECT_EQ(rig->RefusalReason(27299, scope), "SIM is in use by the RF Spectrum Analyzer");
     EXPECT_EQ(rig->AttachWindow(27299, scope), 1);
     EXPECT_EQ(rig->RefusalReason(27301, scope), "") << "attached already";
-    EXPECT_EQ(rig->RefusalReason(27297, Window("radio")), "");
+    EXPECT_EQ(rig->RefusalReason(int(IDR_RADIO_CONTROL), Window("radio")), "");
     // With the analyzer gone the band scope takes the rig under the analyzer's tag, and is
     // still named as what it is.
     rig->DetachWindow(analyzer);
     FakeWindow* radio = Window("radio");
-    ASSERT_EQ(rig->AttachWindow(27297, radio), 0);
+    ASSERT_EQ(rig->AttachWindow(int(IDR_RADIO_CONTROL), radio), 0);
     ASSERT_EQ(rig->AttachWindow(27299, scope), 0);
     EXPECT_EQ(log.back(), "radio pause (owner radio): SIM is in use by the RF Band Scope");
     EXPECT_EQ(rig->activeTag, 27299);

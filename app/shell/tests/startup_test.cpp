@@ -469,7 +469,8 @@ class TemplateStartupTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        for (UINT id : {27404u, 27297u, 30136u, 27289u, 27298u}) {
+        for (UINT id : {ID_OPEN_OCCUPANCY_FILES, IDR_RADIO_CONTROL, ID_GROUP_EDITOR_WINDOW,
+                        ID_OPEN_DBASE_FILES, ID_OPEN_EXCEL_FILES}) {
             RegisterDocTemplateClass(id, [this, id] {
                 made.push_back(id);
                 return new CMultiDocTemplate(id, RUNTIME_CLASS(TemplateDoc), RUNTIME_CLASS(CMDIChildWnd),
@@ -478,7 +479,8 @@ protected:
         }
     }
     void TearDown() override {
-        for (UINT id : {27404u, 27297u, 30136u, 27289u, 27298u})
+        for (UINT id : {ID_OPEN_OCCUPANCY_FILES, IDR_RADIO_CONTROL, ID_GROUP_EDITOR_WINDOW,
+                        ID_OPEN_DBASE_FILES, ID_OPEN_EXCEL_FILES})
             RegisterDocTemplateClass(id, {});
         if (CWnd* frame = app.GetMainWnd()) {
             app.m_pMainWnd = nullptr;
@@ -496,10 +498,12 @@ TEST_F(TemplateStartupTest, TemplatesJoinInTheirFixedOrderAndEachDatabaseFormatO
     };
     SetCommandLine("");
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_EQ(made, (std::vector<UINT>{30136, 27297, 27404, 27298, 27289}));
-    EXPECT_NE(app.DocTemplate(27297), nullptr);
-    EXPECT_EQ(app.DocTemplate(27299), nullptr) << "a kind whose window does not exist has no template";
-    EXPECT_EQ(app.DocTemplate(27302), nullptr) << "Jet formats have no maker here";
+    EXPECT_EQ(made, (std::vector<UINT>{ID_GROUP_EDITOR_WINDOW, IDR_RADIO_CONTROL, ID_OPEN_OCCUPANCY_FILES,
+                                       ID_OPEN_EXCEL_FILES, ID_OPEN_DBASE_FILES}));
+    EXPECT_NE(app.DocTemplate(IDR_RADIO_CONTROL), nullptr);
+    EXPECT_EQ(app.DocTemplate(ID_OPEN_SPECTRUM_ANALYZER_FILES), nullptr)
+        << "a kind whose window does not exist has no template";
+    EXPECT_EQ(app.DocTemplate(ID_OPEN_ACCESS_FILES), nullptr) << "Jet formats have no maker here";
     EXPECT_EQ(app.GetDocTemplates().size(), 6u) << "the five and the program's own Help window";
     EXPECT_TRUE(app.GetMainWnd()->IsKindOf(RUNTIME_CLASS(CMainFrame)));
     EXPECT_EQ(static_cast<CMainFrame*>(app.GetMainWnd())->MDIGetActive(), nullptr) << "no window at start";

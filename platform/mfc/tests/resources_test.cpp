@@ -186,10 +186,13 @@ TEST(MenuResourceTest, APopupLinesUpWithThePointAsItsFlagsAsk) {
 }
 
 TEST(DocStringTest, ATemplatesStringResourceNamesItsDocumentAndFileKind) {
+    // The framework knows no program's ids: any id serves, this one the radio window's.
+    constexpr UINT kRadioControlTemplate = 27297;
     ResourceModuleRegistration module("templates", [](CResourceModule& m) {
-        m.AddString(27297, "Radio Control\nRadio\nRadio\nRadio Files (*.qws)\n.qws\nVeltrim.Radio\nRadio");
+        m.AddString(kRadioControlTemplate,
+                    "Radio Control\nRadio\nRadio\nRadio Files (*.qws)\n.qws\nVeltrim.Radio\nRadio");
     });
-    CMultiDocTemplate docTemplate(27297, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd),
+    CMultiDocTemplate docTemplate(kRadioControlTemplate, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(CFrameWnd),
                                   RUNTIME_CLASS(CWnd));
     CString text;
     EXPECT_TRUE(docTemplate.GetDocString(text, CDocTemplate::docName));
