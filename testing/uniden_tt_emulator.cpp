@@ -103,9 +103,20 @@ UnidenTtEmulator::Memory UnidenTtEmulator::MemoryAt(int number) {
 }
 
 void UnidenTtEmulator::Transmit(std::uint32_t frequency, const std::string& id_field,
-                                std::uint32_t duration_ms) {
+                                std::uint32_t duration_ms, bool held) {
     auto hold = LockState();
-    pending_.push_back({frequency, id_field, duration_ms});
+    pending_.push_back({frequency, id_field, duration_ms, held});
+}
+
+void UnidenTtEmulator::ReleaseCalls() {
+    auto hold = LockState();
+    for (Transmission& waiting : pending_)
+        waiting.held = false;
+    if (!on_air_ || !on_air_->held) return;
+    on_air_->held = false;
+    // Held past its length, the call ends from now, as though it had just run its time.
+    const std::uint64_t now = NowMs();
+    if (now - on_air_since_ms_ > on_air_->duration_ms) on_air_since_ms_ = now - on_air_->duration_ms;
 }
 
 bool UnidenTtEmulator::Scanning() {
@@ -656,7 +667,7 @@ std::string UnidenTtEmulator::Unsolicited(std::uint64_t) {
     std::string out;
     if (on_air_) {
         const std::uint64_t on_air_ms = now - on_air_since_ms_;
-        if (on_air_ms < on_air_->duration_ms) return out;
+        if (on_air_ms < on_air_->duration_ms || on_air_->held) return out;
         const bool trunked = !on_air_->id_field.empty();
         if (trunked && !id_ended_) {
             out += "ID E" + end;

@@ -11,11 +11,16 @@
 // transmission carries a talk-group ID (its "MD" then shows the trunk ID search, as a scanner
 // following a trunked call does); after its duration it reports "ID E", and "-" a moment
 // later, and scans on; "KEY00"/"KEY01" during a transmission resumes the scan at once. "KEY07"
-// puts it in manual mode (the scan stops), a tune ("RF...") too.
+// puts it in manual mode (the scan stops), a tune ("RF...") too. A held transmission stays on
+// the air past its duration until ReleaseCalls(), so a test can look at what the call shows for
+// as long as the program takes to show it; released, it ends as any call ends.
 //
 //   UnidenTtEmulator scanner("BC785D", 5);      // model text and the driver's model kind
 //   scanner.SetMemory(5, {851012500});
 //   scanner.Transmit(851012500, "012345", 1000);  // ID field of 6 characters, or "" for none
+//   scanner.Transmit(851012500, "", 1000, UnidenTtEmulator::kHeld);
+//   ... wait for the window to show the call ...
+//   scanner.ReleaseCalls();
 #pragma once
 
 #include "testing/radio_emulator.h"
@@ -72,8 +77,14 @@ public:
     // The memory as last programmed (frequency 0: empty).
     Memory MemoryAt(int number);
     // Queues a transmission: the scan stops on the first memory of `frequency`. `id_field` is the
-    // 6-character ID field of the "ID S" line ("" sends none).
-    void Transmit(std::uint32_t frequency, const std::string& id_field, std::uint32_t duration_ms);
+    // 6-character ID field of the "ID S" line ("" sends none). A held one (`kHeld`) does not end
+    // before ReleaseCalls().
+    static constexpr bool kHeld = true;
+    void Transmit(std::uint32_t frequency, const std::string& id_field, std::uint32_t duration_ms,
+                  bool held = false);
+    // Lets every held transmission, on the air or still queued, end by its own duration: one that
+    // has outlasted it ends now, its ID end and carrier drop spaced as on the air.
+    void ReleaseCalls();
     // Whether the scanner is scanning (not held by a transmission, not in manual mode).
     bool Scanning();
     // Puts the scanner in manual mode, as its "KEY07" does.
@@ -126,6 +137,7 @@ private:
         std::uint32_t frequency;
         std::string id_field;
         std::uint32_t duration_ms;
+        bool held;
     };
 
     std::string ChannelReply(int number) const;

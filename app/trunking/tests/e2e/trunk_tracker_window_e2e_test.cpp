@@ -105,8 +105,13 @@ protected:
         ASSERT_TRUE(TrunkTrackerProgram::started);
         rig = FindRigByName(model.rig);
         ASSERT_NE(rig, nullptr);
+        // The window remembers its mini status window open: each test starts from a window
+        // last closed without it, whatever an earlier test or round left.
+        CScanApp::GetScanApp()->WriteProfileInt(rig->profileSection.c_str(), "MiniStatus", 0);
     }
     void TearDown() override {
+        // A call a failed check left held would hold the next test's scanner.
+        scanner().ReleaseCalls();
         if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
         ProcessPendingEvents();
         app.chosenRigs.fill(nullptr);
@@ -166,6 +171,32 @@ protected:
 
     UnidenTtEmulator& scanner() { return *TrunkTrackerProgram::scanners.at(model.rig); }
 
+    // The caption of one of the panel's labels.
+    std::string Caption(UINT id) {
+        CWnd* view = frame ? frame->GetRadioView() : nullptr;
+        auto* control = view ? dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id))) : nullptr;
+        return control ? std::string(control->GetCaption().c_str()) : std::string();
+    }
+
+    // A trunked call on memory 5, held on the air until the panel has shown the scanner's trunk
+    // ID search on enough of its refreshes, then left to end by itself. `during` runs while
+    // the panel still shows the call; the channel tags the panel showed meanwhile are returned.
+    std::string TrunkedCall(const std::function<void()>& during = [] {}) {
+        scanner().Transmit(851012500, "012345", 1500, UnidenTtEmulator::kHeld);
+        std::string tags;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                if (Caption(IDC_TT_STATUS_LINE).rfind("Trunk ID Search", 0) != 0) return false;
+                tags += Caption(IDC_TT_CHANNEL_TAG) + ";";
+                return tags.size() > 20;
+            },
+            15000))
+            << Caption(IDC_TT_STATUS_LINE);
+        during();
+        scanner().ReleaseCalls();
+        return tags;
+    }
+
     const Model& model;
 
     CVeltrimApp& app = *TrunkTrackerProgram::app;
@@ -216,22 +247,11 @@ TEST_F(TrunkTrackerWindowTest, TheWindowShowsThePanelAndItsKeysReachTheScanner) 
 
     // A trunked call: the panel shows the scanner's trunk ID search, and no channel number
     // while it lasts (the scanner follows a talk group, not a memory channel).
-    auto caption = [&](UINT id) {
-        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
-        return control ? std::string(control->GetCaption().c_str()) : std::string();
-    };
     EXPECT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
-    scanner().Transmit(851012500, "012345", 1500);
-    std::string tags;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            if (caption(IDC_TT_STATUS_LINE).rfind("Trunk ID Search", 0) != 0) return false;
-            tags += caption(IDC_TT_CHANNEL_TAG) + ";";
-            return tags.size() > 20;
-        },
-        8000))
-        << caption(IDC_TT_STATUS_LINE);
+    const std::string tags = TrunkedCall();
     EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
+    EXPECT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
+        << Caption(IDC_TT_STATUS_LINE);
 }
 
 // While the radio is not answering (its engine's last start failed) a key the scanner cannot
@@ -275,11 +295,7 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
     auto* view = dynamic_cast<CTrunkTrackerView*>(frame->GetRadioView());
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
-    const auto caption = [&](UINT id) {
-        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
-        return control ? std::string(control->GetCaption().c_str()) : std::string();
-    };
-    const auto tag = [&] { return caption(IDC_TT_CHANNEL_TAG); };
+    const auto tag = [&] { return Caption(IDC_TT_CHANNEL_TAG); };
     // The rows of the History tab, and the hits the scan list's channel on memory 5 counts.
     const auto historyRows = [&] {
         auto* history = dynamic_cast<CEnhancedLogView*>(frame->HistoryRole());
@@ -302,14 +318,16 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
     const auto followsACall = [&] {
         auto engine = std::make_unique<scan_engine>();
         if (!PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }) ||
-            !PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
+            !PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
             return false;
         const int rows = historyRows();
         const uint32_t hits = channelHits();
-        // Long enough for a scan pass over the list the upload read, on a busy machine too.
-        scanner().Transmit(851012500, "", 6000);
-        const bool shown = PumpUntil([&] { return tag() == "C005"; }, 10000) &&
-                           PumpUntil([&] { return tag().empty(); }, 10000);
+        // On the air until the window has shown it, and long enough for a scan pass over the
+        // list the upload read.
+        scanner().Transmit(851012500, "", 6000, UnidenTtEmulator::kHeld);
+        const bool seen = PumpUntil([&] { return tag() == "C005"; }, 15000);
+        scanner().ReleaseCalls();
+        const bool shown = seen && PumpUntil([&] { return tag().empty(); }, 15000);
         const bool logged = PumpUntil([&] { return historyRows() > rows && channelHits() > hits; }, 5000);
         EXPECT_TRUE(logged) << "History rows " << rows << " -> " << historyRows() << ", channel hits " << hits
                             << " -> " << channelHits();
@@ -353,15 +371,11 @@ TEST_P(TrunkTrackerModelTest, ThePanelFollowsTheScannerFromScanToAChannelAndATru
     ASSERT_NE(mini, nullptr);
     EXPECT_TRUE(Press(IDC_TT_KEY_28462, model.scanKey));
 
-    auto caption = [&](UINT id) {
-        auto* control = dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id)));
-        return control ? std::string(control->GetCaption().c_str()) : std::string();
-    };
     const UINT lines[] = {IDC_TT_LINE1, IDC_TT_LINE2, IDC_TT_LINE3, IDC_TT_STATUS_LINE};
     auto mirrored = [&] {
         for (std::size_t i = 0; i < std::size(lines); ++i)
             if (!mini->Bar().m_labels[i].m_hWnd ||
-                std::string(mini->Bar().m_labels[i].GetCaption().c_str()) != caption(lines[i]))
+                std::string(mini->Bar().m_labels[i].GetCaption().c_str()) != Caption(lines[i]))
                 return false;
         return true;
     };
@@ -370,45 +384,40 @@ TEST_P(TrunkTrackerModelTest, ThePanelFollowsTheScannerFromScanToAChannelAndATru
     EXPECT_TRUE(
         PumpUntil([&] { return rig->EngineStatus(engine.get()) == 0 && engine->deferred[0].op == 0; }));
     // Scanning: no channel shown.
-    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }))
-        << caption(IDC_TT_STATUS_LINE);
-    EXPECT_EQ(caption(IDC_TT_CHANNEL_TAG), "");
+    EXPECT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }))
+        << Caption(IDC_TT_STATUS_LINE);
+    EXPECT_EQ(Caption(IDC_TT_CHANNEL_TAG), "");
 
-    // A conventional call on memory 5 of bank A: the scanner's channel, the scan list's names.
-    scanner().Transmit(851012500, "", 3000);
+    // A conventional call on memory 5 of bank A, held until the panel shows it: the scanner's
+    // channel, the scan list's names.
+    scanner().Transmit(851012500, "", 3000, UnidenTtEmulator::kHeld);
     std::string shown;
     EXPECT_TRUE(PumpUntil(
         [&] {
-            const std::string now = caption(IDC_TT_STATUS_LINE) + "|" + caption(IDC_TT_CHANNEL_TAG) + ";";
+            const std::string now = Caption(IDC_TT_STATUS_LINE) + "|" + Caption(IDC_TT_CHANNEL_TAG) + ";";
             if (shown.size() < now.size() || shown.compare(shown.size() - now.size(), now.size(), now) != 0)
                 shown += now;
-            return caption(IDC_TT_CHANNEL_TAG) == "C005";
+            return Caption(IDC_TT_CHANNEL_TAG) == "C005";
         },
-        8000))
+        15000))
         << shown;
-    EXPECT_EQ(caption(IDC_TT_STATUS_LINE), "Scan Pause");
-    EXPECT_EQ(caption(IDC_TT_LINE1), "DISPATCH        ");
-    EXPECT_EQ(caption(IDC_TT_LINE3), "FIRE            ");
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "Scan Pause");
+    EXPECT_EQ(Caption(IDC_TT_LINE1), "DISPATCH        ");
+    EXPECT_EQ(Caption(IDC_TT_LINE3), "FIRE            ");
     EXPECT_TRUE(mirrored());
-    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 8000));
+    scanner().ReleaseCalls();
+    EXPECT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
+        << Caption(IDC_TT_STATUS_LINE);
 
     // A trunked call: the scanner's trunk ID search, and no channel number while it lasts (the
     // scanner follows a talk group, not a memory channel).
-    scanner().Transmit(851012500, "012345", 1500);
-    std::string tags;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            if (caption(IDC_TT_STATUS_LINE).rfind("Trunk ID Search", 0) != 0) return false;
-            tags += caption(IDC_TT_CHANNEL_TAG) + ";";
-            return tags.size() > 20;
-        },
-        8000))
-        << caption(IDC_TT_STATUS_LINE);
+    bool mirroredDuringCall = false;
+    const std::string tags = TrunkedCall([&] { mirroredDuringCall = mirrored(); });
     EXPECT_EQ(tags.find('C'), std::string::npos) << tags;
-    EXPECT_TRUE(mirrored());
+    EXPECT_TRUE(mirroredDuringCall);
     // The call ends, the scan goes on.
-    EXPECT_TRUE(PumpUntil([&] { return caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 8000))
-        << caption(IDC_TT_STATUS_LINE);
+    EXPECT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000))
+        << Caption(IDC_TT_STATUS_LINE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, TrunkTrackerModelTest, ::testing::ValuesIn(kModels),
