@@ -33,11 +33,13 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,12 +77,22 @@ protected:
         ASSERT_TRUE(DmaScannerProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
+        ResetScanner();
+        heardFrom = scanner().Commands().size();
         if (opensOnProfile) Open();
     }
     void TearDown() override {
         if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
         ProcessPendingEvents();
         app.chosenRigs.fill(nullptr);
+    }
+
+    // The scanner as the program first met it, whatever an earlier round of these tests left
+    // there: no system locked out or skipping data, every quick key in use and enabled.
+    void ResetScanner() {
+        for (int index : UnidenGssEmulator::kSystemIndices)
+            scanner().Program("SIN," + std::to_string(index) + ",,,,0,,0,,,,,,,,,,,");
+        scanner().SetSetting("QSL", std::vector<std::string>(10, "1111111111"));
     }
 
     // A profile holding two of the scanner's systems (indexes not yet known) and one it lacks,
@@ -119,14 +131,17 @@ protected:
             if (o->m_type == OBJECT_TYPE_SYSTEM && o->m_name == name) return static_cast<System*>(o);
         return nullptr;
     }
+    // Whether the scanner heard `command` during this test (not in an earlier round).
     bool Received(const std::string& command) {
         const std::vector<std::string> commands = scanner().Commands();
-        return std::find(commands.begin(), commands.end(), command) != commands.end();
+        return std::find(commands.begin() + std::ptrdiff_t(std::min(heardFrom, commands.size())),
+                         commands.end(), command) != commands.end();
     }
     UnidenGssEmulator& scanner() { return *DmaScannerProgram::scanner; }
 
     CVeltrimApp& app = *DmaScannerProgram::app;
     bool opensOnProfile = true;
+    std::size_t heardFrom = 0;
     Rig* rig = nullptr;
     CRadioFrame* frame = nullptr;
     CScanListDMAView* view = nullptr;
@@ -187,8 +202,9 @@ TEST_F(DmaScanListE2eTest, TheProfileAndTheScannerAreKeptInStep) {
     header.code = NM_RCLICK;
     view->SendMessage(WM_NOTIFY, kDmaQuickKeyTreeId, LPARAM(&header));
     EXPECT_TRUE(PumpUntil([&] {
-        for (const std::string& command : scanner().Commands())
-            if (command.rfind("QSL,2111111111,", 0) == 0) return true;
+        const std::vector<std::string> heard = scanner().Commands();
+        for (std::size_t i = heardFrom; i < heard.size(); ++i)
+            if (heard[i].rfind("QSL,2111111111,", 0) == 0) return true;
         return false;
     })) << ::testing::PrintToString(scanner().Commands());
     // The scanner's answer comes back as the set's look: in use, disabled.

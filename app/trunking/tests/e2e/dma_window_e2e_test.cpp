@@ -41,6 +41,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,11 @@ protected:
         ASSERT_TRUE(DmaScannerProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
+        // The scanner as the program first met it, whatever an earlier test or round left:
+        // every quick key in use and enabled, no call on the air.
+        scanner().SetSetting("QSL", std::vector<std::string>(10, "1111111111"));
+        scanner().SetScanChannels({});
+        scanner().SetSignal(154100000, 0);
         Open();
     }
     void TearDown() override {
@@ -174,6 +180,8 @@ TEST_F(DmaWindowE2eTest, ThePanelShowsTheScannersQuickKeysAndItsKeysReachTheScan
 
     // A click on enabled key 1 programs the scanner's quick keys with it disabled; the panel
     // follows once the scanner reports it.
+    ASSERT_TRUE(RunUntil([&] { return (view->m_quickKeyOn[0] & 0x0002) != 0; }, 10000))
+        << "key 1 never showed enabled";
     const std::size_t from = scanner().Commands().size();
     EventArgs cell{EventValue((long long)0), EventValue((long long)1)};
     EXPECT_TRUE(view->OnControlEvent(IDC_DMA_QUICK_KEYS, led_matrix::kEventCellClick, cell));

@@ -87,6 +87,10 @@ protected:
         ASSERT_TRUE(OptoComProgram::started);
         rig = FindRigByName(kRigName);
         ASSERT_NE(rig, nullptr);
+        // The analyzer remembers its power switch: each test starts with it off, as the first
+        // did, whatever an earlier test or round left (switched on as the window opens, it would
+        // watch whichever channel the view's first write left the radio on).
+        CScanApp::GetScanApp()->WriteProfileInt("TrunkingDataAnalyzer", "PowerSwitch", 0);
     }
     void TearDown() override {
         if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
