@@ -153,7 +153,7 @@ void CAR3000View::OnModeSelected() {
 }
 
 void CAR3000View::OnAttenuator() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = Flip(m_attenuator) ? 1 : 0;
 }
 
@@ -192,7 +192,7 @@ void CAR8200View::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceS
 }
 
 void CAR8200View::OnNoiseLimiter() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption97) = Flip(m_noiseLimiter) ? 1 : 0;
 }
 
@@ -304,33 +304,33 @@ int CAR5000View::CompareSettings(const scan_vfo_record* deviceRecord, const scan
 }
 
 void CAR5000View::OnAntenna() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption95) = BYTE(m_antennaList.GetCurSel());
 }
 
 void CAR5000View::OnEn() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption99) = BYTE(m_enList.GetCurSel());
 }
 
 void CAR5000View::OnLp() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetFieldByte(ActiveRecord(*this), kAudioFilters, false, BYTE(m_lpList.GetCurSel()));
 }
 
 void CAR5000View::OnHp() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetFieldByte(ActiveRecord(*this), kAudioFilters, true, BYTE(m_hpList.GetCurSel()));
 }
 
 void CAR5000View::OnCw() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption98) = BYTE(m_cwList.GetCurSel());
 }
 
 // AM and the sideband modes take the AGC switch's setting with them; FM keeps the record's.
 void CAR5000View::OnModeSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     BYTE mode = 0;
     const long position = m_modeSlider.GetPosition();
@@ -340,17 +340,17 @@ void CAR5000View::OnModeSelected() {
 }
 
 void CAR5000View::OnAttenuatorSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = BYTE(m_attenuatorSlider.GetPosition());
 }
 
 void CAR5000View::OnAgcSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption92) = BYTE(m_agcSlider.GetPosition());
 }
 
 void CAR5000View::OnBandwidthSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).bandwidth = BYTE(m_bandwidthSlider.GetPosition());
 }
 
@@ -441,13 +441,13 @@ int CAROneView::CompareSettings(const scan_vfo_record* deviceRecord, const scan_
 }
 
 void CAROneView::OnModeSelected() {
-    StoreSelectedMode(*this, kModes, m_modeSlider);
+    if (!StoreSelectedMode(*this, kModes, m_modeSlider)) return;
     const long position = m_modeSlider.GetPosition();
     ShowBfoLight(position >= 2 && position <= 4);
 }
 
 void CAROneView::OnAgcSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     const BYTE agc = BYTE(m_agcSlider.GetPosition());
     Byte(ActiveRecord(*this), kOption92) = agc;
     ShowGainLight(agc);
@@ -455,7 +455,7 @@ void CAROneView::OnAgcSelected() {
 
 // The attenuator and the amplifier work together: one leaving off takes the other off off.
 void CAROneView::OnAttenuatorSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     record.attenuation = BYTE(m_attenuatorSlider.GetPosition());
     if (record.attenuation != 0 && Byte(record, kOption95) == 0) {
@@ -465,7 +465,7 @@ void CAROneView::OnAttenuatorSelected() {
 }
 
 void CAROneView::OnAmplifierSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     Byte(record, kOption95) = BYTE(m_amplifierSlider.GetPosition());
     if (Byte(record, kOption95) != 0 && record.attenuation == 0) {
@@ -475,30 +475,30 @@ void CAROneView::OnAmplifierSelected() {
 }
 
 void CAROneView::OnBandwidthSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).bandwidth = BYTE(m_bandwidthSlider.GetPosition());
 }
 
 void CAROneView::OnEnSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetField<uint16_t>(ActiveRecord(*this), kEnSetting,
                        uint16_t(std::max(0L, m_enCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnHpSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetFieldByte(ActiveRecord(*this), kOneFilters, true,
                  BYTE(std::max(0L, m_hpCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnLpSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetFieldByte(ActiveRecord(*this), kOneFilters, false,
                  BYTE(std::max(0L, m_lpCombo.GetSelectedItemValue())));
 }
 
 void CAROneView::OnSquelchType() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     uint16_t flags = Field<uint16_t>(record, kFlagWord) & uint16_t(~kSquelchTypeBit);
     if (m_squelchType.GetActive()) flags |= kSquelchTypeBit;

@@ -217,16 +217,16 @@ void CR8500View::ShowIFShiftColour(COLORREF colour) {
 }
 
 void CR8500View::OnModeSelected() {
-    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
+    if (scan_vfo_record* record = StoreSelectedMode(*this, kModes, m_modeSlider)) UpdateModelControls(record);
 }
 
 void CR8500View::OnAttenuatorSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
 }
 
 void CR8500View::ToggleOption(CXTPButton& button, std::size_t field) {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     Byte(record, field) = Flip(button) ? 1 : 0;
     UpdateModelControls(&record);
@@ -241,7 +241,7 @@ void CR8500View::OnOption97() {
 }
 
 void CR8500View::OnLevelButton() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     const bool on = Flip(m_levelButton);
     SetField<int16_t>(ActiveRecord(*this), kLevel,
                       on ? int16_t(std::trunc(m_level.GetPosition())) : int16_t(0));
@@ -301,16 +301,16 @@ void CR9000View::UpdateButtons(scan_vfo_record* record, const char* text) {
 }
 
 void CR9000View::OnModeSelected() {
-    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
+    if (scan_vfo_record* record = StoreSelectedMode(*this, kModes, m_modeSlider)) UpdateModelControls(record);
 }
 
 void CR9000View::OnFilterSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 3);
 }
 
 void CR9000View::OnAttenuatorSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = Reduce(m_attenuatorSlider.GetPosition(), 4);
 }
 
@@ -349,7 +349,7 @@ void CR7100View::OnModeSelected() {
 }
 
 void CR7100View::OnAttenuator() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = Flip(m_attenuatorButton) ? 1 : 0;
 }
 
@@ -514,23 +514,22 @@ void CPCR100View::ApplyFilterRule() {
 }
 
 void CPCR100View::OnModeSelected() {
-    StoreSelectedMode(*this, kModes, m_modeSlider);
-    ApplyFilterRule();
+    if (StoreSelectedMode(*this, kModes, m_modeSlider)) ApplyFilterRule();
 }
 
 void CPCR100View::OnFilterSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).bandwidth = Reduce(m_filterSlider.GetPosition(), 4);
     ApplyFilterRule();
 }
 
 void CPCR100View::OnRocker96() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = m_rocker96.GetActive() ? 1 : 0;
 }
 
 void CPCR100View::OnRocker97() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption97) = m_rocker97.GetActive() ? 1 : 0;
 }
 
@@ -671,7 +670,7 @@ void CNRD535View::ResetFilter() {
 
 void CNRD535View::OnFilterChanged() {
     if (!m_pFilterKnob) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     const double scale = FilterScale();
     const DWORD bandwidth = DWORD(uint16_t(long(std::trunc(m_pFilterKnob->GetPosition() * scale))));
@@ -687,33 +686,33 @@ void CNRD535View::SaveFilter() {
 }
 
 void CNRD535View::OnModeSelected() {
-    UpdateModelControls(&StoreSelectedMode(*this, kModes, m_modeSlider));
+    if (scan_vfo_record* record = StoreSelectedMode(*this, kModes, m_modeSlider)) UpdateModelControls(record);
 }
 
 void CNRD535View::OnFilterSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     record.bandwidth = BYTE(m_filterSlider.GetPosition());
     UpdateModelControls(&record);
 }
 
 void CNRD535View::OnSlider92() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption92) = BYTE(m_slider92.GetPosition());
 }
 
 void CNRD535View::OnSlider96() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = BYTE(m_slider96.GetPosition());
 }
 
 void CNRD535View::OnSlider97() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption97) = BYTE(m_slider97.GetPosition());
 }
 
 void CNRD535View::OnSlider95() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption95) = BYTE(m_slider95.GetPosition());
 }
 
@@ -776,19 +775,21 @@ void CR75View::ShowRemoteLocal(bool local) {
 }
 
 void CR75View::OnRemoteLocal() {
-    CRadioView::EnterManualMode();
+    if (!CRadioView::EnterManualMode()) return;
     const bool local = m_statusLamps[5].GetActive();
     SendDeviceControl(local ? kRemoteControl : kLocalControl);
     ShowRemoteLocal(!local);
 }
 
-// Any control the operator moves takes a receiver in local state back under remote control.
-void CR75View::EnterManualMode() {
+// Any control the operator moves takes a receiver in local state back under remote control; a
+// receiver that does not run is sent nothing.
+bool CR75View::EnterManualMode() {
+    if (!ControlReachesRadio()) return false;
     if (m_statusLamps[5].GetActive()) {
         SendDeviceControl(kRemoteControl);
         ShowRemoteLocal(false);
     }
-    CRadioView::EnterManualMode();
+    return CRadioView::EnterManualMode();
 }
 
 // The radio reports its own values of these two fields; they alone never call for a write.
@@ -802,7 +803,7 @@ int CR75View::CompareSettings(const scan_vfo_record* deviceRecord, const scan_vf
 }
 
 void CR75View::StoreSlider(CiSwitchSliderX& slider, std::size_t field, unsigned count) {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), field) = Reduce(slider.GetPosition(), count);
 }
 
@@ -815,7 +816,7 @@ void CR75View::OnFilterSelected() {
 }
 
 void CR75View::OnSlider92() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption92) = BYTE(m_slider92.GetPosition());
 }
 
@@ -840,6 +841,6 @@ void CR75View::OnSlider97() {
 }
 
 void CR75View::OnLevelSelected() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetField<int16_t>(ActiveRecord(*this), kLevel, int16_t(Reduce(m_levelSlider.GetPosition(), 2)));
 }

@@ -208,7 +208,7 @@ public:
     CR75View();
     void DoDataExchange(CDataExchange* dx) override;
     void UpdateButtons(scan_vfo_record* record, const char* text) override;
-    void EnterManualMode() override;
+    bool EnterManualMode() override;
     int CompareSettings(const scan_vfo_record* deviceRecord, const scan_vfo_record* activeRecord) override;
 
     CiSwitchSliderX m_modeSlider, m_filterSlider, m_slider92, m_slider99, m_slider96, m_slider95;

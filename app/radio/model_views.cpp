@@ -49,14 +49,13 @@ void FillList(CiModeComboBoxX& combo, const char* entries) {
         combo.AddItem(entry.c_str(), value++);
 }
 
-scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes,
+scan_vfo_record* StoreSelectedMode(CRadioView& view, const ModeTable& modes,
                                    const CiSwitchSliderX& selector) {
-    if (!view.ControlReachesRadio()) return ActiveRecord(view);
-    view.EnterManualMode();
+    if (!view.EnterManualMode()) return nullptr;
     scan_vfo_record& record = ActiveRecord(view);
     BYTE mode = 0;
     if (modes.ModeAt(selector.GetPosition(), mode)) record.modulation = mode;
-    return record;
+    return &record;
 }
 
 bool Flip(CButton& button) {

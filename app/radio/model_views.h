@@ -104,8 +104,9 @@ void FillList(CComboBox& list, const char* entries);
 void FillList(CiModeComboBoxX& combo, const char* entries);
 
 // The operator moved a mode selector: manual mode, then the mode at the selector's position
-// into the active record (a position without a mode leaves it). Answers the active record.
-scan_vfo_record& StoreSelectedMode(CRadioView& view, const ModeTable& modes, const CiSwitchSliderX& selector);
+// into the active record (a position without a mode leaves it). Answers the active record, or
+// null when manual mode was refused and the record is left as it was.
+scan_vfo_record* StoreSelectedMode(CRadioView& view, const ModeTable& modes, const CiSwitchSliderX& selector);
 
 // A two-state button flipped by its command; answers the new state.
 bool Flip(CButton& button);

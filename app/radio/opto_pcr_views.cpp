@@ -194,12 +194,15 @@ void COptoComView::OnInitialUpdate() {
     StyleSlider(m_decoderSwitch);
 }
 
+// The mode switch shows the record's mode with or without an engine: a move of it refused while
+// the radio does not run is put back; the ID-hold lamp needs the engine's status.
 void COptoComView::UpdateButtons(scan_vfo_record* record, const char* text) {
     CRadioView::UpdateButtons(record, text);
-    if (!record || !rig || !rig->engine) return;
+    if (!record) return;
+    m_modeSlider.SetPositionNoEvent(kModes.PositionOf(record->modulation));
+    if (!rig || !rig->engine) return;
     auto status = std::make_unique<scan_engine>();
     if (rig->EngineStatus(status.get()) != SCAN_OK) return;
-    m_modeSlider.SetPositionNoEvent(kModes.PositionOf(record->modulation));
     m_idHoldLamp.SetActive(status->id_hold != 0);
 }
 
@@ -224,7 +227,10 @@ void COptoComView::UpdateStatusDisplay(scan_engine* engineStatus, device* device
         readout = ReadDecodedId(id, format_motorola_style(255), format_edacs_style(255));
     for (std::size_t i = 0; i < m_decoderLamps.size(); ++i)
         m_decoderLamps[i].SetActive(int(i) == readout.lamp);
-    if (!m_vfoMode) m_decoderSwitch.SetPositionNoEvent(readout.decoderSwitch);
+    if (!m_vfoMode) {
+        m_decoderSwitch.SetPositionNoEvent(readout.decoderSwitch);
+        m_decoderShown = readout.decoderSwitch;
+    }
     m_decoderDisplay.SetPrecision(readout.decimals);
     m_decoderDisplay.SetValue(readout.value);
 }
@@ -244,8 +250,13 @@ void COptoComView::OnModeSelected() {
 }
 
 void COptoComView::OnDecoderSelected() {
-    EnterManualMode();
+    // The switch shows the decoder read out, not a record's: a refused move puts it back itself.
+    if (!EnterManualMode()) {
+        m_decoderSwitch.SetPositionNoEvent(m_decoderShown);
+        return;
+    }
     const long position = m_decoderSwitch.GetPosition();
+    m_decoderShown = position;
     if (position >= 0 && std::size_t(position) < kDecoderSystems.size())
         Byte(ActiveRecord(*this), kToneSystem) = kDecoderSystems[std::size_t(position)];
 }
@@ -434,8 +445,7 @@ void CPCR1000View::ShowTone(uint32_t tenths) {
 }
 
 void CPCR1000View::OnDsp() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     m_dspPresent = OptoPcrViewsDeviceByte(m_device, kDspUnitByte) & 1;
     scan_vfo_record& record = ActiveRecord(*this);
     uint16_t flags = Field<uint16_t>(record, kOptoPcrViewsFlagWord) & uint16_t(~kDspBit);
@@ -489,36 +499,32 @@ void CPCR1000View::OnToneStep(NMHDR* header, LRESULT* result) {
 }
 
 void CPCR1000View::OnAgc() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption92) = Flip(m_agc) ? 1 : 0;
 }
 
 void CPCR1000View::OnAttenuator() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     ActiveRecord(*this).attenuation = Flip(m_attenuator) ? 1 : 0;
 }
 
 void CPCR1000View::OnNoiseBlanker() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     Byte(ActiveRecord(*this), kOption97) = Flip(m_noiseBlanker) ? 1 : 0;
 }
 
 void CPCR1000View::OnAutoNotch() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     SetField<uint16_t>(ActiveRecord(*this), kAutoNotch, Flip(m_autoNotch) ? 1 : 0);
 }
 
 void CPCR1000View::OnModeSelected() {
-    UpdateModelControls(&StoreSelectedMode(*this, m_modes, m_modeSlider));
+    if (scan_vfo_record* record = StoreSelectedMode(*this, m_modes, m_modeSlider))
+        UpdateModelControls(record);
 }
 
 void CPCR1000View::OnFilterSelected() {
-    if (!ControlReachesRadio()) return;
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& record = ActiveRecord(*this);
     record.bandwidth = Reduce(m_filterSlider.GetPosition(), 5);
     UpdateModelControls(&record);

@@ -84,6 +84,7 @@ public:
     CiSwitchSliderX m_modeSlider, m_decoderSwitch;
     CiSevenSegmentAnalogX m_decoderDisplay;
     BYTE m_lastScanMode = 0;
+    long m_decoderShown = 0; // the decoder switch's position as last read out or chosen
 
 protected:
     void OnModeSelected();

@@ -180,14 +180,20 @@ public:
     virtual void OnRecorderIndicator(CAudioLog* recorder, int indicator, int value);
     virtual void UpdateModelControls(scan_vfo_record* record);
     virtual void LoadVfoRecord(scan_vfo_record* record, int anticipate);
-    virtual void TuneFrequency(DWORD hz, int anticipate);
+    // Answers whether the radio was tuned: false when the take-over was refused (and said why).
+    virtual bool TuneFrequency(DWORD hz, int anticipate);
     virtual void TuneFrequencyMode(DWORD hz, BYTE mode);
     virtual DWORD SnapToBand(DWORD hz);
     virtual void LoadControlSettings();
-    virtual void EnterManualMode();
-    // Asked by a control that would tune the radio, before it changes anything: a radio that
-    // does not run (it did not answer its start) takes nothing, so the change is refused as the
-    // window's other commands are, and the panel shows the active VFO's settings again.
+    // Takes the radio over for manual tuning. Every control that would tune the radio asks it
+    // before it changes anything, and changes nothing on false: the radio does not run in any
+    // window (it did not answer its start), or another radio window holds it. The operator has
+    // then been told why, as the window's other commands tell it, and the panel shows again what
+    // it showed.
+    [[nodiscard]] virtual bool EnterManualMode();
+    // The refusal of a radio that does not run, asked by EnterManualMode and by the few controls
+    // that edit the tuning without taking the radio over (the VFO buttons, the step entry, the
+    // PCR tone): false, having told the operator and shown the panel again.
     bool ControlReachesRadio();
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
@@ -482,7 +488,10 @@ public:
     bool m_scanHeldOff = false;   // the engine scanned again while a tuning hold-off kept the VFO
     bool m_engineStopped = false; // see ShowEngineStopped
     BYTE m_displaySuppressed = 0;
-    CString m_shownCaption;   // the caption as SetCaptionText last showed it
+    CString m_shownCaption; // the caption as SetCaptionText last showed it
+    // The settings UpdateButtons last showed (the active VFO's, or the radio's while the view
+    // follows the scan): what a refused control puts back.
+    scan_vfo_record m_shownRecord{};
     std::string m_statusText; // the status text of the last refresh
 
 private:
@@ -497,6 +506,8 @@ private:
 
     // Ends the hold-off after manual tuning: the knob takes its own colour again.
     void EndResumeHoldOff();
+    // Tells why a control was refused and puts the panel back as it was; answers false.
+    bool RefuseControl();
 
     void InitMembers();
     void AddToolTips();

@@ -575,7 +575,7 @@ void CRadioView::OnLogNow() {
 }
 
 void CRadioView::OnVfoFlagButton() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     CButton* button = dynamic_cast<CButton*>(GetDlgItem(IDC_RV_VFO_FLAG));
     const bool on = button && button->GetCheck() != 0;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];

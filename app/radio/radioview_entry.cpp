@@ -156,7 +156,7 @@ void EnterFrequency(CRadioView& view, int unit) {
     if (read == kFrequencyTooHigh && radio) return outsideCoverage();
     if (read != 0) return ShowRefusal("\"" + typed + "\" is not a frequency", MB_ICONASTERISK);
     if (radio && radio->NormalizeFreq(hz) != 0) return outsideCoverage();
-    view.TuneFrequency(hz, 1);
+    if (!view.TuneFrequency(hz, 1)) return; // refused: the typed frequency stays
     view.m_frequencyEntry.SetFocus();
     view.m_frequencyEntry.SetWindowText("");
 }
@@ -217,8 +217,7 @@ void CRadioView::OnMemoryChannelSpin(NMHDR* header, LRESULT* result) {
 }
 
 void CRadioView::OnMemoryWrite() {
-    if (!m_memoryDisplay.m_hWnd) return;
-    EnterManualMode();
+    if (!m_memoryDisplay.m_hWnd || !EnterManualMode()) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     vfo.channel_number = uint16_t(m_memoryDisplay.GetValue());
     char text[17];
@@ -229,8 +228,7 @@ void CRadioView::OnMemoryWrite() {
 }
 
 void CRadioView::OnMemoryRead() {
-    if (!m_memoryDisplay.m_hWnd) return;
-    EnterManualMode();
+    if (!m_memoryDisplay.m_hWnd || !EnterManualMode()) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     vfo.channel_number = uint16_t(m_memoryDisplay.GetValue());
     const DWORD step = vfo.step;

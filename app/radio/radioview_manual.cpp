@@ -122,14 +122,15 @@ bool FollowingBands(const CRadioView& view) {
 
 } // namespace
 
-void CRadioView::EnterManualMode() {
-    if (!rig) return;
+bool CRadioView::EnterManualMode() {
+    if (!rig) return true;
+    if (!ControlReachesRadio()) return false;
     if (frame) {
-        // All window slots in use: the view stays as it is.
-        if (rig->AttachWindow(IDR_RADIO_CONTROL, frame)) return;
+        // All window slots in use, or another radio window holds the rig: the view stays as it is.
+        if (rig->AttachWindow(IDR_RADIO_CONTROL, frame)) return RefuseControl();
         if (CVfoPane* vfo = frame->VfoRole()) vfo->StopVfoScan();
     }
-    if (m_vfoMode) return;
+    if (m_vfoMode) return true;
     if (frame) frame->OnPauseScanning();
     m_vfoMode = 0xFF;
     ClearEngineId(rig, m_device);
@@ -137,13 +138,20 @@ void CRadioView::EnterManualMode() {
     TakeRadiosTuning(m_device.current_vfo);
     if (FollowingBands(*this)) UpdateBand();
     if (m_frequencyEntry.m_hWnd) m_frequencyEntry.SetFocus();
+    return true;
 }
 
 bool CRadioView::ControlReachesRadio() {
     // Another window's engine on the rig is taken over by the control, as manual mode does.
     if (!frame || !rig || rig->IsEngineOpen()) return true;
+    return RefuseControl();
+}
+
+bool CRadioView::RefuseControl() {
     RefuseWithoutEngine(rig);
-    UpdateButtons(&m_vfo[m_activeVfo], nullptr);
+    // The control the operator moved shows what the panel showed before.
+    UpdateButtons(&m_shownRecord, nullptr);
+    SetKnobFromFrequency(m_vfo[m_activeVfo].frequency);
     return false;
 }
 
@@ -158,7 +166,8 @@ void CRadioView::TakeRadiosTuning(const scan_vfo_record& radio) {
 }
 
 void CRadioView::OnManualTuneRequest() {
-    EnterManualMode();
+    // A refusal has told the operator; there is nothing more to do either way.
+    static_cast<void>(EnterManualMode());
 }
 
 void CRadioView::SetVfoHold(int number, BYTE hold) {

@@ -301,6 +301,7 @@ void CRadioView::ShowRadioGone(const char* caption) {
 
 void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
     if (m_displaySuppressed || !record) return;
+    if (record != &m_shownRecord) m_shownRecord = *record;
     if (text) {
         ShowFrequency(record->frequency);
         SetKnobFromFrequency(record->frequency);
@@ -377,7 +378,7 @@ void CRadioView::OnVfoButton(int number) {
 
 void CRadioView::OnVfoButtonMouse(int number, short button, short, long, long) {
     constexpr short kLeftButton = 1;
-    if (number < 1 || number > 5 || button == kLeftButton) return;
+    if (number < 1 || number > 5 || button == kLeftButton || !ControlReachesRadio()) return;
     m_vfo[number] = m_vfo[m_activeVfo];
     m_vfoText[number] = m_vfoText[m_activeVfo];
     MessageBeep(MB_ICONINFORMATION);

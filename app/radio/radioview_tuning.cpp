@@ -85,9 +85,8 @@ void MoveKnob(CiKnobX& knob, DWORD hz, DWORD base) {
 
 // ---- Tuning ----
 
-void CRadioView::TuneFrequency(DWORD hz, int anticipate) {
-    if (!rig) return;
-    EnterManualMode();
+bool CRadioView::TuneFrequency(DWORD hz, int anticipate) {
+    if (!rig || !EnterManualMode()) return false;
     const Radio* radio = RadioOfRig(rig);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     if (radio && radio->NormalizeFreq(hz)) hz = SnapToBand(hz);
@@ -122,6 +121,7 @@ void CRadioView::TuneFrequency(DWORD hz, int anticipate) {
     AppendDecoderText(nullptr);
     UpdateTuningKnobRange(tuned);
     StartResumeTimer();
+    return true;
 }
 
 // Out-of-coverage frequencies are moved into the bands, continuing in the direction of travel
@@ -172,8 +172,7 @@ void CRadioView::UpdateBand() {
 }
 
 void CRadioView::LoadVfoRecord(scan_vfo_record* record, int anticipate) {
-    if (!record) return;
-    EnterManualMode();
+    if (!record || !EnterManualMode()) return;
     scan_vfo_record copy = *record;
     if (const Radio* radio = RadioOfRig(rig)) radio->CheckRestrictions(copy);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
@@ -189,8 +188,7 @@ void CRadioView::LoadVfoRecord(scan_vfo_record* record, int anticipate) {
 // An ALE call: VFO 0 on the frequency and mode given, with the filter nearest 2.8 kHz. No band
 // following, snapping or knob update.
 void CRadioView::TuneFrequencyMode(DWORD hz, BYTE mode) {
-    if (!rig) return;
-    EnterManualMode();
+    if (!rig || !EnterManualMode()) return;
     m_activeVfo = 0;
     scan_vfo_record& vfo = m_vfo[0];
     vfo.modulation = mode;
@@ -299,10 +297,7 @@ void CRadioView::OnTuningKnobKeyDown(short& key, short) {
     default:
         break;
     }
-    if (tuned != f) {
-        TuneFrequency(tuned, 0);
-        MoveKnob(m_tuningKnob, tuned, m_knobBase);
-    }
+    if (tuned != f && TuneFrequency(tuned, 0)) MoveKnob(m_tuningKnob, tuned, m_knobBase);
     key = 0;
 }
 
@@ -314,7 +309,7 @@ namespace {
 
 // One step now; the view's timer repeats it until the button is released.
 void PressStepButton(CRadioView& view, CiLedRectangleX& led, UINT id, short button, short shift) {
-    view.EnterManualMode();
+    if (!view.EnterManualMode()) return;
     view.m_stepShift = shift;
     view.m_stepButton = button;
     if (!led.GetActive()) {
@@ -390,8 +385,7 @@ void CRadioView::StepFrequency(UINT id) {
         step *= 10;
     const bool up = (id == IDC_RV_STEP_UP) == (m_stepButton == 1);
     const DWORD tuned = StepWithin(vfo.frequency, up ? int64_t(step) : -int64_t(step));
-    TuneFrequency(tuned, 0);
-    MoveKnob(m_tuningKnob, tuned, m_knobBase);
+    if (TuneFrequency(tuned, 0)) MoveKnob(m_tuningKnob, tuned, m_knobBase);
 }
 
 // `amount` counts steps when a snap is on, Hz otherwise.
@@ -419,7 +413,7 @@ void CRadioView::StepBand(int amount) {
 
 // wParam: the step in Hz; lParam: bits 8-15 step down, bits 0-7 drop to a multiple of the step.
 LRESULT CRadioView::OnQuickTuneStep(WPARAM wParam, LPARAM lParam) {
-    EnterManualMode();
+    if (!EnterManualMode()) return 0;
     const DWORD step = DWORD(wParam);
     if (step == 0) return 0;
     DWORD f = m_vfo[m_activeVfo].frequency;
@@ -429,15 +423,14 @@ LRESULT CRadioView::OnQuickTuneStep(WPARAM wParam, LPARAM lParam) {
         f = StepWithin(f, step);
     }
     if ((lParam & 0xFF) && f / step) f -= f % step;
-    TuneFrequency(f, 0);
-    MoveKnob(m_tuningKnob, f, m_knobBase);
+    if (TuneFrequency(f, 0)) MoveKnob(m_tuningKnob, f, m_knobBase);
     return 0;
 }
 
 // ---- Snap commands and switches ----
 
 void CRadioView::OnSnapToBandStep() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     band found{};
     if (!CBandSelect(this).LocateBand(vfo, found)) return;
@@ -447,7 +440,7 @@ void CRadioView::OnSnapToBandStep() {
 }
 
 void CRadioView::OnSnapToTuningStep() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     if (vfo.step) vfo.frequency = RoundToStep(vfo.frequency, vfo.step);
     TuneFrequency(vfo.frequency, 0);
@@ -500,7 +493,7 @@ void CRadioView::OnFrequencyFollowing() {
 }
 
 void CRadioView::OnSelectBand() {
-    EnterManualMode();
+    if (!EnterManualMode()) return;
     scan_vfo_record copy = m_vfo[m_activeVfo];
     if (CBandSelect(this).SelectBand(copy) == 1) TuneFrequency(copy.frequency, 1);
 }

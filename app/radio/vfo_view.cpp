@@ -152,7 +152,7 @@ std::string CVFOView::FormatInfoText(int, const std::string& text) {
 }
 
 void CVFOView::OnFrequencyChanged(int n) {
-    if (!radioView) return;
+    if (!radioView || !EditReachesRadio(n)) return;
     DWORD hz = 0;
     if (!scaled_to_hertz(m_frequency[n - 1].GetValue(), kHzPerMHz, &hz)) {
         // Nothing fits 32 bits outside 0 .. 4294.967295 MHz: refuse it and show the VFO again.
@@ -169,7 +169,7 @@ void CVFOView::OnFrequencyChanged(int n) {
 }
 
 void CVFOView::OnModeChanged(int n) {
-    if (!radioView) return;
+    if (!radioView || !EditReachesRadio(n)) return;
     const long value = m_modes[n - 1].GetSelectedItemValue();
     if (value < 0) return; // nothing selected
     radioView->m_vfo[n].modulation = BYTE(value % 16);
@@ -177,9 +177,18 @@ void CVFOView::OnModeChanged(int n) {
 }
 
 void CVFOView::OnInfoChanged(int n) {
-    if (!radioView) return;
+    if (!radioView || !EditReachesRadio(n)) return;
     radioView->m_vfoText[n] = m_info[n - 1].GetText().c_str();
     CommitVfo(n);
+}
+
+// An edit of the VFO the radio is tuned to retunes the radio, so it asks as the panel's controls
+// do; a refused edit leaves the VFO as it was, and the fields show it again.
+bool CVFOView::EditReachesRadio(int n) {
+    if (!radioView->m_vfoMode || radioView->m_activeVfo != n || radioView->EnterManualMode()) return true;
+    editing = 0;
+    Refresh();
+    return false;
 }
 
 void CVFOView::CommitVfo(int n) {
@@ -223,7 +232,7 @@ void CVFOView::OnStartScan() {
     // Refused before the scan is paused: stepping VFOs that never reach the radio would hold it
     // for nothing.
     if (!HoldButton(1)) return RefuseWithoutHoldButton("VFO scan");
-    radioView->EnterManualMode();
+    if (!radioView->EnterManualMode()) return;
     vfoScanning = 1;
     radioView->m_vfoPaneLock = 255;
     StepVfoScan();

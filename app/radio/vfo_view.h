@@ -106,6 +106,7 @@ private:
     CButton* HoldButton(int n) const;
     void RefuseWithoutHoldButton(const std::string& command);
     bool SelectVfo(int n);
+    bool EditReachesRadio(int n);
     void StartScanTimer();
     bool HasView() const;
 };

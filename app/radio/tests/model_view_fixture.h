@@ -28,9 +28,9 @@ struct ManualCounter {
 
 template <class View> class Counted : public View, public ManualCounter {
 public:
-    void EnterManualMode() override {
+    bool EnterManualMode() override {
         ++manualEntries;
-        View::EnterManualMode();
+        return View::EnterManualMode();
     }
 };
 

@@ -32,7 +32,7 @@ TEST_F(RadioViewManualTest, ManualModeTakesTheRadiosTuningIntoVfoZeroKeepingItsS
     EXPECT_EQ(ByValue(view->m_vfo[0].modulation), MOD_FM_N);
     EXPECT_EQ(ByValue(view->m_vfo[0].step), 6250u);
     view->m_device.current_vfo.frequency = 1;
-    view->EnterManualMode();
+    EXPECT_TRUE(view->EnterManualMode());
     EXPECT_EQ(ByValue(view->m_vfo[0].frequency), 162550000u) << "already in manual mode";
 }
 

@@ -94,7 +94,7 @@ protected:
     void TuneVfo(DWORD hz, DWORD step = 0) {
         view->m_device.current_vfo.frequency = hz;
         view->m_device.current_vfo.step = step;
-        view->EnterManualMode();
+        ASSERT_TRUE(view->EnterManualMode());
         view->m_vfo[0].frequency = hz;
         if (step) view->m_vfo[0].step = step;
     }

@@ -136,7 +136,7 @@ TEST_F(RadioViewTuningTest, TuningAwayFromTheChannelTheScanStoppedOnDropsItsTag)
         view->m_device.current_vfo.frequency = 162550000;
         view->m_device.current_vfo.step = 25000;
         view->m_device.current_vfo.channel_tag = 77;
-        view->EnterManualMode();
+        ASSERT_TRUE(view->EnterManualMode());
         ASSERT_EQ(ByValue(Vfo().channel_tag), 77u);
         c.tune(*view);
         EXPECT_EQ(ByValue(Vfo().channel_tag), c.tag) << c.how;

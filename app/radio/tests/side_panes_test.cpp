@@ -25,8 +25,14 @@ public:
     std::vector<std::string> buttonTexts;
     int manualEntries = 0;
 
-    void TuneFrequency(DWORD hz, int) override { tuned.push_back(hz); }
-    void EnterManualMode() override { ++manualEntries; }
+    bool TuneFrequency(DWORD hz, int) override {
+        tuned.push_back(hz);
+        return true;
+    }
+    bool EnterManualMode() override {
+        ++manualEntries;
+        return true;
+    }
     void UpdateButtons(scan_vfo_record*, const char* text) override {
         buttonTexts.emplace_back(text ? text : "");
     }

@@ -3,15 +3,22 @@
 // as /dev/serial/by-id gives one). When the emulator ends and the name goes with it, the window
 // shows the redial wait; when the port is still gone after the wait, it says the radio is not
 // answering instead of showing the last live state; once the radio is back, it scans again.
-// The wait's 20 seconds are its timer's ticks, which the test gives it.
+// The wait's 20 seconds are its timer's ticks, which the test gives it. A radio of each model
+// panel whose cable is out from the start shows how each panel refuses while its radio does not
+// run.
 #include "../../../shell/tests/ui_environment.h"
 
+#include "mfc/dialog.h"
 #include "mfc/refusal.h"
+#include "mfc/resources.h"
 #include "radio/RadioFrame.h"
+#include "radio/model_views.h"
 #include "radio/opto_pcr_views.h"
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "radio/tests/e2e/serial_adapter.h"
+#include "radio/tests/radio_frame_tabs.h"
+#include "radio/vfo_view.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -19,6 +26,7 @@
 #include "testing/sample_program_fixture.h"
 #include "testing/ui/modal_dialog.h"
 #include "win/dialogs.h"
+#include "win/ini.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +35,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,6 +56,21 @@ std::unique_ptr<SerialAdapter<PcrEmulator>> MakeAdapter(const char* model) {
                                                         [] { return std::make_unique<PcrEmulator>(9600); });
 }
 
+// A radio whose cable is out from the start: its port names a device that is not there, so its
+// window opens on a radio that does not run. Its type is set to each model panel's in turn.
+constexpr const char* kCableOutRigName = "RECEIVER-11";
+struct ModelPanel {
+    int type;
+    const char* view;
+};
+constexpr ModelPanel kModelPanels[] = {
+    {14, "CAR3000View"},       {18, "CAR8000View"}, {36, "CAR8200View"},  {30, "CAR5000View"},
+    {78, "CAROneView"},        {28, "CR8500View"},  {8, "CR9000View"},    {6, "CR7100View"},
+    {4, "COptoScanView"},      {44, "CPCR100View"}, {37, "CR10View"},     {97, "CR20View"},
+    {10, "CNRD535View"},       {98, "CR75View"},    {41, "COptoComView"}, {102, "CPCR1500View"},
+    {108, "CPCR2500MainView"},
+};
+
 class PulledCableProgram : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -52,19 +78,146 @@ public:
         secondAdapter = MakeAdapter("Radio_PCR1000_B");
         adapter->PlugIn();
         secondAdapter->PlugIn();
-        started = program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"},
-                                 {kSecondRigName, kPcr1000, "COM22", secondAdapter->Name(), "9600"}});
+        char folder[] = "/tmp/veltrim-cable-out-XXXXXX";
+        if (::mkdtemp(folder)) cablesOut = folder;
+        const std::string noDevice = cablesOut + "/usb-" + kCableOutRigName + "-if00";
+        started = !cablesOut.empty() &&
+                  program.Start({{kRigName, kPcr1000, "COM21", adapter->Name(), "9600"},
+                                 {kSecondRigName, kPcr1000, "COM22", secondAdapter->Name(), "9600"},
+                                 {kCableOutRigName, kPcr1000, "COM23", noDevice, "9600"}});
     }
     void TearDown() override {
         program.Stop();
         adapter.reset();
         secondAdapter.reset();
+        std::error_code ignored;
+        if (!cablesOut.empty()) std::filesystem::remove_all(cablesOut, ignored);
     }
     static inline SampleProgram program;
     static inline std::unique_ptr<SerialAdapter<PcrEmulator>> adapter;
     static inline std::unique_ptr<SerialAdapter<PcrEmulator>> secondAdapter;
+    // The folder where the radio whose cable is out would be, were it in.
+    static inline std::string cablesOut;
     static inline bool started = false;
 };
+
+// ---- What a radio panel shows, and the operator's use of its controls ----
+
+// The controls of the panel's form, each with its window class.
+std::vector<DialogControlTemplate> FormControls(const CRadioView& view) {
+    const DialogTemplate* form = AfxFindDialogTemplate(view.GetTemplateId());
+    return form ? form->controls : std::vector<DialogControlTemplate>{};
+}
+
+// What one control shows, by its kind; empty for a control that shows nothing it is given. The
+// tuning knob is left out: while the view follows the scan it shows no frequency.
+std::string Shown(CRadioView& view, const DialogControlTemplate& item) {
+    CWnd* control = item.id == IDC_STATIC ? nullptr : view.GetDlgItem(int(item.id));
+    if (!control || item.id == IDC_RV_TUNING_KNOB) return {};
+    const std::string& kind = item.className;
+    if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(control)) {
+        const struct {
+            const char* kind;
+            int property;
+        } values[] = {{"TiSwitchSlider", switch_slider::kPosition},
+                      {"TiSwitchRocker", switch_toggle::kActive},
+                      {"TiSwitchToggle", switch_toggle::kActive},
+                      {"TiModeComboBox", mode_combo::kSelectedValue},
+                      {"TiKnob", knob::kPosition},
+                      {"TiLedRectangle", led_rectangle::kActive},
+                      {"TiSevenSegmentAnalog", seven_segment_analog::kValue}};
+        for (const auto& value : values)
+            if (kind == value.kind) return std::to_string(instrument->GetDoubleProperty(value.property));
+        return kind == "TiLabel" ? std::string(instrument->GetCaption()) : std::string();
+    }
+    if (auto* list = dynamic_cast<CComboBox*>(control)) return std::to_string(list->GetCurSel());
+    if (auto* button = dynamic_cast<CButton*>(control)) return std::to_string(button->GetCheck());
+    if (kind == "Edit") return std::string(control->GetWindowText());
+    return {};
+}
+
+// The whole panel as the operator sees it: "id: value" for each control that shows something.
+std::vector<std::string> PanelShows(CRadioView& view) {
+    std::vector<std::string> shown;
+    for (const DialogControlTemplate& item : FormControls(view))
+        if (std::string value = Shown(view, item); !value.empty())
+            shown.push_back(std::to_string(item.id) + ": " + value);
+    return shown;
+}
+
+// The kinds of control the operator sets the radio with; knobs are pressed, not set, and only
+// some take the radio over when pressed.
+bool SetsTheRadio(const DialogControlTemplate& item) {
+    static const std::string kKinds[] = {"TiSwitchSlider", "TiSwitchRocker", "TiSwitchToggle",
+                                         "TiModeComboBox", "ComboBox",       "Button"};
+    return std::find(std::begin(kKinds), std::end(kKinds), item.className) != std::end(kKinds);
+}
+
+// The operator uses a control of the panel as its kind is used: a switch to its next position,
+// a rocker over, a list to its next entry, a button clicked.
+void UseControl(CRadioView& view, const DialogControlTemplate& item) {
+    CWnd* control = view.GetDlgItem(int(item.id));
+    ASSERT_NE(control, nullptr);
+    const std::string& kind = item.className;
+    auto* instrument = dynamic_cast<CInstrumentCtrl*>(control);
+    if (instrument && kind == "TiSwitchSlider") {
+        const long count = std::max(1L, instrument->GetLongProperty(switch_slider::kPositionCount));
+        const long next = (instrument->GetLongProperty(switch_slider::kPosition) + 1) % count;
+        instrument->InvokeMethod(switch_slider::kSetPositionNoEvent, {(long long)next});
+        EXPECT_TRUE(instrument->FireControlEvent(switch_slider::kEventPositionChange, {}))
+            << "nothing took it";
+    } else if (instrument && (kind == "TiSwitchRocker" || kind == "TiSwitchToggle")) {
+        instrument->SetBoolProperty(switch_toggle::kActive,
+                                    !instrument->GetBoolProperty(switch_toggle::kActive));
+        EXPECT_TRUE(instrument->FireControlEvent(switch_toggle::kEventClick, {})) << "nothing took it";
+    } else if (instrument && kind == "TiModeComboBox") {
+        const long count = std::max(1L, instrument->GetLongProperty(mode_combo::kItemCount));
+        instrument->SetLongProperty(mode_combo::kSelectedValue,
+                                    (instrument->GetLongProperty(mode_combo::kSelectedValue) + 1) % count);
+        EXPECT_TRUE(instrument->FireControlEvent(mode_combo::kEventChange, {})) << "nothing took it";
+    } else if (auto* list = dynamic_cast<CComboBox*>(control)) {
+        list->SetCurSel((list->GetCurSel() + 1) % std::max(1, list->GetCount()));
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(item.id, CBN_SELCHANGE), LPARAM(control->m_hWnd));
+    } else {
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(item.id, BN_CLICKED), LPARAM(control->m_hWnd));
+    }
+}
+
+// Everything a refused control must leave as it was: the window's VFOs and which one it tunes,
+// whether it tunes by hand, and the panel.
+struct WindowState {
+    std::vector<scan_vfo_record> vfos;
+    BYTE active = 0;
+    BYTE vfoMode = 0;
+    std::vector<std::string> panel;
+    explicit WindowState(CRadioView& view)
+        : vfos(view.m_vfo.begin(), view.m_vfo.end()), active(view.m_activeVfo), vfoMode(view.m_vfoMode),
+          panel(PanelShows(view)) {}
+};
+
+// `use` is refused as a radio that does not run refuses the window's commands, told once, and
+// leaves the window as it was.
+void ExpectRefused(CRadioView& view, const char* rigName, const std::string& name,
+                   const std::function<void()>& use) {
+    SCOPED_TRACE(name);
+    const WindowState before(view);
+    const unsigned refusals = RefusalsShown();
+    use();
+    ProcessPendingEvents();
+    EXPECT_EQ(RefusalsShown(), refusals + 1);
+    EXPECT_EQ(LastRefusal(), std::string("Refused: ") + rigName + " is not running in this window");
+    const WindowState after(view);
+    EXPECT_EQ(after.active, before.active);
+    EXPECT_EQ(after.vfoMode, before.vfoMode) << "the window took the radio over";
+    for (std::size_t i = 0; i < before.vfos.size(); ++i)
+        EXPECT_EQ(std::memcmp(&after.vfos[i], &before.vfos[i], sizeof before.vfos[i]), 0) << "VFO " << i;
+    std::string changed;
+    for (std::size_t i = 0; i < before.panel.size() && i < after.panel.size(); ++i)
+        if (after.panel[i] != before.panel[i])
+            changed += " [" + before.panel[i] + " -> " + after.panel[i] + "]";
+    EXPECT_EQ(after.panel.size(), before.panel.size());
+    EXPECT_TRUE(changed.empty()) << "the panel changed:" << changed;
+}
 
 ::testing::Environment* const pulled_cable_program =
     ::testing::AddGlobalTestEnvironment(new PulledCableProgram);
@@ -243,65 +396,192 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
 
 // A radio that is not answering takes nothing from its panel: each control that would tune it is
 // refused as VFO 1 is, and the panel goes on showing what is true: its switches and buttons as
-// they were, the line still saying that the radio is not answering.
+// they were, the line still saying that the radio is not answering. So are the tuning controls,
+// the memory buttons, a store into a VFO by right-click, a tune asked by another window and
+// the VFO tab's scan.
 TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Scan());
+    auto* panel = dynamic_cast<CPCR1000View*>(view);
+    ASSERT_NE(panel, nullptr);
+    // The panel follows the scan before the cable is pulled: it shows the radio's record, not
+    // what it showed before the scan's first refreshes (a window's own tuning holds them off).
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const scan_vfo_record& radio = view->m_device.current_vfo;
+            return !view->m_vfoMode && !view->m_resumePending &&
+                   panel->m_modeSlider.GetPosition() == CPCR1000View::kModes.PositionOf(radio.modulation) &&
+                   panel->m_filterSlider.GetPosition() == model_view::Reduce(radio.bandwidth, 5);
+        },
+        10000))
+        << "the panel shows mode " << panel->m_modeSlider.GetPosition() << " and filter "
+        << panel->m_filterSlider.GetPosition();
     DuringTheWait seen;
     ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(seen, false));
     ASSERT_TRUE(*alive);
     ASSERT_TRUE(frame->m_notAnswering);
     ASSERT_EQ(view->m_shownCaption, CString("Not answering"));
-    auto* panel = dynamic_cast<CPCR1000View*>(view);
-    ASSERT_NE(panel, nullptr);
 
-    const scan_vfo_record before = view->m_vfo[view->m_activeVfo];
-    const BYTE activeBefore = view->m_activeVfo;
-    const long modeShown = panel->m_modeSlider.GetPosition();
-    const long filterShown = panel->m_filterSlider.GetPosition();
     const long fm = CPCR1000View::kModes.PositionOf(MOD_FM);
-    CXTPButton* const buttons[] = {&panel->m_agc,       &panel->m_attenuator, &panel->m_noiseBlanker,
-                                   &panel->m_autoNotch, &panel->m_dsp,        &panel->m_tone};
-    std::vector<int> checks;
-    for (CXTPButton* button : buttons)
-        checks.push_back(button->GetCheck());
     const auto command = [&](UINT id) { view->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
     // The operator moves a switch: it takes the position, then tells of the change.
     const auto choose = [](CiSwitchSliderX& slider, long position) {
         slider.SetPositionNoEvent(position);
         slider.FireControlEvent(switch_slider::kEventPositionChange, {});
     };
+    // A band dialog would wait for its answer: one opened is cancelled as soon as it shows.
+    const auto cancelShownDialog = [] {
+        QTimer::singleShot(0, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr)
+                dialog->EndDialog(IDCANCEL);
+        });
+    };
+    short upKey = VK_UP;
+    CVFOView* vfoTab = TabOf<CVFOView>(*frame);
+    ASSERT_NE(vfoTab, nullptr);
     struct Control {
         const char* name;
         std::function<void()> use;
     };
     const Control controls[] = {
         {"VFO 1", [&] { command(IDC_RV_VFO1); }},
-        {"mode", [&] { choose(panel->m_modeSlider, modeShown == fm ? fm + 1 : fm); }},
-        {"filter", [&] { choose(panel->m_filterSlider, filterShown == 0 ? 1 : 0); }},
+        {"mode", [&] { choose(panel->m_modeSlider, panel->m_modeSlider.GetPosition() == fm ? fm + 1 : fm); }},
+        {"filter", [&] { choose(panel->m_filterSlider, panel->m_filterSlider.GetPosition() == 0 ? 1 : 0); }},
         {"AGC", [&] { command(IDC_PCR_AGC); }},
         {"attenuator", [&] { command(IDC_PCR_ATTENUATOR); }},
         {"noise blanker", [&] { command(IDC_PCR_NOISE_BLANKER); }},
         {"auto notch", [&] { command(IDC_PCR_AUTO_NOTCH); }},
         {"DSP", [&] { command(IDC_PCR_DSP); }},
         {"tone", [&] { command(IDC_PCR_TONE); }},
+        {"IF shift knob pressed",
+         [&] { panel->m_pIFShiftKnob->FireControlEvent(knob::kEventMouseDown, {}); }},
+        {"tuning knob turned",
+         [&] {
+             view->m_tuningKnob.SetPositionNoEvent(view->m_tuningKnob.GetPosition() + 5000);
+             view->m_tuningKnob.FireControlEvent(knob::kEventPositionChange, {});
+         }},
+        {"arrow key on the knob",
+         [&] {
+             view->m_tuningKnob.FireControlEvent(knob::kEventKeyDown, {static_cast<void*>(&upKey), 0LL});
+         }},
+        {"step up pressed",
+         [&] {
+             view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseDown, {1LL, 0LL, 3LL, 3LL});
+             view->m_stepUp.FireControlEvent(led_rectangle::kEventMouseUp, {1LL, 0LL, 3LL, 3LL});
+         }},
+        {"quick tune step", [&] { view->SendMessage(WM_RADIO_STEP, 5000, 0); }},
+        {"snap to the band step", [&] { command(IDC_RV_SNAP_BAND_STEP); }},
+        {"snap to the tuning step", [&] { command(IDC_RV_SNAP_TUNING_STEP); }},
+        {"select band",
+         [&] {
+             cancelShownDialog();
+             command(IDC_RV_SELECT_BAND);
+         }},
+        {"memory write", [&] { command(IDC_RV_MEMORY_WRITE); }},
+        {"memory read", [&] { command(IDC_RV_MEMORY_READ); }},
+        {"store into VFO 3 (right-click)",
+         [&] {
+             view->m_vfoButtons[2].FireControlEvent(CButton::kEventMouseDown, {2LL, 0LL, 3LL, 3LL});
+         }},
+        {"a tune asked by another window", [&] { frame->SendMessage(WM_RADIO_TUNE, 7200000, 0); }},
+        {"the VFO tab's scan", [&] { vfoTab->SendMessage(WM_COMMAND, IDC_VFO_START, 0); }},
     };
-    for (const Control& control : controls) {
-        const unsigned refusals = RefusalsShown();
-        control.use();
-        ProcessPendingEvents();
-        EXPECT_EQ(RefusalsShown(), refusals + 1) << control.name;
-        EXPECT_EQ(LastRefusal(), std::string("Refused: ") + kRigName + " is not running in this window")
-            << control.name;
-        EXPECT_EQ(view->m_activeVfo, activeBefore) << control.name;
-        EXPECT_EQ(std::memcmp(&view->m_vfo[view->m_activeVfo], &before, sizeof before), 0) << control.name;
-        EXPECT_EQ(panel->m_modeSlider.GetPosition(), modeShown) << control.name;
-        EXPECT_EQ(panel->m_filterSlider.GetPosition(), filterShown) << control.name;
-        for (std::size_t i = 0; i < checks.size(); ++i)
-            EXPECT_EQ(buttons[i]->GetCheck(), checks[i]) << control.name << ": button " << i;
-        EXPECT_EQ(view->m_shownCaption, CString("Not answering")) << control.name;
-    }
+    for (const Control& control : controls)
+        ExpectRefused(*view, kRigName, control.name, control.use);
+    EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
     adapter().PlugIn();
+}
+
+// A radio lost while the operator tuned it by hand on VFO 2: the VFO tab's edits of VFO 2 would
+// retune it and are refused as the panel's controls are, the tab showing VFO 2 again; VFO 3,
+// which tunes nothing, still takes an edit.
+TEST_F(PulledCableTest, TheVfoTabRefusesToRetuneARadioNotAnswering) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_VFO1 + 1, BN_CLICKED), 0);
+    ASSERT_EQ(view->m_activeVfo, 2);
+    ASSERT_NE(view->m_vfoMode, 0);
+    DuringTheWait seen;
+    ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(seen, false));
+    ASSERT_TRUE(*alive);
+    ASSERT_TRUE(frame->m_notAnswering);
+    ASSERT_EQ(view->m_activeVfo, 2);
+    CVFOView* tab = TabOf<CVFOView>(*frame);
+    ASSERT_NE(tab, nullptr);
+    const auto otherMode = [&](int n) {
+        return view->m_vfo[std::size_t(n)].modulation == MOD_AM ? MOD_FM : MOD_AM;
+    };
+
+    ExpectRefused(*view, kRigName, "VFO 2's mode", [&] {
+        tab->m_modes[1].SetSelectedItemValue(otherMode(2));
+        tab->m_modes[1].FireControlEvent(mode_combo::kEventChange, {});
+    });
+    EXPECT_EQ(tab->m_modes[1].GetSelectedItemValue(), view->m_vfo[2].modulation)
+        << "the tab shows VFO 2 again";
+    ExpectRefused(*view, kRigName, "VFO 2's text", [&] {
+        tab->m_info[1].SetText("Tower");
+        tab->m_info[1].FireControlEvent(edit::kEventEntered, {});
+    });
+    ExpectRefused(*view, kRigName, "VFO 2's frequency", [&] {
+        tab->m_frequency[1].SetValue(145.5);
+        tab->m_frequency[1].FireControlEvent(analog_output::kEventValueChange, {});
+    });
+
+    const unsigned refusals = RefusalsShown();
+    const BYTE mode = otherMode(3);
+    tab->m_modes[2].SetSelectedItemValue(mode);
+    tab->m_modes[2].FireControlEvent(mode_combo::kEventChange, {});
+    EXPECT_EQ(view->m_vfo[3].modulation, mode) << "VFO 3 tunes nothing: its edit is kept";
+    EXPECT_EQ(RefusalsShown(), refusals);
+    adapter().PlugIn();
+}
+
+// Every model's panel refuses while its radio does not run, as the PCR panel does: each control
+// of its own (switches, rockers, lists, buttons) changes nothing the window would tune the radio
+// to, and the operator is told why.
+TEST_F(PulledCableTest, EveryModelsPanelRefusesWhileItsRadioDoesNotRun) {
+    const std::string configuration = app().ConfigurationFile();
+    const DialogTemplate* radioForm = AfxFindDialogTemplate(IDD_RADIO_VIEW);
+    ASSERT_NE(radioForm, nullptr);
+    const auto inRadioForm = [&](UINT id) {
+        return std::any_of(radioForm->controls.begin(), radioForm->controls.end(),
+                           [id](const DialogControlTemplate& item) { return item.id == id; });
+    };
+    for (const ModelPanel& model : kModelPanels) {
+        SCOPED_TRACE(model.view);
+        // The radio is configured as this model, and the rigs made again, as the configuration's
+        // Done makes them.
+        WritePrivateProfileStringA(kCableOutRigName, "Type", std::to_string(model.type).c_str(),
+                                   configuration.c_str());
+        app().CreateRigs();
+        Rig* radio = FindRigByName(kCableOutRigName);
+        ASSERT_NE(radio, nullptr);
+        PulledCableProgram::program.boxes->Clear();
+        CRadioFrame* window = OpenRadioControl(radio);
+        ASSERT_NE(window, nullptr);
+        const std::shared_ptr<const bool> open = window->LifeToken();
+        CRadioView* panel = window->GetRadioView();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_STREQ(panel->GetRuntimeClass()->m_lpszClassName, model.view);
+        EXPECT_FALSE(radio->IsEngineOpen());
+        EXPECT_EQ(PulledCableProgram::program.boxes->Boxes().size(), 1u) << "the start's failure";
+
+        // The controls the model's form adds to the radio form.
+        int used = 0;
+        for (const DialogControlTemplate& item : FormControls(*panel)) {
+            if (item.id == IDC_STATIC || inRadioForm(item.id) || !SetsTheRadio(item)) continue;
+            ExpectRefused(*panel, kCableOutRigName, item.className + " " + std::to_string(item.id),
+                          [&] { UseControl(*panel, item); });
+            ++used;
+        }
+        EXPECT_GT(used, 0) << "the panel has no control of its own";
+        if (*open && window->GetSafeHwnd()) window->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    WritePrivateProfileStringA(kCableOutRigName, "Type", std::to_string(kPcr1000).c_str(),
+                               configuration.c_str());
+    app().CreateRigs();
 }
 
 // Two radios lost at once: each window shows its own wait, over its own window and clear of

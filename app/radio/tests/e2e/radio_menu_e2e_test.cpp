@@ -130,7 +130,7 @@ TEST_F(RadioMenuTest, ArrowKeysTuneWithTheFocusWhereTheWindowOpens) {
     ASSERT_NE(view, nullptr);
     if (!RunUntil([&] { return CWnd::GetFocus() == &view->m_frequencyEntry; }, 2000))
         GTEST_SKIP() << "this display gives no window the focus";
-    view->EnterManualMode();
+    ASSERT_TRUE(view->EnterManualMode());
     view->m_arrowLRStep = 100;
     view->m_arrowUDStep = 1000;
     const DWORD from = 146000000;

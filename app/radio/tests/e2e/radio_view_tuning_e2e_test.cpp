@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(OpenView());
         ASSERT_EQ(rig->OpenDevice(view) & SCAN_ERROR_BIT, 0u);
         ASSERT_TRUE(RefreshDevice());
-        view->EnterManualMode();
+        ASSERT_TRUE(view->EnterManualMode());
         ASSERT_EQ(view->m_vfoMode, 0xFF);
     }
     void TearDown() override {
