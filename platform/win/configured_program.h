@@ -26,4 +26,7 @@ std::string ConfigurationFileRefusal(const std::string& configurationFile);
 // Why a folder, seen as `status`, could let someone else put another entry in place of one of
 // its own; "" when it could not: it belongs to another user (not root), or others may write it
 // without the sticky bit (as /tmp has, where nobody but an entry's owner may rename or remove it).
+// Here and for the files judged above, "others may write" is the bit for others, or the group's
+// bit when the group has a member besides the owner: a group that is the owner's alone (each
+// user with a group of their own, and a umask of 002) lets nobody else in.
 std::string FolderStatusRefusal(const std::string& folder, const struct stat& status);

@@ -1,10 +1,12 @@
 #include "win/configured_program.h"
 
 #include "testing/temporary_home.h"
+#include "testing/user_groups.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,7 +35,13 @@ TEST_F(ConfiguredProgram, RunsOnlyWhatNobodyElseCouldHaveNamed) {
 
     chmod(ini_.c_str(), 0640);
     EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_), "");
-    chmod(ini_.c_str(), 0620);
+    if (const std::optional<gid_t> shared = GroupWithAnotherMember()) {
+        ASSERT_EQ(chown(ini_.c_str(), geteuid(), *shared), 0);
+        chmod(ini_.c_str(), 0620);
+        EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_),
+                  "the configuration file \"" + ini_ + "\" can be changed by other users");
+    }
+    chmod(ini_.c_str(), 0602);
     EXPECT_EQ(ConfiguredProgramRefusal(ini_, program_),
               "the configuration file \"" + ini_ + "\" can be changed by other users");
     chmod(ini_.c_str(), 0600);
@@ -51,10 +59,14 @@ TEST_F(ConfiguredProgram, RunsOnlyWhatNobodyElseCouldHaveNamed) {
 TEST_F(ConfiguredProgram, AFolderOthersMayChangeOnTheWayIsRefusedUnlessSticky) {
     const std::string config = home_.ConfigPath("");
     const std::string folder = config.substr(0, config.size() - 1);
+    // Open to a group only where someone else is in it.
+    if (const std::optional<gid_t> shared = GroupWithAnotherMember()) {
+        ASSERT_EQ(chown(folder.c_str(), geteuid(), *shared), 0);
+    }
     const struct {
         mode_t mode;
         bool refused;
-    } cases[] = {{0777, true}, {0770, true}, {0755, false}, {01777, false}};
+    } cases[] = {{0777, true}, {0770, GroupWithAnotherMember().has_value()}, {0755, false}, {01777, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
@@ -106,6 +118,44 @@ TEST_F(ConfiguredProgram, TheRealPathIsJudgedWithEveryLinkAndWhatIsNotMadeYetByT
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ConfigurationFileRefusal(c.path), c.refusal);
     }
+}
+
+// Where each user has a group of their own and a umask of 002, the user's folders and files are
+// writable by that group: nobody else is in it, so nobody else may change them. A group with a
+// second member opens them to that member, as the bit for others opens them to everybody.
+TEST_F(ConfiguredProgram, AGroupWhoseOneMemberIsTheOwnerLetsNobodyElseIn) {
+    const std::optional<gid_t> alone = GroupOfTheUserAlone();
+    const std::optional<gid_t> shared = GroupWithAnotherMember();
+    if (!alone || !shared) GTEST_SKIP() << "no group of the user alone, or none with a second member, here";
+    const std::string config = home_.ConfigPath("");
+    const std::string folder = config.substr(0, config.size() - 1);
+    const std::string folderOpen = "the folder \"" + folder + "\" can be changed by other users";
+    const std::string fileOpen = "the configuration file \"" + ini_ + "\" can be changed by other users";
+    const struct {
+        const char* what;
+        gid_t group;
+        mode_t folderMode, fileMode;
+        std::string refusal;
+    } cases[] = {
+        {"a folder made under umask 002, the user's group alone", *alone, 0775, 0600, ""},
+        {"a file made under umask 002, the user's group alone", *alone, 0700, 0664, ""},
+        {"both group-writable, the user's group alone", *alone, 0770, 0660, ""},
+        {"a folder writable by a group with a second member", *shared, 0775, 0600, folderOpen},
+        {"a file writable by a group with a second member", *shared, 0700, 0664, fileOpen},
+        {"the bit for others, whatever the group", *alone, 0777, 0600, folderOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chown(folder.c_str(), geteuid(), c.group), 0);
+        ASSERT_EQ(chown(ini_.c_str(), geteuid(), c.group), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(chmod(ini_.c_str(), c.fileMode), 0);
+        EXPECT_EQ(ConfigurationFileRefusal(ini_), c.refusal);
+        struct stat status {};
+        ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+        EXPECT_EQ(FolderStatusRefusal(folder, status).empty(), c.refusal != folderOpen);
+    }
+    chmod(folder.c_str(), 0700);
 }
 
 TEST_F(ConfiguredProgram, AFileOrALinkOfAnotherUserIsRefused) {

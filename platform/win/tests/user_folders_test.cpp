@@ -1,10 +1,12 @@
 #include "win/user_folders.h"
 
 #include "testing/temporary_home.h"
+#include "testing/user_groups.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -188,14 +190,27 @@ TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
         {"a folder of the user's under a sticky one", sticky + "/mine", [] {}, ""},
         {"the folder above open to all", data, [&] { chmod(root.c_str(), 0777); },
          "the folder \"" + root + "\" can be changed by other users"},
-        {"the folder itself open to its group", data,
-         [&] {
-             chmod(root.c_str(), 0700);
-             chmod(data.c_str(), 0770);
-         },
-         "the folder \"" + data + "\" can be changed by other users"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> groupCases;
+    if (const std::optional<gid_t> shared = GroupWithAnotherMember())
+        groupCases.push_back({"the folder itself open to a group with a second member", data,
+                              [&, group = *shared] {
+                                  chmod(root.c_str(), 0700);
+                                  chown(data.c_str(), geteuid(), group);
+                                  chmod(data.c_str(), 0770);
+                              },
+                              "the folder \"" + data + "\" can be changed by other users"});
+    if (const std::optional<gid_t> alone = GroupOfTheUserAlone())
+        groupCases.push_back({"the folder itself open to the user's group alone", data,
+                              [&, group = *alone] {
+                                  chmod(root.c_str(), 0700);
+                                  chown(data.c_str(), geteuid(), group);
+                                  chmod(data.c_str(), 0770);
+                              },
+                              ""});
+    std::vector<Case> table(std::begin(cases), std::end(cases));
+    table.insert(table.end(), groupCases.begin(), groupCases.end());
+    for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         c.arrange();
         EXPECT_EQ(FolderOpenToOthers(c.folder), c.why);

@@ -11,6 +11,7 @@
 #include "engine/scan_api.h"
 #include "engine/scan_records.h"
 #include "mfc/list_ctrl.h"
+#include "testing/user_groups.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -478,9 +480,17 @@ TEST_F(AlarmsTest, AProgramSomeoneElseCouldHaveNamedIsRefusedWithTheFileAndWhy) 
         {0600, 0775, false, program, "can be changed by other users"},
         {0600, 0755, true, program, "belongs to another user"},
     };
+    // Writable by a group, the file and the program are open to others only where someone else is
+    // in that group.
+    const std::optional<gid_t> shared = GroupWithAnotherMember();
+    if (shared) {
+        ASSERT_EQ(chown(file_.c_str(), geteuid(), *shared), 0);
+        ASSERT_EQ(chown(program.c_str(), geteuid(), *shared), 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named + " " + c.why);
-        if (c.otherOwner && geteuid() != 0) continue; // only root can give a file away
+        if (c.otherOwner && geteuid() != 0) continue;                   // only root can give a file away
+        if (((c.fileMode | c.programMode) & 0020) && !shared) continue; // no group with a second member here
         chmod(file_.c_str(), c.fileMode);
         chmod(program.c_str(), c.programMode);
         ASSERT_EQ(chown(program.c_str(), c.otherOwner ? 65534 : geteuid(), gid_t(-1)), 0);
