@@ -6,6 +6,7 @@
 #include "audio/audio_view.h"
 
 #include "dravik/id_record.h"
+#include "dravik/operator_notice.h"
 #include "dravik/scan_app.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
@@ -98,6 +99,9 @@ std::pair<int, int> SortColumns(int code) {
 int RewriteSegmentHeader(const std::string& path, DWORD position, const std::function<void(wlseg&)>& change) {
     const auto lock = AudioFileLock(path);
     std::lock_guard guard(*lock);
+    // Reached by the writers' walk: a link someone else could have put on the way to the
+    // recording is not followed, and the open folder is told.
+    TellIfFolderOpenToOthers(path);
     const int fd = OpenRegularFile(path, O_RDWR);
     if (fd < 0) return AUDIO_FILE_E_OPEN;
     DWORD dataEnd = 0, chainBase = 0;

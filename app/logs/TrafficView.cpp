@@ -22,6 +22,7 @@
 #include "mfc/file_dialog.h"
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
@@ -449,10 +450,10 @@ void CTrafficView::ResetAll() {
     // The paths come from the document: only a file that is one of the analyzer's tables goes.
     CloseDetailDatabase();
     if (!m_settings.detailPath.empty() && IsTrafficTable(m_settings.detailPath, TrafficTableKind::Detail))
-        std::filesystem::remove(m_settings.detailPath);
+        RemoveFile(m_settings.detailPath);
     CloseSummaryDatabase();
     if (!m_settings.summaryPath.empty() && IsTrafficTable(m_settings.summaryPath, TrafficTableKind::Summary))
-        std::filesystem::remove(m_settings.summaryPath);
+        RemoveFile(m_settings.summaryPath);
     if (m_pLog) m_pLog->Erase();
     if (frame->m_pHistView && frame->m_pHistView->GetSafeHwnd()) frame->m_pHistView->DeleteAllItems();
     ForEachTrafficChannel(TheRoster(), false, [](Object* channel) {

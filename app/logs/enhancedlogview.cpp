@@ -19,7 +19,9 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/path_walk.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -442,10 +444,11 @@ std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, i
     for (int at = first; at <= kJournalsADay; ++at) {
         const std::string path =
             at == 1 ? day : day.substr(0, day.size() - 4) + "_" + std::to_string(at) + ".qwj";
-        // A link at the name is passed over as a damaged file is: the journal is written only
-        // under its own name, never where a link someone put in the folder leads.
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        // A link the writers' walk refuses is passed over as a damaged file is: the journal is
+        // never read from or written where a link someone else could have put there leads. The
+        // user's own link is followed.
+        WalkedPath reached;
+        if (!WalkPath(path, &reached) && errno == ELOOP) {
             if (at == 1) *passedOver = FILE_LINK_AT_NAME;
             continue;
         }
@@ -567,7 +570,7 @@ void CEnhancedLogView::ClearJournal() {
     // stored "LogFile" names the file last written, which may be another day's or, from a
     // profile edited by hand, any file at all.
     const bool own = IsOwnJournalFile(m_shownJournal);
-    if (own && ::unlink(m_shownJournal.c_str()) != 0 && errno != ENOENT) {
+    if (own && !RemoveFile(m_shownJournal) && errno != ENOENT) {
         // The entries are still in the file, and would be back at the next opening: the view
         // keeps showing them.
         const int error = errno;

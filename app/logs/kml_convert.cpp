@@ -5,6 +5,7 @@
 #include "dravik/frequency_format.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/operator_notice.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
@@ -537,8 +538,8 @@ BOOL CKMLConvert::Convert() {
     }
     Line("</Document></kml>\n");
     // The file is replaced only by a whole new one: a failed write keeps the old output.
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ignored);
+    TellIfFolderOpenToOthers(output);
+    MakeFolders(std::filesystem::path(output).parent_path().string());
     const bool written = WriteFileAtomically(output, m_output);
     m_output.clear();
     m_output.shrink_to_fit();

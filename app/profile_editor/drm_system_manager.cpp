@@ -21,6 +21,7 @@
 #include "mfc/resources.h"
 #include "transfer/Load.h"
 #include "transfer/transfer_dialogs.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <memory>
@@ -473,7 +474,7 @@ void CDRMSystemManager::OnDeleteFiles() {
             "Are you sure?", MB_ICONERROR | MB_OKCANCEL) != IDOK)
         return;
     for (const Entry& entry : SelectedEntries(m_fileList))
-        ::unlink(DocPath(entry.text).c_str());
+        RemoveFile(DocPath(entry.text));
     RefreshFileList();
 }
 

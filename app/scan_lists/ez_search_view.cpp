@@ -12,6 +12,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/operator_notice.h"
 #include "dravik/radio.h"
 #include "dravik/radio_model_info.h"
 #include "dravik/scan_app.h"
@@ -19,9 +20,11 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/print_info.h"
 #include "mfc/refusal.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -29,6 +32,28 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+
+namespace {
+
+// The list's bytes as they are on disk, kept as `copy` through the one writer: a link someone
+// else could have put at that name, or on the way to it, is not followed. A copy that cannot be
+// written is told as a save that fails is.
+bool KeepCopyOfList(const std::string& list, const std::string& copy) {
+    TellIfFolderOpenToOthers(copy);
+    std::string bytes;
+    int status = FILE_OK;
+    if (!ReadWholeFile(list, bytes, size_t(kMaxObjectFileSize)))
+        status = FileStatusOfErrno(errno, FILE_READ_ERROR);
+    else if (!WriteFileAtomically(copy, bytes))
+        status = FileStatusOfErrno(errno, FILE_WRITE_ERROR);
+    if (status == FILE_OK) return true;
+    ReportFileFailure("Cannot save", copy, status,
+                      "\n\nThe list is left as it is: its entries become ranges only once a copy of it "
+                      "is kept.");
+    return false;
+}
+
+} // namespace
 
 IMPLEMENT_DYNCREATE(CEZSearchView, CScanListView)
 
@@ -236,11 +261,9 @@ void CEZSearchView::ConvertEntriesToRanges() {
         auto* entry = dynamic_cast<Slot*>(child);
         if (!entry || entry->m_typeCode == OBJECT_TYPE_RANGE) continue;
         // The entries' own files are not changed, but the list forgets them: a copy of the
-        // list as it was lets the operator restore it.
+        // list as it was lets the operator restore it. Without the copy nothing is changed.
         if (!keptCopy && !listPath.empty() && std::filesystem::exists(listPath)) {
-            std::error_code error;
-            std::filesystem::copy_file(listPath, listPath + ".bak",
-                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (!KeepCopyOfList(listPath, listPath + ".bak")) return;
             keptCopy = true;
         }
         document->ShareClose(nullptr);

@@ -25,6 +25,7 @@
 #include "shell/skins.h"
 #include "shell/tools.h"
 #include "toolkit/theme.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 #include "win/user_folders.h"
@@ -225,11 +226,11 @@ void CVeltrimApp::LoadProfileFile() {
     std::error_code error;
     if (std::filesystem::exists(path, error)) return;
     const std::string sample = ProgramFolder() + "/" + kSamplesFolder + "/" + kSampleFileName;
-    // copy_file without overwrite options never replaces a file that appeared meanwhile.
-    // Private like every later write of it (the copy holds only the sample's text until then).
-    if (std::filesystem::copy_file(sample, path, error))
-        std::filesystem::permissions(
-            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    // Written whole through the one writer, and only while the name is free: a file that
+    // appeared meanwhile is never replaced, and no link someone else could have put on the way
+    // is followed. Private from the start, like every later write of it.
+    std::string text;
+    if (ReadWholeFile(sample, text)) WriteNewFileAtomically(path, text, 0600);
 }
 
 BOOL CVeltrimApp::ProcessSwitches() {

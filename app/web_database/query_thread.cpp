@@ -200,10 +200,10 @@ int CQueryThread::SaveCachedResponse(void* answerObject) {
     if (!written) {
         return 0;
     }
-    mkdir((cacheFolder.substr(0, cacheFolder.rfind('/'))).c_str(), 0700);
-    mkdir(cacheFolder.c_str(), 0700);
-    // The answers are the account's own: readable by the user alone.
-    return WriteFileAtomically(cachePath, output.str(), 0600) ? 1 : 0;
+    // The answers are the account's own: readable by the user alone, and reached by the
+    // writers' walk, so no link someone else could have put on the way leads them elsewhere.
+    if (!MakeFolders(cacheFolder, 0700)) return 0;
+    return WriteFileAtomically(cachePath, output.str(), 0600, 0600) ? 1 : 0;
 }
 
 void CQueryThread::RunQuery() {

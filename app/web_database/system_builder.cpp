@@ -14,6 +14,7 @@
 #include "shell/Veltrim.h"
 #include "web_database/rr_search.h"
 #include "web_database/web_service.h"
+#include "win/atomic_file.h"
 #include "win/user_folders.h"
 
 #include <QFont>
@@ -365,7 +366,7 @@ void CSystemBuilder::StartFirstQueries() {
 }
 
 void CSystemBuilder::OnClearCache() {
-    unlink(SystemBuilderApp().MakeDocPath("rr_data_cache.qxx").c_str());
+    RemoveFile(SystemBuilderApp().MakeDocPath("rr_data_cache.qxx"));
     DropChain(true);
     KillTimer(kBusyTimer);
     tree_.DeleteAllItems();
@@ -390,7 +391,7 @@ void CSystemBuilder::OnDeleteCachedResponses() {
         while (dirent* file = readdir(files)) {
             const std::string fileName = file->d_name;
             if (fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".xml") == 0) {
-                unlink((accountFolder + "/" + fileName).c_str());
+                RemoveFile(accountFolder + "/" + fileName);
             }
         }
         closedir(files);

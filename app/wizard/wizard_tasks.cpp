@@ -20,12 +20,12 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/refusal.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <strings.h>
@@ -136,24 +136,21 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
     const std::string listName = WizardTasksApp().MakeDocPath(RigFileStem() + ".qws");
     // The new list is tried beside the rig's own, which it replaces only once the rig takes it.
     const std::string trial = listName + ".new";
-    {
-        CRosterDoc document;
-        if (!document.OnNewDocument()) return 1;
-        Roster* roster = document.GetRoster();
-        auto* first =
-            roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
-        if (!first) return 1;
-        first->m_enabled = 255;
-        first->m_path = WizardTasksApp().MakeDocPath(std::string(path));
-        first->m_typeCode = typeCode;
-        roster->Load(0);
-        document.SetModifiedFlag(TRUE);
-        if (!document.CObjectDoc::OnSaveDocument(trial.c_str())) return 1;
-    }
+    CRosterDoc document;
+    if (!document.OnNewDocument()) return 1;
+    Roster* roster = document.GetRoster();
+    auto* first = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+    if (!first) return 1;
+    first->m_enabled = 255;
+    first->m_path = WizardTasksApp().MakeDocPath(std::string(path));
+    first->m_typeCode = typeCode;
+    roster->Load(0);
+    document.SetModifiedFlag(TRUE);
+    if (!document.CObjectDoc::OnSaveDocument(trial.c_str())) return 1;
     std::string checked = trial;
-    if (m_rig->OpenScanList(int(IDR_RADIO_CONTROL), checked) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(trial, ignored);
+    const bool usable = m_rig->OpenScanList(int(IDR_RADIO_CONTROL), checked) == 0;
+    RemoveFile(trial);
+    if (!usable) {
         Tell(this,
              std::string(ProductName()) + " is unable to use " + std::string(path) +
                  " because this group is empty, or is not set up for the same type of radio. Please select a "
@@ -161,9 +158,9 @@ int CWizard::CheckGroupFile(CString path, DWORD typeCode) {
              "Unable to Use Group File", MB_ICONHAND);
         return 1;
     }
-    std::error_code error;
-    std::filesystem::rename(trial, listName, error);
-    if (error) return 1;
+    // The rig's list is written from the list tried, not moved from the trial's name: in a
+    // folder others may change, another file could have taken that name since it was written.
+    if (!document.CObjectDoc::OnSaveDocument(listName.c_str())) return 1;
     m_scanListName = listName.c_str();
     return 0;
 }

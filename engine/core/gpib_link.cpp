@@ -2,6 +2,7 @@
 
 #include "core/dispatcher.h"
 #include "gpib/gpib.h"
+#include "win/atomic_file.h"
 #include "win/dynamic_library.h"
 #include "win/local_pipe.h"
 
@@ -38,7 +39,7 @@ gpib_pipe* pipe_of(const port_slot* slot) {
 // The name goes while the lock still keeps another engine from creating the pipe anew; a
 // listening descriptor not yet handed to the slot goes with it.
 void remove_pipe(gpib_pipe* pipe) {
-    if (pipe->server.path[0]) unlink(pipe->server.path);
+    if (pipe->server.path[0]) RemoveFile(pipe->server.path);
     CloseLocalPipeServer(&pipe->server);
     *pipe = gpib_pipe{};
 }

@@ -1,6 +1,7 @@
 #include "core/trace.h"
 
 #include "core/engine_time.h"
+#include "win/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +58,7 @@ int trace_control(BYTE command, const char* path) {
         int fd;
         do
             // Never through a planted link; the trace names the user's radios and settings.
-            fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) return -1;
         trace_fd = fd;

@@ -236,12 +236,13 @@ CAudioFile::~CAudioFile() {
 int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool readOnly) {
     Close();
     // Only a regular file: a device or a FIFO would be read without end or hold the recorder.
-    // A recording is written only under its own name: a link put in the folder is not followed.
-    const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR, readOnly);
+    // A recording is written only where the writers' walk reaches it: a link someone else could
+    // have put on the way is not followed.
+    if (!readOnly) TellIfFolderOpenToOthers(path);
+    const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd < 0) {
         if (readOnly || errno != ENOENT) return AUDIO_FILE_E_OPEN;
-        TellIfFolderOpenToOthers(path);
-        const int created = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int created = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL);
         if (created < 0) return AUDIO_FILE_E_OPEN;
         fd_ = created;
         path_ = path;
@@ -253,7 +254,7 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
         last_number_ = 0;
         if (const int status = WriteFileHeader(); status != AUDIO_FILE_OK) {
             Close();
-            ::unlink(path.c_str());
+            RemoveFile(path);
             return status;
         }
         return AUDIO_FILE_OK;

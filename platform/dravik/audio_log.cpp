@@ -3,6 +3,7 @@
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
 #include "dravik/wave_tone_decoder.h"
+#include "win/atomic_file.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
@@ -814,7 +815,7 @@ void CAudioLog::OnFileErase() {
     OnStopButton();
     const std::string path = m_file.Path();
     m_file.Close();
-    ::unlink(path.c_str());
+    RemoveFile(path);
     UpdateSegment(path, kSegmentReload, 0);
     if (m_file.m_pView) {
         m_file.m_pView->UpdateSegment(path, kSegmentReload, 0);

@@ -40,6 +40,9 @@ struct DbfHookFile {
 // The path a table is opened or made at: shapelib would otherwise take "<stem>.dbf" whatever the
 // case of the extension asked for, and with it another file of the folder.
 thread_local const char* dbfExactPath = nullptr;
+// Why the last table the hooks could not open was refused, when the walk refused a link.
+thread_local std::string dbfOpenRefusal;
+thread_local int dbfOpenError = 0;
 
 bool EndsWithNoCase(const char* text, const char* tail) {
     const size_t length = std::strlen(text), tailLength = std::strlen(tail);
@@ -56,9 +59,9 @@ SAFile DbfHookOpen(const char* path, const char* access) {
         if (!EndsWithNoCase(path, ".dbf")) return nullptr;
         path = dbfExactPath;
     }
-    // A table is written only under its own name, and made only under a name nobody holds: a
-    // link put in the folder is not followed. Reading follows links, as the user's own may lead
-    // to their tables.
+    // A table is written only where the writers' walk reaches it, and made only under a name
+    // nobody holds: a link someone else could have put on the way is not followed. Reading
+    // follows links, as the system does.
     const bool update = std::strchr(access, '+') != nullptr;
     int flags = update ? O_RDWR : O_WRONLY;
     if (access[0] == 'r')
@@ -69,9 +72,11 @@ SAFile DbfHookOpen(const char* path, const char* access) {
         flags |= O_CREAT | O_APPEND;
     else
         return nullptr;
-    const int fd = OpenRegularFile(path, flags, flags == O_RDONLY);
+    const int fd = OpenRegularFile(path, flags);
     std::FILE* stream = fd >= 0 ? ::fdopen(fd, access) : nullptr;
     if (!stream) {
+        dbfOpenError = errno;
+        dbfOpenRefusal = errno == ELOOP ? LastAtomicWriteFailure() : std::string();
         if (fd >= 0) ::close(fd);
         return nullptr;
     }
@@ -118,7 +123,7 @@ int DbfHookClose(SAFile file) {
 
 int DbfHookRemove(const char* path) {
     // Only the code page file is ever removed, and a table at an exact path has none.
-    return dbfExactPath ? 0 : std::remove(path);
+    return dbfExactPath || RemoveFile(path) ? 0 : -1;
 }
 
 void DbfHookError(const char*) {
@@ -268,14 +273,13 @@ bool CDBaseTable::Open(const std::string& path, bool readOnly) {
     const HeaderCheck check = CheckHeader(path);
     if (!check.error.empty()) return Fail(path + ": " + check.error);
     DBFHandle handle = nullptr;
+    dbfOpenRefusal.clear();
     {
         const DbfExactPath exact(path.c_str());
         handle = DBFOpenLL(path.c_str(), readOnly ? "rb" : "rb+", DbfHooks());
     }
     if (!handle) {
-        struct stat named {};
-        if (!readOnly && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
-            return Fail(path + ": a symbolic link is at its name, and links there are not followed.");
+        if (!dbfOpenRefusal.empty()) return Fail(path + ": " + dbfOpenRefusal + ".");
         return Fail(path + ": shapelib cannot open the table.");
     }
     if (check.widthsNeedFixing && int(check.trueWidths.size()) == handle->nFields) {
@@ -436,7 +440,7 @@ void CDBaseTable::CloseAfterWriteFailure(int goodRecords) {
     keys_.clear();
     // The file is cut back to the records known whole and its header counts just those: the
     // header itself was never rewritten from the failing stream.
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenRegularFile(path_, O_RDWR);
     if (fd < 0) return;
     if (::ftruncate(fd, headerLength + off_t(goodRecords) * recordLength) == 0) {
         const unsigned char count[4] = {uint8_t(goodRecords), uint8_t(goodRecords >> 8),
@@ -488,9 +492,14 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
     DBFHandle handle = nullptr;
     {
         const DbfExactPath exact(made.c_str());
+        dbfOpenError = 0;
         handle = DBFCreateLL(made.c_str(), "LDID/87", DbfHooks());
     }
-    if (!handle) return 2;
+    if (!handle) {
+        // The caller reports why: the hooks kept the open's own reason.
+        errno = dbfOpenError ? dbfOpenError : EIO;
+        return 2;
+    }
     DbfDateToday(handle);
     int result = 0;
     for (int i = 0; i < count && result == 0; ++i) {
@@ -505,13 +514,11 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
     int error = DbfWriteError(handle);
     if (result == 0 && error != 0) result = 2;
     DBFClose(handle);
-    if (result == 0 && ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) != 0) {
+    if (result == 0 && !RenameWithoutReplacing(made.string(), path)) {
         error = errno;
-        // A filesystem without the no-replace rename: a hard link refuses an existing name too.
-        if ((error != EINVAL && error != ENOSYS) || ::link(made.c_str(), path) != 0) result = 4;
-        if (result == 4 && error != EEXIST) error = errno;
+        result = 4;
     }
-    std::remove(made.c_str());
+    if (result != 0) RemoveFile(made.string());
     // The caller reports why the table could not be made.
     errno = error;
     return result;

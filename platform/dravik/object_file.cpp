@@ -137,29 +137,6 @@ bool WriteAllAt(int fd, const std::string& bytes, off_t at) {
     return true;
 }
 
-// The status a failed lock or write answers: the causes an operator can act on get their own
-// text, anything else the operation's general one.
-int FileStatusOfErrno(int error, int otherwise) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FILE_ACCESS_DENIED;
-    case ENOENT:
-    case ENOTDIR:
-        return FILE_NO_FOLDER;
-    case ENOSPC:
-    case EDQUOT:
-        return FILE_DISK_FULL;
-    case EFBIG:
-        return FILE_TOO_LARGE;
-    case ELOOP:
-        return FILE_LINK_AT_NAME;
-    default:
-        return otherwise;
-    }
-}
-
 } // namespace
 
 uint32_t ObjectTypeForPath(const std::string& path) {
@@ -188,7 +165,7 @@ const char* FileStatusText(int status) {
         "permission denied",
         "the folder is not there",
         "no space left on device",
-        "a symbolic link is at the file's name, and links there are not followed",
+        "a symbolic link on the way to the file could be someone else's, and is not followed",
     };
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }
@@ -196,6 +173,27 @@ const char* FileStatusText(int status) {
 bool IsDamagedFileStatus(int status) {
     return status == FILE_TRUNCATED || status == FILE_BAD_LENGTH || status == FILE_TOO_DEEP ||
            status == FILE_BAD_FIELDS || status == FILE_WRONG_KIND;
+}
+
+int FileStatusOfErrno(int error, int otherwise) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FILE_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+        return FILE_NO_FOLDER;
+    case ENOSPC:
+    case EDQUOT:
+        return FILE_DISK_FULL;
+    case EFBIG:
+        return FILE_TOO_LARGE;
+    case ELOOP:
+        return FILE_LINK_AT_NAME;
+    default:
+        return otherwise;
+    }
 }
 
 File::File(const std::string& path, int mode, uint32_t expectedType) : m_path(path) {
@@ -330,16 +328,18 @@ Object* File::Detach() {
 
 int File::LockedFd(bool create, bool* made) {
     if (made) *made = false;
-    // Files are written only under their own names: whoever may write the folder could have
-    // put a link there, leading to a file of the user's or to a place the user may write.
+    // Files are written only where the walk reaches them: whoever may write a folder on the way
+    // could have put a link there, leading to a file of the user's or to a place the user may
+    // write.
     TellIfFolderOpenToOthers(m_path);
     // A writer may have replaced the file while we waited: lock the file the path names now.
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool making = false;
-        int fd = OpenRegularFile(m_path, O_RDWR, false);
-        if (fd < 0 && errno == ENOENT && create) {
+        WalkedPath at;
+        int fd = OpenRegularFile(m_path, O_RDWR, 0666, &at);
+        if (fd < 0 && errno == ENOENT && create && at.Folder() >= 0) {
             // Only a name nobody holds is made: a link put there meanwhile refuses it.
-            fd = OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, false);
+            fd = OpenRegularFile(m_path, O_RDWR | O_CREAT | O_EXCL, 0666, &at);
             if (fd < 0 && errno == EEXIST) continue;
             making = fd >= 0;
         }
@@ -351,7 +351,8 @@ int File::LockedFd(bool create, bool* made) {
             }
         }
         struct stat opened, named;
-        if (::fstat(fd, &opened) == 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+        if (::fstat(fd, &opened) == 0 &&
+            ::fstatat(at.Folder(), at.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
             if (made) *made = making;
             return fd;
@@ -389,7 +390,7 @@ int SetFileAside(const std::string& path, std::string* keptAs, const std::string
 }
 
 int PutFileBack(const std::string& keptAs, const std::string& path, std::string* why) {
-    if (::rename(keptAs.c_str(), path.c_str()) == 0) return FILE_OK;
+    if (RenameFile(keptAs, path)) return FILE_OK;
     const int error = errno;
     if (why)
         *why = "The file that was under the name could not be put back (" +
@@ -408,9 +409,11 @@ int WriteObjectFile(const std::string& path, const Object& object) {
     // The lock made the file this save was to create: a failed first save leaves no empty
     // file behind under the new name (unless someone has written it meanwhile).
     struct stat locked, named;
+    WalkedPath at;
     if (writer.m_lockMadeFile && ::fstat(writer.m_lockFd, &locked) == 0 && locked.st_size == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
-        ::unlink(path.c_str());
+        WalkPath(path, &at) && ::fstatat(at.Folder(), at.Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
+        ::unlinkat(at.Folder(), at.Name().c_str(), 0);
     return status;
 }
 

@@ -12,10 +12,11 @@
 // status saying why, and such a file is never written over from here. Whole writes replace the
 // file atomically.
 //
-// A file is created and written only under its own name: a symbolic link at the name (another
-// user's, planted in a folder others may write) is never followed, and nothing is created or
-// changed where it leads (FILE_LINK_AT_NAME). Reading follows links, as the user's own may lead
-// to their files.
+// A file is created and written only where the writers' walk reaches it (win/path_walk.h): a
+// symbolic link on the way, at the file's name or a folder's, that another user made or that
+// sits in a folder others may change is never followed, and nothing is created or changed where
+// it leads (FILE_LINK_AT_NAME); the user's own link in the user's own folder (a group kept on
+// another disk) is followed. Reading follows links, as the system does.
 #pragma once
 
 #include "dravik/object.h"
@@ -44,7 +45,7 @@ enum FileStatus : int {
     FILE_ACCESS_DENIED = 13, // the user may not write there
     FILE_NO_FOLDER = 14,     // the folder named is not there (any more)
     FILE_DISK_FULL = 15,
-    FILE_LINK_AT_NAME = 16, // a symbolic link holds the name: never written through
+    FILE_LINK_AT_NAME = 16, // a link on the way that the walk refuses: never written through
 };
 
 // Reading modes.
@@ -64,6 +65,9 @@ const char* FileStatusText(int status);
 // Whether `status` says the file's own bytes are damaged or of another kind (not that reading,
 // locking or writing failed): trying again changes nothing, and writing over it loses them.
 bool IsDamagedFileStatus(int status);
+// The status a failed lock, read or write answers for its errno: the causes an operator can act
+// on get their own text (a link refused, a full disk, ...), anything else `otherwise`.
+int FileStatusOfErrno(int error, int otherwise);
 
 // Moves the file at `path` aside to a free name beside it ("<path>.old", then "<path>.old2"
 // and on; `suffix` in place of ".old"), so a new file can take the name and the old one is kept
@@ -120,8 +124,8 @@ public:
 
 private:
     friend int WriteObjectFile(const std::string& path, const Object& object);
-    // The file under the name, opened without following a link and locked; made (empty) when
-    // missing and `create` is set, which `*made` tells. -1 with errno (ELOOP: a link at the name).
+    // The file under the name, reached by the walk and locked; made (empty) when missing and
+    // `create` is set, which `*made` tells. -1 with errno (ELOOP: a link the walk refused).
     int LockedFd(bool create, bool* made = nullptr);
     // Where an append goes in the locked file: after its last whole record, judged as a reader
     // judges the file (every record decoded); a file the reader cannot read answers why.

@@ -2,12 +2,11 @@
 
 #include "win/dialogs.h"
 #include "win/messages.h"
-#include "win/user_folders.h"
+#include "win/path_walk.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -91,18 +90,19 @@ void ForgetOperatorNotices(const std::string& prefix) {
 }
 
 void TellIfFolderOpenToOthers(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string why = FolderOpenToOthers(folder);
-    if (why.empty()) return;
-    // One notice per folder, however the paths into it are spelt.
-    char resolved[PATH_MAX];
-    TellOperatorOnce(std::string("open folder:") +
-                         (realpath(folder.c_str(), resolved) ? resolved : folder.c_str()),
-                     "Files",
-                     "Files in \"" + folder + "\" could be changed by someone else: " + why +
+    // Judged as the writers' walk meets the folders: a link on the way is refused where it sits,
+    // so the folder named is the open one that holds it, not where it leads.
+    WalkedPath at;
+    WalkPath(path, &at);
+    const std::string& folder = at.OpenFolder();
+    if (folder.empty()) return;
+    // One notice per folder, however the paths into it are spelt: the walk names it by where its
+    // links led.
+    TellOperatorOnce("open folder:" + folder, "Files",
+                     "Files in \"" + folder +
+                         "\" could be changed by someone else: " + at.OpenFolderReason() +
                          ".\n\nThe program goes on using the folder, but writes its files there only "
-                         "under their own names: a link someone put under a file's name is not followed, "
-                         "and that file is not written. Close the folder to other users, or choose one "
-                         "of your own.");
+                         "under their own names: a link someone put there, under a file's name or a "
+                         "folder's, is not followed, and nothing is written where it leads. Close the "
+                         "folder to other users, or choose one of your own.");
 }

@@ -15,6 +15,7 @@ bool OperatorToldOf(const std::string& what);
 // waits is not shown, and the next one is news again.
 void ForgetOperatorNotice(const std::string& what);
 void ForgetOperatorNotices(const std::string& prefix);
-// Tells once per folder when the folder that holds `path` could be changed by someone else
-// (win/user_folders.h, FolderOpenToOthers): files there are written only under their own names.
+// Tells once per folder when a folder on the way to `path` could be changed by someone else:
+// the one nearest the file, or the open folder that holds a link the writers' walk refuses
+// (win/path_walk.h). Files there are written only under their own names.
 void TellIfFolderOpenToOthers(const std::string& path);

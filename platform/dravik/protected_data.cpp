@@ -1,6 +1,7 @@
 #include "dravik/protected_data.h"
 
 #include "dravik/problem_report.h"
+#include "win/atomic_file.h"
 #include "win/user_folders.h"
 
 #include <QByteArray>
@@ -75,17 +76,6 @@ bool ReadAll(int fd, unsigned char* data, size_t size) {
     return read(fd, &extra, 1) == 0; // exactly the key, nothing more
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // A key that another user owns, or that others may read, protects nothing: one of another
 // owner is refused; a readable one of ours is made private again before use, and the user is told.
 bool KeyFileIsPrivate(int fd, const struct stat& info, const std::string& path) {
@@ -130,14 +120,9 @@ bool UserKey(bool create, Key* key) {
     if (!create || lstat(path.c_str(), &info) == 0 || errno != ENOENT) return false;
 
     if (RAND_bytes(key->data(), int(key->size())) != 1) return false;
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) return false;
-    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, key->data(), key->size()) && fsync(fd) == 0;
-    close(fd);
-    bool linked = written && link(temporary.c_str(), path.c_str()) == 0;
-    unlink(temporary.c_str());
-    if (linked) return true;
+    // Private from its first byte, and put in place only while the name is free.
+    const std::string_view bytes(reinterpret_cast<const char*>(key->data()), key->size());
+    if (WriteNewFileAtomically(path, bytes, 0600)) return true;
     return LoadKey(path, key);
 }
 

@@ -22,28 +22,21 @@ void CloseKeepingErrno(int fd) {
     errno = saved;
 }
 
-void UnlinkKeepingErrno(const std::string& path) {
+void UnlinkKeepingErrno(int folder, const std::string& name) {
     int saved = errno;
-    unlink(path.c_str());
+    unlinkat(folder, name.c_str(), 0);
     errno = saved;
-}
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // A name no other writer picks: the pid keeps processes apart, the counter keeps threads apart,
 // the random part keeps apart processes that share a pid across machines on a shared folder.
-std::string TemporaryNameFor(const std::string& path) {
+std::string TemporaryNameFor(const std::string& name) {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 generator{std::random_device{}()};
     char suffix[64];
     snprintf(suffix, sizeof suffix, ".tmp.%d.%u.%08x", int(getpid()), counter.fetch_add(1),
              unsigned(generator()));
-    return path + suffix;
+    return name + suffix;
 }
 
 bool WriteAll(int fd, std::string_view contents) {
@@ -58,10 +51,6 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
-bool OwnedByUserOrRoot(const struct stat& info) {
-    return info.st_uid == geteuid() || info.st_uid == 0;
-}
-
 thread_local std::string last_failure;
 
 bool Fail(int error, std::string reason = {}) {
@@ -70,24 +59,10 @@ bool Fail(int error, std::string reason = {}) {
     return false;
 }
 
-// The file a symbolic link leads to (links followed to the end; a dangling link names the file
-// it would lead to); any other path as it stands. A link someone else made is not followed:
-// false, with errno EPERM and the reason in last_failure.
-bool LinkTarget(const std::string& path, std::string* file) {
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-        if (!OwnedByUserOrRoot(info))
-            return Fail(EPERM, "the symbolic link \"" + current + "\" belongs to another user");
-        std::string target(size_t(info.st_size > 0 ? info.st_size : 4095) + 1, '\0');
-        ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || size_t(length) >= target.size()) break;
-        target.resize(size_t(length));
-        current = target[0] == '/' ? target : FolderOf(current) + "/" + target;
-    }
-    *file = current;
-    return true;
+// The walk to `path`, or false with its refusal as the failure.
+bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0) {
+    if (WalkPath(path, reached, flags)) return true;
+    return Fail(errno, WalkRefusal());
 }
 
 // The process's umask, read without changing it (setting it to read it would race with other
@@ -101,26 +76,21 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-} // namespace
-
-namespace {
 std::atomic<TemporaryFileObserver> temporary_file_observer{nullptr};
-} // namespace
 
-void SetTemporaryFileObserver(TemporaryFileObserver observer) {
-    temporary_file_observer.store(observer);
-}
-
-void RemoveStaleTemporaries(const std::string& path) {
-    std::string target;
-    if (!LinkTarget(path, &target)) return;
-    const std::string folder = FolderOf(target);
-    const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp.";
-    DIR* directory = opendir(folder.c_str());
-    if (!directory) return;
+// The temporaries of `name` in `folder` whose writers are gone.
+void RemoveStaleTemporariesIn(int folder, const std::string& name) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* directory = fdopendir(listing);
+    if (!directory) {
+        close(listing);
+        return;
+    }
+    const std::string stem = name + ".tmp.";
     while (dirent* entry = readdir(directory)) {
-        std::string_view name = entry->d_name;
-        if (name.substr(0, stem.size()) != stem) continue;
+        std::string_view entryName = entry->d_name;
+        if (entryName.substr(0, stem.size()) != stem) continue;
         // ".tmp.<pid>.<counter>.<random>": the writer's pid decides.
         const char* digits = entry->d_name + stem.size();
         char* end = nullptr;
@@ -133,36 +103,49 @@ void RemoveStaleTemporaries(const std::string& path) {
     closedir(directory);
 }
 
-std::string LastAtomicWriteFailure() {
-    return last_failure;
+// Both renames without replacing: the no-replace rename, or where a file system refuses the
+// flag itself (NFS, older kernels), a second name made with link(), refused just the same when
+// taken, after which the first name goes.
+bool RenameAtWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return false;
+    if (unlinkat(fromFolder, from.c_str(), 0) == 0) return true;
+    UnlinkKeepingErrno(toFolder, to);
+    return false;
 }
 
-bool WriteFileAtomically(const std::string& requested_path, std::string_view contents, mode_t new_file_mode,
-                         mode_t mode_limit) {
+// The whole file through a private temporary beside the name, renamed over it (or, `replace`
+// false, onto it only while it is free).
+bool WriteThroughTemporary(const std::string& requested_path, std::string_view contents, mode_t new_file_mode,
+                           mode_t mode_limit, bool replace) {
     last_failure.clear();
-    if (requested_path.empty()) return Fail(ENOENT);
-    std::string path;
-    if (!LinkTarget(requested_path, &path)) return false;
+    WalkedPath at;
+    if (!Reach(requested_path, &at)) return false;
+    const int folder = at.Folder();
+    const std::string& name = at.Name();
+    const std::string path = at.Path();
     struct stat original {};
-    bool replacing = stat(path.c_str(), &original) == 0;
+    const bool replacing = fstatat(folder, name.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && !replace) return Fail(EEXIST, "the file \"" + path + "\" is there already");
     if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
     // Replacing needs only the folder's permission: a file its user made read-only (or one the
     // user may not write) would be rewritten behind their back. No write bit at all counts for
     // root too, who may write anything.
-    if (replacing && ((original.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0))
+    if (replacing && ((original.st_mode & 0222) == 0 || faccessat(folder, name.c_str(), W_OK, 0) != 0))
         return Fail(EACCES, "the file \"" + path + "\" is read-only");
     // Every writer clears what its own crashed predecessors left.
-    RemoveStaleTemporaries(path);
+    RemoveStaleTemporariesIn(folder, name);
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameFor(path);
+        temporary = TemporaryNameFor(name);
         // Private until it has its final mode: the contents may be secrets.
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         // A folder that takes no new file: the operator must learn which one.
         if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            return Fail(errno, "the folder \"" + FolderOf(path) + "\" takes no new file (" +
+            return Fail(errno, "the folder \"" + at.FolderPath() + "\" takes no new file (" +
                                    std::strerror(errno) + ")");
         if (fd < 0 && errno != EEXIST) return Fail(errno);
     }
@@ -188,24 +171,67 @@ bool WriteFileAtomically(const std::string& requested_path, std::string_view con
     }
     if (!ok) {
         CloseKeepingErrno(fd);
-        UnlinkKeepingErrno(temporary);
+        UnlinkKeepingErrno(folder, temporary);
         return Fail(errno);
     }
-    if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        UnlinkKeepingErrno(temporary);
+    if (close(fd) != 0) {
+        UnlinkKeepingErrno(folder, temporary);
         return Fail(errno);
+    }
+    const bool renamed = replace ? renameat(folder, temporary.c_str(), folder, name.c_str()) == 0
+                                 : RenameAtWithoutReplacing(folder, temporary, folder, name);
+    if (!renamed) {
+        const int error = errno;
+        UnlinkKeepingErrno(folder, temporary);
+        return Fail(error, error == EEXIST ? "the file \"" + path + "\" is there already" : std::string());
     }
     // The rename itself lives in the folder; without this a crash could bring back the old file.
-    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+    const int synced = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        fsync(synced);
+        close(synced);
     }
     return true;
 }
 
-int OpenRegularFile(const std::string& path, int flags, bool follow_link, mode_t mode) {
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW), mode);
+} // namespace
+
+void SetTemporaryFileObserver(TemporaryFileObserver observer) {
+    temporary_file_observer.store(observer);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    WalkedPath at;
+    if (WalkPath(path, &at)) RemoveStaleTemporariesIn(at.Folder(), at.Name());
+}
+
+std::string LastAtomicWriteFailure() {
+    return last_failure;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode,
+                         mode_t mode_limit) {
+    return WriteThroughTemporary(path, contents, new_file_mode, mode_limit, true);
+}
+
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode) {
+    return WriteThroughTemporary(path, contents, new_file_mode, 07777, false);
+}
+
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath* reached) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0;
+    int fd = -1;
+    if (!writing) {
+        fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    } else {
+        WalkedPath own;
+        WalkedPath& at = reached ? *reached : own;
+        if (!Reach(path, &at)) return -1;
+        // The walk judged every link up to the name; what holds the name now is opened itself.
+        fd = openat(at.Folder(), at.Name().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno == ELOOP)
+            Fail(ELOOP, "a symbolic link took the name \"" + at.Path() + "\" while it was opened");
+    }
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -261,13 +287,34 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
     return true;
 }
 
+bool MakeFolders(const std::string& path, mode_t mode) {
+    WalkedPath at;
+    if (WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode)) return true;
+    return Fail(errno, WalkRefusal());
+}
+
+bool RemoveFile(const std::string& path) {
+    WalkedPath at;
+    if (!Reach(path, &at, WALK_LAST_NAME_ITSELF)) return false;
+    if (unlinkat(at.Folder(), at.Name().c_str(), 0) == 0) return true;
+    // An empty folder under the name goes too; one with something in it stays (ENOTEMPTY).
+    if (errno == EISDIR && unlinkat(at.Folder(), at.Name().c_str(), AT_REMOVEDIR) == 0) return true;
+    return Fail(errno);
+}
+
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    // Some file systems (NFS, older kernels) refuse the flag itself: a second name made with
-    // link() is refused just the same when taken, and the first name then goes.
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    if (unlink(from.c_str()) == 0) return true;
-    UnlinkKeepingErrno(to);
-    return false;
+    WalkedPath source, target;
+    if (!Reach(from, &source, WALK_LAST_NAME_ITSELF) || !Reach(to, &target, WALK_LAST_NAME_ITSELF))
+        return false;
+    if (RenameAtWithoutReplacing(source.Folder(), source.Name(), target.Folder(), target.Name())) return true;
+    return Fail(errno);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    WalkedPath source, target;
+    if (!Reach(from, &source, WALK_LAST_NAME_ITSELF) || !Reach(to, &target, WALK_LAST_NAME_ITSELF))
+        return false;
+    if (renameat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str()) == 0)
+        return true;
+    return Fail(errno);
 }

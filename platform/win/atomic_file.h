@@ -1,6 +1,11 @@
-// The one way files are written: to a temporary file beside the target, flushed, then
+// The one way files are written, made, moved and removed. Every path is reached by the walk of
+// win/path_walk.h: a symbolic link anywhere on it (a folder's name or the file's own) is followed
+// only when it is the user's own in a folder closed to others, and the write then acts on the
+// folder the walk judged. Whole files go to a temporary file beside the target, flushed, then
 // renamed over it, so a crash never leaves half a file.
 #pragma once
+
+#include "win/path_walk.h"
 
 #include <cstdint>
 #include <string>
@@ -13,17 +18,19 @@
 // (0600) loses what someone else's file under the name had (0666).
 // The temporary file is private (0600) from its creation and takes the final mode before
 // anything is written to it, so a private file's contents are never readable by others, even
-// after a crash. A path that is a symbolic link has the link's target replaced, so the link
-// keeps pointing at the file that receives the changes; a link that belongs to someone other
-// than the user or root is not followed and the write is refused (EPERM). The folder is
-// synced after the rename so the new name survives a crash too. Temporaries that earlier
-// writers of the file left behind when they died are removed first.
+// after a crash. A link the walk follows keeps pointing at the file that receives the changes
+// (its target is replaced); a link it refuses is left as it is and the write is refused (ELOOP).
+// The folder is synced after the rename so the new name survives a crash too. Temporaries that
+// earlier writers of the file left behind when they died are removed first.
 // false (and the target untouched) when any step fails; errno tells why, and
 // LastAtomicWriteFailure() says it in words for a message.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666,
                          mode_t mode_limit = 07777);
-// Why the calling thread's last WriteFileAtomically failed ("No space left on device", or the
-// link that was not followed); empty after a success.
+// The same for a file that must not replace one: the whole file takes the name only while the
+// name is free, else false with EEXIST and the name keeps what it holds.
+bool WriteNewFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666);
+// Why the calling thread's last call of this kit that failed did so ("No space left on device",
+// or the link that was not followed and why); empty after a success of the atomic writers.
 std::string LastAtomicWriteFailure();
 // Removes the temporary files that writers of `path` left behind and that no running process
 // owns any more (a crash between creating and renaming one).
@@ -33,16 +40,25 @@ void RemoveStaleTemporaries(const std::string& path);
 using TemporaryFileObserver = void (*)(int fd);
 void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // Opens `path` only when it is a regular file, checked on the open descriptor: the open never
-// waits (a FIFO would hold it until a writer came), a device such as /dev/zero is refused
-// before it is read, and with `follow_link` false a final symbolic link is not followed.
-// `flags` are open()'s access flags (O_RDONLY, O_RDWR, O_CREAT, ...). The descriptor, in
-// blocking mode again; -1 with errno (ENODEV for something that is not a regular file, ELOOP
-// for a link not followed).
-int OpenRegularFile(const std::string& path, int flags, bool follow_link = true, mode_t mode = 0666);
+// waits (a FIFO would hold it until a writer came) and a device such as /dev/zero is refused
+// before it is read. `flags` are open()'s (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, ...). Reading
+// (O_RDONLY alone) follows links as the system does; any other open reaches the file by the walk,
+// and `reached` (when given) receives where it found it. The descriptor, in blocking mode again;
+// -1 with errno (ENODEV for something that is not a regular file, ELOOP for a link refused,
+// told by LastAtomicWriteFailure).
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);
+// Makes the folder `path` with every folder above it that is missing (`mode` less the umask,
+// private by default); true when it is a folder now (the user's own link to one included).
+bool MakeFolders(const std::string& path, mode_t mode = 0700);
+// Removes the name `path` (a link there is removed itself, never what it leads to; an empty
+// folder goes too). false with errno; ENOENT when nothing had the name.
+bool RemoveFile(const std::string& path);
 // Moves the file at `from` to `to` only while `to` is free, in one step: a name taken meanwhile
 // is never replaced. false with errno (EEXIST when `to` is taken); the file then stays at
-// `from`.
+// `from`. A link at either name is the name itself.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+// Moves the file at `from` to `to`, replacing what `to` holds.
+bool RenameFile(const std::string& from, const std::string& to);

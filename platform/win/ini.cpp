@@ -341,7 +341,7 @@ class WriteLock {
 public:
     explicit WriteLock(const std::string& fileName) : guard_(mutex_) {
         // Never through a planted link: the lock would create or hold a file elsewhere.
-        fd_ = open((fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd_ = OpenRegularFile(fileName + ".lock", O_RDWR | O_CREAT, 0600);
         if (fd_ < 0) return;
         while (flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;

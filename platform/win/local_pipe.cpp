@@ -1,5 +1,6 @@
 #include "win/local_pipe.h"
 
+#include "win/atomic_file.h"
 #include "win/user_folders.h"
 
 #include <cerrno>
@@ -65,7 +66,7 @@ bool CreateLocalPipeServer(const std::string& name, LocalPipeServer* server) {
     }
 
     const std::string lockPath = path + ".lock";
-    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lockFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
     if (lockFd < 0) return false;
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         CloseSocketKeepingErrno(lockFd);
@@ -73,7 +74,7 @@ bool CreateLocalPipeServer(const std::string& name, LocalPipeServer* server) {
         return false;
     }
     // Holding the lock, any socket file under the name was left behind by a server that died.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (!RemoveFile(path) && errno != ENOENT) {
         CloseSocketKeepingErrno(lockFd);
         return false;
     }
@@ -86,7 +87,7 @@ bool CreateLocalPipeServer(const std::string& name, LocalPipeServer* server) {
     if (bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(listenFd, kBacklog) != 0) {
         CloseSocketKeepingErrno(listenFd);
-        unlink(path.c_str());
+        RemoveFile(path);
         CloseSocketKeepingErrno(lockFd);
         return false;
     }
@@ -127,7 +128,7 @@ int AcceptLocalPipeConnection(int listen_fd) {
 void CloseLocalPipeServer(LocalPipeServer* server) {
     if (!server) return;
     // The name goes first, while the lock still keeps any new server from taking it over.
-    if (server->listen_fd >= 0 && server->path[0]) unlink(server->path);
+    if (server->listen_fd >= 0 && server->path[0]) RemoveFile(server->path);
     if (server->listen_fd >= 0) close(server->listen_fd);
     if (server->lock_fd >= 0) close(server->lock_fd);
     *server = LocalPipeServer{};

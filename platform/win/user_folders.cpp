@@ -1,10 +1,12 @@
 #include "win/user_folders.h"
 
-#include "win/configured_program.h"
+#include "win/atomic_file.h"
+#include "win/path_walk.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,18 +56,6 @@ std::string XdgFolder(const char* variable) {
     return WithoutTrailingSlashes(value);
 }
 
-// mkdir -p; the folders it makes are private to the user, as XDG asks.
-bool MakeFolders(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // VELTRIM_HOME/<own> when set, else <XDG variable>/veltrim, else ~/<fallback>/veltrim.
 std::string Folder(const char* own, const char* xdgVariable, const char* homeFallback) {
     std::string path;
@@ -87,12 +77,18 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
 namespace {
 
 // Closes a folder of the user's to everybody else, whatever mode an older version or another
-// program left it with.
+// program left it with. The folder is reached by the walk and changed through its own
+// descriptor, so no link put in its place meanwhile is followed.
 std::string MadePrivate(std::string path) {
+    WalkedPath at;
+    if (path.empty() || !WalkPath(path, &at)) return path;
+    const int folder =
+        openat(at.Folder(), at.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return path;
     struct stat info {};
-    if (!path.empty() && stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() &&
-        (info.st_mode & 077) != 0)
-        chmod(path.c_str(), info.st_mode & 0700);
+    if (fstat(folder, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+        fchmod(folder, info.st_mode & 0700);
+    close(folder);
     return path;
 }
 
@@ -128,28 +124,25 @@ std::string UserRuntimeFolder() {
         if (cache.empty()) return {};
         path = cache + "/run";
     }
-    auto slash = path.rfind('/');
-    if (slash > 0 && !MakeFolders(path.substr(0, slash))) return {};
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    // lstat: in a shared folder such as /tmp another user could have planted a link or a
-    // folder of their own under this name; local sockets must not be placed there.
+    // The folder above is reached (and made) by the walk; the folder itself must be no link at
+    // all: in a shared folder such as /tmp another user could have planted a link or a folder of
+    // their own under this name, and local sockets must not be placed there.
+    WalkedPath at;
+    if (!WalkPath(path, &at, WALK_MAKE_FOLDERS | WALK_LAST_NAME_ITSELF)) return {};
+    if (mkdirat(at.Folder(), at.Name().c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+        return {};
     if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) return {};
     return path;
 }
 
 std::string FolderOpenToOthers(const std::string& folder) {
-    char resolved[PATH_MAX];
-    if (folder.empty() || !realpath(folder.c_str(), resolved)) return "";
-    // Walked up from the real path: only the folders the files are really in matter here, and
-    // one that cannot be looked at is no reason to warn.
-    for (std::string current = resolved;;) {
-        struct stat info {};
-        if (stat(current.c_str(), &info) != 0) return "";
-        if (std::string why = FolderStatusRefusal(current, info); !why.empty()) return why;
-        if (current == "/") return "";
-        const size_t up = current.rfind('/');
-        current = up == 0 ? "/" : current.substr(0, up);
-    }
+    if (folder.empty()) return "";
+    // The folders are judged as the writers' walk meets them, links followed by its rule: the
+    // open folder named is the one a link sits in, not where the link leads. One that cannot be
+    // reached is no reason to warn of those beyond it.
+    WalkedPath at;
+    WalkIntoFolder(folder, &at);
+    return at.OpenFolderReason();
 }

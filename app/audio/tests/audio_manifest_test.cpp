@@ -10,8 +10,10 @@
 #include "shell/generic_report_view.h"
 
 #include "dravik/scan_app.h"
+#include "testing/file_contents.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "win/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -297,6 +299,51 @@ TEST_F(AudioManifestTest, APlayClickSendsThePlayerToTheSegmentAndEditsReachTheFi
     EXPECT_EQ(header.bytes[wlseg_field::Text1.offset + 8], 0);
     view->m_pPlayer = nullptr;
     player.DestroyWindow();
+}
+
+// Another user, who may write the documents folder, put a link there under a recording's name,
+// leading to a recording of the user's. The catalog shows it (reading follows links), but an edit
+// made in place is not written through the link: the recording it leads to keeps every byte, and
+// the operator reads once of the open documents folder.
+TEST_F(AudioManifestTest, AnEditIsNeverWrittenThroughAnotherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    const std::string mine = home_.PathInside("mine/Theirs.qwq");
+    Append(mine, {{155475000, kNow - 3600}});
+    const std::string before = FileContents(mine);
+    const std::string link = docs + "/Theirs.qwq";
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    const std::string documents = docs.substr(0, docs.find_last_not_of('/') + 1);
+    ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
+    DialogRecorder boxes;
+    CAudioManifest* view = Make();
+    view->SetScope(manifest_code::AllRecorded, 0);
+    CXTPReportControl& report = view->GetReportCtrl();
+    CXTPReportRow* row = nullptr;
+    for (int i = 0; i < report.GetRows()->GetCount() && !row; ++i) {
+        auto* item = dynamic_cast<CAudioManifestItem*>(report.GetRows()->GetAt(i)->GetRecord());
+        if (item && item->m_path == link) row = report.GetRows()->GetAt(i);
+    }
+    ASSERT_NE(row, nullptr) << "the linked recording is shown";
+    auto* record = dynamic_cast<CAudioManifestItem*>(row->GetRecord());
+    static_cast<CGenericReportTextItem*>(record->GetItem(1))->SetValue("Planted, text, here");
+    XTP_NM_REPORTRECORDITEM notify{};
+    notify.hdr.idFrom = 100;
+    notify.hdr.code = NM_REPORT_VALUECHANGED;
+    notify.pRow = row;
+    notify.pColumn = view->m_columns[manifest_column::Info];
+    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    EXPECT_TRUE(FileContents(mine) == before) << "the recording the link leads to keeps every byte";
+    EXPECT_FALSE(boxes.MessageBeeps().empty()) << "the refused edit is heard";
+    QCoreApplication::sendPostedEvents();
+    int told = 0;
+    for (const DialogRecorder::Box& box : boxes.Boxes())
+        if (box.caption == "Files") {
+            ++told;
+            EXPECT_NE(box.text.find("Files in \"" + documents + "\""), std::string::npos) << box.text;
+        }
+    EXPECT_EQ(told, 1);
 }
 
 TEST(AudioManifestCells, LengthsAndTheDateRangesWholeDays) {

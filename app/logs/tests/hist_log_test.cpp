@@ -10,6 +10,8 @@
 #include "dravik/dbase_table.h"
 #include "win/dialogs.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -23,6 +25,15 @@
 namespace {
 
 using namespace history_log_test;
+
+std::vector<DialogRecorder::Box> BoxesCaptioned(const DialogRecorder& boxes, const std::string& caption) {
+    // The notices wait for the event loop.
+    QCoreApplication::sendPostedEvents();
+    std::vector<DialogRecorder::Box> shown;
+    for (const DialogRecorder::Box& box : boxes.Boxes())
+        if (box.caption == caption) shown.push_back(box);
+    return shown;
+}
 
 TEST_F(LogTest, EachEntryBecomesTheExactLinesOfTheTextAndCommaForms) {
     struct Case {
@@ -246,13 +257,15 @@ TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
 }
 
 // Another user, who may write the documents folder, put a link under each form's name, leading
-// to a file of the user's. No form is written through it: each is named once, and the file the
-// link leads to keeps every byte.
+// to a file of the user's. No form is written through it: each is named once with the link, and
+// the file the link leads to keeps every byte.
 TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
     const std::string mine = home_.Root() + "/mine/";
     std::filesystem::create_directories(mine);
     ASSERT_EQ(app_->CreateDBaseFile((mine + "table.dbf").c_str(), HistoryLogDbf, kHistoryFieldsWithoutGps, 0),
               0);
+    const std::string documents = OpenDocumentsFolder();
     const std::pair<const char*, const char*> forms[] = {{"LINK Log.txt", "text.txt"},
                                                          {"LINK Log.csv", "comma.csv"},
                                                          {"LINK Log.bin", "binary.bin"},
@@ -262,6 +275,7 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
         if (std::string(target) != "table.dbf") std::ofstream(mine + target) << "the user's own file\n";
         before.push_back(FileContents(mine + target));
         ASSERT_EQ(::symlink((mine + target).c_str(), Doc(name).c_str()), 0);
+        ASSERT_EQ(::lchown(Doc(name).c_str(), 4242, 4242), 0);
     }
     Enable("LINK", {"ASCII", "Comma", "Binary", "Database"});
     DialogRecorder boxes;
@@ -272,16 +286,58 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
         log.LogEntry("Veltrim", &rig_, record, "Tower");
         log.Stop();
     }
-    const std::vector<DialogRecorder::Box> shown = boxes.Boxes();
+    const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
     ASSERT_EQ(shown.size(), std::size(forms)) << "each form named once";
     for (size_t i = 0; i < std::size(forms); ++i) {
         SCOPED_TRACE(forms[i].first);
         EXPECT_NE(shown[i].text.find(Doc(forms[i].first)), std::string::npos) << shown[i].text;
-        EXPECT_NE(shown[i].text.find("a symbolic link is at its name"), std::string::npos) << shown[i].text;
+        EXPECT_NE(shown[i].text.find("the symbolic link \"" + Doc(forms[i].first) + "\""), std::string::npos)
+            << shown[i].text;
         EXPECT_TRUE(FileContents(mine + forms[i].second) == before[i])
             << "the file it leads to keeps every byte";
         EXPECT_TRUE(std::filesystem::is_symlink(Doc(forms[i].first)));
     }
+    const std::vector<DialogRecorder::Box> folders = BoxesCaptioned(boxes, "Files");
+    ASSERT_EQ(folders.size(), 1u) << "the open folder is told once";
+    EXPECT_NE(folders[0].text.find("\"" + documents + "\" belongs to another user"), std::string::npos)
+        << folders[0].text;
+}
+
+// The forms' files are named in a folder below the documents, and another user put a link under
+// that folder's name, leading to a folder of the user's. No form is made there (nor the folder's
+// own folders), each form is named with the link, and the operator reads once of the open
+// documents folder, not of the folder the link leads to.
+TEST_F(LogTest, ALinkAtAFolderOnALogsWayIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    const std::string mine = home_.Root() + "/mine";
+    std::filesystem::create_directories(mine);
+    const std::string documents = OpenDocumentsFolder();
+    const std::string sub = Doc("sub");
+    ASSERT_EQ(::symlink(mine.c_str(), sub.c_str()), 0);
+    ASSERT_EQ(::lchown(sub.c_str(), 4242, 4242), 0);
+    const char* keys[] = {"ASCII", "Comma", "Binary", "Database"};
+    const char* names[] = {"sub/FOLDER Log.txt", "sub/FOLDER Log.csv", "sub/deeper/FOLDER Log.bin",
+                           "sub/FOLDER Log.dbf"};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        app_->WriteProfileStringA("FOLDER", (std::string("Log") + keys[i] + "File").c_str(), names[i]);
+    Enable("FOLDER", {"ASCII", "Comma", "Binary", "Database"});
+    DialogRecorder boxes;
+    {
+        CHistLog log;
+        log.Start("FOLDER");
+        scan_history_record record = Record();
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+        log.Stop();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(mine)) << "nothing is made where the link leads";
+    const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+    ASSERT_EQ(shown.size(), std::size(names)) << "each form named once";
+    for (const DialogRecorder::Box& box : shown)
+        EXPECT_NE(box.text.find("the symbolic link \"" + sub + "\""), std::string::npos) << box.text;
+    const std::vector<DialogRecorder::Box> folders = BoxesCaptioned(boxes, "Files");
+    ASSERT_EQ(folders.size(), 1u) << "the open folder is told once";
+    EXPECT_NE(folders[0].text.find("Files in \"" + documents + "\""), std::string::npos) << folders[0].text;
+    EXPECT_EQ(folders[0].text.find(mine), std::string::npos) << "not the folder the link leads to";
 }
 
 TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {

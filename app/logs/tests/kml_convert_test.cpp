@@ -36,6 +36,9 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // A history log line with GPS columns (16 fields, 17 with an ID).
@@ -248,6 +251,32 @@ TEST_F(KmlConvertTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
     boxes.Clear();
     EXPECT_TRUE(convert.Convert());
     EXPECT_EQ(Folders(FileContents(destination)).size(), 40u);
+}
+
+// The export names a folder below the documents, and someone else's link sits under that
+// folder's name in the open documents folder, leading to a folder of the user's: neither the
+// folders of the export nor the export are made there, and the refusal names the link.
+TEST_F(KmlConvertTest, AnExportIsNeverWrittenThroughALinkAtAFolderOnTheWay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    const std::string mine = home_.PathInside("mine/x");
+    const std::string mineFolder = mine.substr(0, mine.size() - 2);
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
+    const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+    Write("log.csv", HistoryLine(145500000, -70, "Point", 38.0, -77.0));
+    const std::string sub = documents + "/exports";
+    ASSERT_EQ(::symlink(mineFolder.c_str(), sub.c_str()), 0);
+    ASSERT_EQ(::lchown(sub.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
+    convert.m_source = "log.csv";
+    convert.m_destination = sub + "/made/out.kml";
+    EXPECT_FALSE(convert.Convert());
+    EXPECT_TRUE(std::filesystem::is_empty(mineFolder)) << "nothing is made where the link leads";
+    bool refused = false;
+    for (const DialogRecorder::Box& box : boxes.Boxes())
+        refused |= box.caption == "Unable to Create Output File" &&
+                   box.text.find("the symbolic link \"" + sub + "\"") != std::string::npos;
+    EXPECT_TRUE(refused) << (boxes.Boxes().empty() ? std::string("no box") : boxes.Boxes().back().text);
 }
 
 TEST_F(KmlConvertTest, TheDistanceFilterMeasuresFromTheLastKeptPointAcrossFolders) {

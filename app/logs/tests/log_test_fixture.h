@@ -23,6 +23,9 @@
 #include <initializer_list>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace history_log_test {
 
 inline constexpr uint32_t kStart = 1735787045; // 2025-01-02 03:04:05 UTC
@@ -76,6 +79,15 @@ protected:
         }
     }
     std::string Doc(const std::string& name) { return app_->MakeDocPath(name); }
+    // Gives the documents folder to another user, who lets everybody write it (only root can);
+    // answers its path.
+    std::string OpenDocumentsFolder() {
+        const std::string folder = Doc("");
+        const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+        EXPECT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+        EXPECT_EQ(::chmod(documents.c_str(), 0777), 0);
+        return documents;
+    }
     // A table `name` in the documents with the first `count` of `fields`; returns the name.
     std::string MakeTable(const std::string& name, const od_fld* fields, int count) {
         const std::string path = Doc(name);

@@ -44,6 +44,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +97,21 @@ TEST_F(StartupTest, TheFirstRunCopiesTheSampleAndBuildsARigForEachItsReceivers) 
     EXPECT_EQ(RigNames(), (std::vector<std::string>{"SIMVHF-1@1", "SIMHF-2@2"}));
     for (Rig* rig : RigList())
         EXPECT_EQ(rig->radio->inUse, 255);
+}
+
+// Another user's link under the configuration's name, or in place of its folder, leading to a
+// place of the user's: the sample is not copied through it, and nothing is made where it leads.
+TEST_F(StartupTest, TheSampleIsNeverCopiedThroughAnotherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string mine = home_.PathInside("mine/x");
+    const std::string mineFolder = mine.substr(0, mine.size() - 2);
+    const std::string config = home_.Root() + "/config";
+    std::filesystem::remove_all(config);
+    ASSERT_EQ(::symlink(mineFolder.c_str(), config.c_str()), 0);
+    ASSERT_EQ(::lchown(config.c_str(), 4242, 4242), 0);
+    app.ConfigurationFile();
+    EXPECT_TRUE(std::filesystem::is_empty(mineFolder)) << "nothing is made where the link leads";
+    EXPECT_TRUE(std::filesystem::is_symlink(config));
 }
 
 TEST_F(StartupTest, AnExistingConfigurationIsNeverOverwritten) {

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <ctime>
@@ -231,6 +232,26 @@ TEST_F(QueryThreadTest, ASecondRunWithinTheLimitComesFromTheCache) {
     second->Shutdown();
     EXPECT_EQ(server_.RequestCount(), 1u);
     EXPECT_EQ(fromNetwork, (std::vector<std::string>{"United States", "Canada"}));
+}
+
+// The cache's folder was opened to others, and a link put there under the account's folder name
+// leads to a folder of the user's: the answer still comes, but no cache file (nor folder) is
+// made where the link leads.
+TEST_F(QueryThreadTest, NoAnswerIsCachedThroughALinkSomeoneElseCouldHavePut) {
+    const std::string account = CacheFolderForAccount("alice");
+    const std::string cache = account.substr(0, account.rfind('/'));
+    const std::string mine = home_.Root() + "/mine";
+    ASSERT_TRUE(std::filesystem::create_directories(cache));
+    ASSERT_TRUE(std::filesystem::create_directories(mine));
+    ASSERT_EQ(::chmod(cache.c_str(), 0777), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), account.c_str()), 0);
+    CQueryThread* query = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(query->status, 0);
+    EXPECT_EQ(CountryNames(query->AnswerAs<Countries>()),
+              (std::vector<std::string>{"United States", "Canada"}));
+    query->Shutdown();
+    EXPECT_TRUE(std::filesystem::is_empty(mine)) << "nothing is made where the link leads";
+    EXPECT_TRUE(std::filesystem::is_symlink(account));
 }
 
 TEST_F(QueryThreadTest, TheCacheLimitCountsWholeDays) {

@@ -17,6 +17,7 @@
 #include "mfc/resources.h"
 #include "shell/rig.h"
 #include "testing/file_contents.h"
+#include "testing/refused_rename.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "testing/ui/status_message.h"
@@ -603,6 +604,29 @@ TEST_F(WizardTest, TheScanListCheckReplacesTheRigsListOnlyWhenTheRigTakesIt) {
     EXPECT_EQ(first->m_path, Doc("full.qwg"));
     EXPECT_EQ(first->m_typeCode, uint32_t(OBJECT_TYPE_GROUP));
     EXPECT_EQ(first->m_enabled, 255);
+}
+
+// In a documents folder others may change, someone else could put a file of their own under the
+// trial list's name once it was checked: the rig's list is the list tried, whatever the trial's
+// name holds by then, and the trial goes.
+TEST_F(WizardTest, TheRigsListIsTheListTriedWhateverTookTheTrialsName) {
+    const std::string list = Doc("Test VHF.qws");
+    WriteGroup(Doc("full.qwg"), 1, true);
+    Start(1, nullptr);
+    wizard->m_rig = vhf;
+    SwappedBeforeMove() = list + ".new";
+    const int checked = wizard->CheckGroupFile(Doc("full.qwg").c_str(), OBJECT_TYPE_GROUP);
+    SwappedBeforeMove().clear();
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(std::string(wizard->m_scanListName), list);
+    File made(list, FILE_MODE_READ, OBJECT_TYPE_ROSTER);
+    made.abandon();
+    auto* roster = dynamic_cast<Roster*>(made.GetObject());
+    ASSERT_NE(roster, nullptr) << FileContents(list);
+    auto* first = dynamic_cast<Slot*>(roster->List().front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_path, Doc("full.qwg"));
+    EXPECT_FALSE(std::filesystem::exists(list + ".new"));
 }
 
 TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {

@@ -8,6 +8,7 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -44,7 +45,7 @@ void EndAfterReset() {
 
 void ResetEverything(const char* file) {
     CScanApp* app = CScanApp::GetScanApp();
-    std::remove(file);
+    RemoveFile(file);
     const std::string key = "Software\\" + app->CompanyName() + "\\" + app->ProductName();
     app->DeleteRegTree(CProfileKey::CurrentUser(), key.c_str());
     // Open radios are closed the way the program closes them, each after its close-down

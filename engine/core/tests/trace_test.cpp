@@ -1,5 +1,6 @@
 #include "core/trace.h"
 #include "testing/file_contents.h"
+#include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/virtual_clock_fixture.h"
 
@@ -115,14 +116,23 @@ TEST_F(TraceTest, OpenFailureAndFullDiskAreAnsweredNotFatal) {
     EXPECT_EQ(trace_control(TRACE_OPEN, missing.c_str()), -1);
     EXPECT_EQ(trace_control(1, nullptr), 0);
     trace_write("AFTER", "failed open", 1);
+    // Only a regular file takes the trace: a device (or a FIFO, which would hold the engine) is
+    // refused at the open.
+    EXPECT_EQ(trace_control(TRACE_OPEN, "/dev/full"), -1);
 
-    ASSERT_EQ(trace_control(TRACE_OPEN, "/dev/full"), 1);
+    SmallFilesystem disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::string full = disk.Path("Engine.dmp");
+    ASSERT_EQ(trace_control(TRACE_OPEN, full.c_str()), 1);
+    disk.Fill();
     trace_write("FULL", "disk", 2);
     EXPECT_EQ(trace_control(1, nullptr), 1);
+    trace_control(TRACE_CLOSE, nullptr);
 }
 
 // The trace names the user's radios and settings: it is private, and a link planted at its name
-// does not make the engine create or append to a file elsewhere.
+// or at a folder's on its way, in a folder others may change, does not make the engine create or
+// append to a file elsewhere.
 TEST_F(TraceTest, IsPrivateAndNeverFollowsAPlantedLink) {
     ASSERT_EQ(trace_control(TRACE_OPEN, path_.c_str()), 1);
     trace_control(TRACE_CLOSE, nullptr);
@@ -130,11 +140,18 @@ TEST_F(TraceTest, IsPrivateAndNeverFollowsAPlantedLink) {
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+    const std::string shared = home_.Root() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
     const std::string target = home_.Root() + "/elsewhere.txt";
-    const std::string planted = home_.Root() + "/Planted.dmp";
+    const std::string planted = shared + "/Planted.dmp";
     ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
-    EXPECT_EQ(trace_control(TRACE_OPEN, planted.c_str()), -1);
-    EXPECT_NE(stat(target.c_str(), &info), 0) << "the link's target was created";
+    ASSERT_EQ(symlink(home_.Root().c_str(), (shared + "/sub").c_str()), 0);
+    for (const std::string& path : {planted, shared + "/sub/elsewhere.txt"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(trace_control(TRACE_OPEN, path.c_str()), -1);
+        EXPECT_NE(stat(target.c_str(), &info), 0) << "the link's target was created";
+    }
 }
 
 TEST_F(TraceTest, ALineTheDiskCannotTakeWholeIsTakenOut) {

@@ -396,9 +396,10 @@ TEST_F(AudioFileTest, ADeviceOrAFifoIsNeverOpened) {
     }
 }
 
-// A link put under a recording's name (by whoever may write the folder) is never recorded
+// A link put under a recording's name by whoever may write the folder is never recorded
 // through: the recording it leads to keeps every byte, and nothing is made where a link to
-// nothing leads. Playing follows links, as the user's own may lead to their recordings.
+// nothing leads. Playing follows links, and so does recording through the user's own link in
+// the user's own folder.
 TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
     const std::string mine = home_.DataPath("mine.wav");
     {
@@ -407,9 +408,12 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
     }
     const std::string before = FileContents(mine);
     const std::string missing = home_.DataPath("missing.wav");
+    const std::string shared = home_.DataPath("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
     for (const std::string& target : {mine, missing}) {
         SCOPED_TRACE(target);
-        const std::string link = home_.DataPath("link.wav");
+        const std::string link = shared + "/link.wav";
         std::filesystem::remove(link);
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         CAudioFile file;
@@ -421,8 +425,45 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
     const std::string link = home_.DataPath("link.wav");
     std::filesystem::remove(link);
     ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    {
+        CAudioFile player;
+        EXPECT_EQ(player.Open(link, PcmFormat(8000, 8), true), AUDIO_FILE_OK)
+            << "played through the user's link";
+    }
+    CAudioFile recorder;
+    EXPECT_EQ(recorder.Open(link, PcmFormat(8000, 8), false), AUDIO_FILE_OK)
+        << "recorded through the user's own link in the user's own folder";
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A link at a folder's name on the way, in a folder others may change, leading to a folder of
+// the user's: no recording is made there, and an existing one is not opened for writing.
+TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALinkAtAFolderOnTheWay) {
+    const std::string shared = home_.DataPath("shared");
+    const std::string mine = home_.DataPath("mine");
+    for (const std::string& folder : {shared, mine})
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    {
+        CAudioFile file;
+        ASSERT_EQ(file.Open(mine + "/kept.wav", PcmFormat(8000, 8), false), AUDIO_FILE_OK);
+    }
+    const std::string before = FileContents(mine + "/kept.wav");
+    const std::string sub = shared + "/sub";
+    ASSERT_EQ(::symlink(mine.c_str(), sub.c_str()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(sub.c_str(), 4242, 4242), 0);
+    }
+    for (const char* name : {"kept.wav", "new.wav"}) {
+        SCOPED_TRACE(name);
+        CAudioFile file;
+        EXPECT_EQ(file.Open(sub + "/" + name, PcmFormat(8000, 8), false), AUDIO_FILE_E_OPEN);
+    }
+    EXPECT_FALSE(std::filesystem::exists(mine + "/new.wav")) << "nothing is made where the link leads";
+    EXPECT_TRUE(FileContents(mine + "/kept.wav") == before);
     CAudioFile player;
-    EXPECT_EQ(player.Open(link, PcmFormat(8000, 8), true), AUDIO_FILE_OK) << "played through the user's link";
+    EXPECT_EQ(player.Open(sub + "/kept.wav", PcmFormat(8000, 8), true), AUDIO_FILE_OK)
+        << "playing follows links";
 }
 
 TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -855,7 +857,7 @@ TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
         }
     }
     EXPECT_STREQ(FileStatusText(FILE_LINK_AT_NAME),
-                 "a symbolic link is at the file's name, and links there are not followed");
+                 "a symbolic link on the way to the file could be someone else's, and is not followed");
 
     // The folder's own files are written as ever, under their own names.
     const std::string own = (shared / "own.qwg").string();
@@ -871,6 +873,93 @@ TEST_F(ObjectFileTest, ALinkUnderAFilesNameIsNeverWrittenThrough) {
             << box.text;
     }
     EXPECT_EQ(told, 1) << "the open folder is told once";
+}
+
+// Another user's link at a folder's name on the way, in a folder others may change, leading to
+// a folder of the user's: no journal, group or file set aside is made or changed there, and the
+// operator hears of the open folder that holds the link, not of the folder it leads to.
+TEST_F(ObjectFileTest, ALinkAtAFolderOnTheWayIsNeverWrittenThrough) {
+    const fs::path shared = dir_ / "open documents";
+    const fs::path mine = dir_ / "the user's own";
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0) << "open to all, without the sticky bit";
+    const std::string groupBytes = Bytes(*samples::Group(1, 1));
+    std::ofstream(mine / "x.qwg", std::ios::binary) << groupBytes;
+    const fs::path link = shared / "sub";
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    }
+    const std::string via = (link / "x.qwg").string();
+    const std::string fresh = (link / "new.qwg").string();
+    const std::string journal = (link / "radio_20250103.qwj").string();
+    DialogRecorder boxes;
+    EXPECT_EQ(WriteObjectFile(via, *samples::Group(2, 2)), FILE_LINK_AT_NAME);
+    EXPECT_EQ(WriteObjectFile(fresh, *samples::Group(2, 2)), FILE_LINK_AT_NAME);
+    {
+        File record(journal, FILE_MODE_CREATE);
+        if (!record.GetObject()) record.SetObject(samples::Journal(0).release());
+        EXPECT_EQ(record.Append(*std::unique_ptr<Log>(samples::NewLog(1))), FILE_LINK_AT_NAME);
+        record.abandon();
+    }
+    std::string keptAs;
+    EXPECT_EQ(SetFileAside(via, &keptAs), FILE_LINK_AT_NAME);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mine))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"x.qwg"}) << "nothing is made or moved where the link leads";
+    EXPECT_TRUE(FileContents((mine / "x.qwg").string()) == groupBytes) << "the file there keeps every byte";
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    int told = 0;
+    for (const DialogRecorder::Box& box : boxes.Boxes()) {
+        if (box.caption != "Files") continue;
+        ++told;
+        EXPECT_NE(box.text.find("Files in \"" + shared.string() + "\" could be changed by someone else"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_EQ(box.text.find(mine.string()), std::string::npos) << "not the folder the link leads to";
+    }
+    EXPECT_EQ(told, 1) << "the open folder is told once";
+}
+
+// The user's own link, in the user's own folder, to a group kept on another disk: it is saved
+// and appended to where the link leads, and the link stays.
+TEST_F(ObjectFileTest, TheUsersOwnLinkInTheUsersOwnFolderIsFollowed) {
+    const fs::path documents = dir_ / "documents";
+    const fs::path disk = dir_ / "other disk";
+    fs::create_directories(documents);
+    fs::create_directories(disk);
+    ASSERT_EQ(::chmod(documents.c_str(), 0700), 0);
+    const std::string group = (disk / "R8500_VHFSample.qwg").string();
+    const std::string journal = (disk / "radio_20250103.qwj").string();
+    const fs::path groupLink = documents / "R8500_VHFSample.qwg";
+    const fs::path journalLink = documents / "radio_20250103.qwj";
+    ASSERT_EQ(::symlink(group.c_str(), groupLink.c_str()), 0);
+    ASSERT_EQ(::symlink(journal.c_str(), journalLink.c_str()), 0);
+    // And a folder of the documents that is the user's link to the other disk.
+    ASSERT_EQ(::symlink(disk.c_str(), (documents / "disk").c_str()), 0);
+
+    ASSERT_EQ(WriteObjectFile(groupLink.string(), *samples::Group(1, 1)), FILE_OK);
+    EXPECT_TRUE(FileContents(group) == Bytes(*samples::Group(1, 1)));
+    ASSERT_EQ(WriteObjectFile(groupLink.string(), *samples::Group(2, 2)), FILE_OK) << "and saved again";
+    EXPECT_TRUE(FileContents(group) == Bytes(*samples::Group(2, 2)));
+    ASSERT_EQ(WriteObjectFile((documents / "disk" / "other.qwg").string(), *samples::Group(1, 1)), FILE_OK);
+    EXPECT_TRUE(fs::exists(disk / "other.qwg"));
+    {
+        File record(journalLink.string(), FILE_MODE_CREATE);
+        record.SetObject(samples::Journal(0).release());
+        EXPECT_EQ(record.Append(*std::unique_ptr<Log>(samples::NewLog(1))), FILE_OK);
+        record.abandon();
+    }
+    File read(journal, FILE_MODE_READ);
+    read.abandon();
+    ASSERT_EQ(read.Status(), FILE_OK);
+    EXPECT_EQ(read.GetObject()->List().size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(groupLink));
+    EXPECT_TRUE(fs::is_symlink(journalLink));
 }
 
 TEST_F(ObjectFileTest, AbandonedAndDetachedRecordsWriteNothing) {

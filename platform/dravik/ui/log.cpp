@@ -153,10 +153,10 @@ std::string CLog::OutputPath(int form) const {
 }
 
 void CLog::ReportFailure(const std::string& path, int error, int line) {
-    // The reason is in words already; the number would only repeat it in hexadecimal.
-    const std::string why = error == ELOOP
-                                ? "a symbolic link is at its name, and links there are not followed"
-                                : std::strerror(error);
+    // The reason is in words already; the number would only repeat it in hexadecimal. A link
+    // refused on the way is named with why.
+    const std::string refusal = error == ELOOP ? LastAtomicWriteFailure() : std::string();
+    const std::string why = !refusal.empty() ? refusal : std::strerror(error);
     const std::string text = "The log file " + path + " cannot be written: " + why;
     CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
 }
@@ -168,13 +168,12 @@ void CLog::OpenForm(int form) {
         return;
     }
     const std::string path = OutputPath(form);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::FILE*& stream = Stream(form);
-    // Appended under its own name only: a link put there by whoever may write the folder is
-    // not followed (nor a FIFO waited on).
+    // Appended only where the writers' walk reaches the file: a link that whoever may write a
+    // folder on the way could have put there is not followed (nor a FIFO waited on).
     TellIfFolderOpenToOthers(path);
-    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, false);
+    MakeFolders(std::filesystem::path(path).parent_path().string());
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
     stream = fd >= 0 ? ::fdopen(fd, kForms[form].mode) : nullptr;
     if (!stream) {
         const int error = errno;
@@ -221,17 +220,16 @@ void CLog::Erase() {
     Stop();
     // A file that stays is named with its reason: the operator asked for it to go.
     std::string kept;
-    const auto remove = [&kept](const std::string& path) {
-        std::error_code error;
-        if (!std::filesystem::remove(path, error) && error)
-            kept += "\n" + path + ": " + std::strerror(error.value());
+    const auto erase = [&kept](const std::string& path) {
+        if (!RemoveFile(path) && errno != ENOENT)
+            kept += "\n" + path + ": " + (errno == ELOOP ? LastAtomicWriteFailure() : std::strerror(errno));
     };
     for (int form = 0; form < kLogFormCount; ++form) {
         const std::string current = OutputPath(form);
-        remove(current);
+        erase(current);
         const BYTE daily = m_outputs[size_t(form)].daily;
         m_outputs[size_t(form)].daily = 0;
-        if (OutputPath(form) != current) remove(OutputPath(form));
+        if (OutputPath(form) != current) erase(OutputPath(form));
         m_outputs[size_t(form)].daily = daily;
     }
     if (!kept.empty()) {
@@ -314,7 +312,7 @@ BOOL CLog::DBaseOpen() {
     m_databasePath = OutputPath(kLogDatabase);
     std::error_code ignored;
     if (!std::filesystem::exists(m_databasePath, ignored)) {
-        std::filesystem::create_directories(std::filesystem::path(m_databasePath).parent_path(), ignored);
+        MakeFolders(std::filesystem::path(m_databasePath).parent_path().string());
         if (!CreateDatabase()) {
             ReportFailure(m_databasePath, errno ? errno : EIO, __LINE__);
             return FALSE;

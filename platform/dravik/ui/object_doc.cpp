@@ -51,7 +51,7 @@ std::string StripOpenPrefix(const char* path) {
 // own words (the system's error text) where the status alone is general.
 void ReportFileFailure(const char* action, const std::string& path, int status, const char* advice) {
     std::string reason = FileStatusText(status);
-    if (status == FILE_WRITE_ERROR) {
+    if (status == FILE_WRITE_ERROR || status == FILE_LINK_AT_NAME) {
         const std::string detail = LastAtomicWriteFailure();
         if (!detail.empty()) reason += " (" + detail + ")";
     }

@@ -1,5 +1,6 @@
 #include "win/atomic_file.h"
 
+#include "testing/profile_faults.h"
 #include "testing/temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -216,7 +220,7 @@ TEST_F(AtomicFile, ALinkOfAnotherUserIsNotFollowed) {
     ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), 65534, gid_t(-1)), 0);
     EXPECT_FALSE(WriteFileAtomically(link, "two"));
-    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(LastAtomicWriteFailure(), "the symbolic link \"" + link + "\" belongs to another user");
     std::string read;
     ASSERT_TRUE(ReadWholeFile(real, read));
@@ -296,6 +300,150 @@ TEST_F(AtomicFile, TemporariesOfProcessesThatAreGoneAreRemoved) {
     std::vector<std::string> expected = {"Other.ini.tmp." + other.substr(14), "Veltrim.ini", alive};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+} // namespace
+
+namespace {
+
+// The kit's ways of writing, each answering whether it did.
+struct KitWrite {
+    const char* what;
+    std::function<bool(const std::string& path)> write;
+    bool needsFile; // acts on a file that is there
+};
+
+const KitWrite kKitWrites[] = {
+    {"a whole file", [](const std::string& path) { return WriteFileAtomically(path, "ours"); }, false},
+    {"a new whole file", [](const std::string& path) { return WriteNewFileAtomically(path, "ours"); }, false},
+    {"an append",
+     [](const std::string& path) {
+         const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+         if (fd < 0) return false;
+         const bool written = write(fd, "ours", 4) == 4;
+         close(fd);
+         return written;
+     },
+     false},
+    {"a folder", [](const std::string& path) { return MakeFolders(path + "/deeper"); }, false},
+    {"a removal", [](const std::string& path) { return RemoveFile(path); }, true},
+    {"a move", [](const std::string& path) { return RenameWithoutReplacing(path, path + ".moved"); }, true},
+};
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A link at a folder's name on the way is judged as one at the file's name: in a folder others
+// may change (or another user's), every way of writing is refused and nothing is made, changed,
+// moved or removed where it leads; the user's own link in the user's own folder is followed by
+// every one of them.
+TEST_F(AtomicFile, ALinkAtAFolderOnTheWayIsFollowedOnlyAsTheUsersOwn) {
+    const std::string root = home_.Root();
+    const std::string open = root + "/open", mine = root + "/mine", elsewhere = root + "/elsewhere";
+    for (const std::string& folder : {open, mine, elsewhere})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (open + "/sub").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (mine + "/to").c_str()), 0);
+    std::vector<std::string> refusedVia = {open + "/sub"};
+    if (geteuid() == 0) {
+        ASSERT_EQ(symlink(elsewhere.c_str(), (mine + "/theirs").c_str()), 0);
+        ASSERT_EQ(lchown((mine + "/theirs").c_str(), 4242, 4242), 0);
+        refusedVia.push_back(mine + "/theirs");
+    }
+    int n = 0;
+    for (const KitWrite& w : kKitWrites) {
+        SCOPED_TRACE(w.what);
+        const std::string name = "f" + std::to_string(++n);
+        if (w.needsFile) {
+            ASSERT_TRUE(WriteFileAtomically(elsewhere + "/" + name, "the user's"));
+        }
+        const std::vector<std::string> before = NamesIn(elsewhere);
+        for (const std::string& via : refusedVia) {
+            SCOPED_TRACE(via);
+            errno = 0;
+            EXPECT_FALSE(w.write(via + "/" + name));
+            EXPECT_EQ(errno, ELOOP);
+            EXPECT_NE(LastAtomicWriteFailure().find("the symbolic link \"" + via + "\""), std::string::npos)
+                << LastAtomicWriteFailure();
+            EXPECT_EQ(NamesIn(elsewhere), before) << "nothing made, moved or removed where the link leads";
+            if (w.needsFile) {
+                std::string kept;
+                ASSERT_TRUE(ReadWholeFile(elsewhere + "/" + name, kept));
+                EXPECT_EQ(kept, "the user's");
+            }
+        }
+        EXPECT_TRUE(w.write(mine + "/to/" + name)) << LastAtomicWriteFailure();
+        EXPECT_NE(NamesIn(elsewhere), before) << "done where the user's own link leads";
+    }
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(elsewhere + "/f1", read));
+    EXPECT_EQ(read, "ours");
+    struct stat info {};
+    ASSERT_EQ(lstat((mine + "/to").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+}
+
+// A nearly full disk, a file-size limit, a read-only file and a removed folder: the write
+// answers failure, the old file keeps every byte and a new file leaves nothing under its name;
+// once the fault is gone the same write is whole.
+TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
+    const std::string folder = home_.Root() + "/faults";
+    const std::string path = folder + "/Veltrim.conf";
+    const std::string fresh = folder + "/fresh.conf";
+    const std::string old = "[Settings]\nKept=1\n";
+    const std::string large(20000, 'n');
+    std::optional<SmallFilesystem> disk;
+    for (const ProfileFault& fault : ProfileFaults(disk, 4096)) {
+        SCOPED_TRACE(fault.what);
+        ASSERT_TRUE(MakeFolders(folder));
+        if (!fault.prepare(folder)) continue;
+        ASSERT_TRUE(WriteFileAtomically(path, old));
+        fault.make(folder);
+        // A read-only file refuses a new file only under its own name.
+        const bool readOnly = fault.reason == std::string("is read-only");
+        const bool replaced = WriteFileAtomically(path, large);
+        const std::string replaceFailure = LastAtomicWriteFailure();
+        const bool made = WriteNewFileAtomically(readOnly ? path : fresh, large);
+        std::string kept, leftFresh;
+        const bool oldThere = ReadWholeFile(path, kept);
+        const bool freshThere = ReadWholeFile(fresh, leftFresh);
+        const std::vector<std::string> names = NamesIn(folder);
+        fault.undo(folder);
+        EXPECT_FALSE(replaced);
+        EXPECT_FALSE(made);
+        EXPECT_NE(replaceFailure.find(fault.reason == std::string("cannot be made again") ? "is not a folder"
+                                                                                          : fault.reason),
+                  std::string::npos)
+            << replaceFailure;
+        EXPECT_FALSE(freshThere) << "nothing under the new name";
+        if (oldThere) {
+            EXPECT_EQ(kept, old) << "the old file keeps every byte";
+            for (const std::string& name : names)
+                EXPECT_EQ(name.find(".tmp."), std::string::npos) << "no temporary left: " << name;
+        }
+        if (disk) {
+            // The space is back: the same writes are whole.
+            EXPECT_TRUE(WriteFileAtomically(path, large)) << LastAtomicWriteFailure();
+            EXPECT_TRUE(WriteNewFileAtomically(fresh, large)) << LastAtomicWriteFailure();
+            for (const std::string& written : {path, fresh}) {
+                ASSERT_TRUE(ReadWholeFile(written, kept));
+                EXPECT_EQ(kept, large);
+            }
+        }
+        disk.reset();
+        RemoveFile(path);
+        RemoveFile(fresh);
+    }
 }
 
 } // namespace

@@ -413,15 +413,19 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777;
 }
 
-// A new configuration file may come to hold secrets: it is the user's alone. A planted link
-// at the lock's name is never followed; a linked configuration file keeps receiving changes.
+// A new configuration file may come to hold secrets: it is the user's alone. A link planted at
+// the lock's name, in a folder others may change, is never followed; the user's own linked
+// configuration file keeps receiving changes.
 TEST_F(PrivateProfile, FilesAndLocksAreTheUsersAndLinksAreHandledSafely) {
     ASSERT_TRUE(WritePrivateProfileStringA("Radio", "Port", "COM3", file_.c_str()));
     EXPECT_EQ(ModeOf(file_), 0600u);
     EXPECT_EQ(ModeOf(file_ + ".lock"), 0600u);
 
     const std::string elsewhere = folder_ + "/elsewhere";
-    const std::string planted = folder_ + "/planted.ini";
+    const std::string shared = folder_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    const std::string planted = shared + "/planted.ini";
     ASSERT_EQ(symlink(elsewhere.c_str(), (planted + ".lock").c_str()), 0);
     EXPECT_FALSE(WritePrivateProfileStringA("Radio", "Port", "COM4", planted.c_str()));
     EXPECT_FALSE(Get(elsewhere)) << "the link's target was created";

@@ -18,6 +18,7 @@
 #include "dravik/radio.h"
 #include "dravik/trimmed_text.h"
 #include "dravik/ui/band_list_dialog.h"
+#include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/mouse.h"
 #include "testing/ui/screenshot.h"
@@ -28,10 +29,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -394,6 +398,88 @@ TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     EXPECT_EQ(Text(view, kEzStart, 0), "");
     EXPECT_EQ(Edit(view, kEzTitle, 0, "ignored"), TRUE);
     EXPECT_EQ(dynamic_cast<Slot*>(view->Grid().EntryAt(0))->m_path, groupPath);
+}
+
+// In a documents folder another user may write, that user put links at the names the lists'
+// copies take, leading to a place of the user's: one to nothing there yet, one to a file of the
+// user's. No copy is written through them, the refusal is told with the link and the open
+// folder once, and the list is left as it is (no entry becomes a range without its copy).
+TEST_F(EzSearchTest, AListsCopyIsNeverWrittenThroughAnotherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string folder = app->MakeDocPath("");
+    const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+    Group group;
+    group.m_name = "Local";
+    const std::string groupPath = app->MakeDocPath("Local.qwg");
+    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    Roster roster;
+    auto* slot = new Slot;
+    slot->m_path = groupPath;
+    slot->m_enabled = 255;
+    roster.AddObject(slot);
+    const std::string mine = RadioProgramEnvironment::home->PathInside("mine/x");
+    const std::string mineFolder = mine.substr(0, mine.size() - 2);
+    const std::string usersFile = mineFolder + "/notes.txt";
+    std::ofstream(usersFile) << "the user's own notes\n";
+    // The program's other tests share the documents: they get them back closed, without the links.
+    struct Restore {
+        std::string documents;
+        std::vector<std::string> made;
+        ~Restore() {
+            for (const std::string& path : made)
+                std::filesystem::remove(path);
+            ::chown(documents.c_str(), ::geteuid(), ::getegid());
+            ::chmod(documents.c_str(), 0700);
+        }
+    } restore{documents, {}};
+    ASSERT_EQ(::chown(documents.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(documents.c_str(), 0777), 0);
+    struct Case {
+        const char* list;
+        std::string target;
+    } cases[] = {{"Shared One.qws", mineFolder + "/made.qws"}, {"Shared Two.qws", usersFile}};
+    dialogs.Clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string listPath = app->MakeDocPath(c.list);
+        const std::string link = listPath + ".bak";
+        restore.made.insert(restore.made.end(), {listPath, link});
+        ASSERT_EQ(WriteObjectFile(listPath, roster), FILE_OK);
+        const std::string listBytes = FileContents(listPath);
+        ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+        const bool targetThere = std::filesystem::exists(c.target);
+        const std::string targetBefore = targetThere ? FileContents(c.target) : std::string();
+
+        CEZSearchView* view = OpenEzSearch(listPath);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(std::filesystem::exists(c.target), targetThere) << "nothing is made where the link leads";
+        if (targetThere) {
+            EXPECT_TRUE(FileContents(c.target) == targetBefore) << "the file it leads to keeps every byte";
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        const auto boxes = dialogs.Boxes();
+        const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) {
+            return box.caption == "Cannot save" && box.text.find("\"" + link + "\"") != std::string::npos &&
+                   box.text.find("the symbolic link \"" + link + "\" belongs to another user") !=
+                       std::string::npos;
+        });
+        EXPECT_TRUE(told) << (boxes.empty() ? std::string("no box") : boxes.back().text);
+        auto* entry = dynamic_cast<Slot*>(view->Grid().EntryAt(0));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_path, groupPath) << "the list is left as it is";
+        EXPECT_TRUE(FileContents(listPath) == listBytes);
+        frame->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    int folderBoxes = 0;
+    for (const DialogRecorder::Box& box : dialogs.Boxes())
+        if (box.caption == "Files") {
+            ++folderBoxes;
+            EXPECT_NE(box.text.find("Files in \"" + documents + "\""), std::string::npos) << box.text;
+        }
+    EXPECT_EQ(folderBoxes, 1) << "the open folder is told once";
 }
 
 // A range that cannot be written for an entry is told with its file's name and the reason; the

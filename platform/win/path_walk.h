@@ -1,0 +1,71 @@
+// How the program reaches a place it is about to write, make, move or remove. The path is
+// walked name by name from the root, each folder held open as it is passed, so the write acts on
+// the folder that was judged and not on whatever the path names a moment later. A symbolic link
+// met on the way, at a folder's name as at the last name, is followed only as the user's own: it
+// belongs to the user or root, and the folder that holds it is closed to others
+// (FolderStatusRefusal). Any other link is refused: nobody can tell who put it there, and where
+// it leads may be a file of the user's or a place the user may write.
+//
+//   WalkedPath reached;
+//   if (!WalkPath(path, &reached, WALK_MAKE_FOLDERS)) return Fail(errno, WalkRefusal());
+//   int fd = openat(reached.Folder(), reached.Name().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+class WalkedPath {
+public:
+    WalkedPath() = default;
+    ~WalkedPath();
+    WalkedPath(WalkedPath&& other) noexcept;
+    WalkedPath& operator=(WalkedPath&& other) noexcept;
+    WalkedPath(const WalkedPath&) = delete;
+    WalkedPath& operator=(const WalkedPath&) = delete;
+
+    // The folder that holds the last name: a descriptor (O_PATH) for openat, mkdirat, renameat,
+    // unlinkat and fstatat; -1 before a walk reached it.
+    int Folder() const { return folder_; }
+    // The last name: never empty or ".." ("." only for WalkIntoFolder). What it names (if
+    // anything) is not judged here.
+    const std::string& Name() const { return name_; }
+    // The folder as the walk reached it, each link on the way replaced by where it leads: the
+    // place a message names.
+    const std::string& FolderPath() const { return folderPath_; }
+    std::string Path() const;
+    // The folder nearest the last name, of those the walk took a name from, that others could
+    // change (FolderStatusRefusal), and why; after a refused link, the folder that holds it when
+    // that one is open. Empty when there is none.
+    const std::string& OpenFolder() const { return openFolder_; }
+    const std::string& OpenFolderReason() const { return openFolderReason_; }
+
+private:
+    friend class PathWalker;
+    int folder_ = -1;
+    std::string name_;
+    std::string folderPath_;
+    std::string openFolder_;
+    std::string openFolderReason_;
+};
+
+enum WalkFlags : unsigned {
+    // Folders missing before the last name are made, each in the folder just judged (mode
+    // `folder_mode` less the umask).
+    WALK_MAKE_FOLDERS = 1,
+    // A link at the last name is the name itself, not followed: for removing or moving the name.
+    WALK_LAST_NAME_ITSELF = 2,
+};
+
+// Walks `path` (a relative one from the current folder) to the folder of its last name. false,
+// with errno and WalkRefusal(), when it cannot be reached: ELOOP for a link refused (or too many
+// links), ENOENT for a missing folder, ENOTDIR, EACCES, or EISDIR when the path names no name
+// inside a folder ("/", "x/.."). `reached` tells the open folders met up to where it stopped.
+bool WalkPath(const std::string& path, WalkedPath* reached, unsigned flags = 0, mode_t folder_mode = 0700);
+// Reaches the folder `path` names, itself: Folder() is that folder and Name() is ".". With
+// WALK_MAKE_FOLDERS it is made, with the folders above it, when missing.
+bool WalkIntoFolder(const std::string& path, WalkedPath* reached, unsigned flags = 0,
+                    mode_t folder_mode = 0700);
+// Why the calling thread's last walk failed, in words: the link refused and why, or the
+// name that could not be passed and the system's reason.
+std::string WalkRefusal();
