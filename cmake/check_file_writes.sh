@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Checks that the program writes, makes, moves and removes files only through its safe writers
+# (platform/win/atomic_file.h and the walk of platform/win/path_walk.h): every call in app/,
+# platform/, engine/ and gpib_server/ that opens a file for writing or makes, moves, removes or
+# changes a file or folder by its path is counted per file and kind, and each count must be the
+# one cmake/file_writes_allowed.txt gives with its reason. A new such call fails the check until
+# it goes through the writers or is listed with why it may stand; one listed that went is noted,
+# so the list stays the inventory. Tests (tests/ folders) are outside the check.
+#   check_file_writes.sh <checkout>          the check
+#   check_file_writes.sh <checkout> --list   every call found, file:line and kind
+#
+# What counts (comments left out):
+#   open openat creat           with a write, create, truncate or append flag, or with flags that
+#                               do not say O_RDONLY
+#   fopen freopen               with a mode that writes ("w", "a", "+") or one not spelt out
+#   mkdir mkdirat mkfifo mknod mkstemp mkostemp mkdtemp tmpfile rename renameat renameat2 link
+#   linkat symlink symlinkat unlink unlinkat rmdir chmod fchmodat chown lchown fchownat truncate
+#   utime utimensat, and remove(path) of one argument  (not as members: x.remove() is another)
+#   std::filesystem's copy, copy_file, copy_symlink, create_directory(ies), create_hard_link,
+#   create_symlink, create_directory_symlink, permissions, rename, remove, remove_all, resize_file
+#   ofstream fstream, QSaveFile QTemporaryFile QTemporaryDir QLockFile QSettings, QIODevice's
+#   WriteOnly ReadWrite Append Truncate NewOnly, QFile::remove rename copy link setPermissions
+#   resize, .mkdir .mkpath .rmdir .rmpath .removeRecursively .setPermissions .save, a process's
+#   output to a file, sf_open for writing, DBFCreate SHPCreate, DBFOpen other than "rb", and a
+#   socket bound to a path
+set -u
+cd "$1" || exit 1
+mode=${2:-check}
+command -v perl >/dev/null || { echo "perl is missing"; exit 1; }
+allowed=cmake/file_writes_allowed.txt
+[ -f "$allowed" ] || { echo "$allowed is missing"; exit 1; }
+sources=$(find app platform engine gpib_server \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) 2>/dev/null |
+          grep -v '/tests/' | sort)
+
+found=$(perl -0777 -ne '
+  my $text = $_;
+  # Comments go, their lines stay (so line numbers hold); strings stay, as modes live in them.
+  $text =~ s{("(?:\\.|[^"\\\n])*")|//[^\n]*|/\*.*?\*/}{ defined $1 ? $1 : ($& =~ s/[^\n]//gr) }gse;
+  my @found;
+  my $line_of = sub { 1 + (substr($text, 0, $_[0]) =~ tr/\n//) };
+  # The arguments of the call whose "(" ends at `$at`, up to its ")".
+  my $arguments = sub {
+    my ($at) = @_;
+    my ($depth, $i, $inString) = (1, $at, 0);
+    for (; $i < length($text) && $depth > 0; ++$i) {
+      my $c = substr($text, $i, 1);
+      if ($c eq "\"") { my $end = $i + 1; $end++ while $end < length($text) && (substr($text, $end, 1) ne "\"" || substr($text, $end - 1, 1) eq "\\"); $i = $end; next; }
+      $depth++ if $c eq "(";
+      $depth-- if $c eq ")";
+    }
+    return substr($text, $at, $i - $at - 1);
+  };
+  my $top_level_commas = sub {
+    my ($args) = @_;
+    $args =~ s/"(?:\\.|[^"\\])*"//g;
+    1 while $args =~ s/\([^()]*\)//g;
+    return ($args =~ tr/,//);
+  };
+  my $add = sub { push @found, [$line_of->($_[0]), $_[1]] };
+
+  while ($text =~ /(?<![\w.>:])(::)?(open|openat|creat)\s*\(/g) {
+    my ($global, $kind, $at, $end) = ($1, $2, $-[0], $+[0]);
+    my $args = $arguments->($end);
+    my $writes = $args =~ /\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b/;
+    my $reads = $args =~ /\bO_RDONLY\b/;
+    my $posix = $global || $args =~ /\bO_[A-Z]+\b|\.c_str\(\)/;
+    $add->($at, $kind) if $kind eq "creat" || $writes || ($posix && !$reads);
+  }
+  while ($text =~ /(?<![\w.>:])(?:std::|::)?(fopen|freopen)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    my $args = $arguments->($end);
+    my ($modeText) = $args =~ /,\s*"([^"]*)"\s*(?:,|$)/;
+    $add->($at, $kind) if !defined $modeText || $modeText =~ /[wa+]/;
+  }
+  while ($text =~ /(?<![\w.>:])(?:std::|::)?(mkdir|mkdirat|mkfifo|mknod|mkstemp|mkostemp|mkdtemp|tmpfile|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|chmod|fchmodat|chown|lchown|fchownat|truncate|utime|utimensat)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    # A declaration or a definition of a function of that name is no call.
+    next if substr($text, 0, $at) =~ /\b(?:int|bool|void|static|WORD|auto)\s*\z/;
+    $add->($at, $kind);
+  }
+  while ($text =~ /(?<![\w.>:])(?:std::|::)?remove\s*\(/g) {
+    my ($at, $end) = ($-[0], $+[0]);
+    $add->($at, "remove") if $top_level_commas->($arguments->($end)) == 0;
+  }
+  while ($text =~ /\b(?:filesystem|fs)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_hard_link|create_symlink|create_directory_symlink|permissions|rename|remove|remove_all|resize_file)\s*\(/g) {
+    $add->($-[0], "filesystem::$1");
+  }
+  while ($text =~ /^(?!\s*#).*?\b(?:std::)?(w?ofstream|w?fstream|QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b/mg) {
+    $add->($-[1], $1);
+  }
+  while ($text =~ /QIODevice::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b/g) { $add->($-[0], "QIODevice::$1") }
+  while ($text =~ /\bQFile::(remove|rename|copy|link|setPermissions|resize)\s*\(/g) { $add->($-[0], "QFile::$1") }
+  while ($text =~ /(?:\.|->)(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions|save)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    # A painter'"'"'s save() keeps its state, and takes nothing.
+    $add->($at, ".$kind") unless $kind eq "save" && $arguments->($end) =~ /^\s*$/;
+  }
+  while ($text =~ /\b(setStandardOutputFile|setStandardErrorFile)\s*\(/g) { $add->($-[0], $1) }
+  while ($text =~ /\bsf_open\s*\(/g) {
+    my ($at, $end) = ($-[0], $+[0]);
+    $add->($at, "sf_open") if $arguments->($end) !~ /\bSFM_READ\b/;
+  }
+  while ($text =~ /\b(DBFCreate\w*|SHPCreate\w*)\s*\(/g) { $add->($-[0], $1) }
+  while ($text =~ /\b(DBFOpen\w*|SHPOpen\w*)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    my $args = $arguments->($end);
+    $add->($at, $kind) unless $args =~ /^[^,]*,\s*"rb"\s*[,)]?/ && $args !~ /\?/;
+  }
+  while ($text =~ /(?<![\w.>:])(?:::)?bind\s*\(/g) {
+    my ($at, $end) = ($-[0], $+[0]);
+    $add->($at, "bind") if $arguments->($end) =~ /sockaddr/;
+  }
+  print "$ARGV:$_->[0]\t$_->[1]\n" for sort { $a->[0] <=> $b->[0] } @found;
+' $sources)
+
+if [ "$mode" = --list ]; then
+  printf '%s\n' "$found" | grep .
+  exit 0
+fi
+
+status=0
+# Counted per file and kind.
+counted=$(printf '%s\n' "$found" | grep . | sed 's/:[0-9]*\t/\t/' | sort | uniq -c | awk '{print $2 "\t" $3 "\t" $1}')
+listed=$(grep -v '^\s*#' "$allowed" | grep . | awk -F'\t' '{print $1 "\t" $2 "\t" $3}' | sort)
+bad=$(grep -v '^\s*#' "$allowed" | grep . | awk -F'\t' 'NF < 4 || $4 == "" || $3 !~ /^[0-9]+$/')
+[ -z "$bad" ] || { echo "$allowed: each line is file<TAB>kind<TAB>count<TAB>reason:"; echo "$bad"; status=1; }
+while IFS=$'\t' read -r file kind count; do
+  [ -n "$file" ] || continue
+  want=$(printf '%s\n' "$listed" | awk -F'\t' -v f="$file" -v k="$kind" '$1 == f && $2 == k {print $3}')
+  if [ -z "$want" ]; then
+    printf '%s\n' "$found" | awk -F'\t' -v f="$file" -v k="$kind" '{split($1, a, ":")} a[1] == f && $2 == k' |
+      while IFS=$'\t' read -r where what; do
+        echo "$where: $what writes outside the safe writers (platform/win/atomic_file.h); use them, or list it in $allowed with why"
+      done
+    status=1
+  elif [ "$count" -gt "$want" ]; then
+    echo "$file: $count $kind call(s), $allowed lists $want: use the safe writers, or bring the list up to date"
+    printf '%s\n' "$found" | awk -F'\t' -v f="$file" -v k="$kind" '{split($1, a, ":")} a[1] == f && $2 == k {print "  " $1}'
+    status=1
+  fi
+done <<<"$counted"
+# Fewer than listed is no fault (a call went through the writers), but the list is told.
+while IFS=$'\t' read -r file kind count; do
+  [ -n "$file" ] || continue
+  printf '%s\n' "$counted" | awk -F'\t' -v f="$file" -v k="$kind" '$1 == f && $2 == k {found = 1} END {exit !found}' ||
+    echo "note: $allowed lists $file $kind, which is no longer found: take it out"
+done <<<"$listed"
+
+[ "$status" -eq 0 ] && echo "$(printf '%s\n' "$found" | grep -c .) file-writing calls, each in $allowed with its reason"
+exit "$status"
