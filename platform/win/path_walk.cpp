@@ -82,6 +82,8 @@ WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
     folderPath_ = std::move(other.folderPath_);
     openFolder_ = std::move(other.openFolder_);
     openFolderReason_ = std::move(other.openFolderReason_);
+    firstOpenFolderReason_ = std::move(other.firstOpenFolderReason_);
+    refusedLink_ = std::move(other.refusedLink_);
     return *this;
 }
 
@@ -210,13 +212,15 @@ private:
             struct stat status {};
             if (fstat(folder.fd, &status) != 0)
                 folder.openBecause =
-                    "the folder \"" + folder.path + "\" cannot be looked at (" + std::strerror(errno) + ")";
+                    "the folder \"" + folder.path + "\" cannot be read (" + std::strerror(errno) + ")";
             else
                 folder.openBecause = FolderStatusRefusal(folder.path, status);
         }
         if (!folder.openBecause.empty()) {
             reached_->openFolder_ = folder.path;
             reached_->openFolderReason_ = folder.openBecause;
+            if (reached_->firstOpenFolderReason_.empty())
+                reached_->firstOpenFolderReason_ = folder.openBecause;
         }
         return folder.openBecause;
     }
@@ -237,10 +241,12 @@ private:
         }
         if (status.st_uid != geteuid() && status.st_uid != 0) {
             close(link);
+            reached_->refusedLink_ = entry;
             return Refuse(ELOOP, "the symbolic link \"" + entry + "\" belongs to another user");
         }
         if (!folderOpen.empty()) {
             close(link);
+            reached_->refusedLink_ = entry;
             return Refuse(ELOOP, "the symbolic link \"" + entry + "\" is not followed: " + folderOpen);
         }
         std::vector<char> buffer(size_t(status.st_size > 0 ? status.st_size : 255) + 1);

@@ -39,6 +39,11 @@ public:
     // that one is open. Empty when there is none.
     const std::string& OpenFolder() const { return openFolder_; }
     const std::string& OpenFolderReason() const { return openFolderReason_; }
+    // Why the first folder from the root that the walk took a name from could be changed by
+    // others; "" when none could. A reader that trusts nothing such a folder holds stops there.
+    const std::string& FirstOpenFolderReason() const { return firstOpenFolderReason_; }
+    // The link the walk refused, as it met it; "" when it refused none.
+    const std::string& RefusedLink() const { return refusedLink_; }
 
 private:
     friend class PathWalker;
@@ -47,6 +52,8 @@ private:
     std::string folderPath_;
     std::string openFolder_;
     std::string openFolderReason_;
+    std::string firstOpenFolderReason_;
+    std::string refusedLink_;
 };
 
 enum WalkFlags : unsigned {
