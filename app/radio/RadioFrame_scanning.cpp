@@ -241,11 +241,12 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                     m_notAnswering = true;
                     if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
                 }
-                // Named: radios lost together each tell of their own failed start.
+                // Named, and over this window: radios lost together each tell of their own
+                // failed start where it is seen.
                 const std::string what = rig->name + ": Engine Open";
                 CScanApp::GetScanApp()->ErrorMessage(status == kToneReaderTimeoutStatus ? "Decoder" : "Radio",
                                                      what.c_str(), kTraceSource, __LINE__, int(status),
-                                                     MB_ICONERROR);
+                                                     MB_ICONERROR, m_hWnd);
             }
             return;
         }

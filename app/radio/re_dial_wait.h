@@ -20,7 +20,6 @@ inline constexpr UINT WM_REDIAL_WAIT_OVER = 0x7E40;
 class CReDialWait : public CDialog {
 public:
     explicit CReDialWait(std::string name, CWnd* parent = nullptr);
-    ~CReDialWait() override;
 
     BOOL OnInitDialog() override;
     int Counter() const { return m_counter; }
@@ -30,8 +29,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void PlaceClearOfOtherWaits();
-
     std::string m_name;
     int m_counter = 0;
 };

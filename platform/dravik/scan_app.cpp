@@ -236,7 +236,7 @@ std::string CScanApp::RemoveDocPath(const std::string& path) const {
 }
 
 int CScanApp::ErrorMessage(const char* title, const char* text, const char* source, int line, int status,
-                           UINT flags) {
+                           UINT flags, HWND owner) {
     Trace(source ? source : "", line);
     std::string message = text ? text : "";
     char detail[96];
@@ -252,7 +252,7 @@ int CScanApp::ErrorMessage(const char* title, const char* text, const char* sour
         std::snprintf(detail, sizeof detail, "\n(%s, line %d)", source, line);
         message += detail;
     }
-    return MessageBoxA(0, message.c_str(), title ? title : "", flags);
+    return MessageBoxA(owner, message.c_str(), title ? title : "", flags);
 }
 
 void CScanApp::GlobalAudioSettings() {

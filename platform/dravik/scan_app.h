@@ -127,9 +127,10 @@ public:
 
     // A failure shown to the operator: a message box with `title` as caption, the text, the
     // status (omitted when 0) and where it arose (source name and line), with the box flags
-    // given (MB_ICONERROR and the like). The source is traced as well. Answers the button.
+    // given (MB_ICONERROR and the like), owned by `owner` (the window it is about, over which it
+    // opens; none: the main window). The source is traced as well. Answers the button.
     int ErrorMessage(const char* title, const char* text, const char* source, int line, int status,
-                     UINT flags);
+                     UINT flags, HWND owner = 0);
     // Non-zero while a document named on the command line is being opened: windows that
     // would ask the operator something first stay quiet then.
     BOOL ParsePathName() const { return m_pathNameOpening; }

@@ -4,14 +4,18 @@
 #include "mfc/precompiled.h"
 
 #include "mfc/appearance.h"
+#include "mfc/frame.h"
 #include "mfc/win_app.h"
+#include "mfc/window_placement.h"
 #include "mfc/wnd.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 
 #include <chrono>
@@ -52,12 +56,32 @@ void KeepTitleWhole(QMessageBox& box) {
                   std::max(1, grid->columnCount()));
 }
 
+// A box about one window inside the main window (a radio window's failure) opens over that
+// window, as its other waits do, once the box knows its size; centred over the main window, the
+// boxes of windows that failed at once would lie one on the other.
+class BoxOverWindow : public QMessageBox {
+public:
+    BoxOverWindow(QWidget* parent, const QWidget* over) : QMessageBox(parent), over_(over) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (over_ && !event->spontaneous()) AfxPlaceOverWindow(this, over_);
+    }
+
+private:
+    QPointer<const QWidget> over_;
+};
+
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     QWidget* parent = nullptr;
-    if (CWnd* wnd = CWnd::FromHandlePermanent(owner); wnd && wnd->GetWidget())
+    const QWidget* over = nullptr;
+    if (CWnd* wnd = CWnd::FromHandlePermanent(owner); wnd && wnd->GetWidget()) {
         parent = wnd->GetWidget()->window();
+        if (dynamic_cast<CFrameWnd*>(wnd) && !wnd->GetWidget()->isWindow()) over = wnd->GetWidget();
+    }
     if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(parent);
+    BoxOverWindow box(parent, over);
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     box.setText(QString::fromLocal8Bit(text.c_str()));
     switch (type & MB_ICONMASK) {

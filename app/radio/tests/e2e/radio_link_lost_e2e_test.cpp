@@ -11,6 +11,7 @@
 #include "mfc/dialog.h"
 #include "mfc/refusal.h"
 #include "mfc/resources.h"
+#include "mfc/win_app.h"
 #include "radio/RadioFrame.h"
 #include "radio/model_views.h"
 #include "radio/opto_pcr_views.h"
@@ -31,7 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QRect>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -662,6 +667,113 @@ TEST_F(PulledCableTest, ARadiosFailureShowsWhileAnotherRadiosBoxIsStillUp) {
         EXPECT_NE(text.find("Engine Open"), std::string::npos) << text;
 
     CloseSecondAndPlugBothIn();
+}
+
+// The program's own boxes, shown with Qt, in place of the recorder's while a test looks at where
+// they show.
+class ProgramBoxes {
+public:
+    ProgramBoxes()
+        : box_(SetMessageBoxHook(nullptr)), messageBeep_(SetMessageBeepHook(nullptr)),
+          tone_(SetBeepHook(nullptr)) {
+        AfxInstallQtDialogHooks();
+    }
+    ~ProgramBoxes() {
+        SetMessageBoxHook(box_);
+        SetMessageBeepHook(messageBeep_);
+        SetBeepHook(tone_);
+    }
+
+private:
+    MessageBoxHook box_;
+    MessageBeepHook messageBeep_;
+    BeepHook tone_;
+};
+
+// Two radios lost at once, their failed starts told in the program's own boxes: each box sits
+// over the window whose radio it names, and neither hides the other (both went to the middle of
+// the main window, the second exactly over the first).
+class FailureBoxTest : public PulledCableTest {
+protected:
+    static QRect PlaceOf(const QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    }
+
+    // The two windows put at `first` and `second` (in the main window's client area), both
+    // cables pulled: the boxes of the failed starts, once both are up, are looked at and answered.
+    void ExpectEachFailureOverItsOwnWindow(const QRect& first, const QRect& second) {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(Scan());
+        ASSERT_NO_FATAL_FAILURE(OpenSecond());
+        frame->MoveWindow(first.x(), first.y(), first.width(), first.height());
+        other->MoveWindow(second.x(), second.y(), second.width(), second.height());
+        ProcessPendingEvents();
+        const std::map<std::string, QRect> windows = {{kRigName, PlaceOf(frame->GetWidget())},
+                                                      {kSecondRigName, PlaceOf(other->GetWidget())}};
+
+        struct Shown {
+            std::string text;
+            QRect place;
+        };
+        std::vector<Shown> shown;
+        {
+            ProgramBoxes programBoxes;
+            QTimer boxes;
+            QObject::connect(&boxes, &QTimer::timeout, [&] {
+                std::vector<QMessageBox*> up;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                        up.push_back(box);
+                if (up.size() < 2) return;
+                boxes.stop();
+                for (QMessageBox* box : up) {
+                    shown.push_back({box->text().toStdString(), box->frameGeometry()});
+                    box->accept();
+                }
+            });
+            boxes.start(10);
+            QTimer poll;
+            PullBoth(poll);
+            const bool both = RunUntil([&] { return !shown.empty(); }, 40000);
+            boxes.stop();
+            poll.stop();
+            ProcessPendingEvents();
+            ASSERT_TRUE(both) << "the two failures, up together";
+        }
+
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_FALSE(shown[0].place.intersects(shown[1].place))
+            << "one box covers the other: " << shown[0].place.x() << "," << shown[0].place.y() << " and "
+            << shown[1].place.x() << "," << shown[1].place.y();
+        std::vector<std::string> named;
+        for (const Shown& box : shown)
+            for (const auto& [name, window] : windows)
+                if (box.text.find(name + ": Engine Open") != std::string::npos) {
+                    named.push_back(name);
+                    EXPECT_TRUE(window.contains(box.place.center()))
+                        << name << "'s box at " << box.place.x() << "," << box.place.y()
+                        << " is not over its window";
+                }
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, (std::vector<std::string>{kRigName, kSecondRigName})) << "each box names its radio";
+
+        CloseSecondAndPlugBothIn();
+    }
+    // The screen's width halved, the windows' height.
+    static QSize Half() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return QSize(screen.width() / 2 - 20, screen.height() / 2);
+    }
+};
+
+TEST_F(FailureBoxTest, WindowsSideBySideEachShowTheirFailureOverThem) {
+    const QSize size = Half();
+    ExpectEachFailureOverItsOwnWindow(QRect(QPoint(0, 0), size), QRect(QPoint(size.width() + 20, 0), size));
+}
+
+TEST_F(FailureBoxTest, WindowsOneOverTheOtherShowBothFailures) {
+    const QSize size = Half();
+    ExpectEachFailureOverItsOwnWindow(QRect(QPoint(0, 0), size), QRect(QPoint(0, 0), size));
 }
 
 } // namespace
