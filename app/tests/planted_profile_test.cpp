@@ -1,8 +1,8 @@
 // A profile that someone other than the user could write, over two runs of the whole program on
 // one home: run 1 finds it open to others, the operator works and closes the main window; run 2
 // starts on what run 1 left. Neither run starts the mixer program it names, opens the page it
-// names or deletes the file it names, and the operator is told once. The same values in the
-// user's own profile are used as before.
+// names, deletes the file it names or keeps the account it gives, and the operator is told once.
+// The same values in the user's own profile are used as before.
 #include "program_fixture.h"
 
 #include "logs/enhancedlogview.h"
@@ -30,7 +30,7 @@ namespace {
 class PlantedProfileRunsTest : public TemporaryHomeTest {
 protected:
     // The profile as found, naming a mixer program, the reader's download page and the journal
-    // file, at `mode`.
+    // file, and giving a radio database account, at `mode`.
     void Plant(mode_t mode) {
         std::filesystem::create_directories(home_.ConfigPath("Brakken"));
         std::ofstream(mixer_) << "#!/bin/sh\n";
@@ -38,7 +38,8 @@ protected:
         std::ofstream(victim_) << "the operator's own document";
         std::ofstream(Profile()) << "[Audio]\nMixerCommand=" << mixer_ << " --planted\n"
                                  << "[SIMVHF-1_EnhancedLog]\nLogFile=" << victim_ << "\n"
-                                 << "[Settings]\nReaderDownloadPage=" << kPlantedPage << "\n";
+                                 << "[Settings]\nReaderDownloadPage=" << kPlantedPage << "\n"
+                                 << "[SystemBuilder]\nUserName=mallory\nPassword=planted\n";
         ASSERT_EQ(chmod(Profile().c_str(), mode), 0);
         // The sample configuration, with the manual in a program folder of the test's own.
         std::filesystem::copy_file(app.ProgramFolder() + "/samples/Veltrim.ini",
@@ -124,6 +125,8 @@ TEST_F(PlantedProfileRunsTest, NothingTheProfileNamesIsStartedOpenedOrDeletedInE
         for (const std::string& url : opened_)
             EXPECT_EQ(url.find("attacker.example"), std::string::npos) << url;
         EXPECT_EQ(FileContents(victim_), "the operator's own document");
+        EXPECT_EQ(app.GetProfileStringA("SystemBuilder", "UserName", ""), "") << "no stranger's account";
+        EXPECT_EQ(FileContents(Profile()).find("mallory"), std::string::npos) << FileContents(Profile());
         EXPECT_EQ(Notices().size(), 1u) << "told once";
         struct stat info {};
         ASSERT_EQ(stat(Profile().c_str(), &info), 0);
@@ -176,6 +179,7 @@ TEST_F(PlantedProfileRunsTest, TheSameValuesInTheUsersOwnProfileAreUsed) {
     Run();
     EXPECT_EQ(started_, std::vector<std::string>{mixer_ + " --planted"});
     EXPECT_NE(std::find(opened_.begin(), opened_.end(), kPlantedPage), opened_.end());
+    EXPECT_EQ(app.GetProfileStringA("SystemBuilder", "UserName", ""), "mallory");
     EXPECT_TRUE(Notices().empty());
     // Clear deletes the journal it shows, never the file "LogFile" names.
     EXPECT_EQ(FileContents(victim_), "the operator's own document");

@@ -6,9 +6,9 @@
 
 #include "win/atomic_file.h"
 #include "win/configured_program.h"
+#include "win/path_walk.h"
 
-#include <QDir>
-
+#include <cerrno>
 #include <set>
 
 #include <fcntl.h>
@@ -38,8 +38,12 @@ void ForgetProfilesAsFound() {
 ProfileFile::Identity ProfileFile::IdentityOf(const std::string& path) {
     Identity identity;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return identity;
+    if (stat(path.c_str(), &info) != 0) {
+        identity.error = errno;
+        return identity;
+    }
     identity = {true,
+                0,
                 S_ISREG(info.st_mode),
                 info.st_dev,
                 info.st_ino,
@@ -72,7 +76,7 @@ void ProfileFile::Refresh() {
     if (!refusal.empty()) {
         std::vector<QString> dropped;
         for (auto it = file_.begin(); it != file_.end();) {
-            if (!ProfileValueNamesAPlace(it->first, it->second)) {
+            if (!ProfileValueNeedsTrust(it->first, it->second)) {
                 ++it;
                 continue;
             }
@@ -80,6 +84,10 @@ void ProfileFile::Refresh() {
             it = file_.erase(it);
         }
         if (!dropped.empty()) SetAside(refusal, dropped);
+        // What the run wrote is not lost to a file put in its place: it waits for the next
+        // write again, under the changes that wait already.
+        for (const auto& [key, value] : written_)
+            changes_.emplace(key, value);
     }
     Merge();
 }
@@ -146,6 +154,8 @@ bool ProfileFile::Write(std::string* reason) {
     if (text.size() > kSettingsFileLimit)
         return fail("the settings would make \"" + path_ + "\" larger than a settings file may be");
     if (!WriteText(text)) return fail(LastAtomicWriteFailure());
+    for (auto& [key, value] : changes_)
+        written_[key] = std::move(value);
     changes_.clear();
     file_ = values_;
     identity_ = IdentityOf(path_);
@@ -173,14 +183,17 @@ void ProfileFile::Merge() {
 // The file as found goes under a name of its own, and the user's private copy without the
 // values dropped takes its place: they are not used again in any later run. A file that
 // cannot be read as settings is left as it is (it is never written); so is one that cannot
-// be moved, and the next start judges it again.
+// be moved, or one in a folder someone else could change, and the next start judges it again.
 void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString>& dropped) {
     std::string names;
     for (const QString& key : dropped)
         names += (names.empty() ? "" : ", ") + key.toStdString();
     std::string kept, notPutBack;
     std::string aside;
-    if (readError_.empty() && SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
+    // A copy is the user's alone only in a folder no one else can change: elsewhere the file is
+    // left as found, and what was dropped stays unused while it is read there.
+    if (readError_.empty() && PlaceRefusal().empty() &&
+        SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
         if (WriteText(SettingsFileText(file_))) {
             identity_ = IdentityOf(path_);
             kept = aside;
@@ -191,32 +204,57 @@ void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString
     TellSettingsSetAside(path_, refusal, names, kept, notPutBack);
 }
 
-void ProfileFile::KeepPrivate() const {
+std::string ProfileFile::PlaceRefusal() const {
     const size_t slash = path_.rfind('/');
-    if (slash == std::string::npos || slash == 0) return;
-    const std::string folder = path_.substr(0, slash);
-    QDir().mkpath(QString::fromStdString(folder));
+    if (slash == std::string::npos || slash == 0) return {};
+    // The user's own folder found open is closed first, as opened, never through a link: what
+    // is closed is what was looked at, whatever took the name meanwhile.
+    const int folderFd =
+        open(path_.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd >= 0) {
+        struct stat info {};
+        if (fstat(folderFd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+            fchmod(folderFd, info.st_mode & 0700);
+        close(folderFd);
+    }
+    // Every folder on the way to the name, as the writer walks it (the name itself not
+    // followed); one not made yet is the program's.
+    WalkedPath at;
+    const bool reached = WalkPath(path_, &at, WALK_LAST_NAME_ITSELF);
+    if (!at.FirstOpenFolderReason().empty()) return at.FirstOpenFolderReason();
+    if (!reached && !at.RefusedLink().empty()) return WalkRefusal();
+    return {};
+}
+
+std::string ProfileFile::KeepPrivate() const {
+    if (std::string why = PlaceRefusal(); !why.empty()) return why;
+    // A folder missing is made again, private, each in the folder the walk has just judged.
+    WalkedPath at;
+    if (!WalkPath(path_, &at, WALK_LAST_NAME_ITSELF | WALK_MAKE_FOLDERS)) return {};
     const uid_t user = geteuid();
-    // Each is judged and changed as opened, never through a link: what is closed is what was
-    // looked at, whatever took the name meanwhile.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) return;
+    // Each is judged and changed as opened, never through a link; nothing is made at the name:
+    // a write refused leaves no empty profile behind.
+    const int folderFd = openat(at.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return {};
     struct stat info {};
     if (fstat(folderFd, &info) == 0 && info.st_uid == user && (info.st_mode & 077) != 0)
         fchmod(folderFd, info.st_mode & 0700);
-    const int fd = openat(folderFd, path_.c_str() + slash + 1,
-                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = openat(folderFd, at.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     close(folderFd);
-    if (fd < 0) return;
+    if (fd < 0) return {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user && (info.st_mode & 077) != 0 &&
         (info.st_mode & 0222) != 0)
         fchmod(fd, info.st_mode & 0600);
     close(fd);
+    return {};
 }
 
 std::string ProfileFile::ReadOnlyReason() const {
     struct stat info {};
-    if (stat(path_.c_str(), &info) == 0 && (info.st_mode & 0222) == 0)
-        return "the file \"" + path_ + "\" is read-only";
-    return {};
+    if (stat(path_.c_str(), &info) != 0) return {};
+    const bool writable = (info.st_mode & 0222) != 0 && access(path_.c_str(), W_OK) == 0;
+    if (writable) return {};
+    if (info.st_uid != geteuid() && info.st_uid != 0)
+        return "the file \"" + path_ + "\" belongs to another user";
+    return "the file \"" + path_ + "\" is read-only";
 }

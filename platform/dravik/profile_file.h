@@ -58,18 +58,27 @@ public:
     // The profile holds the database account, the protected password, paths and the programs
     // the program starts: it is the user's alone, in a folder of the user's alone. Each write
     // makes a private file, and the file and its folder are closed again before each write
-    // should anything have opened them. A file its user made read-only keeps its mode: it is
-    // not written, and its folder is closed.
-    void KeepPrivate() const;
-    // Why the file must not be written because its user made it read-only, or empty. A
-    // replacement needs only the folder's permission (and root needs none): such a file would
-    // be rewritten behind their back.
+    // should anything have opened them; the folder is made when it is missing. A file its user
+    // made read-only keeps its mode: it is not written, and its folder is closed. Empty, or why
+    // the profile cannot be the user's alone where it lies (PlaceRefusal): nothing is made or
+    // changed then.
+    std::string KeepPrivate() const;
+    // Why the folder that holds the profile's name could be changed by someone else (it, a
+    // folder above it, or one a link on the way leads to), or empty: the user's own folder found
+    // open is closed first. A file the program wrote there would be the user's only until
+    // someone else put another in its place.
+    std::string PlaceRefusal() const;
+    // Why the file must not be written because its user made it read-only, or it belongs to
+    // another user, or empty. A replacement needs only the folder's permission (and root needs
+    // none): such a file would be rewritten behind their back.
     std::string ReadOnlyReason() const;
 
 private:
-    // What a file is, as far as its reader can tell: another name, a rewrite or a touch changes it.
+    // What a file is, as far as its reader can tell: another name, a rewrite or a touch changes
+    // it, and so does a way to it that opens or closes (a folder on the path made a file).
     struct Identity {
         bool exists = false;
+        int error = 0; // why it could not be seen
         bool regular = false;
         dev_t device = 0;
         ino_t inode = 0;
@@ -91,6 +100,7 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::string> suspects_;
     SettingsValues file_;   // the file's values as last read or written
     Changes changes_;       // the program's changes the file has not taken yet
+    Changes written_;       // the program's changes the file took in this run
     SettingsValues values_; // file_ with changes_ laid over
 };
 

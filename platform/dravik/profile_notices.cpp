@@ -34,7 +34,9 @@ void TellSettingsSetAside(const std::string& file, const std::string& refusal, c
                           const std::string& keptAs, const std::string& notPutBack) {
     std::string text =
         "The settings in \"" + file + "\" could have been written by someone else: " + refusal +
-        ".\n\nThe web service, programs, web pages and files they name are not " + "used (" + names + ")";
+        ".\n\nThe web service, programs, web pages and files they name, and the login they give, are not "
+        "used (" +
+        names + ")";
     text += keptAs.empty() ? ", in this run nor while the file stays open to others."
                            : ". The file as it was found is kept as \"" + keptAs +
                                  "\"; the settings go on in a copy that is the user's alone.";

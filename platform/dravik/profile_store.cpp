@@ -154,7 +154,12 @@ bool OnMainThread(const char* call) {
 // folder is made again, as for the first write. FALSE with the reason.
 bool Land(ProfileFile& file, std::string* reason) {
     const std::string& path = file.FileName();
-    file.KeepPrivate();
+    // Nothing is written where someone else could put another file in its place: the values
+    // chosen stay for the run.
+    if (std::string elsewhere = file.KeepPrivate(); !elsewhere.empty()) {
+        if (reason) *reason = elsewhere;
+        return false;
+    }
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     struct stat info {};
     if (!folder.empty() && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {

@@ -13,6 +13,7 @@ struct ListedProfileKey {
 };
 
 constexpr ProfileKeyKind kPlace = ProfileKeyKind::NamesAPlace;
+constexpr ProfileKeyKind kLogin = ProfileKeyKind::GivesALogin;
 constexpr ProfileKeyKind kNothing = ProfileKeyKind::NamesNothing;
 
 // Every key the program reads as text, with what its value is. Keys read only as numbers or
@@ -46,11 +47,12 @@ constexpr ListedProfileKey kListedProfileKeys[] = {
     {"SignalDataRecorderFile", kPlace},
     // A zone name is looked up as a file of the zone database.
     {"UTCTimeZoneName", kPlace},
+    // The radio database account the operator signs in with.
+    {"UserName", kLogin},
+    {"Password", kLogin}, // the protected password
     // Text that names no place.
-    {"UserName", kNothing},
-    {"Password", kNothing}, // the protected password
-    {"AppKey", kNothing},   // the service's application key
-    {"SaveRig", kNothing},  // a radio's name in the configuration
+    {"AppKey", kNothing},  // the service's application key
+    {"SaveRig", kNothing}, // a radio's name in the configuration
     {"Description", kNothing},
     {"AnnotationText", kNothing},
     {"EventText", kNothing},
@@ -103,6 +105,7 @@ bool ProfileValueNamesAPlace(const QString& key, const QVariant& value) {
     switch (ProfileKeyKindOf(key)) {
     case ProfileKeyKind::NamesAPlace:
         return true;
+    case ProfileKeyKind::GivesALogin:
     case ProfileKeyKind::NamesNothing:
         return false;
     case ProfileKeyKind::Unlisted:
@@ -119,4 +122,8 @@ bool ProfileValueNamesAPlace(const QString& key, const QVariant& value) {
         // Numbers and binary records name nothing.
         return false;
     }
+}
+
+bool ProfileValueNeedsTrust(const QString& key, const QVariant& value) {
+    return ProfileKeyKindOf(key) == ProfileKeyKind::GivesALogin || ProfileValueNamesAPlace(key, value);
 }

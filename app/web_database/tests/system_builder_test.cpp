@@ -271,7 +271,8 @@ TEST_F(PlantedProfileTest, AServiceNamedByAProfileOthersCouldWriteHearsNothingIn
                             PasswordPlace(DefaultWebServiceSettings().endpoint)),
               StoredSecret::Protected)
         << "kept for the built-in service";
-    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "UserName", ""), "alice");
+    EXPECT_EQ(app.GetProfileStringA(kSystemBuilderSection, "UserName", ""), "")
+        << "nor the account it gave, which could be a stranger's";
     unsetenv("https_proxy");
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,11 +26,12 @@
 
 namespace {
 
-// What a stranger plants: a service to send the account to, a mixer program to run and a page to
-// open; beside them a value that names nothing.
-constexpr const char* kPlanted = "[Audio]\nMixerCommand=/usr/bin/touch /tmp/planted\n"
-                                 "[Settings]\nReaderDownloadPage=http://127.0.0.1:9/planted-page\n"
-                                 "[SystemBuilder]\nEndpoint=http://127.0.0.1:9/planted\nUserName=mallory\n";
+// What a stranger plants: a service to send the account to, a mixer program to run, a page to
+// open and an account to sign in to; beside them a value that names nothing.
+constexpr const char* kPlanted =
+    "[Audio]\nMixerCommand=/usr/bin/touch /tmp/planted\n"
+    "[Settings]\nReaderDownloadPage=http://127.0.0.1:9/planted-page\nUseCompactView=1\n"
+    "[SystemBuilder]\nEndpoint=http://127.0.0.1:9/planted\nUserName=mallory\n";
 // The user's own choices of the same.
 constexpr const char* kOwn = "[Audio]\nMixerCommand=pavucontrol\n"
                              "[Settings]\nReaderDownloadPage=https://own.example/reader\n"
@@ -102,7 +104,8 @@ TEST_F(ProfileStoreTest, AProfileReplacedAfterItsFirstReadIsJudgedAsItIsThen) {
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         MoveOver(profile, kPlanted, c.owner, c.mode);
         EXPECT_EQ(PlacesRead(), kNone);
-        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "mallory") << "names nothing";
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "") << "a login";
+        EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "1") << "names nothing";
         ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
         EXPECT_EQ(PlacesRead(), kNone) << "nor later in the run";
         QCoreApplication::sendPostedEvents();
@@ -136,7 +139,8 @@ TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBef
         << app_->ProfileRefusalAsFound();
     MoveOver(target, kPlanted, 65534, 0644);
     EXPECT_EQ(PlacesRead(), kNone);
-    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+    // Not even the user's own login: someone else could have written it there.
+    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "");
     // The link is kept as found, and the settings go on in a file of the user's own folder.
     struct stat info {};
     ASSERT_EQ(lstat((profile + ".untrusted").c_str(), &info), 0);
@@ -296,23 +300,52 @@ TEST_F(ProfileStoreTest, ALinkedProfileIsJudgedByItsTargetsFoldersAtEveryRead) {
 }
 
 // The first run of a home whose folder is not made yet, below a folder others may change:
-// judged by the folders that are there, so a profile put in place later gives nothing.
-TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLater) {
+// judged by the folders that are there, so a profile put in place later gives nothing. No file
+// the program wrote there would be the user's alone, so nothing is written: the operator reads
+// once that the settings cannot be saved there and why, and the run's settings stay for the run
+// whatever is put at the profile's name, however often.
+TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLaterAndKeepsItsSettings) {
     const std::string open = home_.Root() + "/X";
     MakeFolder(open, 0777);
     const std::string home = open + "/h";
     ASSERT_EQ(setenv("VELTRIM_HOME", home.c_str(), 1), 0);
     DialogRecorder recorder;
     EXPECT_EQ(PlacesRead(), kNone);
-    EXPECT_EQ(app_->ProfileRefusalAsFound(), "the folder \"" + open + "\" can be changed by other users");
-    ASSERT_TRUE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
-    const std::string profile = home + "/config/Brakken/Veltrim.conf";
-    ASSERT_TRUE(std::filesystem::exists(profile));
+    const std::string why = "the folder \"" + open + "\" can be changed by other users";
+    EXPECT_EQ(app_->ProfileRefusalAsFound(), why);
+    EXPECT_FALSE(app_->WriteProfileStringA("Settings", "UseCompactView", "2"));
+    const std::string folder = home + "/config/Brakken";
+    const std::string profile = folder + "/Veltrim.conf";
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing made where others could replace it";
+    EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "2");
 
-    MoveOver(profile, kPlanted, getuid(), 0600);
-    EXPECT_EQ(PlacesRead(), kNone);
-    EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "mallory");
-    app_->SaveSettingsAtExit();
+    // Another user puts a home of their own in its place, with a profile, twice.
+    std::filesystem::remove_all(home);
+    MakeFolder(folder, 0755);
+    for (const std::string& made : {home, home + "/config", folder})
+        ASSERT_EQ(chown(made.c_str(), 65534, gid_t(-1)), 0);
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        MoveOver(profile, kPlanted, 65534, 0644);
+        EXPECT_EQ(PlacesRead(), kNone);
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "") << "a login";
+        EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "2") << "the run's own";
+        EXPECT_FALSE(app_->WriteProfileStringA("Settings", "UseSimpleMode", "1"));
+        EXPECT_EQ(FileContents(profile), kPlanted) << "left as it was put there";
+    }
+    EXPECT_FALSE(app_->SaveSettingsAtExit());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "nothing set aside there";
+
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> texts;
+    for (const auto& box : recorder.Boxes())
+        texts.push_back(box.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("Settings cannot be saved in \"" + profile + "\": " + why), std::string::npos)
+        << texts[0];
+    EXPECT_NE(texts[0].find("used until the program ends"), std::string::npos) << texts[0];
+    // Said as it is: nothing was kept aside, nor copied where the other user could reach it.
+    EXPECT_NE(texts[1].find("not used"), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[1].find("user's alone"), std::string::npos) << texts[1];
     ASSERT_EQ(setenv("VELTRIM_HOME", home_.Root().c_str(), 1), 0);
 }
 

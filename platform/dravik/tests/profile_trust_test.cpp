@@ -19,7 +19,9 @@ TEST(ProfileTrust, ListedKeysAreKnownByTheirOwnNames) {
         {"Audio/MixerCommand", ProfileKeyKind::NamesAPlace},
         {"R8500-1/LogASCIIFile", ProfileKeyKind::NamesAPlace},
         {"R8500-1/LogDatabaseFile", ProfileKeyKind::NamesAPlace},
-        {"SystemBuilder/UserName", ProfileKeyKind::NamesNothing},
+        {"SystemBuilder/UserName", ProfileKeyKind::GivesALogin},
+        {"SystemBuilder/Password", ProfileKeyKind::GivesALogin},
+        {"SystemBuilder/AppKey", ProfileKeyKind::NamesNothing},
         {"Fonts/GridFontFace", ProfileKeyKind::NamesNothing},
         {"R8500-1/VFO3Info", ProfileKeyKind::NamesNothing},
         {"Settings/UseCompactView", ProfileKeyKind::Unlisted},
@@ -58,6 +60,27 @@ TEST(ProfileTrust, AnUnlistedKeyNamesAPlaceWhenItsValueIsAnAddressOrHoldsAFolder
     for (const auto& c : cases)
         EXPECT_EQ(ProfileValueNamesAPlace(QString::fromLatin1(c.key), c.value), c.place)
             << c.key << " = " << c.value.toString().toStdString();
+}
+
+// Only a profile nobody else could have written gives a place or a login, whatever the login's
+// text; what names nothing may come from any.
+TEST(ProfileTrust, ALoginNeedsTheTrustAPlaceNeeds) {
+    const struct {
+        const char* key;
+        const char* value;
+        bool needsTrust;
+    } cases[] = {
+        {"SystemBuilder/UserName", "mallory", true},
+        {"SystemBuilder/Password", "0123abcd", true},
+        {"SystemBuilder/Endpoint", "https://example.org/service", true},
+        {"Settings/Other", "a/b", true},
+        {"SystemBuilder/AppKey", "key", false},
+        {"Settings/Other", "1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProfileValueNeedsTrust(QString::fromLatin1(c.key), QString::fromLatin1(c.value)),
+                  c.needsTrust)
+            << c.key;
 }
 
 } // namespace

@@ -445,6 +445,28 @@ TEST_F(ProfileFaultTest, ARefusedWriteIsKeptWhateverItChangedAndReachesTheFileLa
     }
 }
 
+// The first write of a profile not made yet, refused part way or at once, leaves nothing at the
+// profile's name: the next start finds no empty profile, and the value reads back meanwhile.
+TEST_F(ProfileFaultTest, ARefusedFirstWriteLeavesNothingAtTheName) {
+    ForEachFault([&](const ProfileFault& fault) {
+        const std::string profile = Folder() + "/Veltrim.conf";
+        std::filesystem::remove(profile);
+        DialogRecorder quiet;
+        fault.make(Folder());
+        const BOOL written = app_->WriteProfileInt("Window", "Tab", 1);
+        struct stat info {};
+        if (written) {
+            // A read-only file needs a file: there is none yet to refuse the write.
+            EXPECT_NE(FileContents(profile).find("Tab=1"), std::string::npos);
+        } else {
+            EXPECT_NE(lstat(profile.c_str(), &info), 0) << "something left at the name";
+        }
+        EXPECT_EQ(app_->GetProfileIntA("Window", "Tab", -1), 1);
+        fault.undo(Folder());
+        EXPECT_TRUE(app_->SaveSettingsAtExit());
+    });
+}
+
 // The operator reads once which file refuses the settings and why, whatever refused them (a
 // single write, a window's batch, several keys at once): not again for the next refusals, nor
 // at exit. Once the file has taken them, a new refusal is news again.
@@ -683,8 +705,9 @@ TEST_F(ProfileFaultTest, AReadOnlyProfileKeepsItsBytesAndModeWhateverTheOperator
 }
 
 // A profile someone else could have written, as start-up found it (the file open to others or
-// theirs, or its folder open to others), gives nothing that names a place: the service, the
-// mixer program, the pages and the files it names read as unset from the first read on, the file
+// theirs, or its folder open to others), gives nothing that names a place nor a login: the
+// service, the mixer program, the pages and the files it names and the account it gives read as
+// unset from the first read on, the file
 // as found is kept under a name of its own, and the file the program goes on with is the user's
 // alone and holds none of them, so no later run reads them either. The operator hears once,
 // both files named. The same values in the user's own profile are used.
@@ -733,8 +756,8 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         for (const auto& place : places)
             EXPECT_EQ(app_->GetProfileStringA(place.section, place.key, ""), trusted ? place.value : "")
                 << place.key;
-        // What names no place is kept.
-        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+        // A login comes only from the user's own; what names no place is kept.
+        EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), trusted ? "alice" : "");
         EXPECT_EQ(app_->GetProfileIntA("Settings", "UseCompactView", 0), 1);
         const std::string refusal = app_->ProfileRefusalAsFound();
         EXPECT_EQ(refusal.empty(), trusted) << refusal;
@@ -762,7 +785,8 @@ TEST_F(ScanAppTest, APlantedProfileGivesNothingThatNamesAPlaceNowOrLater) {
         EXPECT_EQ(info.st_uid, getuid());
         for (const auto& place : places)
             EXPECT_EQ(goesOn.find(place.value), std::string::npos) << goesOn;
-        EXPECT_NE(goesOn.find("UserName=alice"), std::string::npos) << goesOn;
+        EXPECT_EQ(goesOn.find("UserName=alice"), std::string::npos) << goesOn;
+        EXPECT_NE(goesOn.find("UseCompactView=1"), std::string::npos) << goesOn;
         EXPECT_EQ(FileContents(aside), planted) << "kept as found";
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].text.find(refusal), std::string::npos) << notices[0].text;
