@@ -114,9 +114,8 @@ void UnidenTtEmulator::ReleaseCalls() {
         waiting.held = false;
     if (!on_air_ || !on_air_->held) return;
     on_air_->held = false;
-    // Held past its length, the call ends from now, as though it had just run its time.
-    const std::uint64_t now = NowMs();
-    if (now - on_air_since_ms_ > on_air_->duration_ms) on_air_since_ms_ = now - on_air_->duration_ms;
+    // Its time is counted from the release: a program that saw the call late still sees all of it.
+    on_air_since_ms_ = NowMs();
 }
 
 bool UnidenTtEmulator::Scanning() {

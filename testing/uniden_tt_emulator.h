@@ -12,8 +12,9 @@
 // following a trunked call does); after its duration it reports "ID E", and "-" a moment
 // later, and scans on; "KEY00"/"KEY01" during a transmission resumes the scan at once. "KEY07"
 // puts it in manual mode (the scan stops), a tune ("RF...") too. A held transmission stays on
-// the air past its duration until ReleaseCalls(), so a test can look at what the call shows for
-// as long as the program takes to show it; released, it ends as any call ends.
+// the air until ReleaseCalls(), so a test can look at what the call shows for as long as the
+// program takes to show it; released, it lasts its duration from then and ends as any call
+// ends (a scan key still ends it at once).
 //
 //   UnidenTtEmulator scanner("BC785D", 5);      // model text and the driver's model kind
 //   scanner.SetMemory(5, {851012500});
@@ -77,13 +78,13 @@ public:
     // The memory as last programmed (frequency 0: empty).
     Memory MemoryAt(int number);
     // Queues a transmission: the scan stops on the first memory of `frequency`. `id_field` is the
-    // 6-character ID field of the "ID S" line ("" sends none). A held one (`kHeld`) does not end
-    // before ReleaseCalls().
+    // 6-character ID field of the "ID S" line ("" sends none). A held one (`kHeld`) goes on until
+    // ReleaseCalls() and `duration_ms` after it.
     static constexpr bool kHeld = true;
     void Transmit(std::uint32_t frequency, const std::string& id_field, std::uint32_t duration_ms,
                   bool held = false);
-    // Lets every held transmission, on the air or still queued, end by its own duration: one that
-    // has outlasted it ends now, its ID end and carrier drop spaced as on the air.
+    // Lets every held transmission, on the air or still queued, run its duration from now and
+    // end as any call does.
     void ReleaseCalls();
     // Whether the scanner is scanning (not held by a transmission, not in manual mode).
     bool Scanning();

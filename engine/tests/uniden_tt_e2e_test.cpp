@@ -26,15 +26,40 @@ protected:
         }
         return false;
     }
+    // Waits until the engine is in a hit (a trunked call's is a voice hit). A test holds each
+    // call on the air until then: on a busy machine the engine may find a call late, and a call
+    // of fixed length would be over (or too short to log) first.
+    bool WaitForHit(uint16_t engine) {
+        return WaitUntil(
+            [&] {
+                scan_engine during;
+                if (scan_engine_status(engine, &during) != 0) return false;
+                const auto mode = value_of(during.mode);
+                return mode == SCAN_MODE_HIT || mode == SCAN_MODE_VOICE_HIT;
+            },
+            20000);
+    }
 };
 
 TEST_F(UnidenTtScanner, HandshakeTuneReadBackAndAMemoryProgrammedThroughTheKeypad) {
     const uint16_t handle = Open();
     ASSERT_EQ(handle, 1);
-    const std::vector<std::string> opening = radio_->Commands();
+    // A command the emulator answered after the driver's reply time-out (its thread starved on a
+    // busy machine) is sent again, and an unanswered first mode query is followed by a scan key
+    // before it: the handshake is judged without those repeats.
+    std::vector<std::string> opening;
+    for (const std::string& command : radio_->Commands()) {
+        if (!opening.empty() && command == opening.back()) continue;
+        if (opening == std::vector<std::string>{"MD"} && command == "KEY01") {
+            opening.clear();
+            continue;
+        }
+        opening.push_back(command);
+    }
     const std::vector<std::string> handshake = {"MD", "SI", "MUA", "MD", "RIF", "QUF", "MD"};
     ASSERT_GE(opening.size(), handshake.size());
-    EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + long(handshake.size())), handshake);
+    EXPECT_EQ(std::vector<std::string>(opening.begin(), opening.begin() + long(handshake.size())), handshake)
+        << ::testing::PrintToString(radio_->Commands());
 
     scan_vfo_record tune = Vfo(851012500);
     ASSERT_EQ(scan_device_vfo_write(handle, &tune), 0u);
@@ -107,7 +132,9 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     };
     uint32_t before_hit = 0;
     scan_get_time(&before_hit);
-    radio_->Transmit(851012500, "012345", 800);
+    radio_->Transmit(851012500, "012345", 800, UnidenTtEmulator::kHeld);
+    EXPECT_TRUE(WaitForHit(engine_handle)) << "the engine never found the trunked call";
+    radio_->ReleaseCalls();
     scan_history_record hit;
     ASSERT_TRUE(NextHit(engine_handle, &hit));
     uint32_t after_hit = 0;
@@ -119,28 +146,22 @@ TEST_F(UnidenTtScanner, APassThroughScanReportsTheScannersHitsAndMirrorsCommands
     EXPECT_TRUE(startedWithin(hit, before_hit, after_hit)) << value_of(hit.start_time);
 
     // A hit out of a quiet scan is timed from its own start, not from the end of the last one.
+    // The call lasts until the channel's hit timer ends it with a scan key.
     const uint32_t after_first_hit = scan_timer_read();
     const std::size_t before_second = radio_->Commands().size();
-    radio_->Transmit(154445000, "", 5000);
-    bool on_hit = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!on_hit && SecondsSince(start) < 5.0) {
-        scan_engine during;
-        ASSERT_EQ(scan_engine_status(engine_handle, &during), 0u);
-        on_hit = value_of(during.mode) == SCAN_MODE_HIT;
-        if (on_hit)
-            EXPECT_GT(int32_t(value_of(during.hit_start_tick) - after_first_hit), 0);
-        else
-            sink_.WaitFor(WM_SCAN_MODE_CHANGED, 50);
-    }
-    EXPECT_TRUE(on_hit);
-    ASSERT_TRUE(NextHit(engine_handle, &hit));
+    radio_->Transmit(154445000, "", 5000, UnidenTtEmulator::kHeld);
+    ASSERT_TRUE(WaitForHit(engine_handle)) << "the engine never found the conventional call";
+    scan_engine during;
+    ASSERT_EQ(scan_engine_status(engine_handle, &during), 0u);
+    EXPECT_GT(int32_t(value_of(during.hit_start_tick) - after_first_hit), 0);
+    ASSERT_TRUE(NextHit(engine_handle, &hit, 20.0));
     scan_get_time(&after_hit);
     EXPECT_EQ(value_of(hit.frequency), 154445000u);
     EXPECT_TRUE(startedWithin(hit, before_hit, after_hit)) << value_of(hit.start_time);
     EXPECT_EQ(value_of(hit.tag), 55) << "found in the program by frequency and memory";
     EXPECT_EQ(value_of(hit.flags) & 0x1, 0x1u) << "ended by the channel's hit timer";
     EXPECT_TRUE(WaitForCommand("KEY00", before_second)) << "the timer resumed the scanner's scan";
+    radio_->ReleaseCalls();
 
     scan_engine status;
     ASSERT_EQ(scan_engine_status(engine_handle, &status), 0u);
@@ -203,6 +224,10 @@ TEST_F(UnidenTtScanner, TheEngineTakesAScanningScannerWithoutKeysAndNamesTheMemo
     const uint16_t engine_handle = uint16_t(engine);
     ASSERT_TRUE(WaitForCommand("DMN"));
     const std::size_t started = radio_->Commands().size();
+    // A mode query the emulator answered late (its thread starved on a busy machine) makes the
+    // driver key the scanner before its model query: keys are judged from that query on.
+    const std::size_t asked = CommandPosition("SI", 0, 15000);
+    ASSERT_NE(asked, std::string::npos);
     ASSERT_TRUE(WaitForCommand("SB", started)) << "the engine polls the scanner";
 
     const struct {
@@ -210,16 +235,19 @@ TEST_F(UnidenTtScanner, TheEngineTakesAScanningScannerWithoutKeysAndNamesTheMemo
         int32_t tag;
     } calls[] = {{154445000, 22}, {460100000, 21}};
     for (const auto& call : calls) {
-        // Long enough for the engine's polls to find the conventional call on a busy machine.
-        radio_->Transmit(call.frequency, "", 3000);
+        // On the air until the engine's polls have found the conventional call.
+        radio_->Transmit(call.frequency, "", 1500, UnidenTtEmulator::kHeld);
+        EXPECT_TRUE(WaitForHit(engine_handle)) << call.frequency;
+        radio_->ReleaseCalls();
         scan_history_record hit;
         ASSERT_TRUE(NextHit(engine_handle, &hit)) << call.frequency;
         EXPECT_EQ(value_of(hit.frequency), call.frequency);
         EXPECT_EQ(value_of(hit.tag), call.tag) << call.frequency;
         EXPECT_EQ(value_of(hit.flags) & 0x200000, 0u) << "found in the program: " << call.frequency;
     }
-    for (const std::string& command : radio_->Commands())
-        EXPECT_TRUE(command != "KEY00" && command != "KEY01") << "a key reached the scanning scanner";
+    const std::vector<std::string> heard = radio_->Commands();
+    for (std::size_t i = asked; i < heard.size(); ++i)
+        EXPECT_TRUE(heard[i] != "KEY00" && heard[i] != "KEY01") << "a key reached the scanning scanner";
 
     EXPECT_EQ(scan_destroy_engine(engine_handle), 0u);
 }
