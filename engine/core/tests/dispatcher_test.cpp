@@ -480,11 +480,14 @@ TEST(DispatcherMutex, ACallThatCannotTakeTheMutexAnswersBusyAndDoesNothing) {
 TEST(DispatcherMutex, ACallWaitsForAHolderThatLetsGoSoonAfterTheFirst100Ms) {
     dal original{};
     original.bytes[0] = 3;
-    std::thread late([] {
+    Event held{true, false};
+    std::thread late([&held] {
         MutexHolder holder;
+        held.Set();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The call meets the lock held, however late the holder's thread was to run.
+    held.Wait();
     EXPECT_EQ(call(API_DAL_SET, 0, 0, &original), 0u);
     EXPECT_EQ(engine_dal().bytes[0], 3);
     late.join();
