@@ -72,17 +72,22 @@ protected:
     }
 
     // Starts on `bytes` as the profile, runs View > Simple Mode and exits: the file keeps its
-    // bytes, and the operator is told `why` once.
+    // bytes, and the operator is told `why` once, as the command's write is refused.
     void RunOn(const std::string& bytes, const std::string& why) {
         std::ofstream(Profile(), std::ios::binary) << bytes;
         Start();
         app.GetMainWnd()->SendMessage(WM_COMMAND, ID_SIMPLE_MODE);
+        ProcessPendingEvents();
+        EXPECT_EQ(Told(why), 1) << "said at the command";
         Exit();
         EXPECT_TRUE(FileContents(Profile()) == bytes) << "the file is left as it was";
+        EXPECT_EQ(Told(why), 1) << "said once";
+    }
+    int Told(const std::string& why) const {
         int told = 0;
         for (const auto& box : dialogs_.Boxes())
             if (box.text.find(why) != std::string::npos) ++told;
-        EXPECT_EQ(told, 1) << "said once";
+        return told;
     }
 
     DialogRecorder dialogs_;
@@ -117,6 +122,15 @@ TEST_F(ProfileWritesTest, AProfileWithAValueOfAnotherTypeNeitherStopsTheProgramN
 TEST_F(ProfileWritesTest, AProfilePastTheBoundNeitherStopsTheProgramNorIsWritten) {
     RunOn("[Settings]\nUseSimpleMode=1\n[Big]\nValue=" + std::string(kSettingsFileLimit, 'v') + "\n",
           "is larger than a settings file may be");
+}
+
+// Within the bound, one line of commas is a list of some four million items: the reader stops
+// at the bound a file's lists may reach, and the program goes on as on any profile it cannot
+// read.
+TEST_F(ProfileWritesTest, AProfileOfAListPastTheBoundNeitherStopsTheProgramNorIsWritten) {
+    const std::string head = "[Settings]\nUseSimpleMode=1\n[Big]\nList=";
+    RunOn(head + std::string(size_t(kSettingsFileLimit) - head.size() - 1, ',') + "\n",
+          "holds lists of more items than a settings file may");
 }
 
 // A command and File > Exit while the system refuses the profile's new text, part way (a nearly

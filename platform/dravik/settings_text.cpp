@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kSettingsFormRefusal = "holds text that is not in the form of a settings file";
 const std::string kSettingsSizeRefusal = "is larger than a settings file may be (more than " +
                                          std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MB)";
+const std::string kSettingsListRefusal = "holds lists of more items than a settings file may (more than " +
+                                         std::to_string(kSettingsListItemLimit) + ")";
 
 constexpr char kSettingsHexDigits[] = "0123456789ABCDEF";
 
@@ -255,9 +257,10 @@ void ChopSettingsBlanks(QString& text, int limit) {
 
 // A value's text from the file: escapes read, quotes taken off, blanks around an unquoted
 // part dropped, and commas outside quotes separating the items of a list (`items`, true). Bytes
-// outside escapes are Latin-1, or UTF-8 in a file that starts with its mark.
+// outside escapes are Latin-1, or UTF-8 in a file that starts with its mark. Each item is taken
+// from `itemsLeft`; past it the reading stops, `itemsLeft` below zero.
 bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8, QString& value,
-                            QStringList& items) {
+                            QStringList& items, int& itemsLeft) {
     static constexpr char kSimple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
                                           {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                           {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
@@ -300,6 +303,7 @@ bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8,
             if (!inQuotes) skipBlanks();
             kept = value.size();
         } else if (c == ',' && !inQuotes) {
+            if (--itemsLeft < 0) return true;
             if (!quoted) ChopSettingsBlanks(value, kept);
             if (!list) items.clear();
             list = true;
@@ -320,7 +324,7 @@ bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8,
         }
     }
     if (!quoted) ChopSettingsBlanks(value, kept);
-    if (list) items.append(value);
+    if (list && --itemsLeft >= 0) items.append(value);
     return list;
 }
 
@@ -418,6 +422,7 @@ std::string ReadSettingsText(const QByteArray& text, SettingsValues* values) {
     const bool utf8 = text.startsWith("\xEF\xBB\xBF");
     QString section; // with its slash; empty for [General]
     std::string refusal;
+    int listItemsLeft = kSettingsListItemLimit;
     int pos = utf8 ? 3 : 0;
     SettingsLine line;
     while (NextSettingsLine(text, pos, line)) {
@@ -445,7 +450,9 @@ std::string ReadSettingsText(const QByteArray& text, SettingsValues* values) {
         QString single;
         QStringList items;
         QVariant value;
-        const bool list = UnescapedSettingsValue(text, line.equals + 1, line.end, utf8, single, items);
+        const bool list =
+            UnescapedSettingsValue(text, line.equals + 1, line.end, utf8, single, items, listItemsLeft);
+        if (listItemsLeft < 0) return kSettingsListRefusal;
         if (!(list ? SettingsListOf(items, value) : SettingsValueOf(single, value))) {
             // Read on: the answer names the first such value.
             if (refusal.empty())

@@ -20,6 +20,10 @@ using SettingsValues = std::map<QString, QVariant>;
 // The most a settings file holds. A profile takes some kilobytes; a larger file was not
 // written by the program, and every start and every write would read or rewrite all of it.
 constexpr long kSettingsFileLimit = 4L * 1024 * 1024;
+// The most items the lists of a settings file hold, all its lists together. The program writes
+// no list (only strings and bytes); a line of commas within the file's bound would be millions
+// of items, some sixty bytes each in memory, and a text twice its size once written back.
+constexpr int kSettingsListItemLimit = 65536;
 
 // The file's text for `values`, as QSettings would write it: sections in order of name, values
 // escaped the same way. ReadSettingsText reads back every value as it was.
@@ -27,7 +31,8 @@ QByteArray SettingsFileText(const SettingsValues& values);
 
 // Reads a settings file's text into `values`. Empty answer: read; otherwise why the text cannot
 // be used as settings ("holds text that is not in the form of a settings file", "holds a value
-// of a kind the program never writes"), with whatever could be read in `values`.
+// of a kind the program never writes", "holds lists of more items than a settings file may"),
+// with whatever could be read in `values`.
 std::string ReadSettingsText(const QByteArray& text, SettingsValues* values);
 
 // Reads `path` into `values`. A missing file is an empty one. Empty answer: read; otherwise why

@@ -311,4 +311,41 @@ TEST(SettingsTextTest, AFileLargerThanTheBoundIsRefused) {
         << why;
 }
 
+// The items of a file's lists are bounded all together: the lists read up to the bound, and one
+// item more, in one list or spread over many, refuses the text, as does a line of commas that
+// the file's own bound lets through.
+TEST(SettingsTextTest, ListsOfMoreItemsThanTheBoundAreRefused) {
+    const auto list = [](int items) { return std::string(size_t(items - 1), ',') + "\n"; };
+    std::string spread;
+    for (int i = 0; i < 64; ++i)
+        spread += "k" + std::to_string(i) + "=" + list(kSettingsListItemLimit / 64);
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"one list at the bound", "[s]\nk=" + list(kSettingsListItemLimit), true},
+        {"lists at the bound together", "[s]\n" + spread, true},
+        {"one list past it", "[s]\nk=" + list(kSettingsListItemLimit + 1), false},
+        {"lists past it together", "[s]\n" + spread + "last=a,b\n", false},
+        {"a file's bound of commas", "[s]\nk=" + std::string(size_t(kSettingsFileLimit) - 8, ',') + "\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsValues values;
+        const std::string why = ReadSettingsText(QByteArray::fromStdString(c.text), &values);
+        if (c.read) {
+            EXPECT_EQ(why, "");
+            int items = 0;
+            for (const auto& [key, value] : values)
+                items += value.toStringList().size();
+            EXPECT_EQ(items, kSettingsListItemLimit);
+        } else {
+            EXPECT_EQ(why, "holds lists of more items than a settings file may (more than " +
+                               std::to_string(kSettingsListItemLimit) + ")");
+        }
+    }
+}
+
 } // namespace
