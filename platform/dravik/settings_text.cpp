@@ -15,6 +15,12 @@ namespace {
 constexpr const char* kSettingsFormRefusal = "holds text that is not in the form of a settings file";
 const std::string kSettingsSizeRefusal = "is larger than a settings file may be (more than " +
                                          std::to_string(kSettingsFileLimit / (1024 * 1024)) + " MB)";
+// Values of a text that is no larger than the bound can take some four times its size written
+// back (a byte past ASCII is written as four, a digit after an escape too): the next start would
+// refuse the file the program wrote.
+const std::string kSettingsWrittenSizeRefusal = "would be larger than a settings file may be (more than " +
+                                                std::to_string(kSettingsFileLimit / (1024 * 1024)) +
+                                                " MB) as the program writes it";
 const std::string kSettingsListRefusal = "holds lists of more items than a settings file may (more than " +
                                          std::to_string(kSettingsListItemLimit) + ")";
 
@@ -477,6 +483,8 @@ std::string ReadSettingsFile(const std::string& path, SettingsValues* values) {
                                     : std::string("cannot be read (") + std::strerror(errno) + ")";
         return "the file \"" + path + "\" " + why;
     }
-    const std::string why = ReadSettingsText(QByteArray::fromStdString(text), values);
+    std::string why = ReadSettingsText(QByteArray::fromStdString(text), values);
+    if (why.empty() && SettingsFileText(*values).size() > kSettingsFileLimit)
+        why = kSettingsWrittenSizeRefusal;
     return why.empty() ? why : "the file \"" + path + "\" " + why;
 }

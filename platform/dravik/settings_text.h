@@ -37,6 +37,8 @@ std::string ReadSettingsText(const QByteArray& text, SettingsValues* values);
 
 // Reads `path` into `values`. A missing file is an empty one. Empty answer: read; otherwise why
 // the file cannot be used as settings (as ReadSettingsText says, "is larger than a settings file
-// may be", "is not a regular file", "cannot be read"), naming it, with whatever could be read in
-// `values`. Only a regular file is read: the open never waits.
+// may be", "would be larger than a settings file may be ... as the program writes it", "is not a
+// regular file", "cannot be read"), naming it, with whatever could be read in `values`. Only a
+// regular file is read: the open never waits. A file it reads is one SettingsFileText writes
+// back within the bound.
 std::string ReadSettingsFile(const std::string& path, SettingsValues* values);

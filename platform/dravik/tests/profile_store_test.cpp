@@ -1,5 +1,7 @@
 #include "dravik/scan_app.h"
 
+#include "dravik/settings_text.h"
+
 #include "testing/file_contents.h"
 #include "testing/profile_keys_listed.h"
 #include "testing/temporary_home.h"
@@ -347,6 +349,58 @@ TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLaterAnd
     EXPECT_NE(texts[1].find("not used"), std::string::npos) << texts[1];
     EXPECT_EQ(texts[1].find("user's alone"), std::string::npos) << texts[1];
     ASSERT_EQ(setenv("VELTRIM_HOME", home_.Root().c_str(), 1), 0);
+}
+
+// Profiles of 1.1 to 1.4 MB that the program writes back four times as large: bytes past ASCII
+// in values, a run of hexadecimal digits after one (each written as an escape of its own), and
+// key bytes written as %XX. Found open to others (a place among them to drop) or the user's own,
+// the program keeps no file past the bound at the profile's name, so the next start reads the
+// same file the first one did; the operator reads why once.
+TEST_F(ProfileStoreTest, AProfileTheProgramWouldWriteBackPastTheBoundIsNeverWrittenSo) {
+    std::string keys;
+    for (int i = 0; keys.size() < 1400 * 1024; ++i)
+        keys += std::string(1000, '~') + std::to_string(i) + "=1\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } forms[] = {
+        {"bytes past ASCII", "[Big]\nValue=" + std::string(1100 * 1024, '\xE9') + "\n"},
+        {"digits after an escape", "[Big]\nValue=\xE9" + std::string(1100 * 1024, '0') + "\n"},
+        {"key bytes", "[Big]\n" + keys},
+    };
+    for (const auto& form : forms) {
+        for (const mode_t mode : {mode_t(0666), mode_t(0600)}) {
+            SCOPED_TRACE(std::string(form.what) + (mode == 0666 ? ", open to others" : ", the user's own"));
+            TemporaryVeltrimHome home;
+            const std::string profile = home.ConfigPath("Brakken/Veltrim.conf");
+            const std::string planted = "[Audio]\nMixerCommand=pavucontrol\n" + form.text;
+            ASSERT_LT(planted.size(), size_t(kSettingsFileLimit) / 2);
+            std::ofstream(profile, std::ios::binary) << planted;
+            ASSERT_EQ(chmod(profile.c_str(), mode), 0);
+            DialogRecorder recorder;
+            EXPECT_EQ(app_->GetProfileStringA("Audio", "MixerCommand", ""),
+                      mode == 0666 ? "" : "pavucontrol");
+            EXPECT_FALSE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
+            EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "1") << "kept for the run";
+            EXPECT_FALSE(app_->SaveSettingsAtExit());
+            QCoreApplication::sendPostedEvents();
+
+            EXPECT_LE(std::filesystem::file_size(profile), uintmax_t(kSettingsFileLimit));
+            EXPECT_TRUE(FileContents(profile) == planted) << "left as it was";
+            EXPECT_FALSE(std::filesystem::exists(profile + ".untrusted"));
+            SettingsValues values;
+            const std::string why = ReadSettingsFile(profile, &values);
+            EXPECT_NE(why.find("as the program writes it"), std::string::npos) << why;
+            int told = 0;
+            for (const auto& box : recorder.Boxes())
+                told += box.text.find("Settings cannot be saved in \"" + profile + "\": " + why) !=
+                        std::string::npos;
+            EXPECT_EQ(told, 1);
+            ASSERT_EQ(chmod(profile.c_str(), 0600), 0);
+            std::filesystem::remove(profile);
+            EXPECT_TRUE(app_->SaveSettingsAtExit());
+        }
+    }
 }
 
 // The wizard's scan list and a place given as a relative path with folders in it come from a
