@@ -262,7 +262,7 @@ void CDRMSystemManager::OnInitialUpdate() {
     }
     if (m_deviceTypeCombo.m_hWnd) {
         m_deviceTypeCombo.ResetContent();
-        for (int type = 1; type < 140; ++type) {
+        for (int type = 1; type <= SCAN_HIGHEST_RADIO_TYPE; ++type) {
             bool supported = false;
             for (BYTE known : kSupportedRadioTypes)
                 supported = supported || known == type;
