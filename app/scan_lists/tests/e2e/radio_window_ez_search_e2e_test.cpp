@@ -479,7 +479,10 @@ TEST_F(EzSearchTest, AListsCopyIsNeverWrittenThroughAnotherUsersLink) {
             ++folderBoxes;
             EXPECT_NE(box.text.find("Files in \"" + documents + "\""), std::string::npos) << box.text;
         }
-    EXPECT_EQ(folderBoxes, 1) << "the open folder is told once";
+    // Once a run of the program: a repeated round of this test, in the same run, hears no more.
+    static bool toldInAnEarlierRound = false;
+    EXPECT_EQ(folderBoxes, toldInAnEarlierRound ? 0 : 1) << "the open folder is told once";
+    toldInAnEarlierRound = toldInAnEarlierRound || folderBoxes > 0;
 }
 
 // A range that cannot be written for an entry is told with its file's name and the reason; the

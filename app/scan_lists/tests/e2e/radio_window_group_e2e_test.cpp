@@ -9,17 +9,28 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
+#include "dravik/scan_app.h"
 #include "grid/object_grid.h"
 #include "radio/radioview.h"
+#include "shell/rig.h"
 #include "testing/ui/screenshot.h"
 
 #include <filesystem>
 
 namespace {
 
+// The radio's first scan list as the program installs it: an earlier round of these tests (a
+// repeated run) left its own list in its place.
+void ForgetScanList(Rig* rig) {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    std::filesystem::remove(scanApp->MakeDocPath(rig->FileStem() + ".qws"));
+    scanApp->WriteProfileStringA(rig->profileSection.c_str(), "ScanListFile", nullptr);
+}
+
 // First: the picture is of the sample list as the program installs it.
 TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
     InstallScanListsWindows();
+    ForgetScanList(hf);
     const BYTE viewType = hf->ViewType;
     hf->ViewType = 1;
     CRadioFrame* frame = Open(hf);
@@ -36,6 +47,9 @@ TEST_F(RadioWindowTest, TheGroupTabAsTheOperatorSeesIt) {
 
 TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     InstallScanListsWindows();
+    ForgetScanList(hf);
+    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Night Watch.qwg");
+    std::filesystem::remove(path);
     const BYTE viewType = hf->ViewType;
     hf->ViewType = 1;
     CRadioFrame* frame = Open(hf);
@@ -57,7 +71,6 @@ TEST_F(RadioWindowTest, TheGroupTabShowsAndMakesTheScannedGroup) {
     EXPECT_NE(std::string(grid->QuickGetText(0, -2)).find("[" + hf->radio->modelName + "]"),
               std::string::npos);
 
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath("Night Watch.qwg");
     ASSERT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(view->SelectFile(path.c_str()));
     EXPECT_TRUE(std::filesystem::exists(path));

@@ -12,14 +12,27 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/scan_app.h"
+#include "shell/rig.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 
+#include <filesystem>
+
 namespace {
+
+// The radio's first scan list as the program installs it: an earlier round of these tests (a
+// repeated run) left its own list in its place.
+void ForgetScanList(Rig* rig) {
+    CScanApp* scanApp = CScanApp::GetScanApp();
+    std::filesystem::remove(scanApp->MakeDocPath(rig->FileStem() + ".qws"));
+    scanApp->WriteProfileStringA(rig->profileSection.c_str(), "ScanListFile", nullptr);
+}
 
 // First: the picture is of the sample list as the program installs it.
 TEST_F(RadioWindowTest, TheRosterTabAsTheOperatorSeesIt) {
     InstallScanListsWindows();
+    ForgetScanList(vhf);
     const BYTE viewType = vhf->ViewType;
     vhf->ViewType = 0;
     CRadioFrame* frame = Open(vhf);
