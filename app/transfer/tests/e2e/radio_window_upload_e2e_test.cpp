@@ -530,7 +530,8 @@ TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
 // file the upload fills, not the scan list; once the transfer is over, the window tells the
 // loss as it does while scanning: the engine goes, the panel says the link was lost and the
 // redial wait runs; the radio still gone after it, the failed start is told and the panel says
-// the radio is not answering, instead of scanning on as if nothing had happened.
+// the radio is not answering, instead of scanning on as if nothing had happened. Nothing of
+// this, nor a later upload that brings nothing, leaves anything to save.
 TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     constexpr int kBc785d = 63;
     UnidenTtEmulator emulator("BC785D", 5);
@@ -538,6 +539,8 @@ TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     FirstBankChannel(*sample, 0)->parm.frequency = 162400000;
     const std::string listPath = WriteScannerList(emulator, "BC785D", kBc785d, "Lost", *sample);
     ASSERT_FALSE(listPath.empty());
+    const std::string groupBefore = FileContents(groupPath);
+    const std::string listBefore = FileContents(listPath);
     CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
@@ -583,7 +586,21 @@ TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     EXPECT_FALSE(scannerRig->IsEngineOpen());
     EXPECT_TRUE(frame->m_notAnswering);
     EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
-    CloseScanner(frame);
+
+    // An upload of bank A alone, the radio not answering, brings nothing; closing the window,
+    // whose list and group nobody changed, asks nothing, and neither file was written.
+    AnswerBankSelect(1, false);
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    dialogs.Clear();
+    frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_FALSE(Alive(frame));
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_TRUE(FileContents(groupPath) == groupBefore) << "the group file is byte-identical";
+    EXPECT_TRUE(FileContents(listPath) == listBefore) << "the list file is byte-identical";
+    scannerRig->CloseDevice();
+    scannerRig.reset();
 }
 
 } // namespace
