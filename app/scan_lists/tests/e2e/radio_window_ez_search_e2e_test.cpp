@@ -67,6 +67,24 @@ protected:
     int ProfileInt(const char* key) {
         return CScanApp::GetScanApp()->GetProfileIntA(vhf->profileSection.c_str(), key, -12345);
     }
+    // A group "Local" written at `file` in the documents; its path.
+    static std::string WriteLocalGroup(const char* file) {
+        Group group;
+        group.m_name = "Local";
+        const std::string path = CScanApp::GetScanApp()->MakeDocPath(file);
+        EXPECT_EQ(WriteObjectFile(path, group), FILE_OK);
+        return path;
+    }
+    // Adds `entries` enabled entries naming the group at `groupPath` to `roster`, by index from 0.
+    static void AddEntriesNaming(Roster& roster, const std::string& groupPath, uint16_t entries) {
+        for (uint16_t index = 0; index < entries; ++index) {
+            auto* slot = new Slot;
+            slot->m_path = groupPath;
+            slot->m_enabled = 255;
+            slot->m_index = index;
+            roster.AddObject(slot);
+        }
+    }
 
     CRadioFrame* frame = nullptr;
 };
@@ -356,18 +374,9 @@ TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
 
 TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     CScanApp* app = CScanApp::GetScanApp();
-    Group group;
-    group.m_name = "Local";
-    const std::string groupPath = app->MakeDocPath("Local.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    const std::string groupPath = WriteLocalGroup("Local.qwg");
     Roster roster;
-    for (uint16_t index = 0; index < 2; ++index) {
-        auto* slot = new Slot;
-        slot->m_path = groupPath;
-        slot->m_enabled = 255;
-        slot->m_index = index;
-        roster.AddObject(slot);
-    }
+    AddEntriesNaming(roster, groupPath, 2);
     const std::string listPath = app->MakeDocPath("Night Watch.QWS");
     ASSERT_EQ(WriteObjectFile(listPath, roster), FILE_OK);
 
@@ -409,15 +418,9 @@ TEST_F(EzSearchTest, AListsCopyIsNeverWrittenThroughAnotherUsersLink) {
     CScanApp* app = CScanApp::GetScanApp();
     const std::string folder = app->MakeDocPath("");
     const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
-    Group group;
-    group.m_name = "Local";
-    const std::string groupPath = app->MakeDocPath("Local.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    const std::string groupPath = WriteLocalGroup("Local.qwg");
     Roster roster;
-    auto* slot = new Slot;
-    slot->m_path = groupPath;
-    slot->m_enabled = 255;
-    roster.AddObject(slot);
+    AddEntriesNaming(roster, groupPath, 1);
     const std::string mine = RadioProgramEnvironment::home->PathInside("mine/x");
     const std::string mineFolder = mine.substr(0, mine.size() - 2);
     const std::string usersFile = mineFolder + "/notes.txt";
@@ -489,15 +492,9 @@ TEST_F(EzSearchTest, AListsCopyIsNeverWrittenThroughAnotherUsersLink) {
 // entry keeps the file it named rather than naming a range that is not there.
 TEST_F(EzSearchTest, ARangeThatCannotBeWrittenIsToldAndTheEntryKeepsItsFile) {
     CScanApp* app = CScanApp::GetScanApp();
-    Group group;
-    group.m_name = "Local";
-    const std::string groupPath = app->MakeDocPath("Harbour.qwg");
-    ASSERT_EQ(WriteObjectFile(groupPath, group), FILE_OK);
+    const std::string groupPath = WriteLocalGroup("Harbour.qwg");
     Roster roster;
-    auto* slot = new Slot;
-    slot->m_path = groupPath;
-    slot->m_enabled = 255;
-    roster.AddObject(slot);
+    AddEntriesNaming(roster, groupPath, 1);
     const std::string listPath = app->MakeDocPath("Harbour Watch.qws");
     ASSERT_EQ(WriteObjectFile(listPath, roster), FILE_OK);
     // A read-only file where the entry's range would go.
