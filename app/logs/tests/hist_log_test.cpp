@@ -279,13 +279,7 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
     }
     Enable("LINK", {"ASCII", "Comma", "Binary", "Database"});
     DialogRecorder boxes;
-    {
-        CHistLog log;
-        log.Start("LINK");
-        scan_history_record record = Record();
-        log.LogEntry("Veltrim", &rig_, record, "Tower");
-        log.Stop();
-    }
+    LogOneHit("LINK");
     const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
     ASSERT_EQ(shown.size(), std::size(forms)) << "each form named once";
     for (size_t i = 0; i < std::size(forms); ++i) {
@@ -322,13 +316,7 @@ TEST_F(LogTest, ALinkAtAFolderOnALogsWayIsNeverWrittenThrough) {
         app_->WriteProfileStringA("FOLDER", (std::string("Log") + keys[i] + "File").c_str(), names[i]);
     Enable("FOLDER", {"ASCII", "Comma", "Binary", "Database"});
     DialogRecorder boxes;
-    {
-        CHistLog log;
-        log.Start("FOLDER");
-        scan_history_record record = Record();
-        log.LogEntry("Veltrim", &rig_, record, "Tower");
-        log.Stop();
-    }
+    LogOneHit("FOLDER");
     EXPECT_TRUE(std::filesystem::is_empty(mine)) << "nothing is made where the link leads";
     const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
     ASSERT_EQ(shown.size(), std::size(names)) << "each form named once";

@@ -108,6 +108,15 @@ protected:
         EXPECT_NE(log.m_textFile, nullptr);
     }
 
+    // One hit logged as `section` by a log started for it and stopped.
+    void LogOneHit(const char* section) {
+        CHistLog log;
+        log.Start(section);
+        scan_history_record record = Record();
+        log.LogEntry("Veltrim", &rig_, record, "Tower");
+        log.Stop();
+    }
+
     CScanApp* app_ = CScanApp::GetScanApp();
     Rig rig_{"SIM-1", 1, Radio::CreateRadio(1)};
 };
