@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -86,16 +87,25 @@ gps_fix EngineFix() {
     return fix;
 }
 
+// The PC's clock in whole seconds, from the real-time clock the engine reads. std::time reads
+// the system's coarse clock, which for a few milliseconds after a second turns may still show
+// the one before, while the engine already shows the next.
+long PcSeconds() {
+    return long(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
 // The engine's time lies between the PC's clock before and after it is read, less at most
 // `lagging` seconds: the GPS time it follows runs behind the PC's by the time a fix takes to
 // arrive, never ahead.
 void ExpectEngineTimeIsThePcs(long lagging) {
-    const std::time_t before = std::time(nullptr);
+    const long before = PcSeconds();
     uint32_t engine = 0;
     scan_get_time(&engine);
-    const std::time_t after = std::time(nullptr);
-    EXPECT_GE(long(engine), long(before) - lagging);
-    EXPECT_LE(long(engine), long(after));
+    const long after = PcSeconds();
+    EXPECT_GE(long(engine), before - lagging);
+    EXPECT_LE(long(engine), after);
 }
 
 class PulledCablesTest : public ::testing::Test {
