@@ -292,6 +292,10 @@ WORD scan_commands_execute(scan_engine* engine, engine_command_block* block) {
         return SCAN_OK;
     case ECMD_SET_MODE:
         engine->previous_mode = engine->mode;
+        // A hit held where it is (the window's pause) goes on as the hit the radio is followed
+        // in, so that it keeps its start and is logged where it was heard.
+        if (block->arg == SCAN_MODE_FOLLOW && engine->mode == SCAN_MODE_HIT)
+            if (const device* main = scan_main_device(engine)) engine->follow_squelch = main->squelch_open;
         engine->mode = block->arg;
         engine->next_delay = 0;
         engine->mode_notice = SCAN_FLAG_ON;

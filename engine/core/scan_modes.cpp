@@ -231,6 +231,24 @@ void follow_restart_hit(scan_engine& engine) {
     engine.acquire_precise = precise;
 }
 
+// The hit mode 7 follows ends with the squelch closing: its air time counted and logged.
+void follow_close_hit(scan_step_args& args) {
+    scan_engine& engine = scan_modes_engine_of(args);
+    engine.air_time = engine.air_time + (engine_tick_now() - engine.last_seen_tick);
+    std::uint64_t precise = 0;
+    engine_precise_time(&precise);
+    engine.hit_end_precise = precise;
+    post_history(args);
+}
+
+void follow_forget_signal(scan_engine& engine) {
+    engine.signal_sum = 0;
+    engine.signal_obs = 0;
+    engine.signal_min = 255;
+    engine.signal_max = 0;
+    engine.avg_signal = 0;
+}
+
 // Mode 11 and 12: try the ID (or none) against the channel; true when accepted (mode 5).
 bool accept_id(scan_step_args& args, const scan_id_record& id) {
     scan_vfo_record match;
@@ -540,7 +558,19 @@ bool scan_mode_follow(scan_step_args& args) {
     scan_vfo_record radio;
     std::memcpy(&radio, &main.current_vfo, sizeof radio);
     if (radio.frequency != engine.current.frequency) {
+        // Tuned away by hand: what was heard is logged on the frequency it was heard on, before
+        // the record and the signal's figures move to the new one.
+        if (engine.follow_squelch != 0) {
+            follow_close_hit(args);
+            engine.follow_squelch = 0;
+        }
+        // The squelch read before the tune was the old frequency's; the radio's next reading
+        // tells whether anything is heard on the new one, as a new hit.
+        main.squelch_open = 0;
+        main.squelch_sample_counter = 0;
+        engine.hit_flags = 0;
         follow_restart_hit(engine);
+        follow_forget_signal(engine);
         make_current(engine, radio);
         engine.mode_notice = SCAN_FLAG_ON;
     }
@@ -553,16 +583,10 @@ bool scan_mode_follow(scan_step_args& args) {
     if (main.squelch_open != engine.follow_squelch) {
         engine.mode_notice = SCAN_FLAG_ON;
         engine.follow_squelch = main.squelch_open;
-        if (main.squelch_open != 0) {
+        if (main.squelch_open != 0)
             follow_restart_hit(engine);
-        } else {
-            const DWORD now = engine_tick_now();
-            engine.air_time = engine.air_time + (now - engine.last_seen_tick);
-            std::uint64_t precise = 0;
-            engine_precise_time(&precise);
-            engine.hit_end_precise = precise;
-            post_history(args);
-        }
+        else
+            follow_close_hit(args);
     }
     scan_signal_refresh(args.engine);
 

@@ -278,4 +278,62 @@ TEST_F(Pcr1000Radio, AScanOutlivesAReadTheRadioNeverAnswers) {
         0u, "", 0, 460000000, 1.0);
 }
 
+// A hit held as the window's pause holds it, the radio then tuned by hand to a quiet frequency
+// and the scan resumed: the hit is logged on the frequency it was heard on, with its signal, and
+// the quiet frequency logs nothing.
+TEST_F(Pcr1000Radio, AHitHeldAndTunedAwayIsLoggedWhereItWasHeard) {
+    constexpr std::uint32_t kHeard = 10000000;
+    constexpr std::uint32_t kQuiet = 12000000;
+    constexpr std::uint8_t kLevel = 100;
+    ScanProgramBuilder builder;
+    builder.Channel(builder.AddSingle(kHeard)).template_record.id = ScanId(0xFFFFFFFF, 0);
+    radio_->SetSignal(kHeard, kLevel);
+    const ScanProgramImage image = builder.Build();
+    device record = Record();
+    const std::uint32_t made = scan_create_single_engine_ex(&record, image.Program(), sink_.Hwnd(), 0);
+    ASSERT_FALSE(scan_status_is_error(made)) << std::hex << made;
+    const auto engine = std::uint16_t(made);
+    auto status = std::make_unique<scan_engine>();
+    const auto read = [&] { return scan_engine_status(engine, status.get()) == 0; };
+    const auto command = [&](std::uint8_t op, std::uint8_t arg = 0) {
+        engine_command_block block{};
+        block.op = op;
+        block.arg = arg;
+        return scan_engine_command(engine, &block);
+    };
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return read() && value_of(status->mode) == SCAN_MODE_HIT && value_of(status->signal_obs) >= 2;
+        },
+        20000))
+        << "the scan stops on the signal";
+    ASSERT_EQ(command(ECMD_SET_MODE, SCAN_MODE_FOLLOW), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return read() && value_of(status->mode) == SCAN_MODE_FOLLOW; }, 5000));
+    const auto radio = std::uint16_t(value_of(status->main_device));
+    scan_vfo_record tune = Vfo(kQuiet);
+    ASSERT_EQ(scan_device_vfo_write(radio, &tune), 0u);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return read() && value_of(status->current.frequency) == kQuiet; }, 5000))
+        << "the engine follows the tune";
+    ASSERT_TRUE(WaitUntil([&] { return read() && value_of(status->follow_squelch) == 0; }, 5000))
+        << "the paused engine hears the squelch closed on the quiet frequency";
+    ASSERT_EQ(command(ECMD_UNPAUSE), 0u);
+    ASSERT_EQ(command(ECMD_RESUME), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return read() && value_of(status->mode) != SCAN_MODE_FOLLOW; }, 5000));
+
+    std::vector<scan_history_record> logged;
+    scan_history_record hit;
+    while (scan_get_history(engine, &hit) == 0)
+        logged.push_back(hit);
+    ASSERT_FALSE(logged.empty()) << "the hit is logged";
+    for (const scan_history_record& entry : logged) {
+        EXPECT_EQ(value_of(entry.frequency), kHeard);
+        EXPECT_GT(value_of(entry.obs_count), 0u);
+        EXPECT_EQ(value_of(entry.max), kLevel);
+        EXPECT_EQ(value_of(entry.min), kLevel) << "no reading of the quiet frequency";
+    }
+    EXPECT_EQ(scan_destroy_engine(engine), 0u);
+}
+
 } // namespace

@@ -542,6 +542,28 @@ TEST_F(ScanModesTest, FollowingTheRadioLogsEachTransmission) {
     EXPECT_EQ(Mode(), SCAN_MODE_FOLLOW);
 }
 
+// Tuned away by hand while the engine follows the radio: the open hit is logged on the frequency
+// it was heard on, with its own signal, and the quiet frequency tuned to logs nothing.
+TEST_F(ScanModesTest, ATuneAwayWhileFollowingLogsTheHitWhereItWasHeard) {
+    LoadList();
+    SetMode(SCAN_MODE_FOLLOW);
+    engine_->current.frequency = kF1;
+    engine_->follow_squelch = 0;
+    Device(1).current_vfo.frequency = kF1;
+    driver_.Hear(Heard(kF1, true, 80));
+    for (int i = 0; i < 13; ++i)
+        Step(50);
+    Device(1).current_vfo.frequency = kF2; // the keypad's tune
+    for (int i = 0; i < 4; ++i)
+        Step(50);
+    EXPECT_EQ(CurrentFrequency(), kF2);
+    const std::vector<scan_history_record> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(ScanValue(history[0].frequency), kF1);
+    EXPECT_EQ(ScanValue(history[0].max), 80);
+    EXPECT_EQ(ScanValue(engine_->signal_obs), 0u) << "the quiet frequency starts with no readings";
+}
+
 // ---- A SEARCH engine ------------------------------------------------------------------------------
 
 TEST_F(ScanModesTest, ASearchEngineMarksItsHitsOpenAndClosed) {
