@@ -17,9 +17,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QThread>
+#include <QWindow>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,17 +61,59 @@ void KeepTitleWhole(QMessageBox& box) {
 // A box about one window inside the main window (a radio window's failure) opens over that
 // window, as its other waits do, once the box knows its size; centred over the main window, the
 // boxes of windows that failed at once would lie one on the other.
+//
+// Several boxes may be up at once (radios lost together), each waiting in its own modal loop.
+// Every box that is up answers its own buttons: a modal window blocks all but its ancestors, so
+// the boxes shown before the newest one are made its transient children while it is up, and
+// get their own parents back when it goes. The rest of the program stays blocked.
 class BoxOverWindow : public QMessageBox {
 public:
     BoxOverWindow(QWidget* parent, const QWidget* over) : QMessageBox(parent), over_(over) {}
+    ~BoxOverWindow() override { Leave(); }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        if (over_ && !event->spontaneous()) AfxPlaceOverWindow(this, over_);
+        if (event->spontaneous()) return;
+        if (over_) AfxPlaceOverWindow(this, over_);
+        winId();
+        Leave();
+        BoxesUp().push_back(this);
+        LinkBoxesUp();
+    }
+    void hideEvent(QHideEvent* event) override {
+        QMessageBox::hideEvent(event);
+        if (event->spontaneous()) return;
+        Leave();
+        LinkBoxesUp();
     }
 
 private:
+    static std::vector<QPointer<BoxOverWindow>>& BoxesUp() {
+        static std::vector<QPointer<BoxOverWindow>> boxes;
+        return boxes;
+    }
+    void Leave() {
+        auto& boxes = BoxesUp();
+        std::erase_if(boxes, [this](const QPointer<BoxOverWindow>& box) { return !box || box == this; });
+    }
+    QWindow* OwnParentWindow() const {
+        const QWidget* parent = parentWidget();
+        return parent ? parent->window()->windowHandle() : nullptr;
+    }
+    // Every box up but the newest under the newest; the newest under its own parent.
+    static void LinkBoxesUp() {
+        auto& boxes = BoxesUp();
+        if (boxes.empty()) return;
+        QWindow* newest = boxes.back()->windowHandle();
+        QWindow* newestParent = boxes.back()->OwnParentWindow();
+        for (const QPointer<BoxOverWindow>& box : boxes)
+            if (newestParent == box->windowHandle()) newestParent = nullptr; // never a loop
+        for (const QPointer<BoxOverWindow>& box : boxes)
+            if (QWindow* window = box->windowHandle())
+                window->setTransientParent(box == boxes.back() ? newestParent : newest);
+    }
+
     QPointer<const QWidget> over_;
 };
 
@@ -81,6 +125,9 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         if (dynamic_cast<CFrameWnd*>(wnd) && !wnd->GetWidget()->isWindow()) over = wnd->GetWidget();
     }
     if (!parent) parent = QApplication::activeWindow();
+    // A box that asks while another is up belongs to that box's window, not to the box.
+    while (auto* up = dynamic_cast<BoxOverWindow*>(parent))
+        parent = up->parentWidget();
     BoxOverWindow box(parent, over);
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     box.setText(QString::fromLocal8Bit(text.c_str()));
