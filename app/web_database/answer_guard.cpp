@@ -2,6 +2,8 @@
 
 #include "web_database/answer_guard.h"
 
+#include "web_database/soap/decoding_budget.h"
+
 #include <stdsoap2.h>
 
 #include <algorithm>
@@ -16,10 +18,15 @@ constexpr const char* kAnswerLessThanInTag = "a tag holds a \"<\"";
 constexpr const char* kAnswerMalformedReference = "it holds a malformed character or entity reference";
 constexpr const char* kAnswerMalformedArraySize = "an array's declared size is malformed";
 constexpr const char* kAnswerAttributeWithoutValue = "an attribute has no value";
+constexpr const char* kAnswerMalformedUtf8 = "it holds bytes that are not UTF-8";
+constexpr const char* kAnswerForbiddenCharacter = "it holds a character XML does not allow";
+constexpr const char* kAnswerReferenceAcrossBuffer =
+    "a character reference crosses the end of the decoder's buffer for an attribute value";
 
 // Where the decoder reads an element's and an attribute's name.
 static_assert(sizeof(soap::tag) - 1 == kMaxAnswerElementNameBytes);
 static_assert(sizeof(soap::tmpbuf) - 1 == kMaxAnswerAttributeNameBytes);
+static_assert(SOAP_BLKLEN == kAnswerAttributeValueBufferBytes);
 
 bool AnswerDigit(unsigned char c, int base) {
     return (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
@@ -29,10 +36,16 @@ int AnswerDigitValue(unsigned char c) {
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-// A character of Unicode but NUL, which would end the decoder's string. Control characters pass:
-// a writer of the decoder's kind writes them as references, and they are text to every reader.
+// A character XML allows: no NUL (which would end the decoder's string), no control character but
+// tab, line feed and carriage return, no surrogate and neither U+FFFE nor U+FFFF.
 bool AnswerCharacter(unsigned long code) {
-    return code >= 1 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (code < 0x20) return code == '\t' || code == '\n' || code == '\r';
+    return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF;
+}
+
+// The bytes of `code` in UTF-8, as the decoder writes a reference's character.
+int AnswerUtf8Bytes(unsigned long code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
 // The items an array size sets aside: its numbers, `separator` between them, each plain decimal
@@ -183,6 +196,42 @@ void AnswerScanner::EndStartTag(bool content) {
 // are text to the decoder (after "&#0000000060;" a NUL and "0060;", after "&#0552960;" a
 // surrogate and "0;"), and to the guard. A "<" inside a reference is taken by the decoder into it
 // and by any other reader as a tag.
+// Every byte, wherever it stands, is read as XML 1.0 reads UTF-8: the decoder takes the bytes after
+// a lead byte as its character's whatever they are (a "<" among them), and a NUL as the end of a
+// name or value, where the guard would read on.
+bool AnswerScanner::WellFormedByte(unsigned char c) {
+    if (utf8Pending_ > 0) {
+        if (c < utf8Low_ || c > utf8High_) {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedUtf8);
+            return false;
+        }
+        utf8Code_ = utf8Code_ << 6 | (c & 0x3F);
+        utf8Low_ = 0x80;
+        utf8High_ = 0xBF;
+        if (--utf8Pending_ == 0 && !AnswerCharacter(utf8Code_)) {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerForbiddenCharacter);
+            return false;
+        }
+        return true;
+    }
+    if (c < 0x80) {
+        if (AnswerCharacter(c)) return true;
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerForbiddenCharacter);
+        return false;
+    }
+    // No continuation byte without its lead, no overlong form (C0, C1; E0 and F0 with too small a
+    // second byte), no surrogate (ED with a second byte past 9F), nothing past U+10FFFF.
+    if (c < 0xC2 || c > 0xF4) {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedUtf8);
+        return false;
+    }
+    utf8Pending_ = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    utf8Code_ = c & (0x3F >> utf8Pending_);
+    utf8Low_ = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    utf8High_ = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    return true;
+}
+
 void AnswerScanner::StepReference(unsigned char c) {
     if (state_ != State::Text && ++tagBytes_ > kMaxAnswerStartTagBytes) {
         Refuse(SOAP_LENGTH,
@@ -194,34 +243,60 @@ void AnswerScanner::StepReference(unsigned char c) {
         return;
     }
     if (c == ';') {
-        EndReference();
+        EndReference(true);
         return;
     }
     reference_[referenceBytes_++] = static_cast<char>(c);
-    if (referenceBytes_ == 7) EndReference();
+    if (referenceBytes_ == 7) EndReference(false);
 }
 
-void AnswerScanner::EndReference() {
+// A reference ends at its ";" (`closed`) or where the decoder stops reading it, 7 bytes on. An
+// entity is one of XML's own five: the decoder's table holds more, and gives one it lacks a code of
+// its own.
+void AnswerScanner::EndReference(bool closed) {
     const int bytes = referenceBytes_;
     referenceBytes_ = -1;
-    if (bytes == 0 || reference_[0] != '#')
-        return; // an entity: the decoder's own table, or its code for none
-    const int first = bytes > 1 && reference_[1] == 'x' ? 2 : 1;
-    const int base = first == 2 ? 16 : 10;
-    unsigned long value = 0;
-    if (first == bytes) {
-        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
-        return;
-    }
-    for (int at = first; at < bytes; ++at) {
-        const auto c = static_cast<unsigned char>(reference_[at]);
-        if (!AnswerDigit(c, base)) {
+    int written = 1; // the bytes the decoder writes for it
+    if (bytes == 0 || reference_[0] != '#') {
+        const std::string_view name(reference_, static_cast<std::size_t>(bytes));
+        if (!closed || (name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos")) {
             Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
             return;
         }
-        value = value * base + AnswerDigitValue(c);
+    } else {
+        const int first = bytes > 1 && reference_[1] == 'x' ? 2 : 1;
+        const int base = first == 2 ? 16 : 10;
+        unsigned long value = 0;
+        if (first == bytes) {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+            return;
+        }
+        for (int at = first; at < bytes; ++at) {
+            const auto c = static_cast<unsigned char>(reference_[at]);
+            if (!AnswerDigit(c, base)) {
+                Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+                return;
+            }
+            value = value * base + AnswerDigitValue(c);
+        }
+        if (!AnswerCharacter(value)) {
+            Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+            return;
+        }
+        written = AnswerUtf8Bytes(value);
     }
-    if (!AnswerCharacter(value)) Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+    if (state_ != State::Value) return;
+    // The decoder reads a value into a buffer of its own, doubled whenever it is full, and writes a
+    // reference's character whole or not at all: one that would not fit leaves the buffer's last
+    // bytes unwritten.
+    std::size_t buffer = kAnswerAttributeValueBufferBytes;
+    while (buffer <= valueBytes_)
+        buffer *= 2;
+    if (valueBytes_ + static_cast<std::size_t>(written) > buffer) {
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerReferenceAcrossBuffer);
+        return;
+    }
+    valueBytes_ += static_cast<std::size_t>(written);
 }
 
 // A byte of an element's name, in a start or an end tag.
@@ -238,6 +313,8 @@ void AnswerScanner::ElementNameByte() {
 // whatever it is. A "&" elsewhere in a tag starts a reference there too, which no name holds:
 // refused.
 void AnswerScanner::Step(unsigned char c) {
+    // Printable ASCII outside a character of several bytes needs no more look.
+    if ((c < 0x20 || c >= 0x7F || utf8Pending_ != 0) && !WellFormedByte(c)) return;
     if (referenceBytes_ >= 0) {
         StepReference(c);
         return;
@@ -381,6 +458,7 @@ void AnswerScanner::Step(unsigned char c) {
         if (c == '"' || c == '\'') {
             quote_ = static_cast<char>(c);
             state_ = State::Value;
+            valueBytes_ = 0;
         } else {
             // The decoder ends such a value at a blank, "/" or ">", and after a ">" goes on
             // reading attributes from the element's content.
@@ -399,8 +477,9 @@ void AnswerScanner::Step(unsigned char c) {
                 return;
             }
             referenceBytes_ = 0;
-        } else if (arrayAttribute_ != ArrayAttribute::None) {
-            value_ += static_cast<char>(c);
+        } else {
+            ++valueBytes_;
+            if (arrayAttribute_ != ArrayAttribute::None) value_ += static_cast<char>(c);
         }
         return;
     case State::EmptyElementEnd:
@@ -563,11 +642,13 @@ void GuardAnswers(struct soap* context) {
 
 std::string AnswerRefusal(struct soap* context) {
     const AnswerGuardData* guard = context ? GuardOf(context) : nullptr;
-    return guard ? guard->scanner.Reason() : std::string();
+    if (guard != nullptr && guard->scanner.Refused()) return guard->scanner.Reason();
+    return DecodingRefusal(context);
 }
 
 int AnswerStatus(struct soap* context, int status) {
     const AnswerGuardData* guard = context ? GuardOf(context) : nullptr;
-    return status != SOAP_OK && guard != nullptr && guard->scanner.Refused() ? guard->scanner.Error()
-                                                                             : status;
+    if (guard != nullptr && guard->scanner.Refused()) return guard->scanner.Error();
+    const DecodingCost cost = DecodingCostOf(context);
+    return cost.bytesExceeded || cost.timeExceeded ? SOAP_EOM : status;
 }

@@ -36,6 +36,9 @@ inline constexpr int kMaxAnswerNamespaces = 32;
 // attribute's and drops the rest, so that a longer name may be read as another: refused.
 inline constexpr std::size_t kMaxAnswerElementNameBytes = 1023;
 inline constexpr std::size_t kMaxAnswerAttributeNameBytes = 2047;
+// The decoder reads an attribute's value into a buffer of this many bytes first, and doubles it
+// whenever it is full: a character reference's bytes must fit whole before each end.
+inline constexpr std::size_t kAnswerAttributeValueBufferBytes = 256;
 // The decoder keeps every different attribute name it meets and walks them all several times for
 // every element and once for every attribute it reads, the slower the more names it keeps: those
 // walks, an element's counted as 8 attributes', may add up to no more than with 128 names in an
@@ -49,13 +52,19 @@ inline constexpr unsigned long long kMaxAnswerNameWalk =
     (kAnswerNameWalksOfAnElement * kMaxAnswerTotalElements + kMaxAnswerTotalAttributes);
 
 // A streaming reader of an answer's markup, in pieces of any size, that reads every tag where
-// and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). Where
-// the decoder's own readers disagree about markup, or skip bytes that hold markup, the answer
-// is refused instead, which no answer of the service meets: a comment, a CDATA section, a
-// declaration or a processing instruction after the XML declaration, a "<" inside a tag, an
-// attribute value without quotes, an attribute without a value (the decoder gives it the value
-// its name had last), a name longer than the decoder keeps, a "&" in a tag outside its values, a
-// character reference that is not one to a character, an array size that is not plain numbers.
+// and as the decoder does (a context reading SOAP_C_UTFSTRING, as the guarded ones do). It reads
+// well-formed XML only, as a reader that follows the standard does: bytes that are not UTF-8
+// (overlong forms, surrogates, a lead byte without its continuation bytes), a character XML does
+// not allow (NUL, the control characters but tab, line feed and carriage return, U+FFFE, U+FFFF)
+// and a reference to one are refused. Where the decoder's own readers disagree about markup, or
+// skip bytes that hold markup, the answer is refused as well, which no answer of the service
+// meets: a comment, a CDATA section, a declaration or a processing instruction after the XML
+// declaration, a "<" inside a tag, an attribute value without quotes, an attribute without a value
+// (the decoder gives it the value its name had last), a name longer than the decoder keeps, a "&"
+// in a tag outside its values, a character reference that is not one to a character or that would
+// not fit whole in the decoder's buffer for a value, an entity XML does not declare, an array size
+// that is not plain numbers. What a difference left between the two readings may cost, the
+// decoder's own budget bounds (soap/decoding_budget.h).
 class AnswerScanner {
 public:
     // Reads the next bytes; false once the answer is refused (and from then on).
@@ -89,8 +98,9 @@ private:
     // The attributes whose values give the size of an array the decoder sets aside.
     enum class ArrayAttribute { None, Type, Size, Offset };
     void Step(unsigned char c);
+    bool WellFormedByte(unsigned char c);
     void StepReference(unsigned char c);
-    void EndReference();
+    void EndReference(bool closed);
     void ElementNameByte();
     void EndAttributeName();
     void EndValue();
@@ -103,6 +113,13 @@ private:
     // A "&" in text or a value: the decoder takes up to 7 bytes, through ";", whatever they are.
     int referenceBytes_ = -1; // -1 outside a reference
     char reference_[8] = {};
+    std::size_t valueBytes_ = 0; // of the value being read, as the decoder writes them
+    // A UTF-8 character being read: its continuation bytes still to come, the range the next one
+    // must fall in, and the code so far.
+    int utf8Pending_ = 0;
+    unsigned char utf8Low_ = 0x80;
+    unsigned char utf8High_ = 0xBF;
+    unsigned long utf8Code_ = 0;
     bool markupSeen_ = false; // a tag was read: an XML declaration may no longer come
     std::size_t tagBytes_ = 0;
     std::size_t elementNameBytes_ = 0; // of the tag's name, start or end tag
@@ -126,9 +143,12 @@ private:
 // receives is read by a fresh scanner before it is decoded, and a refused one fails with the
 // scanner's error code.
 void GuardAnswers(struct soap* context);
-// Why the context's last answer was refused; "" when it was not (or no guard is on it).
+// Why the context's last answer was refused, by the guard or past the decoder's budget
+// (soap/decoding_budget.h); "" when it was not.
 std::string AnswerRefusal(struct soap* context);
-// The status of a call on the context: the guard's error code when it refused the answer, else
-// `status`. The decoder, left without the rest of the bytes, may report the refusal as the
-// answer's end (SOAP_EOF), depending on where in the markup the last piece it read ended.
+// The status of a call on the context: the guard's error code when it refused the answer,
+// SOAP_EOM when the answer passed the decoder's budget, else `status`. The decoder, left without
+// the rest of the bytes, may report either as the answer's end (SOAP_EOF), depending on where in
+// the markup the last piece it read ended, or even take what it read for the whole answer (the
+// call then succeeds on a part of it).
 int AnswerStatus(struct soap* context, int status);

@@ -172,7 +172,9 @@ int CQueryThread::LoadCachedResponse(void* answerObject) {
     std::istringstream input(contents);
     std::istream* savedInput = ownContext->is;
     ownContext->is = &input;
-    const bool decoded = io->read(ownContext, answerObject);
+    // A refused file may read as an answer cut short where it was refused.
+    const bool decoded =
+        AnswerStatus(ownContext, io->read(ownContext, answerObject) ? SOAP_OK : SOAP_ERR) == SOAP_OK;
     ownContext->is = savedInput;
     if (!decoded) {
         // The object and whatever was decoded into it go with the own context.

@@ -6,6 +6,7 @@
 #include "dravik/scan_app.h"
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
+#include "web_database/soap/decoding_budget.h"
 
 #include <openssl/ssl.h>
 
@@ -219,7 +220,7 @@ SoapSession::~SoapSession() {
     soap_free(soap_);
 }
 
-void PrepareDecodingContext(struct soap* context, const SoapSession& session) {
+void PrepareDecodingContext(struct soap* context, const SoapSession& session, AnswerGuarding guarding) {
     soap_set_mode(context, SOAP_C_UTFSTRING);
     // Lax decoding: unknown elements are skipped, missing ones keep their defaults.
     soap_clr_imode(context, SOAP_XML_STRICT);
@@ -229,9 +230,11 @@ void PrepareDecodingContext(struct soap* context, const SoapSession& session) {
     context->recv_maxlength = kMaxAnswerBytes;
     context->maxlength = kMaxAnswerStringBytes;
     context->maxoccurs = kMaxAnswerElements;
-    // What the decoder's limits leave open (one element's attributes, all elements together)
-    // is checked before it reads a byte.
-    GuardAnswers(context);
+    // What the decoder's limits leave open (all strings and arrays together, the time its
+    // readers take) it counts as it builds, and gives the answer up past the budget.
+    BoundDecoding(context);
+    // Markup no answer of the service holds is refused before the decoder reads a byte.
+    if (guarding == AnswerGuarding::On) GuardAnswers(context);
     if (session.Context() != nullptr && session.Context() != context) {
         soap_set_namespaces(context, session.Context()->namespaces);
     }

@@ -91,6 +91,11 @@ inline constexpr unsigned long long kMaxAnswerBytes = 64ull << 20;
 inline constexpr long kMaxAnswerStringBytes = 1l << 20;
 inline constexpr size_t kMaxAnswerElements = 20000;
 
+// Whether the answer guard reads an answer before the decoder does. Without it the decoder's budget
+// (soap/decoding_budget.h) alone bounds what an answer costs.
+enum class AnswerGuarding { On, Off };
+
 // Sets up an own (private, per-query) context the same way as far as decoding goes, the
-// answer guard included.
-void PrepareDecodingContext(struct soap* context, const SoapSession& session);
+// decoder's budget and the answer guard included.
+void PrepareDecodingContext(struct soap* context, const SoapSession& session,
+                            AnswerGuarding guarding = AnswerGuarding::On);

@@ -1,23 +1,61 @@
 // The answer guard and the SOAP decoder at the guard's limits: the largest answers the guard lets
 // through for the decoder's costliest readings (every element, attribute, attribute name and
 // namespace declaration the guard allows, kept in scope throughout or declared anew on every
-// element; arrays declaring as many items as the answer may hold), read by the decoder; the
-// guard's own reading of an answer of the most bytes an answer may have; and the refusals of
-// answers that hide 200,000 attributes behind "<!->" or a character reference to -2, and of an
-// agency's 20,000 categories that each declare 20,000 subcategories, by a size of their own, by
-// one without a value or under a name longer than the decoder keeps.
+// element; arrays declaring as many items as the answer may hold; as many records as an answer may
+// hold), read by the decoder within its budget; the guard's own reading of an answer of the most
+// bytes an answer may have; the refusals of answers that hide 200,000 attributes behind "<!->" or a
+// character reference to -2, and of an agency's 20,000 categories that each declare 20,000
+// subcategories, by a size of their own, by one without a value or under a name longer than the
+// decoder keeps; and every answer the guard and the decoder once read differently, read by the
+// decoder with the guard off (given up past the decoder's budget) and refused by the guard. Each
+// reading gives the peak of the memory it took (peak_MB) and the bytes the decoder charged to its
+// budget (built_MB); a realistic answer is read with and without the budget.
 #include "bench_failure.h"
 
 #include "web_database/answer_guard.h"
+#include "web_database/soap/decoding_budget.h"
 #include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The process's resident memory, current or at its peak since the last ResetPeakMemory, in MB.
+double ResidentMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak at the current resident memory, with what the allocator keeps freed given
+// back first; answers that memory.
+double ResetPeakMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return ResidentMegabytes("VmRSS:");
+}
+
+// The memory a reading took at its peak beyond what was resident when it began.
+void CountPeakMemory(benchmark::State& state, double before) {
+    state.counters["peak_MB"] = ResidentMegabytes("VmHWM:") - before;
+}
+
+void CountBuilt(benchmark::State& state, const DecodingCost& cost) {
+    state.counters["built_MB"] = double(cost.builtBytes) / (1 << 20);
+    state.counters["decoder_cpu_ms"] = double(cost.microseconds) / 1000;
+}
 
 // 32 nested elements that declare a namespace each, kept in scope to the end, 15,625 elements of
 // 64 attributes each (with the declarations, 1,000,000) named in turn by the 96 other names an
@@ -51,13 +89,15 @@ void TimeReadingAccepted(benchmark::State& state, const std::string& xml, std::s
         FailBench(state, "refused: " + scanner.Reason());
         return;
     }
+    const double before = ResetPeakMemory();
     for (auto _ : state) {
         const DecoderReading reading = ReadAsTheDecoder(xml, true, false);
         if (reading.status != SOAP_OK || reading.elements != elements) {
-            FailBench(state, "the decoder did not read the whole answer");
+            FailBench(state, "the decoder did not read the whole answer: " + reading.refusal);
             break;
         }
     }
+    CountPeakMemory(state, before);
     state.counters["bytes"] = double(xml.size());
     state.counters["elements"] = double(elements);
 }
@@ -168,19 +208,98 @@ void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
         FailBench(state, "refused: " + scanner.Reason());
         return;
     }
+    const double before = ResetPeakMemory();
+    DecodingCost cost;
     for (auto _ : state) {
         BindingReading reading(xml);
         ns1__getAgencyInfoResponse response;
         if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OK ||
             response.return_ == nullptr || response.return_->cats_ == nullptr ||
             response.return_->cats_->__size != categories) {
+            FailBench(state, "the binding did not read the whole answer: " + reading.Refusal());
+            break;
+        }
+        cost = DecodingCostOf(reading.Context());
+    }
+    CountPeakMemory(state, before);
+    CountBuilt(state, cost);
+    state.counters["declared"] = double(categories) * double(kMaxAnswerElements + 1);
+}
+BENCHMARK(BM_BindingReadsTheLargestArraysTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A system's 20,000 sites (the largest record the binding makes), each listing 23 frequencies,
+// without declared sizes: the 500,000 elements an answer may hold, each a record of its own.
+std::string SitesOfTheMostRecords(int sites, int frequencies) {
+    std::string frequencyItems;
+    for (int index = 0; index < frequencies; ++index)
+        frequencyItems += "<item/>";
+    std::string items;
+    for (int index = 0; index < sites; ++index)
+        items += "<item><siteFreqs>" + frequencyItems + "</siteFreqs></item>";
+    return ServiceAnswer("getTrsSitesResponse", "<return>" + items + "</return>");
+}
+
+void BM_BindingReadsTheMostRecordsTheGuardAccepts(benchmark::State& state) {
+    const int sites = int(kMaxAnswerElements);
+    const int frequencies = int((kMaxAnswerTotalElements - 20) / kMaxAnswerElements) - 2;
+    const std::string xml = SitesOfTheMostRecords(sites, frequencies);
+    AnswerScanner scanner;
+    if (!scanner.Feed(xml.data(), xml.size())) {
+        FailBench(state, "refused: " + scanner.Reason());
+        return;
+    }
+    const double before = ResetPeakMemory();
+    DecodingCost cost;
+    for (auto _ : state) {
+        BindingReading reading(xml);
+        ns1__getTrsSitesResponse response;
+        if (reading.Status(soap_recv_ns1__getTrsSites(reading.Context(), response)) != SOAP_OK ||
+            response.return_ == nullptr || response.return_->__size != sites ||
+            response.return_->__ptr[sites - 1] == nullptr ||
+            response.return_->__ptr[sites - 1]->siteFreqs == nullptr ||
+            response.return_->__ptr[sites - 1]->siteFreqs->__size != frequencies) {
+            FailBench(state, "the binding did not read the whole answer: " + reading.Refusal());
+            break;
+        }
+        cost = DecodingCostOf(reading.Context());
+    }
+    CountPeakMemory(state, before);
+    CountBuilt(state, cost);
+    state.counters["records"] = double(sites) * (frequencies + 1);
+    state.counters["budget_MB"] = double(kMaxAnswerBuiltBytes >> 20);
+}
+BENCHMARK(BM_BindingReadsTheMostRecordsTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An agency of 100 categories of 200 subcategories, as the service writes it, read with the
+// decoder's budget (1) and without (0): what the budget costs an answer of the service's kind.
+void BM_BindingReadsAnAgencyOf20000Subcategories(benchmark::State& state) {
+    const bool budget = state.range(0) != 0;
+    const std::string xml = AgencyAnswer(100, "200", 200);
+    DecodingCost cost;
+    for (auto _ : state) {
+        struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+        soap_clr_imode(context, SOAP_XML_STRICT);
+        context->maxoccurs = kMaxAnswerElements;
+        if (budget) BoundDecoding(context);
+        std::istringstream input(xml);
+        context->is = &input;
+        ns1__getAgencyInfoResponse response;
+        const bool whole = soap_recv_ns1__getAgencyInfo(context, response) == SOAP_OK &&
+                           response.return_ != nullptr && response.return_->cats_ != nullptr &&
+                           response.return_->cats_->__size == 100;
+        cost = DecodingCostOf(context);
+        soap_destroy(context);
+        soap_end(context);
+        soap_free(context);
+        if (!whole) {
             FailBench(state, "the binding did not read the whole answer");
             break;
         }
     }
-    state.counters["declared"] = double(categories) * double(kMaxAnswerElements + 1);
+    CountBuilt(state, cost);
+    state.counters["bytes"] = double(xml.size());
 }
-BENCHMARK(BM_BindingReadsTheLargestArraysTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BindingReadsAnAgencyOf20000Subcategories)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 200,000 attributes between `before` and `after`.
 std::string HidingAttributes(const std::string& before, const std::string& after) {
@@ -215,19 +334,6 @@ void BM_AgencyDeclaringHollowArraysIsRefused(benchmark::State& state) {
 }
 BENCHMARK(BM_AgencyDeclaringHollowArraysIsRefused)->Unit(benchmark::kMillisecond);
 
-// An agency of `categories` categories whose subcategory lists declare 20,000 items each and hold
-// none: the first by `first`, the others by `others`, with `declarations` on the answer's record.
-std::string AgencyDeclaringSubcategories(int categories, const std::string& declarations,
-                                         const std::string& first, const std::string& others) {
-    std::string items;
-    for (int category = 0; category < categories; ++category)
-        items += "<item><cName>K</cName><subcats " + (category == 0 ? first : others) + "></subcats></item>";
-    return ServiceAnswer("getAgencyInfoResponse",
-                         "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
-                             "\"" + declarations + "><cats soapenc:arrayType=\"ns1:cat[" +
-                             std::to_string(categories) + "]\">" + items + "</cats></return>");
-}
-
 void TimeAgencyRefused(benchmark::State& state, const std::string& xml) {
     for (auto _ : state) {
         BindingReading reading(xml);
@@ -259,13 +365,82 @@ void BM_ArraySizesUnderNamesLongerThanTheDecoderKeepsAreRefused(benchmark::State
 }
 BENCHMARK(BM_ArraySizesUnderNamesLongerThanTheDecoderKeepsAreRefused)->Unit(benchmark::kMillisecond);
 
+// An agency answer read by the binding on a context set up as a query's (the session's own set-up,
+// its certificate store among it, made once): the call's status, its cost and why it was refused.
+struct AgencyReading {
+    int status;
+    DecodingCost cost;
+    std::string refusal;
+};
+
+AgencyReading ReadAgency(const std::string& xml, AnswerGuarding guarding) {
+    static const SoapSession session(DefaultWebServiceSettings());
+    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+    PrepareDecodingContext(context, session, guarding);
+    std::istringstream input(xml);
+    context->is = &input;
+    ns1__getAgencyInfoResponse response;
+    AgencyReading reading;
+    reading.status = AnswerStatus(context, soap_recv_ns1__getAgencyInfo(context, response));
+    reading.cost = DecodingCostOf(context);
+    reading.refusal = AnswerRefusal(context);
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+    return reading;
+}
+
+// An answer the guard and the decoder once read differently, read by the binding with the guard
+// off: the decoder reads it within its budget or gives it up there.
+void UnguardedDecoderStaysWithinItsBudget(benchmark::State& state, const AnswerReadDifferently& form) {
+    const double before = ResetPeakMemory();
+    DecodingCost cost;
+    for (auto _ : state) {
+        const AgencyReading reading = ReadAgency(form.answer, AnswerGuarding::Off);
+        cost = reading.cost;
+        if (form.overBudget != (reading.status == SOAP_EOM)) {
+            FailBench(state, form.overBudget ? "read past the budget" : "given up within the budget");
+            break;
+        }
+    }
+    CountPeakMemory(state, before);
+    CountBuilt(state, cost);
+    state.counters["bytes"] = double(form.answer.size());
+}
+
+// The same answer behind the guard.
+void GuardRefuses(benchmark::State& state, const AnswerReadDifferently& form) {
+    for (auto _ : state) {
+        const AgencyReading reading = ReadAgency(form.answer, AnswerGuarding::On);
+        if (reading.status == SOAP_OK || reading.refusal != form.refusal) {
+            FailBench(state, "not refused by the guard");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(form.answer.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::printf("limit: under a second each (the query thread's answer is waited for in the "
                 "System Builder; unguarded, 200,000 hidden attributes took over 180 s, the agency's "
                 "hollow arrays 11.7 s and 3.1 GB, its array sizes without a value 9 s and 3.1 GB, "
-                "under names longer than the decoder keeps 17 s and 3.1 GB)\n");
+                "under names longer than the decoder keeps 17 s and 3.1 GB); with the guard off, "
+                "the decoder's budget: %zu MB built, %.1f s of its thread's processor time\n",
+                kMaxAnswerBuiltBytes >> 20, double(kMaxAnswerDecodingMicroseconds) / 1e6);
+    // Kept for the whole run: the benchmarks refer to them.
+    static const std::vector<AnswerReadDifferently> forms = AnswersReadDifferently();
+    for (const AnswerReadDifferently& form : forms) {
+        benchmark::RegisterBenchmark(
+            ("BM_UnguardedDecoderStaysWithinItsBudget/" + std::string(form.what)).c_str(),
+            UnguardedDecoderStaysWithinItsBudget, form)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_GuardRefuses/" + std::string(form.what)).c_str(), GuardRefuses,
+                                     form)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return WebDatabaseBenchExitStatus();

@@ -27,9 +27,13 @@ add_custom_command(
 file(GENERATE OUTPUT ${radio_database_soap_dir}/namespaces.cpp
      CONTENT "#include \"soapH.h\"\n#include \"RadioDatabase.nsmap\"\n")
 
+# The readers charge what they set aside to the decoding context's budget (decoding_budget.h).
+set_source_files_properties(${radio_database_soap_dir}/soapC.cpp PROPERTIES
+  COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/decoding_budget_hooks.h"
+  OBJECT_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/decoding_budget_hooks.h;${CMAKE_CURRENT_LIST_DIR}/decoding_budget.h")
 add_library(radio_database_soap STATIC
   ${radio_database_soap_dir}/soapC.cpp ${radio_database_soap_dir}/soapClient.cpp
-  ${radio_database_soap_dir}/namespaces.cpp)
+  ${radio_database_soap_dir}/namespaces.cpp ${CMAKE_CURRENT_LIST_DIR}/decoding_budget.cpp)
 # Generated code: its warnings are not ours, and its headers reach users as system headers.
 target_compile_options(radio_database_soap PRIVATE -w)
 target_include_directories(radio_database_soap SYSTEM PUBLIC ${radio_database_soap_dir})

@@ -171,6 +171,7 @@ TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
         "it holds a comment, a CDATA section, a declaration or a processing instruction";
     const std::string attributes = "an element carries more than 64 attributes";
     const std::string lessThan = "a tag holds a \"<\"";
+    const std::string malformed = "it holds a malformed character or entity reference";
     const struct {
         const char* what;
         std::string body;
@@ -192,9 +193,9 @@ TEST(AnswerGuard, EveryTagTheDecoderReadsIsCountedOrTheAnswerRefused) {
         {"an end tag holding a start tag", "<x></x " + hidden, false, lessThan},
         {"an end tag inside a value", "<x y=\"</x>" + hidden + "\"/>", true, lessThan},
         {"a quote inside a name", "<e\"x" + Attributes(65) + " \"/>", true, attributes},
-        {"a reference takes a quote, and a name after it has no value",
-         "<e x=\"&\" b=\" " + Attributes(64) + "/>", true, "an attribute has no value"},
-        {"a reference takes a quote", "<e x=\"&abcdef\" b=\" " + Attributes(64) + "/>", true, attributes},
+        {"a reference takes a quote", "<e x=\"&\" b=\" " + Attributes(64) + "/>", true, malformed},
+        {"a reference takes a quote after a name", "<e x=\"&abcdef\" b=\" " + Attributes(64) + "/>", true,
+         malformed},
         {"after \"/\" any byte ends the tag", "<x/y" + hidden, true, attributes},
         {"an attribute value without quotes", "<x y=1>" + hidden, true, "an attribute value is not quoted"},
     };
@@ -298,6 +299,21 @@ std::string CountriesDeclaringTheirType(int count) {
                          "<return xsi:type=\"soapenc:Array\" soapenc:arrayType=\"ns2:Country[" +
                              std::to_string(count) + "]\" xmlns:soapenc=\"" + kSoapEncoding +
                              "\" xmlns:ns2=\"" + kServiceNamespace + "\">" + items + "</return>");
+}
+
+// The decoder reads an answer in pieces; one refused after the first may read to it as an answer
+// that ended there, whole, and the call succeed on the part before: it fails with the guard's
+// code all the same, on the network's path and a cache file's.
+TEST(AnswerGuard, AnAnswerRefusedInALaterPieceFailsTheCall) {
+    std::string answer = CountriesDeclaringTheirType(40);
+    const std::size_t last = answer.rfind("<item");
+    answer.insert(last, "<item>" + std::string(200000, ' ') + "<e" + Attributes(65) + "/></item>");
+    for (const std::string& bytes : {answer, Gzipped(answer)}) {
+        BindingReading reading(bytes);
+        ns1__getCountryListResponse response;
+        EXPECT_EQ(reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response)), SOAP_OCCURS);
+        EXPECT_EQ(reading.Refusal(), "an element carries more than 64 attributes");
+    }
 }
 
 // The country list with every item back in no namespace.
@@ -450,8 +466,15 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
         {"references to characters",
          "&#60;&#x3C;&#x3c;&#9;&#10;&#13;&#32;&#55295;&#57344;&#65533;&#x1F600;&#1114111;&#x10FFFF;&#00065;",
          ""},
-        {"references to control characters and noncharacters", "&#1;&#x1F;&#127;&#xFFFE;&#xFFFF;", ""},
-        {"entities", "&amp;&lt;&gt;&quot;&apos;&nbsp;&eacute;", ""},
+        {"a reference to DEL and past it", "&#127;&#x80;&#x9F;", ""},
+        {"a reference to a control character", "&#1;", malformed},
+        {"a reference to the last control character", "&#x1F;", malformed},
+        {"a reference to U+FFFE", "&#xFFFE;", malformed},
+        {"a reference to U+FFFF", "&#65535;", malformed},
+        {"XML's entities", "&amp;&lt;&gt;&quot;&apos;", ""},
+        {"an entity XML does not declare", "&nbsp;", malformed},
+        {"an entity without its semicolon", "&amp ", malformed},
+        {"an entity's name past 7 bytes", "&abcdefgh;", malformed},
         {"no digits", "&#;", malformed},
         {"no hexadecimal digits", "&#x;", malformed},
         {"a blank", "&# 60;", malformed},
@@ -493,6 +516,54 @@ TEST(AnswerScanner, TakesOnlyWellFormedReferences) {
         SCOPED_TRACE(t.what);
         EXPECT_EQ(Scan(t.xml).reason, ampersand);
     }
+}
+
+// Bytes XML 1.0 does not read as characters, wherever they stand: the decoder reads a NUL as the end
+// of a name or value and the bytes after a UTF-8 lead as its character's, a "<" among them.
+TEST(AnswerScanner, ReadsOnlyWellFormedXmlCharacters) {
+    const std::string forbidden = "it holds a character XML does not allow";
+    const std::string malformed = "it holds bytes that are not UTF-8";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string refusal;
+    } cases[] = {
+        {"tab, line feed, carriage return and DEL", "\t\n\r\x7F", ""},
+        {"characters of every length",
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD"
+         "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         ""},
+        {"NUL", std::string(1, '\0'), forbidden},
+        {"a control character", "\x01", forbidden},
+        {"the last control character", "\x1F", forbidden},
+        {"U+FFFE", "\xEF\xBF\xBE", forbidden},
+        {"U+FFFF", "\xEF\xBF\xBF", forbidden},
+        {"a continuation byte without its lead", "\x80", malformed},
+        {"an overlong form of two bytes", "\xC0\xBC", malformed},
+        {"an overlong form of two bytes, C1", "\xC1\xBF", malformed},
+        {"an overlong form of three bytes", "\xE0\x80\xBC", malformed},
+        {"an overlong form of four bytes", "\xF0\x80\x80\xBC", malformed},
+        {"a surrogate", "\xED\xA0\x80", malformed},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", malformed},
+        {"a lead byte past F4", "\xF5\x80\x80\x80", malformed},
+        {"a 3-byte lead, then \"<\"", "\xE2\x80<i/>", malformed},
+        {"a 2-byte lead, then \"<\"", "\xC3<i/>", malformed},
+        {"a 4-byte lead, then text",
+         "\xF0\x9F\x98"
+         "A",
+         malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scan("<r>" + c.bytes + "</r>").reason, c.refusal) << "in text";
+        if (c.bytes.find('<') != std::string::npos) continue;
+        EXPECT_EQ(Scan("<r><e a=\"" + c.bytes + "\"/></r>").reason, c.refusal) << "in a value";
+        if (!c.refusal.empty())
+            EXPECT_EQ(Scan("<r><e" + c.bytes + " a='1'/></r>").reason, c.refusal) << "in a name";
+    }
+    // The decoder's reading of an array's size stops at its NUL; the guard's no longer reads on.
+    EXPECT_EQ(Scan(std::string("<r><a SOAP-ENC:arrayType=\"ns1:subcat[20000]") + '\0' + "[1]\"/></r>").reason,
+              forbidden);
 }
 
 // A code point in UTF-8 as the decoder writes it, surrogates too.
@@ -565,6 +636,52 @@ TEST(AnswerGuard, ACharacterReferenceIsJudgedByTheNumberTheDecoderReads) {
             EXPECT_EQ(guarded.text, decoder.text);
         }
     }
+}
+
+// The value of attribute "z" of `<e z="value"/>` as the decoder reads it.
+std::string DecodeValue(const std::string& value) {
+    struct soap* context = soap_new1(SOAP_C_UTFSTRING);
+    std::istringstream input("<e z=\"" + value + "\"/>");
+    context->is = &input;
+    std::string decoded;
+    if (soap_begin_recv(context) == SOAP_OK && soap_peek_element(context) == SOAP_OK) {
+        if (const char* text = soap_attr_value(context, "z", 0, 0)) decoded = text;
+    }
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+    return decoded;
+}
+
+// The decoder reads a value into a buffer of 256 bytes, doubled whenever full, and a character
+// reference whose bytes would cross its end loses them: such a reference is refused, and every
+// value the guard accepts the decoder reads whole.
+TEST(AnswerGuard, AReferenceAcrossTheDecodersValueBufferIsRefused) {
+    const std::string across =
+        "a character reference crosses the end of the decoder's buffer for an attribute value";
+    const struct {
+        std::string reference;
+        unsigned code;
+    } references[] = {{"&#xE9;", 0xE9}, {"&#x20AC;", 0x20AC}, {"&#65533;", 0xFFFD}, {"&#x10000", 0x10000}};
+    int refused = 0;
+    for (const auto& r : references) {
+        const std::string character = Utf8(r.code);
+        for (std::size_t before = 240; before < 1050; ++before) {
+            if (before == 300) before = 500; // the first two ends of the buffer
+            SCOPED_TRACE(r.reference + " after " + std::to_string(before) + " bytes");
+            const std::string value = std::string(before, 'v') + r.reference + "w";
+            const std::string expected = std::string(before, 'v') + character + "w";
+            const std::string reason = Scan("<e z=\"" + value + "\"/>").reason;
+            if (reason.empty()) {
+                EXPECT_EQ(DecodeValue(value), expected);
+            } else {
+                EXPECT_EQ(reason, across);
+                ++refused;
+            }
+        }
+    }
+    // 1, 2 and 3 places before each of 256, 512 and 1024 for the 2-, 3- and 4-byte characters.
+    EXPECT_EQ(refused, (1 + 2 + 2 + 3) * 3);
 }
 
 // The decoder keeps one value for each attribute name it has met in the answer, and gives an

@@ -4,6 +4,7 @@
 
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
+#include "web_database/soap/decoding_budget.h"
 #include "web_database/web_service.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // What the decoder itself read of an answer: it walks every element with the decoder's own
 // readers, as an answer's serializers do, and keeps the most attributes one element carried, the
@@ -70,10 +72,14 @@ inline void ReadChildren(struct soap* context, DecoderReading& reading, bool ins
     }
 }
 
+// `guarded`: as the program reads an answer, behind the guard and within the decoder's budget.
 inline DecoderReading ReadAsTheDecoder(const std::string& xml, bool guarded, bool inspect = true) {
     struct soap* context = soap_new1(SOAP_C_UTFSTRING);
     soap_clr_imode(context, SOAP_XML_STRICT);
-    if (guarded) GuardAnswers(context);
+    if (guarded) {
+        BoundDecoding(context);
+        GuardAnswers(context);
+    }
     context->maxoccurs = kMaxAnswerElements;
     std::istringstream input(xml);
     context->is = &input;
@@ -143,12 +149,111 @@ inline std::string AgencyAnswer(int categories, const std::string& declared, int
                              std::to_string(categories) + "]\">" + items + "</cats></return>");
 }
 
+// An agency of `categories` categories whose subcategory lists hold none: the first declares them
+// by `first`, the others by `others`, with `declarations` on the answer's record.
+inline std::string AgencyDeclaringSubcategories(int categories, const std::string& declarations,
+                                                const std::string& first, const std::string& others) {
+    std::string items;
+    for (int category = 0; category < categories; ++category)
+        items += "<item><cName>K</cName><subcats " + (category == 0 ? first : others) + "></subcats></item>";
+    return ServiceAnswer("getAgencyInfoResponse",
+                         "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
+                             "\"" + declarations + "><cats soapenc:arrayType=\"ns1:cat[" +
+                             std::to_string(categories) + "]\">" + items + "</cats></return>");
+}
+
+// `count` attributes of names of their own.
+inline std::string AttributesNamed(const std::string& stem, int from, int count) {
+    std::string text;
+    for (int index = from; index < from + count; ++index)
+        text += " " + stem + std::to_string(index) + "=\"1\"";
+    return text;
+}
+
+// An agency answer with `content` before its name, and `name` for the name's text.
+inline std::string AgencyHolding(const std::string& content, const std::string& name = "A") {
+    return ServiceAnswer("getAgencyInfoResponse", "<return xsi:type=\"ns1:AgencyInfo\">" + content +
+                                                      "<agencyName xsi:type=\"xsd:string\">" + name +
+                                                      "</agencyName></return>");
+}
+
+// 200,000 names over 295 tags, each hidden in a value that a reference to -5 ends for the decoder.
+inline std::string NamesHiddenInValues() {
+    std::string tags;
+    for (int tag = 0; tag < 295; ++tag) {
+        tags += "<e z=\"&#-5;";
+        for (int name = tag * 678; name < (tag + 1) * 678; ++name)
+            tags += " b" + std::to_string(name);
+        tags += " \"/>";
+    }
+    return AgencyHolding(tags);
+}
+
+// An agency whose categories each list 20,000 subcategories behind references to -2.
+inline std::string SubcategoriesBehindNegativeReferences(int categories) {
+    std::string subcategories;
+    for (int index = 0; index < 20000; ++index)
+        subcategories += "&#-2;i/>";
+    std::string items;
+    for (int category = 0; category < categories; ++category)
+        items += "<item><cName>K</cName><subcats>" + subcategories + "</subcats></item>";
+    return ServiceAnswer("getAgencyInfoResponse",
+                         "<return xsi:type=\"ns1:AgencyInfo\"><cats>" + items + "</cats></return>");
+}
+
+// Answers that the guard and the decoder once read differently, as the agency answers the binding
+// reads.
+struct AnswerReadDifferently {
+    const char* what;
+    std::string answer;
+    bool overBudget;     // what the decoder reads of it, unguarded, passes the budget
+    std::string refusal; // the guard's
+};
+
+inline std::vector<AnswerReadDifferently> AnswersReadDifferently() {
+    const std::string comment =
+        "it holds a comment, a CDATA section, a declaration or a processing instruction";
+    const std::string reference = "it holds a malformed character or entity reference";
+    const std::string declared = "its arrays declare more items than the 500000 elements it may hold";
+    const std::string prefix(2037, 'p');
+    const std::string longName = prefix + ":arrayTypeZ=\"ns1:subcat[20000]\"";
+    const std::string nulSize = std::string("soapenc:arrayType=\"ns1:subcat[20000]") + '\0' + "[1]\"";
+    return {
+        {"attributes hidden behind \"<!->\"",
+         AgencyHolding("<!-><e" + AttributesNamed("a", 0, 200000) + "/>"), true, comment},
+        {"a start tag hidden behind a reference to -2",
+         AgencyHolding("&#-2;item" + AttributesNamed("a", 0, 200000) + "/>"), true, reference},
+        {"names hidden in values behind a reference to -5", NamesHiddenInValues(), true, reference},
+        {"subcategories hidden behind references to -2", SubcategoriesBehindNegativeReferences(100), true,
+         reference},
+        {"hollow arrays", AgencyAnswer(20000, "20000", 0), true, declared},
+        {"array sizes without a value",
+         AgencyDeclaringSubcategories(20000, "", "soapenc:arrayType=\"ns1:subcat[20000]\"",
+                                      "soapenc:arrayType"),
+         true, "an attribute has no value"},
+        {"array sizes under names longer than the decoder keeps",
+         AgencyDeclaringSubcategories(2000, " xmlns:" + prefix + "=\"" + kSoapEncoding + "\"", longName,
+                                      longName),
+         true, "an attribute's name is longer than 2047 bytes"},
+        {"a NUL in array sizes", AgencyDeclaringSubcategories(2000, "", nulSize, nulSize), true,
+         "it holds a character XML does not allow"},
+        {"a reference to NUL past 7 bytes", AgencyHolding("", "A&#0000000060;B"), false, reference},
+        {"a reference to a surrogate past 7 bytes", AgencyHolding("", "A&#0552960;B"), false, reference},
+        {"a 3-byte lead before a \"<\"", AgencyHolding("", "A\xE2\x80</agencyName><agencyName>B"), false,
+         "it holds bytes that are not UTF-8"},
+        {"a reference across the 256th byte of a value",
+         AgencyHolding("<e z=\"" + std::string(254, 'v') + "&#x20AC;\"/>"), false,
+         "a character reference crosses the end of the decoder's buffer for an attribute value"},
+    };
+}
+
 // An answer read by the binding's own readers on a context set up as a query's, from bytes as
 // they come from the network.
 class BindingReading {
 public:
-    explicit BindingReading(std::string bytes) : input_(std::move(bytes)) {
-        PrepareDecodingContext(context_, session_);
+    explicit BindingReading(std::string bytes, AnswerGuarding guarding = AnswerGuarding::On)
+        : input_(std::move(bytes)) {
+        PrepareDecodingContext(context_, session_, guarding);
         context_->is = &input_;
     }
     ~BindingReading() {

@@ -1,0 +1,49 @@
+// What the SOAP decoder may spend on one answer, kept with the context that decodes it: the bytes
+// the binding's readers set aside (every record they make and every array's places, charged as
+// the array declares them, before any item is read) and the processor time of the decoding
+// thread. The decoder's own limits bound one string and one array, not their sum, and its readers
+// walk lists that grow with the answer; the answer guard (answer_guard.h) refuses what no answer
+// of the service resembles, but a byte it reads otherwise than the decoder must still cost no
+// more than this. Past either bound the answer fails with the decoder's own out-of-memory error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct soap;
+
+// About what the costliest answers the guard accepts cost: the binding's readers build about 40 MB
+// for the most records an answer may hold (a system's 20,000 sites, the largest record, with 22
+// frequencies each: 500,000 elements), and the decoder takes about a second of processor time for
+// the most attribute names walked for every one of 500,000 elements. Under the sanitizers the
+// decoder runs several times slower.
+inline constexpr std::size_t kMaxAnswerBuiltBytes = 48u << 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr long kMaxAnswerDecodingMicroseconds = 7500000;
+#else
+inline constexpr long kMaxAnswerDecodingMicroseconds = 1500000;
+#endif
+// What a record costs beyond its own size: the decoder's note of it, for deleting it with the
+// context, and the allocator's.
+inline constexpr std::size_t kDecodedRecordOverheadBytes = 48;
+
+// What one answer cost so far, and which bound it passed.
+struct DecodingCost {
+    std::size_t builtBytes = 0;
+    long microseconds = 0;
+    bool bytesExceeded = false;
+    bool timeExceeded = false;
+};
+
+// Puts the budget on a context (once; again does nothing): every answer it receives from then on
+// starts a fresh one.
+void BoundDecoding(struct soap* context);
+// The cost of the context's last answer; zero without a budget.
+DecodingCost DecodingCostOf(struct soap* context);
+// Why the context's last answer was given up; "" when it was not.
+std::string DecodingRefusal(struct soap* context);
+
+// For the binding's readers (decoding_budget_hooks.h): charges `bytes` the decoder is about to set
+// aside to the context's budget; false, with the context's error set to SOAP_EOM, past it.
+bool ChargeDecoding(struct soap* context, std::size_t bytes);
+void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes);

@@ -1,0 +1,57 @@
+// The decoder's own bound on what an answer costs: every answer the guard and the decoder once
+// read differently, read by the binding with the guard off, is given up by the decoder past its
+// budget or read within it; with the guard on, each is refused before the decoder spends much.
+#include "web_database/answer_guard.h"
+#include "web_database/radio_database_binding.h"
+#include "web_database/soap/decoding_budget.h"
+#include "web_database/tests/decoder_reading.h"
+#include "web_database/web_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(DecodingBudget, EveryFormTheGuardAndTheDecoderReadDifferentlyCostsNoMoreThanTheBudget) {
+    for (const AnswerReadDifferently& form : AnswersReadDifferently()) {
+        SCOPED_TRACE(form.what);
+        BindingReading unguarded(form.answer, AnswerGuarding::Off);
+        ns1__getAgencyInfoResponse response;
+        const int status = unguarded.Status(soap_recv_ns1__getAgencyInfo(unguarded.Context(), response));
+        const DecodingCost cost = DecodingCostOf(unguarded.Context());
+        EXPECT_LE(cost.builtBytes, kMaxAnswerBuiltBytes);
+        EXPECT_EQ(cost.bytesExceeded || cost.timeExceeded, form.overBudget) << cost.builtBytes;
+        if (form.overBudget) {
+            EXPECT_EQ(status, SOAP_EOM);
+            EXPECT_EQ(unguarded.Refusal().rfind("reading it would take more than ", 0), 0u) << unguarded.Refusal();
+        }
+
+        BindingReading guarded(form.answer);
+        ns1__getAgencyInfoResponse refused;
+        EXPECT_NE(guarded.Status(soap_recv_ns1__getAgencyInfo(guarded.Context(), refused)), SOAP_OK);
+        EXPECT_EQ(guarded.Refusal(), form.refusal);
+        const DecodingCost guardedCost = DecodingCostOf(guarded.Context());
+        EXPECT_FALSE(guardedCost.bytesExceeded || guardedCost.timeExceeded);
+    }
+}
+
+// The budget counts what the readers build, and an answer of the service's kind is read whole
+// within a small part of it.
+TEST(DecodingBudget, AnAnswerOfTheServicesKindIsReadWithinTheBudget) {
+    BindingReading agency(AgencyAnswer(100, "200", 200));
+    ns1__getAgencyInfoResponse response;
+    ASSERT_EQ(agency.Status(soap_recv_ns1__getAgencyInfo(agency.Context(), response)), SOAP_OK);
+    ASSERT_NE(response.return_, nullptr);
+    ASSERT_NE(response.return_->cats_, nullptr);
+    ASSERT_EQ(response.return_->cats_->__size, 100);
+    const DecodingCost cost = DecodingCostOf(agency.Context());
+    EXPECT_FALSE(cost.bytesExceeded || cost.timeExceeded);
+    // 20,000 subcategories of a record and a place each, at least.
+    EXPECT_GT(cost.builtBytes, 20000 * (sizeof(ns1__subcat) + sizeof(void*)));
+    EXPECT_LT(cost.builtBytes, kMaxAnswerBuiltBytes / 10);
+    EXPECT_EQ(agency.Refusal(), "");
+}
+
+} // namespace
