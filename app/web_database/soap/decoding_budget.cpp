@@ -29,7 +29,8 @@ struct DecodingBudgetData {
 };
 
 DecodingBudgetData* BudgetOf(struct soap* context) {
-    return context ? static_cast<DecodingBudgetData*>(soap_lookup_plugin(context, kDecodingBudgetId)) : nullptr;
+    return context ? static_cast<DecodingBudgetData*>(soap_lookup_plugin(context, kDecodingBudgetId))
+                   : nullptr;
 }
 
 // The processor time of the thread that decodes: what the answer costs, whatever else the machine
@@ -143,5 +144,6 @@ bool ChargeDecoding(struct soap* context, std::size_t bytes) {
 }
 
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes) {
-    return ChargeDecoding(context, bytes + kDecodedRecordOverheadBytes) ? soap_malloc(context, bytes) : nullptr;
+    return ChargeDecoding(context, bytes + kDecodedRecordOverheadBytes) ? soap_malloc(context, bytes)
+                                                                        : nullptr;
 }

@@ -8,12 +8,11 @@
 #include <new>
 
 // The types may be named "struct X": the parentheses end them before the ":".
-#define SOAP_NEW(soap, type)                                                                          \
-    (ChargeDecoding((soap), sizeof(type) + kDecodedRecordOverheadBytes) ? (new (std::nothrow) type) \
-                                                                        : nullptr)
-#define SOAP_NEW_ARRAY(soap, type, n)                                                                 \
-    (ChargeDecoding((soap), sizeof(type) * static_cast<std::size_t>(n) + kDecodedRecordOverheadBytes) \
-         ? (new (std::nothrow) type[n])                                                               \
+#define SOAP_NEW(soap, type)                                                                                 \
+    (ChargeDecoding((soap), sizeof(type) + kDecodedRecordOverheadBytes) ? (new (std::nothrow) type) : nullptr)
+#define SOAP_NEW_ARRAY(soap, type, n)                                                                        \
+    (ChargeDecoding((soap), sizeof(type) * static_cast<std::size_t>(n) + kDecodedRecordOverheadBytes)        \
+         ? (new (std::nothrow) type[n])                                                                      \
          : nullptr)
 
 #include <stdsoap2.h>

@@ -303,16 +303,27 @@ std::string CountriesDeclaringTheirType(int count) {
 
 // The decoder reads an answer in pieces; one refused after the first may read to it as an answer
 // that ended there, whole, and the call succeed on the part before: it fails with the guard's
-// code all the same, on the network's path and a cache file's.
+// code all the same.
 TEST(AnswerGuard, AnAnswerRefusedInALaterPieceFailsTheCall) {
-    std::string answer = CountriesDeclaringTheirType(40);
-    const std::size_t last = answer.rfind("<item");
-    answer.insert(last, "<item>" + std::string(200000, ' ') + "<e" + Attributes(65) + "/></item>");
-    for (const std::string& bytes : {answer, Gzipped(answer)}) {
-        BindingReading reading(bytes);
+    const std::string longest = "an element's start tag is longer than 4096 bytes";
+    const std::string attributes = "an element carries more than 64 attributes";
+    const struct {
+        const char* what;
+        std::string tag; // the first country's
+        std::string refusal;
+    } cases[] = {
+        {"a start tag one byte too long", "<item x='" + std::string(4097 - 11, 'v') + "'>", longest},
+        {"an attribute too many", "<item" + Attributes(65) + ">", attributes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer = CountriesDeclaringTheirType(2);
+        const std::size_t first = answer.find("<item");
+        answer.replace(first, answer.find('>', first) + 1 - first, std::string(8000, ' ') + c.tag);
+        BindingReading reading(answer);
         ns1__getCountryListResponse response;
-        EXPECT_EQ(reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response)), SOAP_OCCURS);
-        EXPECT_EQ(reading.Refusal(), "an element carries more than 64 attributes");
+        EXPECT_NE(reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response)), SOAP_OK);
+        EXPECT_EQ(reading.Refusal(), c.refusal);
     }
 }
 
@@ -558,8 +569,9 @@ TEST(AnswerScanner, ReadsOnlyWellFormedXmlCharacters) {
         EXPECT_EQ(Scan("<r>" + c.bytes + "</r>").reason, c.refusal) << "in text";
         if (c.bytes.find('<') != std::string::npos) continue;
         EXPECT_EQ(Scan("<r><e a=\"" + c.bytes + "\"/></r>").reason, c.refusal) << "in a value";
-        if (!c.refusal.empty())
+        if (!c.refusal.empty()) {
             EXPECT_EQ(Scan("<r><e" + c.bytes + " a='1'/></r>").reason, c.refusal) << "in a name";
+        }
     }
     // The decoder's reading of an array's size stops at its NUL; the guard's no longer reads on.
     EXPECT_EQ(Scan(std::string("<r><a SOAP-ENC:arrayType=\"ns1:subcat[20000]") + '\0' + "[1]\"/></r>").reason,

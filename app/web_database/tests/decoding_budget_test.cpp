@@ -25,7 +25,8 @@ TEST(DecodingBudget, EveryFormTheGuardAndTheDecoderReadDifferentlyCostsNoMoreTha
         EXPECT_EQ(cost.bytesExceeded || cost.timeExceeded, form.overBudget) << cost.builtBytes;
         if (form.overBudget) {
             EXPECT_EQ(status, SOAP_EOM);
-            EXPECT_EQ(unguarded.Refusal().rfind("reading it would take more than ", 0), 0u) << unguarded.Refusal();
+            EXPECT_EQ(unguarded.Refusal().rfind("reading it would take more than ", 0), 0u)
+                << unguarded.Refusal();
         }
 
         BindingReading guarded(form.answer);
