@@ -18,6 +18,7 @@ constexpr const char* kDecodingBudgetId = "veltrim-decoding-budget";
 constexpr std::size_t kDecodingReadBytes = 4096;
 // The clock is read at every piece of the answer and at every so many charges between.
 constexpr unsigned kDecodingChargesPerClockReading = 256;
+constexpr std::size_t kDecoderPushOverheadBytes = 2 * sizeof(void*);
 
 struct DecodingBudgetData {
     DecodingCost cost;
@@ -146,4 +147,11 @@ bool ChargeDecoding(struct soap* context, std::size_t bytes) {
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes) {
     return ChargeDecoding(context, bytes + kDecodedRecordOverheadBytes) ? soap_malloc(context, bytes)
                                                                         : nullptr;
+}
+
+void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes) {
+    // The list keeps a place with a link and its size, allocated alone.
+    return ChargeDecoding(context, 2 * bytes + kDecoderPushOverheadBytes)
+               ? soap_push_block(context, list, bytes)
+               : nullptr;
 }

@@ -12,12 +12,12 @@
 
 struct soap;
 
-// About what the costliest answers the guard accepts cost: the binding's readers build about 40 MB
-// for the most records an answer may hold (a system's 20,000 sites, the largest record, with 22
-// frequencies each: 500,000 elements), and the decoder takes about a second of processor time for
-// the most attribute names walked for every one of 500,000 elements. Under the sanitizers the
-// decoder runs several times slower.
-inline constexpr std::size_t kMaxAnswerBuiltBytes = 48u << 20;
+// About what the costliest answers the guard accepts cost: the binding's readers set aside about
+// 52 MB for the most records an answer may hold (a system's 20,000 sites, the largest record,
+// with 22 frequencies each: 500,000 elements), and the decoder takes about a second of processor
+// time for the most attribute names walked for every one of 500,000 elements. Under the
+// sanitizers the decoder runs several times slower.
+inline constexpr std::size_t kMaxAnswerBuiltBytes = 64u << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr long kMaxAnswerDecodingMicroseconds = 7500000;
 #else
@@ -47,3 +47,6 @@ std::string DecodingRefusal(struct soap* context);
 // aside to the context's budget; false, with the context's error set to SOAP_EOM, past it.
 bool ChargeDecoding(struct soap* context, std::size_t bytes);
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes);
+// A place of an array read without a declared size: one in the decoder's list of them, and one in
+// the array it makes of the list.
+void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes);

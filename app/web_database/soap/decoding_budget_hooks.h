@@ -19,3 +19,4 @@
 
 // After the library's own declaration: the readers' calls only.
 #define soap_malloc(soap, bytes) ChargedDecoderMalloc((soap), (bytes))
+#define soap_push_block(soap, list, bytes) ChargedDecoderPush((soap), (list), (bytes))
