@@ -250,15 +250,17 @@ void COptoComView::OnModeSelected() {
 }
 
 void COptoComView::OnDecoderSelected() {
-    // The switch shows the decoder read out, not a record's: a refused move puts it back itself.
-    if (!EnterManualMode()) {
-        m_decoderSwitch.SetPositionNoEvent(m_decoderShown);
-        return;
-    }
+    if (!EnterManualMode()) return;
     const long position = m_decoderSwitch.GetPosition();
     m_decoderShown = position;
     if (position >= 0 && std::size_t(position) < kDecoderSystems.size())
         Byte(ActiveRecord(*this), kToneSystem) = kDecoderSystems[std::size_t(position)];
+}
+
+// The decoder switch shows the decoder read out, not a record's: a refused control puts it back.
+void COptoComView::ShowPanelAgain() {
+    CRadioView::ShowPanelAgain();
+    if (m_decoderSwitch.m_hWnd) m_decoderSwitch.SetPositionNoEvent(m_decoderShown);
 }
 
 // ---- CPCR1000View and CPCR1500View ----
@@ -465,7 +467,7 @@ void CPCR1000View::OnDsp() {
 // The tone is set in the record without entering manual mode; the poll writes it once the
 // view is in manual mode.
 void CPCR1000View::OnTone() {
-    if (!m_tone.m_hWnd || !ControlReachesRadio()) return;
+    if (!m_tone.m_hWnd) return;
     scan_vfo_record& record = ActiveRecord(*this);
     const bool on = Flip(m_tone);
     const uint32_t tone = on ? kTones[std::size_t(m_toneIndex - 1) % kTones.size()] : 0;
@@ -476,7 +478,7 @@ void CPCR1000View::OnTone() {
 
 void CPCR1000View::OnToneStep(NMHDR* header, LRESULT* result) {
     if (!m_tone.m_hWnd || !m_toneDisplay.m_hWnd) return; // a form without the tone controls
-    if (!ControlReachesRadio() || !m_vfoMode || m_scanning) return;
+    if (!m_vfoMode || m_scanning) return;
     if (result) *result = 0;
     if (m_tone.GetCheck() != BST_CHECKED) return;
     // The display holds tenths exactly enough that a small margin recovers the whole number.

@@ -75,6 +75,7 @@ public:
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
                              User* user) override;
     void UpdateAudioState() override;
+    void ShowPanelAgain() override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
 
     CiLabelX m_decoderText;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAudioLog;
@@ -168,6 +169,12 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     BOOL OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) override;
+    // The gate of the panel's controls (radioview_gate.cpp): while the radio does not run, a
+    // control's command, notification or event that has a handler here and is not one of the
+    // window's own settings is refused in one place, before the handler runs, and the control
+    // shows again what it showed. A model view's controls pass the same gate.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnControlEvent(UINT controlId, int eventNumber, EventArgs& args) override;
 
     // ---- The view's own virtual operations, in slot order ----
     virtual void ShowFrequency(DWORD hz);
@@ -191,10 +198,21 @@ public:
     // then been told why, as the window's other commands tell it, and the panel shows again what
     // it showed.
     [[nodiscard]] virtual bool EnterManualMode();
-    // The refusal of a radio that does not run, asked by EnterManualMode and by the few controls
-    // that edit the tuning without taking the radio over (the VFO buttons, the step entry, the
-    // PCR tone): false, having told the operator and shown the panel again.
+    // The refusal of a radio that does not run, asked by EnterManualMode and by what edits the
+    // tuning from outside the panel's controls (the VFO pane, the step entry's typed step): false,
+    // having told the operator and shown the panel again. The panel's own controls are refused
+    // before their handlers run, by the gate below.
     bool ControlReachesRadio();
+    // Whether the radio runs in this window: its engine is open and answering. A window without a
+    // frame or a rig (a panel shown alone) has nothing to refuse.
+    virtual bool RadioRuns() const;
+    // The panel shows again the settings it last showed: a refused control's put-back. A model
+    // view whose controls show more than the tuning record adds its own.
+    virtual void ShowPanelAgain();
+    // The window's own settings among the panel's controls: they reach nothing of the radio, so
+    // the gate lets them through while it does not run. A model view with settings of its own
+    // adds them and asks its base for the rest.
+    virtual bool IsWindowSetting(UINT controlId) const;
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
     virtual int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b);
@@ -508,6 +526,27 @@ private:
     void EndResumeHoldOff();
     // Tells why a control was refused and puts the panel back as it was; answers false.
     bool RefuseControl();
+
+    // ---- The gate (radioview_gate.cpp) ----
+    // What a control showed when the operator's press reached it, to put back if it is refused.
+    struct TouchedControl {
+        UINT id = 0;
+        int check = -1;
+        int selection = -1;
+        std::vector<std::pair<int, InstrumentValue>> properties;
+    };
+    // The operator's press or key on one of the panel's controls starts a new use of it: what the
+    // control shows is kept, and its first refusal is told again.
+    void NoteOperatorInput(const MSG& msg);
+    // The child control of this view that holds `wnd`; null for none.
+    CWnd* PanelControlOf(CWnd* wnd);
+    // Refuses a use of the control `id`: told once a use (a key is a use of its own), the later
+    // events of the same use put back silently.
+    void RefuseAtGate(UINT id, bool key);
+    void PutBackTouchedControl(UINT id);
+    TouchedControl m_touched;
+    UINT m_refusedControl = 0; // the control whose use was refused and told, until the next use
+    DWORD m_refusedTick = 0;
 
     void InitMembers();
     void AddToolTips();

@@ -196,6 +196,7 @@ void CRadioView::OnSetFocus(CWnd* oldWnd) {
 
 BOOL CRadioView::PreTranslateMessage(MSG* msg) {
     if (!msg) return CEnhancedFormView::PreTranslateMessage(msg);
+    NoteOperatorInput(*msg);
     if (msg->message == WM_KEYDOWN || (msg->message >= 0x200 && msg->message <= 0x20D))
         SetTimer(kIdleTimer, kIdleMs, nullptr);
     CWnd* focus = msg->message == WM_KEYDOWN ? CWnd::GetFocus() : nullptr;

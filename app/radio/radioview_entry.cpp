@@ -177,7 +177,6 @@ void CRadioView::OnStepSpin(NMHDR* header, LRESULT* result) {
     if (result) *result = 0;
     if (m_scanning) return ShowRefusal(kStepRefusedWhileScanning, MB_ICONASTERISK);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
-    if (!ControlReachesRadio()) return ShowTuningStep(vfo.step);
     vfo.step = ReadTuningStepEntry(vfo.step);
     // The upper arrow of an up-down control with its default range gives a negative delta.
     const auto* spin = reinterpret_cast<const NMUPDOWN*>(header);
@@ -189,8 +188,9 @@ void CRadioView::OnStepSpin(NMHDR* header, LRESULT* result) {
 void CRadioView::OnStepEntryKillFocus() {
     if (m_scanning) return ShowRefusal(kStepRefusedWhileScanning, MB_ICONASTERISK);
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
-    // Only a step typed anew is refused: the focus leaving the entry changes nothing.
-    if (ReadTuningStepEntry(vfo.step) != vfo.step && !ControlReachesRadio()) return ShowTuningStep(vfo.step);
+    // Only a step typed anew is taken (or refused): the focus leaving the entry changes nothing.
+    if (ReadTuningStepEntry(vfo.step) == vfo.step) return ShowTuningStep(vfo.step);
+    if (!ControlReachesRadio()) return ShowTuningStep(vfo.step);
     vfo.step = ReadTuningStepEntry(vfo.step);
     ShowTuningStep(vfo.step);
     CScanApp::GetScanApp()->WriteProfileInt(RadioviewEntrySectionOf(rig), "TuningStep", int(vfo.step));

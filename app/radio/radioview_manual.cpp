@@ -143,16 +143,23 @@ bool CRadioView::EnterManualMode() {
 
 bool CRadioView::ControlReachesRadio() {
     // Another window's engine on the rig is taken over by the control, as manual mode does.
-    if (!frame || !rig || rig->IsEngineOpen()) return true;
-    return RefuseControl();
+    return RadioRuns() || RefuseControl();
 }
 
 bool CRadioView::RefuseControl() {
-    RefuseWithoutEngine(rig);
+    // A radio that did not answer is told as the window's caption tells it, with the way out.
+    if (rig && frame && frame->m_notAnswering)
+        RefuseNotAnswering(*rig);
+    else
+        RefuseWithoutEngine(rig);
+    ShowPanelAgain();
+    return false;
+}
+
+void CRadioView::ShowPanelAgain() {
     // The control the operator moved shows what the panel showed before.
     UpdateButtons(&m_shownRecord, nullptr);
     SetKnobFromFrequency(m_vfo[m_activeVfo].frequency);
-    return false;
 }
 
 void CRadioView::TakeRadiosTuning(const scan_vfo_record& radio) {

@@ -364,7 +364,7 @@ void CRadioView::UpdateButtons(scan_vfo_record* record, const char* text) {
 // ---- VFO memory buttons ----
 
 void CRadioView::OnVfoButton(int number) {
-    if (number < 1 || number > 5 || !ControlReachesRadio()) return;
+    if (number < 1 || number > 5) return;
     CButton& pressed = m_vfoButtons[number - 1];
     BYTE state = 0;
     if (pressed.m_hWnd) {
@@ -378,7 +378,7 @@ void CRadioView::OnVfoButton(int number) {
 
 void CRadioView::OnVfoButtonMouse(int number, short button, short, long, long) {
     constexpr short kLeftButton = 1;
-    if (number < 1 || number > 5 || button == kLeftButton || !ControlReachesRadio()) return;
+    if (number < 1 || number > 5 || button == kLeftButton) return;
     m_vfo[number] = m_vfo[m_activeVfo];
     m_vfoText[number] = m_vfoText[m_activeVfo];
     MessageBeep(MB_ICONINFORMATION);

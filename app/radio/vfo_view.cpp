@@ -182,10 +182,11 @@ void CVFOView::OnInfoChanged(int n) {
     CommitVfo(n);
 }
 
-// An edit of the VFO the radio is tuned to retunes the radio, so it asks as the panel's controls
-// do; a refused edit leaves the VFO as it was, and the fields show it again.
+// An edit of the VFO the radio is tuned to retunes the radio, so it asks as the VFO buttons do;
+// it never takes the radio from another window that holds it. A refused edit leaves the VFO as
+// it was, and the fields show it again.
 bool CVFOView::EditReachesRadio(int n) {
-    if (!radioView->m_vfoMode || radioView->m_activeVfo != n || radioView->EnterManualMode()) return true;
+    if (!radioView->m_vfoMode || radioView->m_activeVfo != n || radioView->ControlReachesRadio()) return true;
     editing = 0;
     Refresh();
     return false;

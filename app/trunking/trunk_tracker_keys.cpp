@@ -35,18 +35,17 @@ constexpr KeyRow kTrunkTrackerKeysKeys[] = {
 
 } // namespace
 
-bool CTrunkTrackerView::KeysReachScanner() {
-    if (rig && frame && frame->m_notAnswering) {
-        RefuseNotAnswering(*rig);
-        return false;
-    }
-    return true;
+// The window's own keys among the panel's: the mini status window, the scan list's, the recorder
+// and the current channel shown in the list. Every other key reaches the scanner.
+bool CTrunkTrackerView::IsWindowSetting(UINT controlId) const {
+    return controlId == IDC_TT_MINI_STATUS || controlId == IDC_TT_SELECT_SCAN_LIST ||
+           controlId == IDC_TT_RECORDER || controlId == IDC_TT_SHOW_CHANNEL ||
+           CRadioView::IsWindowSetting(controlId);
 }
 
 void CTrunkTrackerView::OnKeyCommand(UINT id) {
     for (const KeyRow& key : kTrunkTrackerKeysKeys) {
         if (key.id != id) continue;
-        if (!KeysReachScanner()) return;
         if (key.resume == Resume::Before) ResumeIfManual();
         SendKey(key.argument);
         if (key.resume == Resume::After) ResumeIfManual();
@@ -56,13 +55,11 @@ void CTrunkTrackerView::OnKeyCommand(UINT id) {
 }
 
 void CTrunkTrackerView::OnDigitKey(UINT id) {
-    if (!KeysReachScanner()) return;
     SendKey(14, uint16_t(id - IDC_TT_DIGIT0));
     RecorderReturn();
 }
 
 void CTrunkTrackerView::OnKeyPassThrough4() {
-    if (!KeysReachScanner()) return;
     SendKey(4);
     ResumeIfManual();
     RecorderReturn();

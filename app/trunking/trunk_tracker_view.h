@@ -119,6 +119,7 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     BOOL OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) override;
+    bool IsWindowSetting(UINT controlId) const override;
     void ShowFrequency(DWORD hz) override; // the frequency/mode slot (SetMode)
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
                              User* user) override;
@@ -191,8 +192,6 @@ public:
 
     // Pass-through op 36 with `argument` and channel index, then nothing else.
     void SendKey(BYTE argument, uint16_t index = 0, int32_t id = 0, int32_t value = 0);
-    // A key to a radio that is not answering is refused, saying so: it would go nowhere.
-    bool KeysReachScanner();
     // Back from playback: a recorder in mode 2 is set to mode 1.
     void RecorderReturn();
     // Resume when the view is tuned by hand (the frame's "&Resume Scanning").

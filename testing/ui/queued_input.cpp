@@ -31,6 +31,30 @@ void QueueClick(QWidget* widget) {
     QueueClick(widget, widget->rect().center());
 }
 
+void QueueDrag(QWidget* widget, const QPoint& from, const QPoint& to) {
+    QWindow* window = WindowOf(widget);
+    if (!window) return;
+    constexpr int kSteps = 4;
+    for (int step = 0; step <= kSteps + 1; ++step) {
+        const QPoint point = step > kSteps ? to : from + (to - from) * step / kSteps;
+        const QPoint global = widget->mapToGlobal(point);
+        const QPoint local = window->mapFromGlobal(global);
+        const QEvent::Type type = step == 0       ? QEvent::MouseButtonPress
+                                  : step > kSteps ? QEvent::MouseButtonRelease
+                                                  : QEvent::MouseMove;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, held, Qt::LeftButton, type);
+    }
+}
+
+void QueueMove(QWidget* widget, const QPoint& point) {
+    QWindow* window = WindowOf(widget);
+    if (!window) return;
+    const QPoint global = widget->mapToGlobal(point);
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, window->mapFromGlobal(global), global,
+                                                     Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+}
+
 void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
     QWindow* window = WindowOf(widget);
     if (!window) return;

@@ -13,6 +13,10 @@ class QWidget;
 void QueueClick(QWidget* widget, const QPoint& point, Qt::MouseButton button = Qt::LeftButton);
 // A click in the middle of `widget`.
 void QueueClick(QWidget* widget);
+// A drag with the left button held: pressed at `from` of `widget`, moved in steps, released at `to`.
+void QueueDrag(QWidget* widget, const QPoint& from, const QPoint& to);
+// The pointer moved to `point` of `widget` with no button held.
+void QueueMove(QWidget* widget, const QPoint& point);
 // A key pressed and released in the top-level window of `widget` (it goes to that window's focus).
 void QueueKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The close box in the title bar of the top-level window of `widget`.

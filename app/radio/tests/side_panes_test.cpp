@@ -33,6 +33,7 @@ public:
         ++manualEntries;
         return true;
     }
+    bool RadioRuns() const override { return true; }
     void UpdateButtons(scan_vfo_record*, const char* text) override {
         buttonTexts.emplace_back(text ? text : "");
     }

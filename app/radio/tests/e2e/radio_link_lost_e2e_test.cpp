@@ -18,6 +18,7 @@
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "radio/tests/e2e/serial_adapter.h"
+#include "radio/tests/panel_state.h"
 #include "radio/tests/radio_frame_tabs.h"
 #include "radio/vfo_view.h"
 #include "shell/Veltrim.h"
@@ -106,49 +107,7 @@ public:
     static inline bool started = false;
 };
 
-// ---- What a radio panel shows, and the operator's use of its controls ----
-
-// The controls of the panel's form, each with its window class.
-std::vector<DialogControlTemplate> FormControls(const CRadioView& view) {
-    const DialogTemplate* form = AfxFindDialogTemplate(view.GetTemplateId());
-    return form ? form->controls : std::vector<DialogControlTemplate>{};
-}
-
-// What one control shows, by its kind; empty for a control that shows nothing it is given. The
-// tuning knob is left out: while the view follows the scan it shows no frequency.
-std::string Shown(CRadioView& view, const DialogControlTemplate& item) {
-    CWnd* control = item.id == IDC_STATIC ? nullptr : view.GetDlgItem(int(item.id));
-    if (!control || item.id == IDC_RV_TUNING_KNOB) return {};
-    const std::string& kind = item.className;
-    if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(control)) {
-        const struct {
-            const char* kind;
-            int property;
-        } values[] = {{"TiSwitchSlider", switch_slider::kPosition},
-                      {"TiSwitchRocker", switch_toggle::kActive},
-                      {"TiSwitchToggle", switch_toggle::kActive},
-                      {"TiModeComboBox", mode_combo::kSelectedValue},
-                      {"TiKnob", knob::kPosition},
-                      {"TiLedRectangle", led_rectangle::kActive},
-                      {"TiSevenSegmentAnalog", seven_segment_analog::kValue}};
-        for (const auto& value : values)
-            if (kind == value.kind) return std::to_string(instrument->GetDoubleProperty(value.property));
-        return kind == "TiLabel" ? std::string(instrument->GetCaption()) : std::string();
-    }
-    if (auto* list = dynamic_cast<CComboBox*>(control)) return std::to_string(list->GetCurSel());
-    if (auto* button = dynamic_cast<CButton*>(control)) return std::to_string(button->GetCheck());
-    if (kind == "Edit") return std::string(control->GetWindowText());
-    return {};
-}
-
-// The whole panel as the operator sees it: "id: value" for each control that shows something.
-std::vector<std::string> PanelShows(CRadioView& view) {
-    std::vector<std::string> shown;
-    for (const DialogControlTemplate& item : FormControls(view))
-        if (std::string value = Shown(view, item); !value.empty())
-            shown.push_back(std::to_string(item.id) + ": " + value);
-    return shown;
-}
+// ---- The operator's use of a panel's controls ----
 
 // The kinds of control the operator sets the radio with; knobs are pressed, not set, and only
 // some take the radio over when pressed.
@@ -188,21 +147,9 @@ void UseControl(CRadioView& view, const DialogControlTemplate& item) {
     }
 }
 
-// Everything a refused control must leave as it was: the window's VFOs and which one it tunes,
-// whether it tunes by hand, and the panel.
-struct WindowState {
-    std::vector<scan_vfo_record> vfos;
-    BYTE active = 0;
-    BYTE vfoMode = 0;
-    std::vector<std::string> panel;
-    explicit WindowState(CRadioView& view)
-        : vfos(view.m_vfo.begin(), view.m_vfo.end()), active(view.m_activeVfo), vfoMode(view.m_vfoMode),
-          panel(PanelShows(view)) {}
-};
-
-// `use` is refused as a radio that does not run refuses the window's commands, told once, and
-// leaves the window as it was.
-void ExpectRefused(CRadioView& view, const char* rigName, const std::string& name,
+// `use` is refused as a radio that does not run refuses the window's commands, told once with
+// `reason`, and leaves the window as it was.
+void ExpectRefused(CRadioView& view, const std::string& reason, const std::string& name,
                    const std::function<void()>& use) {
     SCOPED_TRACE(name);
     const WindowState before(view);
@@ -210,18 +157,9 @@ void ExpectRefused(CRadioView& view, const char* rigName, const std::string& nam
     use();
     ProcessPendingEvents();
     EXPECT_EQ(RefusalsShown(), refusals + 1);
-    EXPECT_EQ(LastRefusal(), std::string("Refused: ") + rigName + " is not running in this window");
-    const WindowState after(view);
-    EXPECT_EQ(after.active, before.active);
-    EXPECT_EQ(after.vfoMode, before.vfoMode) << "the window took the radio over";
-    for (std::size_t i = 0; i < before.vfos.size(); ++i)
-        EXPECT_EQ(std::memcmp(&after.vfos[i], &before.vfos[i], sizeof before.vfos[i]), 0) << "VFO " << i;
-    std::string changed;
-    for (std::size_t i = 0; i < before.panel.size() && i < after.panel.size(); ++i)
-        if (after.panel[i] != before.panel[i])
-            changed += " [" + before.panel[i] + " -> " + after.panel[i] + "]";
-    EXPECT_EQ(after.panel.size(), before.panel.size());
-    EXPECT_TRUE(changed.empty()) << "the panel changed:" << changed;
+    EXPECT_EQ(LastRefusal(), reason);
+    const std::string changed = ChangedBetween(before, WindowState(view));
+    EXPECT_TRUE(changed.empty()) << "the window changed:" << changed;
 }
 
 ::testing::Environment* const pulled_cable_program =
@@ -493,7 +431,7 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
         {"the VFO tab's scan", [&] { vfoTab->SendMessage(WM_COMMAND, IDC_VFO_START, 0); }},
     };
     for (const Control& control : controls)
-        ExpectRefused(*view, kRigName, control.name, control.use);
+        ExpectRefused(*view, NotAnswering(kRigName), control.name, control.use);
     EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
     adapter().PlugIn();
 }
@@ -518,17 +456,17 @@ TEST_F(PulledCableTest, TheVfoTabRefusesToRetuneARadioNotAnswering) {
         return view->m_vfo[std::size_t(n)].modulation == MOD_AM ? MOD_FM : MOD_AM;
     };
 
-    ExpectRefused(*view, kRigName, "VFO 2's mode", [&] {
+    ExpectRefused(*view, NotAnswering(kRigName), "VFO 2's mode", [&] {
         tab->m_modes[1].SetSelectedItemValue(otherMode(2));
         tab->m_modes[1].FireControlEvent(mode_combo::kEventChange, {});
     });
     EXPECT_EQ(tab->m_modes[1].GetSelectedItemValue(), view->m_vfo[2].modulation)
         << "the tab shows VFO 2 again";
-    ExpectRefused(*view, kRigName, "VFO 2's text", [&] {
+    ExpectRefused(*view, NotAnswering(kRigName), "VFO 2's text", [&] {
         tab->m_info[1].SetText("Tower");
         tab->m_info[1].FireControlEvent(edit::kEventEntered, {});
     });
-    ExpectRefused(*view, kRigName, "VFO 2's frequency", [&] {
+    ExpectRefused(*view, NotAnswering(kRigName), "VFO 2's frequency", [&] {
         tab->m_frequency[1].SetValue(145.5);
         tab->m_frequency[1].FireControlEvent(analog_output::kEventValueChange, {});
     });
@@ -540,6 +478,32 @@ TEST_F(PulledCableTest, TheVfoTabRefusesToRetuneARadioNotAnswering) {
     EXPECT_EQ(view->m_vfo[3].modulation, mode) << "VFO 3 tunes nothing: its edit is kept";
     EXPECT_EQ(RefusalsShown(), refusals);
     adapter().PlugIn();
+}
+
+// A band scope that holds the radio while the operator tunes VFO 2 by hand: an edit of VFO 2 in
+// the VFO tab is judged as the VFO buttons are, and never takes the radio back from the scope.
+TEST_F(PulledCableTest, TheVfoTabNeverTakesTheRadioFromAWindowHoldingIt) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RV_VFO1 + 1, BN_CLICKED), 0);
+    ASSERT_EQ(view->m_activeVfo, 2);
+    ASSERT_NE(view->m_vfoMode, 0);
+    constexpr int kBandScopeWindow = 27301;
+    CWnd scope;
+    ASSERT_EQ(rig->AttachWindow(kBandScopeWindow, &scope), 0);
+    ASSERT_EQ(rig->activeWindow, &scope);
+    ASSERT_EQ(view->m_activeVfo, 2) << "the scope's take-over left the window on VFO 2";
+    ASSERT_NE(view->m_vfoMode, 0);
+    CVFOView* tab = TabOf<CVFOView>(*frame);
+    ASSERT_NE(tab, nullptr);
+
+    const BYTE mode = view->m_vfo[2].modulation == MOD_AM ? MOD_FM : MOD_AM;
+    tab->m_modes[1].SetSelectedItemValue(mode);
+    tab->m_modes[1].FireControlEvent(mode_combo::kEventChange, {});
+    EXPECT_EQ(rig->activeWindow, &scope) << "the edit took the radio from the band scope";
+    EXPECT_EQ(view->m_vfo[2].modulation, mode) << "the running radio takes the edit";
+    rig->DetachWindow(&scope);
+    ProcessPendingEvents();
 }
 
 // Every model's panel refuses while its radio does not run, as the PCR panel does: each control
@@ -572,11 +536,15 @@ TEST_F(PulledCableTest, EveryModelsPanelRefusesWhileItsRadioDoesNotRun) {
         EXPECT_FALSE(radio->IsEngineOpen());
         EXPECT_EQ(PulledCableProgram::program.boxes->Boxes().size(), 1u) << "the start's failure";
 
+        // A radio that did not answer its start is told as not answering, as the window says.
+        const std::string reason =
+            window->m_notAnswering ? NotAnswering(kCableOutRigName) : NotRunning(kCableOutRigName);
+
         // The controls the model's form adds to the radio form.
         int used = 0;
         for (const DialogControlTemplate& item : FormControls(*panel)) {
             if (item.id == IDC_STATIC || inRadioForm(item.id) || !SetsTheRadio(item)) continue;
-            ExpectRefused(*panel, kCableOutRigName, item.className + " " + std::to_string(item.id),
+            ExpectRefused(*panel, reason, item.className + " " + std::to_string(item.id),
                           [&] { UseControl(*panel, item); });
             ++used;
         }

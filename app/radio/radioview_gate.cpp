@@ -1,0 +1,192 @@
+// CRadioView: the gate of the panel's controls. While the radio does not run in the window, a
+// control that would reach it is refused here, before its handler runs, whatever panel it is on:
+// the operator is told why once for each use of the control, and the control shows again what it
+// showed. The window's own settings pass.
+#include "mfc/precompiled.h"
+
+#include "radio/radioview.h"
+
+#include "radio/RadioFrame.h"
+#include "radio/device_frame.h"
+#include "shell/rig.h"
+
+#include "mfc/refusal.h"
+#include "win/clock.h"
+
+#include <algorithm>
+#include <iterator>
+#include <variant>
+
+namespace {
+
+// The window's own settings and what only the window shows: following the band, the snap
+// switches, the memory channel chosen, the scan-list and log keys, the recorder's controls, the
+// caption and the keypad that types into the frequency entry.
+constexpr UINT kRadioviewGateWindowSettings[] = {
+    IDC_RV_FREQUENCY_FOLLOWING, IDC_RV_BAND_STEP_SNAP, IDC_RV_TUNING_STEP_SNAP, IDC_RV_MEMORY_SPIN,
+    IDC_RV_SHOW_CHANNEL,        IDC_RV_LOG_NOW,        IDC_RV_MARK_RECORDING,   IDC_RV_PLAYBACK_SWITCH,
+    IDC_RV_LEVEL_KNOB,          IDC_RV_CAPTION_EDIT,   IDC_RV_RECOVERY_LAMP,    IDC_RV_PHONE_PAD,
+};
+
+// A control's WM_COMMAND notification that is the operator's use of it: a click, a choice from a
+// list. Focus changes and typing are not: a typed entry reaches the radio only when entered.
+bool RadioviewGateCommandIsUse(const CString& kind, int code) {
+    if (code == CN_COMMAND) return true;
+    if (kind == "Button") return code == int(BN_DOUBLECLICKED);
+    if (kind == "ComboBox") return code == int(CBN_SELCHANGE) || code == int(CBN_SELENDOK);
+    if (kind == "ListBox") return code == int(LBN_SELCHANGE) || code == int(LBN_DBLCLK);
+    return false;
+}
+
+// A WM_NOTIFY notification that is the operator's use of a control: not a tip asked for, a focus
+// change or a drawing step.
+bool RadioviewGateNotifyIsUse(UINT code) {
+    constexpr UINT kTipsFirst = UINT(0 - 520);
+    constexpr UINT kTipsLast = UINT(0 - 549);
+    constexpr UINT kCustomDraw = UINT(0 - 12);
+    if (code <= kTipsFirst && code >= kTipsLast) return false;
+    return code != NM_SETFOCUS && code != NM_KILLFOCUS && code != kCustomDraw;
+}
+
+// Instrument events that are no use of the control (the pointer passing over a step button), and
+// the key events whose key the control would act on itself unless it is taken.
+struct RadioviewGateEvent {
+    const char* kind;
+    int event;
+};
+constexpr RadioviewGateEvent kRadioviewGatePassingEvents[] = {
+    {"TiLedRectangle", led_rectangle::kEventMouseMove}};
+constexpr RadioviewGateEvent kRadioviewGateKeyEvents[] = {{"TiKnob", knob::kEventKeyDown},
+                                                          {"TiEdit", edit::kEventKeyDown},
+                                                          {"TiAnalogOutput", analog_output::kEventKeyDown},
+                                                          {"TiModeComboBox", mode_combo::kEventKeyDown}};
+
+bool RadioviewGateListed(const RadioviewGateEvent* first, const RadioviewGateEvent* last, const CString& kind,
+                         int event) {
+    return std::any_of(first, last,
+                       [&](const RadioviewGateEvent& row) { return kind == row.kind && event == row.event; });
+}
+
+bool RadioviewGateHasEventHandler(const CCmdTarget& target, UINT controlId, int eventNumber) {
+    for (const EventSinkMap* map = target.GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
+        for (const EventSinkEntry* entry = map->entries; entry->thunk; ++entry)
+            if (entry->controlId == controlId && entry->eventNumber == eventNumber) return true;
+    return false;
+}
+
+// Presses and keys start a use of a control; the pointer's moves and releases belong to it.
+bool RadioviewGateStartsUse(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CRadioView::RadioRuns() const {
+    return !frame || !rig || (rig->IsEngineOpen() && !frame->m_notAnswering);
+}
+
+bool CRadioView::IsWindowSetting(UINT controlId) const {
+    return std::find(std::begin(kRadioviewGateWindowSettings), std::end(kRadioviewGateWindowSettings),
+                     controlId) != std::end(kRadioviewGateWindowSettings);
+}
+
+BOOL CRadioView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (pHandlerInfo || nCode == CN_UPDATE_COMMAND_UI || RadioRuns() || IsWindowSetting(nID))
+        return CEnhancedFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    // Only the panel's own controls pass the gate; the frame's commands routed here do not.
+    CWnd* control = nID != 0 ? GetDlgItem(int(nID)) : nullptr;
+    // A notification's code travels in the low word: negative codes come back sign-extended.
+    const bool use =
+        control && (IsNotifyCmdCode(nCode) ? RadioviewGateNotifyIsUse(UINT(int(short(LOWORD(DWORD(nCode))))))
+                                           : RadioviewGateCommandIsUse(control->GetClassName(), nCode));
+    AFX_CMDHANDLERINFO handler;
+    if (!use || !CEnhancedFormView::OnCmdMsg(nID, nCode, pExtra, &handler))
+        return CEnhancedFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (IsNotifyCmdCode(nCode))
+        if (auto* notify = static_cast<AFX_NOTIFY*>(pExtra); notify && notify->pResult) *notify->pResult = 0;
+    RefuseAtGate(nID, false);
+    return TRUE;
+}
+
+BOOL CRadioView::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args) {
+    if (RadioRuns() || IsWindowSetting(controlId) ||
+        !RadioviewGateHasEventHandler(*this, controlId, eventNumber))
+        return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
+    CWnd* control = GetDlgItem(int(controlId));
+    const CString kind = control ? control->GetClassName() : CString();
+    if (RadioviewGateListed(std::begin(kRadioviewGatePassingEvents), std::end(kRadioviewGatePassingEvents),
+                            kind, eventNumber))
+        return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
+    // A refused key is taken, so the control does not act on it either.
+    const bool key = RadioviewGateListed(std::begin(kRadioviewGateKeyEvents),
+                                         std::end(kRadioviewGateKeyEvents), kind, eventNumber);
+    if (key && !args.empty())
+        if (void* const* code = std::get_if<void*>(&args[0]); code && *code) *static_cast<short*>(*code) = 0;
+    RefuseAtGate(controlId, key);
+    return TRUE;
+}
+
+void CRadioView::RefuseAtGate(UINT id, bool key) {
+    // The later events of a refused use (a knob's drag, the release after the press) are put
+    // back without telling again; the operator's next press or key is a use of its own.
+    const DWORD now = GetTickCount();
+    const bool told = !key && m_refusedControl == id && now - m_refusedTick < DWORD(kRefusalShownMs);
+    PutBackTouchedControl(id);
+    if (told)
+        ShowPanelAgain();
+    else
+        RefuseControl();
+    m_refusedControl = id;
+    m_refusedTick = now;
+}
+
+void CRadioView::PutBackTouchedControl(UINT id) {
+    if (m_touched.id != id) return;
+    CWnd* control = GetDlgItem(int(id));
+    if (!control) return;
+    if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(control)) {
+        for (const auto& [dispid, value] : m_touched.properties)
+            instrument->SetProperty(dispid, value);
+    } else if (auto* list = dynamic_cast<CComboBox*>(control)) {
+        if (m_touched.selection != list->GetCurSel()) list->SetCurSel(m_touched.selection);
+    } else if (auto* button = dynamic_cast<CButton*>(control)) {
+        if (m_touched.check != button->GetCheck()) button->SetCheck(m_touched.check);
+    }
+}
+
+CWnd* CRadioView::PanelControlOf(CWnd* wnd) {
+    for (; wnd && wnd != this; wnd = wnd->GetParent())
+        if (wnd->GetParent() == this) return wnd;
+    return nullptr;
+}
+
+void CRadioView::NoteOperatorInput(const MSG& msg) {
+    if (!RadioviewGateStartsUse(msg.message)) return;
+    m_refusedControl = 0;
+    m_touched = TouchedControl{};
+    CWnd* control =
+        PanelControlOf(msg.message == WM_KEYDOWN ? CWnd::GetFocus() : CWnd::FromHandlePermanent(msg.hwnd));
+    if (!control) return;
+    m_touched.id = UINT(control->GetDlgCtrlID());
+    if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(control)) {
+        if (const InstrumentWidget* widget = instrument->GetInstrument())
+            for (const PropertyRole& role : widget->Kind().properties)
+                m_touched.properties.emplace_back(role.dispid, widget->GetProperty(role.dispid));
+    } else if (auto* list = dynamic_cast<CComboBox*>(control)) {
+        m_touched.selection = list->GetCurSel();
+    } else if (auto* button = dynamic_cast<CButton*>(control)) {
+        m_touched.check = button->GetCheck();
+    }
+}

@@ -1,0 +1,239 @@
+// Every control of every panel, used as the operator uses it while the panel's radio does not
+// run: the whole program on the sample configuration, with a radio whose cable is out from the
+// start, made each panel type of the sample and emulated radios in turn. Each control is clicked,
+// dragged, right-clicked or keyed through the window system's queue, and nothing reaches the
+// radio: its engine stays shut, nothing is written to the profile, every control shows what it
+// showed and the operator is told why. The window's own settings are left out: they reach
+// nothing of the radio.
+#include "../program_fixture.h"
+
+#include "dravik/scan_app.h"
+#include "mfc/refusal.h"
+#include "radio/RadioFrame.h"
+#include "radio/radioview.h"
+#include "radio/tests/panel_state.h"
+#include "testing/file_contents.h"
+#include "testing/ui/queued_input.h"
+#include "win/dialogs.h"
+#include "win/ini.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kCableOut = "RECEIVER-11";
+
+struct PanelType {
+    int type;
+    const char* view;
+};
+// The sample's radios (the simulated receivers, PCR1000-3, BCD996T-4, BC785D-5, OPTOCOM-6) and
+// every model panel the emulated radios bring.
+constexpr PanelType kPanelTypes[] = {
+    {28, "CR8500View"},   {38, "CPCR1000View"}, {104, "CBCD996TView"}, {70, "CTrunkTrackerView"},
+    {41, "COptoComView"}, {14, "CAR3000View"},  {18, "CAR8000View"},   {36, "CAR8200View"},
+    {30, "CAR5000View"},  {78, "CAROneView"},   {8, "CR9000View"},     {6, "CR7100View"},
+    {4, "COptoScanView"}, {44, "CPCR100View"},  {37, "CR10View"},      {97, "CR20View"},
+    {10, "CNRD535View"},  {98, "CR75View"},     {102, "CPCR1500View"}, {108, "CPCR2500MainView"},
+};
+
+// Whether a use of the control would set the radio: a switch, a knob, or a button or list the
+// panel has a command for (a button without one does nothing).
+bool SetsTheRadio(CRadioView& panel, UINT id, const std::string& kind) {
+    static const std::string kInstruments[] = {"TiSwitchSlider", "TiSwitchRocker", "TiSwitchToggle",
+                                               "TiModeComboBox", "TiKnob"};
+    if (std::find(std::begin(kInstruments), std::end(kInstruments), kind) != std::end(kInstruments))
+        return true;
+    AFX_CMDHANDLERINFO handler;
+    if (kind == "Button") return panel.OnCmdMsg(id, CN_COMMAND, nullptr, &handler) != FALSE;
+    if (kind == "ComboBox") return panel.OnCmdMsg(id, int(CBN_SELCHANGE), nullptr, &handler) != FALSE;
+    return false;
+}
+
+// The operator's uses of one control, by its kind, each through the window system's queue; the
+// number of uses made.
+int UseAsTheOperatorDoes(QWidget* widget, const std::string& kind) {
+    const QRect area = widget->rect();
+    QueueClick(widget);
+    ProcessPendingEvents();
+    int uses = 1;
+    if (kind == "Button") {
+        QueueClick(widget, area.center(), Qt::RightButton);
+        ++uses;
+    } else if (kind == "TiKnob" || kind == "TiSlider" || kind == "TiSwitchSlider") {
+        QueueDrag(widget, QPoint(area.width() / 4, area.height() / 4),
+                  QPoint(area.width() * 3 / 4, area.height() * 3 / 4));
+        ++uses;
+        if (kind == "TiKnob") {
+            ProcessPendingEvents();
+            widget->setFocus();
+            QueueKey(widget, Qt::Key_Up);
+            ++uses;
+        }
+    } else if (kind == "ComboBox" || kind == "TiModeComboBox") {
+        // The click opened the list: its next line is clicked.
+        ProcessPendingEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* lines = popup ? qobject_cast<QAbstractItemView*>(popup) : nullptr;
+        if (popup && !lines) lines = popup->findChild<QAbstractItemView*>();
+        if (lines && lines->model() && lines->model()->rowCount() > 1) {
+            const int next = (std::max(0, lines->currentIndex().row()) + 1) % lines->model()->rowCount();
+            // The pointer moves onto the line first, as a hand does: the list takes a release
+            // only once the pointer has left where the press opened it.
+            const int height = std::max(1, lines->sizeHintForRow(0));
+            const QPoint line(popup->width() / 2,
+                              lines->mapTo(popup, QPoint(0, 0)).y() + height * next + height / 2);
+            QueueMove(popup, line);
+            QueueClick(popup, line);
+        }
+    }
+    ProcessPendingEvents();
+    // The pointer leaves the control, which shows then what it shows to a pointer elsewhere; a
+    // list left open is closed.
+    QueueMove(widget->window(), QPoint(2, 2));
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ProcessPendingEvents();
+    ProcessPendingEvents();
+    return uses;
+}
+
+// Whether a click in the middle of `widget` reaches it: it is shown, and nothing covers it there.
+bool Reachable(QWidget* widget) {
+    if (!widget->isVisible() || !widget->isEnabled()) return false;
+    QWidget* top = widget->window();
+    QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+    return hit == widget || (hit && widget->isAncestorOf(hit));
+}
+
+class PanelGateProgram : public WholeProgramEnvironment {
+public:
+    void SetUp() override {
+        char folder[] = "/tmp/veltrim-panel-gate-XXXXXX";
+        if (::mkdtemp(folder)) cableOut = folder;
+        const std::string noDevice = cableOut + "/usb-" + kCableOut + "-if00";
+        boxes = std::make_unique<DialogRecorder>();
+        started = !cableOut.empty() && program.Start({{kCableOut, 38, "COM23", noDevice, "9600"}});
+    }
+    void TearDown() override {
+        WholeProgramEnvironment::TearDown();
+        boxes.reset();
+        std::error_code ignored;
+        if (!cableOut.empty()) std::filesystem::remove_all(cableOut, ignored);
+    }
+    static inline std::string cableOut;
+    static inline std::unique_ptr<DialogRecorder> boxes;
+    static inline bool started = false;
+};
+
+::testing::Environment* const panel_gate_program = ::testing::AddGlobalTestEnvironment(new PanelGateProgram);
+
+TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRun) {
+    ASSERT_TRUE(PanelGateProgram::started);
+    CVeltrimApp& app = *WholeProgramEnvironment::program.app;
+    CWnd* main = app.GetMainWnd();
+    ASSERT_NE(main, nullptr);
+    main->MoveWindow(0, 0, 2400, 1700, TRUE);
+    const std::string configuration = app.ConfigurationFile();
+    const std::string profile = CScanApp::GetScanApp()->ProfileFileName();
+
+    // A dialog a refused control would have opened is closed at once, and the control named.
+    std::string dialogOpened;
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogOpened = modal->windowTitle().toStdString();
+            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(modal)))
+                dialog->EndDialog(IDCANCEL);
+            else
+                modal->close();
+        }
+    });
+    dialogs.start(20);
+
+    for (const PanelType& panelType : kPanelTypes) {
+        SCOPED_TRACE(panelType.view);
+        WritePrivateProfileStringA(kCableOut, "Type", std::to_string(panelType.type).c_str(),
+                                   configuration.c_str());
+        app.CreateRigs();
+        Rig* radio = FindRigByName(kCableOut);
+        ASSERT_NE(radio, nullptr);
+        const std::string list = CScanApp::GetScanApp()->MakeDocPath(radio->FileStem() + ".qws");
+        if (radio->CheckScanList(int(IDR_RADIO_CONTROL), list) != 0) radio->CreateEzSearchList(nullptr);
+        // Radio Control on the radio and its first scan list.
+        app.chosenRigs.fill(nullptr);
+        app.chosenRigs[0] = radio;
+        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_RADIO_CONTROL);
+        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(list.c_str(), TRUE) : nullptr;
+        auto* window = doc && !doc->GetViews().empty()
+                           ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
+                           : nullptr;
+        ASSERT_NE(window, nullptr);
+        const std::shared_ptr<const bool> open = window->LifeToken();
+        CRadioView* panel = window->GetRadioView();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_STREQ(panel->GetRuntimeClass()->m_lpszClassName, panelType.view);
+        ASSERT_FALSE(radio->IsEngineOpen()) << "the radio's cable is out";
+        window->MoveWindow(0, 0, 2300, 1550, TRUE);
+        ProcessPendingEvents();
+        PanelGateProgram::boxes->Clear();
+        // A radio that did not answer its start is told as not answering, as the window says.
+        const std::string refused = window->m_notAnswering ? NotAnswering(kCableOut) : NotRunning(kCableOut);
+
+        int used = 0;
+        for (const DialogControlTemplate& item : FormControls(*panel)) {
+            CWnd* control = item.id == IDC_STATIC ? nullptr : panel->GetDlgItem(int(item.id));
+            if (!control || !control->GetWidget() || panel->IsWindowSetting(item.id)) continue;
+            if (!control->IsWindowVisible() || !control->IsWindowEnabled()) continue;
+            SCOPED_TRACE(item.className + " " + std::to_string(item.id));
+            if (!Reachable(control->GetWidget())) {
+                ADD_FAILURE() << "the operator cannot reach the control";
+                continue;
+            }
+            const WindowState before(*panel);
+            const std::string profileBefore = FileContents(profile);
+            const unsigned refusals = RefusalsShown();
+            dialogOpened.clear();
+
+            const int uses = UseAsTheOperatorDoes(control->GetWidget(), item.className);
+            ++used;
+
+            ASSERT_TRUE(*open) << "the window closed";
+            EXPECT_FALSE(radio->IsEngineOpen()) << "the control started the radio";
+            EXPECT_TRUE(dialogOpened.empty()) << "the control opened \"" << dialogOpened << "\"";
+            EXPECT_TRUE(FileContents(profile) == profileBefore) << "the control wrote to the profile";
+            const std::string changed = ChangedBetween(before, WindowState(*panel));
+            EXPECT_TRUE(changed.empty()) << "the window changed:" << changed;
+            const unsigned told = RefusalsShown() - refusals;
+            EXPECT_LE(told, unsigned(uses)) << "told more than once a use";
+            if (told > 0) {
+                EXPECT_EQ(LastRefusal(), refused);
+            } else {
+                EXPECT_FALSE(SetsTheRadio(*panel, item.id, item.className))
+                    << "the operator was not told why nothing happened";
+            }
+            EXPECT_TRUE(PanelGateProgram::boxes->Boxes().empty())
+                << PanelGateProgram::boxes->Boxes().front().text;
+            PanelGateProgram::boxes->Clear();
+        }
+        EXPECT_GT(used, 0);
+        if (*open && window->GetSafeHwnd()) window->DestroyWindow();
+        ProcessPendingEvents();
+    }
+    dialogs.stop();
+    WritePrivateProfileStringA(kCableOut, "Type", "38", configuration.c_str());
+    app.CreateRigs();
+}
+
+} // namespace
