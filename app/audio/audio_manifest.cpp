@@ -6,7 +6,6 @@
 #include "audio/audio_view.h"
 
 #include "dravik/id_record.h"
-#include "dravik/operator_notice.h"
 #include "dravik/scan_app.h"
 #include "mfc/win_app.h"
 #include "shell/Veltrim.h"
@@ -101,7 +100,6 @@ int RewriteSegmentHeader(const std::string& path, DWORD position, const std::fun
     std::lock_guard guard(*lock);
     // Reached by the writers' walk: a link someone else could have put on the way to the
     // recording is not followed, and the open folder is told.
-    TellIfFolderOpenToOthers(path);
     const int fd = OpenRegularFile(path, O_RDWR);
     if (fd < 0) return AUDIO_FILE_E_OPEN;
     DWORD dataEnd = 0, chainBase = 0;

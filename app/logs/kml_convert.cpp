@@ -5,7 +5,6 @@
 #include "dravik/frequency_format.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
-#include "dravik/operator_notice.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
@@ -538,7 +537,6 @@ BOOL CKMLConvert::Convert() {
     }
     Line("</Document></kml>\n");
     // The file is replaced only by a whole new one: a failed write keeps the old output.
-    TellIfFolderOpenToOthers(output);
     MakeFolders(std::filesystem::path(output).parent_path().string());
     const bool written = WriteFileAtomically(output, m_output);
     m_output.clear();

@@ -12,7 +12,6 @@
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/object_file.h"
-#include "dravik/operator_notice.h"
 #include "dravik/radio.h"
 #include "dravik/radio_model_info.h"
 #include "dravik/scan_app.h"
@@ -39,7 +38,6 @@ namespace {
 // else could have put at that name, or on the way to it, is not followed. A copy that cannot be
 // written is told as a save that fails is.
 bool KeepCopyOfList(const std::string& list, const std::string& copy) {
-    TellIfFolderOpenToOthers(copy);
     std::string bytes;
     int status = FILE_OK;
     if (!ReadWholeFile(list, bytes, size_t(kMaxObjectFileSize)))

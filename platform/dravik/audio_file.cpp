@@ -1,5 +1,4 @@
 #include "dravik/audio_file.h"
-#include "dravik/operator_notice.h"
 #include "dravik/trimmed_text.h"
 #include "win/atomic_file.h"
 
@@ -238,7 +237,6 @@ int CAudioFile::Open(const std::string& path, const WAVEFORMATEX& format, bool r
     // Only a regular file: a device or a FIFO would be read without end or hold the recorder.
     // A recording is written only where the writers' walk reaches it: a link someone else could
     // have put on the way is not followed.
-    if (!readOnly) TellIfFolderOpenToOthers(path);
     const int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd < 0) {
         if (readOnly || errno != ENOENT) return AUDIO_FILE_E_OPEN;

@@ -1,6 +1,5 @@
 #include "dravik/dbase_table.h"
 
-#include "dravik/operator_notice.h"
 #include "dravik/scan_app.h"
 #include "dravik/trimmed_text.h"
 #include "win/atomic_file.h"
@@ -481,7 +480,6 @@ int CScanApp::CreateDBaseFile(const char* path, const od_fld* fields, int count,
     // index file is made for it.
     (void)identPosition;
     if (!path || !fields || count <= 0) return 1;
-    TellIfFolderOpenToOthers(path);
     // The table is made under a name of its own beside the one asked for, then takes that name
     // only when no file has it: a file already there is never emptied or replaced.
     static int serial = 0;

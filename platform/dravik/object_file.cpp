@@ -1,7 +1,6 @@
 #include "dravik/object_file.h"
 
 #include "dravik/object_record.h"
-#include "dravik/operator_notice.h"
 #include "win/atomic_file.h"
 
 #include <fcntl.h>
@@ -331,7 +330,6 @@ int File::LockedFd(bool create, bool* made) {
     // Files are written only where the walk reaches them: whoever may write a folder on the way
     // could have put a link there, leading to a file of the user's or to a place the user may
     // write.
-    TellIfFolderOpenToOthers(m_path);
     // A writer may have replaced the file while we waited: lock the file the path names now.
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool making = false;

@@ -1,8 +1,8 @@
 #include "dravik/operator_notice.h"
 
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
-#include "win/path_walk.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -89,20 +89,20 @@ void ForgetOperatorNotices(const std::string& prefix) {
     std::erase_if(notices.waiting, [&](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
-void TellIfFolderOpenToOthers(const std::string& path) {
-    // Judged as the writers' walk meets the folders: a link on the way is refused where it sits,
-    // so the folder named is the open one that holds it, not where it leads.
-    WalkedPath at;
-    WalkPath(path, &at);
-    const std::string& folder = at.OpenFolder();
-    if (folder.empty()) return;
-    // One notice per folder, however the paths into it are spelt: the walk names it by where its
-    // links led.
+namespace {
+
+// The file kit tells of each folder others may change that a write meets on its way: one notice
+// per folder, however the paths into it are spelt (the walk names it by where its links led).
+void TellOfOpenFolder(const std::string& folder, const std::string& why) {
     TellOperatorOnce("open folder:" + folder, "Files",
-                     "Files in \"" + folder +
-                         "\" could be changed by someone else: " + at.OpenFolderReason() +
+                     "Files in \"" + folder + "\" could be changed by someone else: " + why +
                          ".\n\nThe program goes on using the folder, but writes its files there only "
                          "under their own names: a link someone put there, under a file's name or a "
-                         "folder's, is not followed, and nothing is written where it leads. Close the "
-                         "folder to other users, or choose one of your own.");
+                         "folder's, is not followed, and nothing is written where it leads, nor in the "
+                         "folders it holds. Close the folder to other users, or choose one of your own.");
 }
+
+// Set as the library loads, before anything of the program can write.
+const bool operator_notice_observes_open_folders = (SetOpenFolderObserver(&TellOfOpenFolder), true);
+
+} // namespace

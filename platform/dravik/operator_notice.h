@@ -1,5 +1,6 @@
 // Notices the operator reads once a run: what the program found wrong with its surroundings
-// (a folder others may change, a settings file that refuses its values), said when it is first
+// (a folder others may change, told for every write the file kit of win/atomic_file.h makes; a
+// settings file that refuses its values), said when it is first
 // met and never again, however often the program meets it, unless the program forgets it. The
 // box waits for the event loop, outside any modal wait; without an application (headless) it is
 // shown at once. The text goes to standard error at once too. Safe from any thread.
@@ -15,7 +16,3 @@ bool OperatorToldOf(const std::string& what);
 // waits is not shown, and the next one is news again.
 void ForgetOperatorNotice(const std::string& what);
 void ForgetOperatorNotices(const std::string& prefix);
-// Tells once per folder when a folder on the way to `path` could be changed by someone else:
-// the one nearest the file, or the open folder that holds a link the writers' walk refuses
-// (win/path_walk.h). Files there are written only under their own names.
-void TellIfFolderOpenToOthers(const std::string& path);

@@ -210,21 +210,14 @@ void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString
 std::string ProfileFile::PlaceRefusal() const {
     const size_t slash = path_.rfind('/');
     if (slash == std::string::npos || slash == 0) return {};
-    // The user's own folder found open is closed first, as opened, never through a link: what
-    // is closed is what was looked at, whatever took the name meanwhile.
-    const int folderFd =
-        open(path_.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd >= 0) {
-        struct stat info {};
-        if (fstat(folderFd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
-            fchmod(folderFd, info.st_mode & 0700);
-        close(folderFd);
-    }
+    // The user's own folder found open is closed first, reached as the writers reach it.
+    CloseToOthers(path_.substr(0, slash));
     // Every folder on the way to the name, as the writer walks it (the name itself not
     // followed); one not made yet is the program's.
     WalkedPath at;
     const bool reached = WalkPath(path_, &at, WALK_LAST_NAME_ITSELF);
-    if (!at.FirstOpenFolderReason().empty()) return at.FirstOpenFolderReason();
+    if (at.FirstOpenFolderWhy() != OpenToOthers::kNo)
+        return OpenToOthersWords(at.FirstOpenFolderWhy(), "the folder", at.FirstOpenFolder());
     if (!reached && !at.RefusedLink().empty()) return WalkRefusal();
     return {};
 }
@@ -232,23 +225,24 @@ std::string ProfileFile::PlaceRefusal() const {
 std::string ProfileFile::KeepPrivate() const {
     if (std::string why = PlaceRefusal(); !why.empty()) return why;
     // A folder missing is made again, private, each in the folder the walk has just judged.
+    // Nothing is made at the name: a write refused leaves no empty profile behind.
     WalkedPath at;
     if (!WalkPath(path_, &at, WALK_LAST_NAME_ITSELF | WALK_MAKE_FOLDERS)) return {};
-    const uid_t user = geteuid();
-    // Each is judged and changed as opened, never through a link; nothing is made at the name:
-    // a write refused leaves no empty profile behind.
-    const int folderFd = openat(at.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return {};
+    // Each is closed as the walk found it, never through a link.
+    if (const int folder = openat(at.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        CloseToOthers(folder);
+        close(folder);
+    }
+    // A read-only profile is the user's choice, and stays as it is.
     struct stat info {};
-    if (fstat(folderFd, &info) == 0 && info.st_uid == user && (info.st_mode & 077) != 0)
-        fchmod(folderFd, info.st_mode & 0700);
-    const int fd = openat(folderFd, at.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    close(folderFd);
-    if (fd < 0) return {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user && (info.st_mode & 077) != 0 &&
-        (info.st_mode & 0222) != 0)
-        fchmod(fd, info.st_mode & 0600);
-    close(fd);
+    if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_mode & 0222) == 0)
+        return {};
+    if (const int fd = openat(at.Folder(), at.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd >= 0) {
+        CloseToOthers(fd);
+        close(fd);
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "win/atomic_file.h"
 
+#include "win/write_rule.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -59,10 +61,35 @@ bool Fail(int error, std::string reason = {}) {
     return false;
 }
 
+std::atomic<OpenFolderObserver> open_folder_observer{nullptr};
+
+// The operator hears of a folder others may change wherever the kit meets one, reached or not.
+void TellOpenFolder(const WalkedPath& at) {
+    if (at.OpenFolder().empty()) return;
+    if (OpenFolderObserver observer = open_folder_observer.load())
+        observer(at.OpenFolder(), OpenToOthersWords(at.OpenFolderWhy(), "the folder", at.OpenFolder()));
+}
+
 // The walk to `path`, or false with its refusal as the failure.
 bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0) {
-    if (WalkPath(path, reached, flags)) return true;
-    return Fail(errno, WalkRefusal());
+    const bool walked = WalkPath(path, reached, flags);
+    const int error = errno;
+    TellOpenFolder(*reached);
+    if (walked) return true;
+    return Fail(error, WalkRefusal());
+}
+
+// In a folder others may write that keeps each entry its owner's (the sticky bit, as /tmp), a
+// file someone else made first under the name is theirs: the user's data never goes into it.
+// "" when `status` (of the name in the walked folder) may be written.
+std::string SharedFolderRefusal(const WalkedPath& at, const struct stat& status) {
+    if (status.st_uid == geteuid()) return "";
+    struct stat folder {};
+    if (fstat(at.Folder(), &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
+        !OthersMayWrite(at.Folder(), "", folder))
+        return "";
+    return "the file \"" + at.Path() + "\" belongs to another user, in the shared folder \"" +
+           at.FolderPath() + "\": it is not written";
 }
 
 // The process's umask, read without changing it (setting it to read it would race with other
@@ -129,6 +156,8 @@ bool WriteThroughTemporary(const std::string& requested_path, std::string_view c
     const bool replacing = fstatat(folder, name.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && !replace) return Fail(EEXIST, "the file \"" + path + "\" is there already");
     if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
+    if (replacing)
+        if (std::string why = SharedFolderRefusal(at, original); !why.empty()) return Fail(EACCES, why);
     // Replacing needs only the folder's permission: a file its user made read-only (or one the
     // user may not write) would be rewritten behind their back. No write bit at all counts for
     // root too, who may write anything.
@@ -227,10 +256,24 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath*
         WalkedPath own;
         WalkedPath& at = reached ? *reached : own;
         if (!Reach(path, &at)) return -1;
-        // The walk judged every link up to the name; what holds the name now is opened itself.
-        fd = openat(at.Folder(), at.Name().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, mode);
+        // The walk judged every link up to the name; what holds the name now is opened itself,
+        // and emptied only once it is seen to be a file the user may write.
+        fd = openat(at.Folder(), at.Name().c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW,
+                    mode);
         if (fd < 0 && errno == ELOOP)
             Fail(ELOOP, "a symbolic link took the name \"" + at.Path() + "\" while it was opened");
+        struct stat opened {};
+        if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+            if (std::string why = SharedFolderRefusal(at, opened); !why.empty()) {
+                close(fd);
+                Fail(EACCES, why);
+                return -1;
+            }
+            if ((flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
+                CloseKeepingErrno(fd);
+                return -1;
+            }
+        }
     }
     if (fd < 0) return -1;
     struct stat info {};
@@ -289,8 +332,48 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
 
 bool MakeFolders(const std::string& path, mode_t mode) {
     WalkedPath at;
-    if (WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode)) return true;
-    return Fail(errno, WalkRefusal());
+    const bool made = WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode);
+    const int error = errno;
+    TellOpenFolder(at);
+    if (made) return true;
+    return Fail(error, WalkRefusal());
+}
+
+void SetOpenFolderObserver(OpenFolderObserver observer) {
+    open_folder_observer.store(observer);
+}
+
+namespace {
+
+// The file or folder open as `fd` (the user's own) loses every permission for group and others;
+// an access list loses its mask with the group's bits, so its named users and groups keep none.
+bool CloseOpenedToOthers(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    if (info.st_uid != geteuid()) return Fail(EPERM, "it belongs to another user");
+    if ((info.st_mode & 077) == 0) return true;
+    if (fchmod(fd, info.st_mode & 0700) == 0) return true;
+    return Fail(errno);
+}
+
+} // namespace
+
+bool CloseToOthers(int fd) {
+    return CloseOpenedToOthers(fd);
+}
+
+bool CloseToOthers(const std::string& path) {
+    WalkedPath at;
+    if (!Reach(path, &at)) return false;
+    // Only a file or a folder is opened: a device could do something merely by being opened.
+    struct stat info {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return Fail(ENODEV);
+    const int fd = openat(at.Folder(), at.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(errno);
+    const bool closed = CloseOpenedToOthers(fd);
+    CloseKeepingErrno(fd);
+    return closed;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -20,6 +20,8 @@
 // anything is written to it, so a private file's contents are never readable by others, even
 // after a crash. A link the walk follows keeps pointing at the file that receives the changes
 // (its target is replaced); a link it refuses is left as it is and the write is refused (ELOOP).
+// A file of another user's in a folder others may write with the sticky bit is never replaced
+// (EACCES): someone made it first to catch what the user writes.
 // The folder is synced after the rename so the new name survives a crash too. Temporaries that
 // earlier writers of the file left behind when they died are removed first.
 // false (and the target untouched) when any step fails; errno tells why, and
@@ -45,11 +47,24 @@ void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // (O_RDONLY alone) follows links as the system does; any other open reaches the file by the walk,
 // and `reached` (when given) receives where it found it. The descriptor, in blocking mode again;
 // -1 with errno (ENODEV for something that is not a regular file, ELOOP for a link refused,
-// told by LastAtomicWriteFailure).
+// EACCES for a file of another user's in a folder others may write with the sticky bit, told by
+// LastAtomicWriteFailure). O_TRUNC empties the file only once it is seen to be one to write.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);
+// Closes the user's own file or folder to everybody else, whatever mode an older version or
+// another program left it with: no permission stays for group and others (nor for the named
+// users and groups of an access list). The path is reached by the walk and changed through the
+// descriptor of what it found there; the descriptor form changes what the caller opened. false
+// with errno when it is not the user's (EPERM), not a file or folder (ENODEV), or cannot be changed.
+bool CloseToOthers(const std::string& path);
+bool CloseToOthers(int fd);
+// Told of each folder others may change that the kit meets on a path it writes, makes, moves or
+// removes (win/path_walk.h's OpenFolder), with why in words; it may be told the same folder again.
+// The program's notices hang here; null (the default) tells nobody.
+using OpenFolderObserver = void (*)(const std::string& folder, const std::string& why);
+void SetOpenFolderObserver(OpenFolderObserver observer);
 // Makes the folder `path` with every folder above it that is missing (`mode` less the umask,
 // private by default); true when it is a folder now (the user's own link to one included).
 bool MakeFolders(const std::string& path, mode_t mode = 0700);

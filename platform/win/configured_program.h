@@ -5,8 +5,6 @@
 
 #include <string>
 
-struct stat;
-
 // "" when the program may run: the configuration file (when it exists; a symbolic link to it
 // included) and the program belong to the user or to root, and neither group nor others may
 // change them. Otherwise why not, naming the file, e.g. `the configuration file "/x" can be
@@ -21,12 +19,6 @@ std::string ProgramRefusal(const std::string& program);
 // the system follows it: each link on the way must be the user's or root's, and its target's
 // folders are judged in turn; for a file not made yet, the folders that exist are (what the
 // program makes below them is its own). A folder open to others counts as closed when it has
-// the sticky bit, as /tmp. It judges the path as it is at the call: a reader judges each read.
+// the sticky bit, as /tmp. "Others may change" is the rule of win/write_rule.h (the mode, the
+// access list, groups of one). It judges the path as it is at the call: a reader judges each read.
 std::string ConfigurationFileRefusal(const std::string& configurationFile);
-// Why a folder, seen as `status`, could let someone else put another entry in place of one of
-// its own; "" when it could not: it belongs to another user (not root), or others may write it
-// without the sticky bit (as /tmp has, where nobody but an entry's owner may rename or remove it).
-// Here and for the files judged above, "others may write" is the bit for others, or the group's
-// bit when the group has a member besides the owner: a group that is the owner's alone (each
-// user with a group of their own, and a umask of 002) lets nobody else in.
-std::string FolderStatusRefusal(const std::string& folder, const struct stat& status);

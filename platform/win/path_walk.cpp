@@ -1,6 +1,6 @@
 #include "win/path_walk.h"
 
-#include "win/configured_program.h"
+#include "win/write_rule.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,8 +18,8 @@ thread_local std::string walk_refusal;
 
 // Links followed in one walk before it gives up, as the system does (ELOOP).
 constexpr int kMaxLinks = 40;
-// Names looked at again when what a name holds changed between looking and opening it (a
-// folder made meanwhile, say); past this, the name is refused.
+// Times one name is looked at again when what it holds changed between looking and opening it
+// (a folder made meanwhile, say); past this, the name is refused. Each name has its own count.
 constexpr int kMaxRetries = 16;
 
 bool Refuse(int error, std::string why) {
@@ -61,7 +61,7 @@ struct HeldFolder {
     int fd = -1;
     std::string path;
     bool judged = false;
-    std::string openBecause; // FolderStatusRefusal's answer
+    OpenToOthers open = OpenToOthers::kNo; // FolderOpenness's answer
 };
 
 } // namespace
@@ -81,8 +81,9 @@ WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
     name_ = std::move(other.name_);
     folderPath_ = std::move(other.folderPath_);
     openFolder_ = std::move(other.openFolder_);
-    openFolderReason_ = std::move(other.openFolderReason_);
-    firstOpenFolderReason_ = std::move(other.firstOpenFolderReason_);
+    openFolderWhy_ = std::exchange(other.openFolderWhy_, OpenToOthers::kNo);
+    firstOpenFolder_ = std::move(other.firstOpenFolder_);
+    firstOpenFolderWhy_ = std::exchange(other.firstOpenFolderWhy_, OpenToOthers::kNo);
     refusedLink_ = std::move(other.refusedLink_);
     return *this;
 }
@@ -134,7 +135,7 @@ public:
                 continue;
             }
             const bool last = names_.empty() && !intoFolder;
-            const std::string why = Judge(held_.back());
+            const OpenToOthers why = Judge(held_.back());
             const int here = held_.back().fd;
             const std::string entry = PathWithin(held_.back().path, name);
             struct stat status {};
@@ -145,6 +146,8 @@ public:
                                   "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
                 if (!(flags_ & WALK_MAKE_FOLDERS))
                     return Refuse(ENOENT, "the folder \"" + entry + "\" is not there");
+                // What is made in a folder others may change could be theirs by the next step.
+                if (why != OpenToOthers::kNo) return NotThrough(entry, held_.back());
                 if (mkdirat(here, name.c_str(), folderMode_) != 0 && errno != EEXIST)
                     return Refuse(errno, "the folder \"" + entry + "\" cannot be made (" +
                                              std::strerror(errno) + ")");
@@ -173,6 +176,9 @@ public:
             }
             if (last) return Reached(name);
             if (!S_ISDIR(status.st_mode)) return Refuse(ENOTDIR, "\"" + entry + "\" is not a folder");
+            // A folder taken from one that others may change is whatever they put under its
+            // name (another of the user's own folders, swapped in): nothing is reached through it.
+            if (why != OpenToOthers::kNo) return NotThrough(entry, held_.back());
             const int folder = openat(here, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (folder < 0) {
                 // Replaced since it was looked at: looked at again.
@@ -183,6 +189,7 @@ public:
                 return Refuse(errno, "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
             }
             held_.push_back(HeldFolder{folder, entry, false, {}});
+            retries = 0;
         }
         if (!intoFolder) return Refuse(EISDIR, "\"" + path + "\" names a folder, not a file in it");
         // The folder itself is what the caller works in: its files are as open as it is.
@@ -204,32 +211,36 @@ private:
         return true;
     }
 
-    // Why others could change `folder` ("" when they could not), asked once per folder; the
-    // nearest open folder is kept for the caller's notice.
-    const std::string& Judge(HeldFolder& folder) {
+    // Whether others could change `folder`, asked once per folder; the nearest open folder and
+    // the first are kept for the caller.
+    OpenToOthers Judge(HeldFolder& folder) {
         if (!folder.judged) {
             folder.judged = true;
             struct stat status {};
-            if (fstat(folder.fd, &status) != 0)
-                folder.openBecause =
-                    "the folder \"" + folder.path + "\" cannot be read (" + std::strerror(errno) + ")";
-            else
-                folder.openBecause = FolderStatusRefusal(folder.path, status);
+            folder.open = fstat(folder.fd, &status) != 0 ? OpenToOthers::kUnreadable
+                                                         : FolderOpenness(folder.fd, "", status);
         }
-        if (!folder.openBecause.empty()) {
+        if (folder.open != OpenToOthers::kNo) {
             reached_->openFolder_ = folder.path;
-            reached_->openFolderReason_ = folder.openBecause;
-            if (reached_->firstOpenFolderReason_.empty())
-                reached_->firstOpenFolderReason_ = folder.openBecause;
+            reached_->openFolderWhy_ = folder.open;
+            if (reached_->firstOpenFolder_.empty()) {
+                reached_->firstOpenFolder_ = folder.path;
+                reached_->firstOpenFolderWhy_ = folder.open;
+            }
         }
-        return folder.openBecause;
+        return folder.open;
+    }
+
+    bool NotThrough(const std::string& entry, const HeldFolder& open) {
+        return Refuse(EACCES, "the folder \"" + entry +
+                                  "\" is not used: " + OpenToOthersWords(open.open, "the folder", open.path));
     }
 
     // The target of the link `name` in the folder `here`, when the link is the user's own in a
     // folder closed to others. The link is opened itself, so its owner and its target are read
     // from the same link.
-    bool FollowedLink(int here, const std::string& name, const std::string& entry,
-                      const std::string& folderOpen, std::string* target) {
+    bool FollowedLink(int here, const std::string& name, const std::string& entry, OpenToOthers folderOpen,
+                      std::string* target) {
         const int link = openat(here, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (link < 0)
             return Refuse(errno, "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
@@ -244,10 +255,11 @@ private:
             reached_->refusedLink_ = entry;
             return Refuse(ELOOP, "the symbolic link \"" + entry + "\" belongs to another user");
         }
-        if (!folderOpen.empty()) {
+        if (folderOpen != OpenToOthers::kNo) {
             close(link);
             reached_->refusedLink_ = entry;
-            return Refuse(ELOOP, "the symbolic link \"" + entry + "\" is not followed: " + folderOpen);
+            return Refuse(ELOOP, "the symbolic link \"" + entry + "\" is not followed: " +
+                                     OpenToOthersWords(folderOpen, "the folder", held_.back().path));
         }
         std::vector<char> buffer(size_t(status.st_size > 0 ? status.st_size : 255) + 1);
         ssize_t length = 0;

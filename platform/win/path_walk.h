@@ -3,13 +3,17 @@
 // the folder that was judged and not on whatever the path names a moment later. A symbolic link
 // met on the way, at a folder's name as at the last name, is followed only as the user's own: it
 // belongs to the user or root, and the folder that holds it is closed to others
-// (FolderStatusRefusal). Any other link is refused: nobody can tell who put it there, and where
-// it leads may be a file of the user's or a place the user may write.
+// (FolderOpenness). Any other link is refused: nobody can tell who put it there, and where
+// it leads may be a file of the user's or a place the user may write. Nor is a folder taken from
+// a folder others may change: they could have put another folder under its name. The last name
+// may lie in such a folder; the caller is told which (OpenFolder).
 //
 //   WalkedPath reached;
 //   if (!WalkPath(path, &reached, WALK_MAKE_FOLDERS)) return Fail(errno, WalkRefusal());
 //   int fd = openat(reached.Folder(), reached.Name().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
 #pragma once
+
+#include "win/write_rule.h"
 
 #include <string>
 
@@ -35,13 +39,14 @@ public:
     const std::string& FolderPath() const { return folderPath_; }
     std::string Path() const;
     // The folder nearest the last name, of those the walk took a name from, that others could
-    // change (FolderStatusRefusal), and why; after a refused link, the folder that holds it when
-    // that one is open. Empty when there is none.
+    // change (FolderOpenness, win/write_rule.h), and why; after a refused link, the folder that
+    // holds it when that one is open. Empty (kNo) when there is none.
     const std::string& OpenFolder() const { return openFolder_; }
-    const std::string& OpenFolderReason() const { return openFolderReason_; }
-    // Why the first folder from the root that the walk took a name from could be changed by
-    // others; "" when none could. A reader that trusts nothing such a folder holds stops there.
-    const std::string& FirstOpenFolderReason() const { return firstOpenFolderReason_; }
+    OpenToOthers OpenFolderWhy() const { return openFolderWhy_; }
+    // The first such folder from the root. A reader that trusts nothing such a folder holds
+    // stops there; a walk takes no folder from it (nothing is written through it).
+    const std::string& FirstOpenFolder() const { return firstOpenFolder_; }
+    OpenToOthers FirstOpenFolderWhy() const { return firstOpenFolderWhy_; }
     // The link the walk refused, as it met it; "" when it refused none.
     const std::string& RefusedLink() const { return refusedLink_; }
 
@@ -51,8 +56,9 @@ private:
     std::string name_;
     std::string folderPath_;
     std::string openFolder_;
-    std::string openFolderReason_;
-    std::string firstOpenFolderReason_;
+    OpenToOthers openFolderWhy_ = OpenToOthers::kNo;
+    std::string firstOpenFolder_;
+    OpenToOthers firstOpenFolderWhy_ = OpenToOthers::kNo;
     std::string refusedLink_;
 };
 
@@ -66,7 +72,8 @@ enum WalkFlags : unsigned {
 
 // Walks `path` (a relative one from the current folder) to the folder of its last name. false,
 // with errno and WalkRefusal(), when it cannot be reached: ELOOP for a link refused (or too many
-// links), ENOENT for a missing folder, ENOTDIR, EACCES, or EISDIR when the path names no name
+// links), EACCES for a folder in a folder others may change (or one the user may not pass),
+// ENOENT for a missing folder, ENOTDIR, or EISDIR when the path names no name
 // inside a folder ("/", "x/.."). `reached` tells the open folders met up to where it stopped.
 bool WalkPath(const std::string& path, WalkedPath* reached, unsigned flags = 0, mode_t folder_mode = 0700);
 // Reaches the folder `path` names, itself: Folder() is that folder and Name() is ".". With

@@ -72,23 +72,10 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
     return path;
 }
 
-} // namespace
-
-namespace {
-
-// Closes a folder of the user's to everybody else, whatever mode an older version or another
-// program left it with. The folder is reached by the walk and changed through its own
-// descriptor, so no link put in its place meanwhile is followed.
+// A folder of the user's is closed to everybody else, whatever mode an older version or another
+// program left it with.
 std::string MadePrivate(std::string path) {
-    WalkedPath at;
-    if (path.empty() || !WalkPath(path, &at)) return path;
-    const int folder =
-        openat(at.Folder(), at.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return path;
-    struct stat info {};
-    if (fstat(folder, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
-        fchmod(folder, info.st_mode & 0700);
-    close(folder);
+    if (!path.empty()) CloseToOthers(path);
     return path;
 }
 
@@ -135,14 +122,4 @@ std::string UserRuntimeFolder() {
         return {};
     if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) return {};
     return path;
-}
-
-std::string FolderOpenToOthers(const std::string& folder) {
-    if (folder.empty()) return "";
-    // The folders are judged as the writers' walk meets them, links followed by its rule: the
-    // open folder named is the one a link sits in, not where the link leads. One that cannot be
-    // reached is no reason to warn of those beyond it.
-    WalkedPath at;
-    WalkIntoFolder(folder, &at);
-    return at.OpenFolderReason();
 }

@@ -14,11 +14,3 @@ std::string UserCacheFolder();  // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/v
 // Empty when the folder exists but is not private to this user (another owner, access for
 // group or others, or a symbolic link in its place).
 std::string UserRuntimeFolder();
-// Why files in `folder` could be replaced, or links put under their names, by someone other
-// than the user or root: the folder, or one above it on the way the writers walk to it (links
-// followed by their rule, win/path_walk.h), belongs to another user, or others may write it
-// without the sticky bit (as /tmp has). The folder nearest the files is named; where the walk
-// refuses a link, the open folder that holds it. "" when nobody else could.
-// The user's own folders are closed to others when they are answered; a folder of another
-// user's (or one above them that others may write) cannot be closed, and this says why.
-std::string FolderOpenToOthers(const std::string& folder);

@@ -2,7 +2,6 @@
 
 #include "dravik/ui/log.h"
 
-#include "dravik/operator_notice.h"
 #include "dravik/position_time_format.h"
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
@@ -171,7 +170,6 @@ void CLog::OpenForm(int form) {
     std::FILE*& stream = Stream(form);
     // Appended only where the writers' walk reaches the file: a link that whoever may write a
     // folder on the way could have put there is not followed (nor a FIFO waited on).
-    TellIfFolderOpenToOthers(path);
     MakeFolders(std::filesystem::path(path).parent_path().string());
     const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
     stream = fd >= 0 ? ::fdopen(fd, kForms[form].mode) : nullptr;

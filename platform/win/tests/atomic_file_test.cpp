@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -444,6 +445,71 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
         RemoveFile(path);
         RemoveFile(fresh);
     }
+}
+
+// In a folder others may write with the sticky bit (as /tmp), another user made a file 0666
+// under the name first. Nothing the user writes goes into it, by appending, rewriting or
+// replacing: it keeps every byte, and the failure names it. The user's own file there is written.
+TEST_F(AtomicFile, AnotherUsersFileInAStickyFolderIsNeverWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    const std::string shared = home_.Root() + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string theirs = shared + "/scan.log";
+    std::ofstream(theirs) << "theirs\n";
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 4242, 4242), 0);
+    const std::string refusal = "the file \"" + theirs +
+                                "\" belongs to another user, in the shared folder \"" + shared +
+                                "\": it is not written";
+    for (const int flags : {O_WRONLY | O_APPEND | O_CREAT, O_WRONLY | O_TRUNC, O_RDWR}) {
+        SCOPED_TRACE(flags);
+        errno = 0;
+        EXPECT_LT(OpenRegularFile(theirs, flags), 0);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(LastAtomicWriteFailure(), refusal);
+    }
+    EXPECT_FALSE(WriteFileAtomically(theirs, "the user's"));
+    EXPECT_EQ(LastAtomicWriteFailure(), refusal);
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(theirs, read));
+    EXPECT_EQ(read, "theirs\n");
+    // The user's own file in the sticky folder is written as anywhere.
+    const std::string mine = shared + "/mine.log";
+    const int fd = OpenRegularFile(mine, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
+    ASSERT_GE(fd, 0) << LastAtomicWriteFailure();
+    close(fd);
+    EXPECT_TRUE(WriteFileAtomically(mine, "the user's"));
+}
+
+// A file opened to be emptied is emptied only once it is seen to be one the user may write.
+TEST_F(AtomicFile, TruncatingOpensEmptyTheFile) {
+    const std::string path = home_.Root() + "/file";
+    ASSERT_TRUE(WriteFileAtomically(path, "old contents"));
+    const int fd = OpenRegularFile(path, O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(path, read));
+    EXPECT_EQ(read, "");
+}
+
+// The folder kit tells of each folder others may change that a write meets, reached or not.
+TEST_F(AtomicFile, TheOpenFolderMetOnTheWayIsTold) {
+    static std::vector<std::string>* told = nullptr;
+    std::vector<std::string> seen;
+    told = &seen;
+    SetOpenFolderObserver(
+        [](const std::string& folder, const std::string& why) { told->push_back(folder + ": " + why); });
+    const std::string open = home_.Root() + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    EXPECT_TRUE(WriteFileAtomically(open + "/file", "x"));
+    EXPECT_FALSE(MakeFolders(open + "/sub"));
+    EXPECT_TRUE(WriteFileAtomically(home_.Root() + "/closed", "x"));
+    SetOpenFolderObserver(nullptr);
+    const std::string words = open + ": the folder \"" + open + "\" can be changed by other users";
+    EXPECT_EQ(seen, (std::vector<std::string>{words, words}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "win/configured_program.h"
 
+#include "win/write_rule.h"
+
 #include "testing/temporary_home.h"
 #include "testing/user_groups.h"
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,9 +154,12 @@ TEST_F(ConfiguredProgram, AGroupWhoseOneMemberIsTheOwnerLetsNobodyElseIn) {
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         ASSERT_EQ(chmod(ini_.c_str(), c.fileMode), 0);
         EXPECT_EQ(ConfigurationFileRefusal(ini_), c.refusal);
+        const int held = open(folder.c_str(), O_PATH | O_CLOEXEC);
+        ASSERT_GE(held, 0);
         struct stat status {};
-        ASSERT_EQ(lstat(folder.c_str(), &status), 0);
-        EXPECT_EQ(FolderStatusRefusal(folder, status).empty(), c.refusal != folderOpen);
+        ASSERT_EQ(fstat(held, &status), 0);
+        EXPECT_EQ(FolderOpenness(held, "", status) == OpenToOthers::kNo, c.refusal != folderOpen);
+        close(held);
     }
     chmod(folder.c_str(), 0700);
 }

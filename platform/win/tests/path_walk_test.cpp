@@ -125,7 +125,7 @@ TEST_F(PathWalk, ALinkSomeoneElseCouldHavePutOnTheWayIsRefused) {
     EXPECT_EQ(at.FolderPath(), open_);
     EXPECT_EQ(at.Name(), "name");
     EXPECT_EQ(at.OpenFolder(), open_);
-    EXPECT_EQ(at.OpenFolderReason(), openWhy);
+    EXPECT_EQ(OpenToOthersWords(at.OpenFolderWhy(), "the folder", at.OpenFolder()), openWhy);
 }
 
 // Folders made on the way are made in the folder just judged, private; a name that is no folder,
@@ -169,6 +169,55 @@ TEST_F(PathWalk, FoldersAreMadeWhereJudgedAndEachFailureSaysWhy) {
             EXPECT_EQ(WalkRefusal(), c.refusal);
         }
     }
+}
+
+// Another user swapped two of the user's own folders in a folder others may write, each
+// holding a link of the user's to a private folder: a path through that folder reaches whatever
+// they put under its name, so nothing is written, made or moved through it. The file's own name
+// may still lie in it.
+TEST_F(PathWalk, NothingIsReachedThroughAFolderOthersMayChange) {
+    const std::string privateA = root_ + "/private-a", privateB = root_ + "/private-b";
+    for (const std::string& folder : {open_ + "/a", open_ + "/b", privateA, privateB})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Link(privateA, open_ + "/a/x");
+    Link(privateB, open_ + "/b/x");
+    // The swap: "a" now names the folder that was "b".
+    ASSERT_EQ(rename((open_ + "/a").c_str(), (open_ + "/c").c_str()), 0);
+    ASSERT_EQ(rename((open_ + "/b").c_str(), (open_ + "/a").c_str()), 0);
+    const std::string refusal = "the folder \"" + open_ + "/a\" is not used: the folder \"" + open_ +
+                                "\" can be changed by other users";
+    EXPECT_FALSE(WriteFileAtomically(open_ + "/a/x/file", "the user's"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(LastAtomicWriteFailure(), refusal);
+    EXPECT_LT(OpenRegularFile(open_ + "/a/x/log", O_WRONLY | O_APPEND | O_CREAT), 0);
+    EXPECT_FALSE(MakeFolders(open_ + "/a/x/deeper"));
+    EXPECT_FALSE(MakeFolders(open_ + "/new/deeper")) << "nor is a folder made there to be passed";
+    EXPECT_FALSE(Exists(open_ + "/new"));
+    WalkedPath at;
+    EXPECT_FALSE(WalkPath(open_ + "/a/x/file", &at));
+    EXPECT_EQ(at.OpenFolder(), open_);
+    EXPECT_EQ(at.OpenFolderWhy(), OpenToOthers::kOthersMayWrite);
+    for (const std::string& folder : {privateA, privateB}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 2u) << folder << " holds nothing";
+        EXPECT_FALSE(Exists(folder + "/file"));
+    }
+    EXPECT_TRUE(WriteFileAtomically(open_ + "/file", "the user's")) << LastAtomicWriteFailure();
+    // A folder others may write with the sticky bit keeps each entry its owner's: passed.
+    EXPECT_TRUE(MakeFolders(sticky_ + "/in")) << LastAtomicWriteFailure();
+    EXPECT_TRUE(WriteFileAtomically(sticky_ + "/in/file", "x")) << LastAtomicWriteFailure();
+}
+
+// However many folders are missing, each is made in turn.
+TEST_F(PathWalk, ManyMissingFoldersAreMade) {
+    std::string deep = mine_;
+    for (int i = 0; i < 20; ++i)
+        deep += "/" + std::to_string(i);
+    ASSERT_TRUE(MakeFolders(deep)) << LastAtomicWriteFailure();
+    struct stat info {};
+    ASSERT_EQ(stat(deep.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "win/user_folders.h"
 
+#include "win/path_walk.h"
+
 #include "testing/temporary_home.h"
 #include "testing/user_groups.h"
 
@@ -47,6 +49,13 @@ protected:
         struct stat info {};
         EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
+    }
+    // Why others could change the files in `folder`, in words, as the writers' walk meets the
+    // folders on the way to it; "" when nobody else could.
+    static std::string OpenFolderOnTheWay(const std::string& folder) {
+        WalkedPath at;
+        WalkIntoFolder(folder, &at);
+        return OpenToOthersWords(at.OpenFolderWhy(), "the folder", at.OpenFolder());
     }
     std::string Made(const std::string& relative) {
         std::string path = home_.Root() + "/" + relative;
@@ -213,7 +222,7 @@ TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         c.arrange();
-        EXPECT_EQ(FolderOpenToOthers(c.folder), c.why);
+        EXPECT_EQ(OpenFolderOnTheWay(c.folder), c.why);
     }
     // Owned by another user (only root can arrange that): the user cannot close it.
     if (geteuid() == 0) {
@@ -221,7 +230,7 @@ TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
         ASSERT_EQ(chown(data.c_str(), 54321, 54321), 0);
         EXPECT_EQ(UserDataFolder(), data);
         EXPECT_EQ(Mode(data), 0777u) << "left as it is";
-        EXPECT_EQ(FolderOpenToOthers(data), "the folder \"" + data + "\" belongs to another user");
+        EXPECT_EQ(OpenFolderOnTheWay(data), "the folder \"" + data + "\" belongs to another user");
     }
 }
 
