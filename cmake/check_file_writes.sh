@@ -14,8 +14,9 @@
 #                               do not say O_RDONLY
 #   fopen freopen               with a mode that writes ("w", "a", "+") or one not spelt out
 #   mkdir mkdirat mkfifo mknod mkstemp mkostemp mkdtemp tmpfile rename renameat renameat2 link
-#   linkat symlink symlinkat unlink unlinkat rmdir chmod fchmodat chown lchown fchownat truncate
-#   utime utimensat, and remove(path) of one argument  (not as members: x.remove() is another)
+#   linkat symlink symlinkat unlink unlinkat rmdir chmod fchmod fchmodat chown lchown fchownat
+#   truncate utime utimensat, and remove(path) of one argument  (not as members: x.remove() is
+#   another); a mode changed outside the kit goes around the one rule of who may write
 #   std::filesystem's copy, copy_file, copy_symlink, create_directory(ies), create_hard_link,
 #   create_symlink, create_directory_symlink, permissions, rename, remove, remove_all, resize_file
 #   ofstream fstream, QSaveFile QTemporaryFile QTemporaryDir QLockFile QSettings, QIODevice's
@@ -72,7 +73,7 @@ found=$(perl -0777 -ne '
     my ($modeText) = $args =~ /,\s*"([^"]*)"\s*(?:,|$)/;
     $add->($at, $kind) if !defined $modeText || $modeText =~ /[wa+]/;
   }
-  while ($text =~ /(?<![\w.>:])(?:std::|::)?(mkdir|mkdirat|mkfifo|mknod|mkstemp|mkostemp|mkdtemp|tmpfile|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|chmod|fchmodat|chown|lchown|fchownat|truncate|utime|utimensat)\s*\(/g) {
+  while ($text =~ /(?<![\w.>:])(?:std::|::)?(mkdir|mkdirat|mkfifo|mknod|mkstemp|mkostemp|mkdtemp|tmpfile|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|unlinkat|rmdir|chmod|fchmod|fchmodat|chown|lchown|fchownat|truncate|utime|utimensat)\s*\(/g) {
     my ($kind, $at, $end) = ($1, $-[0], $+[0]);
     # A declaration or a definition of a function of that name is no call.
     next if substr($text, 0, $at) =~ /\b(?:int|bool|void|static|WORD|auto)\s*\z/;

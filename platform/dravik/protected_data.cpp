@@ -85,7 +85,7 @@ bool KeyFileIsPrivate(int fd, const struct stat& info, const std::string& path) 
         return false;
     }
     if ((info.st_mode & 077) == 0) return true;
-    if (fchmod(fd, 0600) != 0) {
+    if (!CloseToOthers(fd)) {
         ReportProblem("The protection key " + path +
                       " can be read by other users and could not be made private; it is not used.");
         return false;

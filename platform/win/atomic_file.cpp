@@ -70,11 +70,12 @@ void TellOpenFolder(const WalkedPath& at) {
         observer(at.OpenFolder(), OpenToOthersWords(at.OpenFolderWhy(), "the folder", at.OpenFolder()));
 }
 
-// The walk to `path`, or false with its refusal as the failure.
-bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0) {
+// The walk to `path`, or false with its refusal as the failure. A walk to a file the kit is
+// about to write, move or remove tells of the open folder it met.
+bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0, bool tell = true) {
     const bool walked = WalkPath(path, reached, flags);
     const int error = errno;
-    TellOpenFolder(*reached);
+    if (tell) TellOpenFolder(*reached);
     if (walked) return true;
     return Fail(error, WalkRefusal());
 }
@@ -248,6 +249,7 @@ bool WriteNewFileAtomically(const std::string& path, std::string_view contents, 
 }
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath* reached) {
+    last_failure.clear();
     const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0;
     int fd = -1;
     if (!writing) {
@@ -332,11 +334,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
 
 bool MakeFolders(const std::string& path, mode_t mode) {
     WalkedPath at;
-    const bool made = WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode);
-    const int error = errno;
-    TellOpenFolder(at);
-    if (made) return true;
-    return Fail(error, WalkRefusal());
+    if (WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode)) return true;
+    return Fail(errno, WalkRefusal());
 }
 
 void SetOpenFolderObserver(OpenFolderObserver observer) {
@@ -364,7 +363,7 @@ bool CloseToOthers(int fd) {
 
 bool CloseToOthers(const std::string& path) {
     WalkedPath at;
-    if (!Reach(path, &at)) return false;
+    if (!Reach(path, &at, 0, false)) return false;
     // Only a file or a folder is opened: a device could do something merely by being opened.
     struct stat info {};
     if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);

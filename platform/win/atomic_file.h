@@ -47,8 +47,9 @@ void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // (O_RDONLY alone) follows links as the system does; any other open reaches the file by the walk,
 // and `reached` (when given) receives where it found it. The descriptor, in blocking mode again;
 // -1 with errno (ENODEV for something that is not a regular file, ELOOP for a link refused,
-// EACCES for a file of another user's in a folder others may write with the sticky bit, told by
-// LastAtomicWriteFailure). O_TRUNC empties the file only once it is seen to be one to write.
+// EACCES for a file of another user's in a folder others may write with the sticky bit; the
+// kit's own refusals are told by LastAtomicWriteFailure, empty for the system's). O_TRUNC empties the file
+// only once it is seen to be one to write.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
@@ -60,8 +61,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
 // with errno when it is not the user's (EPERM), not a file or folder (ENODEV), or cannot be changed.
 bool CloseToOthers(const std::string& path);
 bool CloseToOthers(int fd);
-// Told of each folder others may change that the kit meets on a path it writes, makes, moves or
-// removes (win/path_walk.h's OpenFolder), with why in words; it may be told the same folder again.
+// Told of each folder others may change that the kit meets on the way to a file it writes,
+// moves or removes (win/path_walk.h's OpenFolder), written or refused, with why in words; it may
+// be told the same folder again. Making folders alone tells nothing: the file written there next
+// does.
 // The program's notices hang here; null (the default) tells nobody.
 using OpenFolderObserver = void (*)(const std::string& folder, const std::string& why);
 void SetOpenFolderObserver(OpenFolderObserver observer);

@@ -68,8 +68,14 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
     } else if (std::string home = HomeFolder(); !home.empty()) {
         path = (home == "/" ? "" : home) + "/" + homeFallback + "/" + kApplicationFolder;
     }
-    if (path.empty() || !MakeFolders(path)) return {};
-    return path;
+    if (path.empty()) return {};
+    if (MakeFolders(path)) return path;
+    // Below a folder others may change nothing is made, but the place stays the user's: every
+    // write there is refused by the file kit, and the profile's judgement names that folder.
+    WalkedPath at;
+    WalkIntoFolder(path, &at);
+    if (at.FirstOpenFolderWhy() != OpenToOthers::kNo && at.RefusedLink().empty()) return path;
+    return {};
 }
 
 // A folder of the user's is closed to everybody else, whatever mode an older version or another

@@ -5,7 +5,9 @@
 #include <string>
 
 // Each answer is an absolute path without a trailing slash; the folder is created (with its
-// parents) when missing. Empty when it cannot be created.
+// parents) when missing. Empty when it cannot be created, except below a folder others may
+// change, where nothing is made (win/path_walk.h) and the path is answered all the same: the
+// file kit refuses every write there.
 std::string UserConfigFolder(); // $VELTRIM_HOME/config,  else $XDG_CONFIG_HOME/veltrim (~/.config/veltrim)
 std::string UserDataFolder();   // $VELTRIM_HOME/data,    else $XDG_DATA_HOME/veltrim (~/.local/share/veltrim)
 std::string UserCacheFolder();  // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/veltrim (~/.cache/veltrim)

@@ -217,8 +217,8 @@ AclRead ReadAccessList(int at, const std::string& name, std::vector<AclEntry>* e
     if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 || LittleEndian(bytes.data(), 4) != kAclVersion)
         return AclRead::kUnreadable;
     for (size_t at8 = 4; at8 < bytes.size(); at8 += 8)
-        entries->push_back({uint16_t(LittleEndian(&bytes[at8], 2)), uint16_t(LittleEndian(&bytes[at8 + 2], 2)),
-                            LittleEndian(&bytes[at8 + 4], 4)});
+        entries->push_back({uint16_t(LittleEndian(&bytes[at8], 2)),
+                            uint16_t(LittleEndian(&bytes[at8 + 2], 2)), LittleEndian(&bytes[at8 + 4], 4)});
     return AclRead::kRead;
 }
 

@@ -328,6 +328,31 @@ TEST_F(LogTest, ALinkAtAFolderOnALogsWayIsNeverWrittenThrough) {
     EXPECT_EQ(folders[0].text.find(mine), std::string::npos) << "not the folder the link leads to";
 }
 
+// The text form is kept in a folder shared as /tmp is (everybody may write, the sticky bit set),
+// and another user made its file first, open to all. The log's lines never go into it: it keeps
+// every byte, the operator is told which file and why, and the other forms go on.
+TEST_F(LogTest, AnotherUsersFileInAStickyFolderIsNeverAppendedTo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    const std::string shared = home_.Root() + "/shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string theirs = shared + "/scan.log";
+    std::ofstream(theirs) << "the other user's\n";
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    app_->WriteProfileStringA("STICKY", "LogASCIIFile", theirs.c_str());
+    Enable("STICKY", {"ASCII", "Comma"});
+    DialogRecorder boxes;
+    LogOneHit("STICKY");
+    EXPECT_EQ(FileContents(theirs), "the other user's\n");
+    const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("\"" + theirs + "\" belongs to another user"), std::string::npos)
+        << shown[0].text;
+    EXPECT_NE(FileContents(Doc("STICKY Log.csv")).find("Tower"), std::string::npos)
+        << "the other forms go on";
+}
+
 TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {
     Enable("ERASE", {"ASCII", "Database"});
     CHistLog log;

@@ -152,9 +152,9 @@ std::string CLog::OutputPath(int form) const {
 }
 
 void CLog::ReportFailure(const std::string& path, int error, int line) {
-    // The reason is in words already; the number would only repeat it in hexadecimal. A link
-    // refused on the way is named with why.
-    const std::string refusal = error == ELOOP ? LastAtomicWriteFailure() : std::string();
+    // The reason is in words already; the number would only repeat it in hexadecimal. What the
+    // file kit refused (a link on the way, another user's file in a shared folder) is named with why.
+    const std::string refusal = error == ELOOP || error == EACCES ? LastAtomicWriteFailure() : std::string();
     const std::string why = !refusal.empty() ? refusal : std::strerror(error);
     const std::string text = "The log file " + path + " cannot be written: " + why;
     CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);

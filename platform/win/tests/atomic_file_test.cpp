@@ -494,7 +494,7 @@ TEST_F(AtomicFile, TruncatingOpensEmptyTheFile) {
     EXPECT_EQ(read, "");
 }
 
-// The folder kit tells of each folder others may change that a write meets, reached or not.
+// The kit tells of each folder others may change that a write meets, written or refused.
 TEST_F(AtomicFile, TheOpenFolderMetOnTheWayIsTold) {
     static std::vector<std::string>* told = nullptr;
     std::vector<std::string> seen;
@@ -505,7 +505,7 @@ TEST_F(AtomicFile, TheOpenFolderMetOnTheWayIsTold) {
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     EXPECT_TRUE(WriteFileAtomically(open + "/file", "x"));
-    EXPECT_FALSE(MakeFolders(open + "/sub"));
+    EXPECT_FALSE(WriteFileAtomically(open + "/sub/file", "x"));
     EXPECT_TRUE(WriteFileAtomically(home_.Root() + "/closed", "x"));
     SetOpenFolderObserver(nullptr);
     const std::string words = open + ": the folder \"" + open + "\" can be changed by other users";

@@ -70,8 +70,10 @@ TEST_F(WriteRule, AnAccessListThatGivesWriteToAnotherUserOrGroupOpensIt) {
         {"the owner named", "u:" + std::to_string(geteuid()) + ":rw", false},
         {"everybody else", "o::rw", true},
     };
-    if (shared) cases.push_back({"a named group with another member", "g:" + std::to_string(*shared) + ":rw", true});
-    if (alone) cases.push_back({"a named group of the user alone", "g:" + std::to_string(*alone) + ":rw", false});
+    if (shared)
+        cases.push_back({"a named group with another member", "g:" + std::to_string(*shared) + ":rw", true});
+    if (alone)
+        cases.push_back({"a named group of the user alone", "g:" + std::to_string(*alone) + ":rw", false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool folder : {false, true}) {
@@ -88,7 +90,8 @@ TEST_F(WriteRule, AnAccessListThatGivesWriteToAnotherUserOrGroupOpensIt) {
     }
     // The words name the folder nearest the root that lets another user in.
     ASSERT_TRUE(SetAcl("u:" + std::to_string(kOtherUser) + ":rwx", folder_));
-    EXPECT_EQ(ConfigurationFileRefusal(file_), "the folder \"" + folder_ + "\" can be changed by other users");
+    EXPECT_EQ(ConfigurationFileRefusal(file_),
+              "the folder \"" + folder_ + "\" can be changed by other users");
     // With the sticky bit, nobody may put an entry in place of another's: a folder, not its files.
     ASSERT_EQ(chmod(folder_.c_str(), 01770), 0);
     EXPECT_EQ(Judged(folder_, true), OpenToOthers::kNo);
