@@ -150,8 +150,10 @@ void TrafficDbfFile::Open(std::string& path) {
         if (CScanApp::GetScanApp()->CreateDBaseFile(path.c_str(), shape.fields, shape.count,
                                                     shape.count - 1) != 0) {
             // Recording stops here; without the box the operator would not learn it did.
+            const int error = errno ? errno : EIO;
+            const std::string link = DBaseLinkNote(path);
             const std::string text =
-                std::string("The table cannot be created: ") + std::strerror(errno ? errno : EIO);
+                "The table cannot be created: " + (link.empty() ? std::string(std::strerror(error)) : link);
             CScanApp::GetScanApp()->ErrorMessage(path.c_str(), text.c_str(), kTraceSource, __LINE__, 0,
                                                  MB_ICONERROR);
             path.clear();

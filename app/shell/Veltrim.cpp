@@ -6,6 +6,7 @@
 
 #include "dravik/id_format.h"
 #include "dravik/mixer.h"
+#include "dravik/operator_notice.h"
 #include "dravik/radio.h"
 #include "dravik/ui/audio_dialogs.h"
 #include "dravik/ui/busy_period_dialog.h"
@@ -90,6 +91,15 @@ ON_COMMAND(ID_HELP_FINDER, OnUserManual)
 END_MESSAGE_MAP()
 
 namespace {
+
+// A configuration that goes wrong while the program runs reads as empty and is never written;
+// the operator hears of it once.
+void TellConfigurationFault(const std::string& file, const std::string& fault) {
+    TellOperatorOnce(
+        "configuration fault " + file + ": " + fault, "Configuration",
+        "The configuration file \"" + file + "\" cannot be used: " + fault +
+            ".\n\nIts settings are not read, and nothing is written into it, until it is mended.");
+}
 
 // The sample configuration carries the product's name, whatever the executable is called.
 constexpr const char* kSampleFileName = "Veltrim.ini";
@@ -485,6 +495,7 @@ BOOL CVeltrimApp::InitInstance() {
     TraceStep(kTraceSource, __LINE__);
     // Judged before the port list is written into it: a file refused is left as it is.
     if (RefuseDamagedConfiguration(ConfigurationFile())) return FALSE;
+    SetConfigurationFaultNotice(&TellConfigurationFault);
     if (enumerateComPortsHook) enumerateComPortsHook();
     TraceStep(kTraceSource, __LINE__);
     CMixer::BuildAudioDeviceList(1);

@@ -14,6 +14,7 @@
 #include "shell/resource.h"
 #include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/ini.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -136,10 +137,10 @@ namespace {
 // An empty file is a first start; one that cannot be read, or holds no section at all, is
 // someone's configuration gone wrong and must not be taken for a new one.
 std::string ConfigurationFault(const std::string& path) {
+    if (std::string fault = ConfigurationFileFault(path.c_str()); !fault.empty()) return fault;
     std::string text;
-    if (!ReadWholeFile(path, text)) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (!ReadWholeFile(path, text, kConfigurationFileLimit)) return {};
     if (text.empty()) return {};
-    if (text.find('\0') != std::string::npos) return "it holds binary data";
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t start = line.find_first_not_of(" \t\xEF\xBB\xBF");

@@ -2,6 +2,7 @@
 // device and wait until it is ready, close it after its last command, wait for commands, and
 // convert device records to and from their setup blocks. Also the engine's message boxes and
 // the client's quiet mode.
+#include "engine/port_refusal.h"
 #include "engine/scan_api.h"
 #include "engine/scan_config.h"
 
@@ -12,9 +13,11 @@
 #include "core/port_layer.h"
 #include "core/port_slot.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -257,6 +260,16 @@ uint32_t scan_device_wave_interface(uint16_t d, scan_wave_callback callback, voi
 
 uint32_t scan_device_count(void) {
     return device_call(API_DEVICE_COUNT, 0);
+}
+
+uint32_t scan_port_refusal(const char* port_name, char* out, uint32_t size) {
+    const std::string text = port_refusal(port_name);
+    if (out && size > 0) {
+        const std::size_t copied = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), copied);
+        out[copied] = '\0';
+    }
+    return uint32_t(text.size());
 }
 
 uint32_t scan_audio_grab(uint32_t window, dal* buffer) {

@@ -14,7 +14,8 @@
 
 // Opens the device path mapped to the device's COM name: sets the slot's handle, io kind and
 // whether its modem lines can be read. 0, or 0xC000 + the error number (ENOENT when the name
-// has no mapping or the path does not exist, EBUSY when the port is held).
+// has no mapping or the path does not exist, EBUSY when the port is held, ENOTTY when the path
+// is not a character device, EPERM when the map could have been written by someone else).
 WORD serial_open(port_slot* slot, const device* dev);
 // Closes a serial or fake descriptor.
 void serial_close(port_slot* slot);

@@ -7,6 +7,7 @@
 #include "core/notify.h"
 #include "core/port_io.h"
 #include "core/port_thread.h"
+#include "win/configured_program.h"
 #include "win/ini.h"
 #include "win/messages.h"
 #include "win/user_folders.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -35,6 +37,16 @@ std::atomic<const port_gpib_link*> gpib_link{nullptr};
 
 std::mutex config_mutex;
 std::string config_file;
+// The last refused open of each COM name (upper case), for the client to tell: the client asks
+// after the open has failed, from its own thread.
+std::map<std::string, std::string> port_layer_refusals;
+
+std::string port_layer_upper(const char* name) {
+    std::string upper = name ? name : "";
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
 
 bool is_network_kind(BYTE kind) {
     return kind == CONNECT_NETWORK || kind == CONNECT_REMOTE_AGENT || kind == CONNECT_NET_DIAL_UP ||
@@ -748,10 +760,36 @@ std::string port_config_file() {
     return folder.empty() ? std::string() : folder + "/Veltrim.ini";
 }
 
-std::string port_map_lookup(const char* com_name) {
+std::string port_map_lookup(const char* com_name, std::string* refusal) {
+    if (refusal) refusal->clear();
     const std::string file = port_config_file();
     if (!com_name || !*com_name || file.empty()) return {};
     char path[1024] = {};
     GetPrivateProfileStringA("Ports", com_name, "", path, sizeof path, file.c_str());
+    if (!*path) return {};
+    // The port gets the radio's commands, and with them the user's rights: a map that another
+    // user could have written could send them into any file or device the user may write.
+    if (std::string why = ConfigurationFileRefusal(file); !why.empty()) {
+        if (refusal)
+            *refusal = std::string(com_name) + " is not opened at \"" + path +
+                       "\": the port map can be changed by other users\nThe [Ports] section of a "
+                       "configuration file that someone else could have written is not used: " +
+                       why + ".";
+        return {};
+    }
     return path;
+}
+
+void port_note_refusal(const char* com_name, const std::string& refusal) {
+    std::lock_guard hold(config_mutex);
+    if (refusal.empty())
+        port_layer_refusals.erase(port_layer_upper(com_name));
+    else
+        port_layer_refusals[port_layer_upper(com_name)] = refusal;
+}
+
+std::string port_refusal(const char* com_name) {
+    std::lock_guard hold(config_mutex);
+    const auto found = port_layer_refusals.find(port_layer_upper(com_name));
+    return found == port_layer_refusals.end() ? std::string() : found->second;
 }

@@ -11,7 +11,10 @@
 // A "COMn" name stays "COMn" in the records (port number n x 8); the device path behind it comes
 // from the configuration file's port map, section "Ports", key "COMn", value a device path such
 // as /dev/serial/by-id/usb-...-if00-port0 or /dev/ttyUSB0. A COM name without a mapping fails to
-// open as a missing port does (0xC000 + ENOENT).
+// open as a missing port does (0xC000 + ENOENT). Only a character device is opened as a port: a
+// path that leads to anything else (a file of the user's, a folder, a pipe) is refused before
+// a byte is written (0xC000 + ENOTTY), and a map that another user could have written is not
+// used at all (0xC000 + EPERM); port_refusal tells both in words.
 #pragma once
 
 #include "core/port_slot.h"
@@ -138,8 +141,16 @@ void port_set_gpib_link(const port_gpib_link* link);
 // default is "Veltrim.ini" in the user's configuration folder.
 void port_set_config_file(const char* path);
 std::string port_config_file();
-// The device path mapped to a COM name ("COM3"), or "" when there is none.
-std::string port_map_lookup(const char* com_name);
+// The device path mapped to a COM name ("COM3"), or "" when there is none. A map read from a
+// configuration file that someone else could have written is not used: the answer is "" and
+// `refusal` (when given) says why in the words of port_refusal; otherwise it is emptied.
+std::string port_map_lookup(const char* com_name, std::string* refusal = nullptr);
+// Why the last open of a COM name was refused without a byte written, in words naming the COM
+// name and the path: a first line for a status, a line break, then the explanation. "" when the
+// last open went through the map (it may still have failed, as its status tells). The names
+// are matched without regard to case.
+void port_note_refusal(const char* com_name, const std::string& refusal);
+std::string port_refusal(const char* com_name);
 
 // Resolves a host name or dotted address to an IPv4 address in network order; 0 or
 // SCAN_E_HOST_UNRESOLVED.

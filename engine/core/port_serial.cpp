@@ -12,13 +12,40 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What a path that is not a character device leads to, for the operator.
+const char* port_serial_kind(mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a disk (a block device)";
+    return "not a device";
+}
+
+WORD port_serial_not_a_port(const char* name, const std::string& path, mode_t mode) {
+    port_note_refusal(name, std::string(name) + " is \"" + path + "\", " + port_serial_kind(mode) +
+                                ", not a serial port\nNothing was written to it. The [Ports] section of "
+                                "the configuration gives " +
+                                name +
+                                " this path: give it the serial device instead (such as /dev/ttyUSB0).");
+    return WORD(SCAN_E_OS_ERROR_BASE + ENOTTY);
+}
+
+} // namespace
 
 WORD serial_open(port_slot* slot, const device* dev) {
     char name[sizeof dev->PortName + 1] = {};
     for (std::size_t i = 0; i < sizeof dev->PortName && dev->PortName[i]; ++i)
         name[i] = dev->PortName[i];
-    const std::string path = port_map_lookup(name);
+    std::string refusal;
+    const std::string path = port_map_lookup(name, &refusal);
+    port_note_refusal(name, refusal);
+    if (!refusal.empty()) return WORD(SCAN_E_OS_ERROR_BASE + EPERM);
     if (path.empty()) return WORD(SCAN_E_OS_ERROR_BASE + ENOENT);
 
     if (fake_port* fake = fake_port_find(path)) {
@@ -31,8 +58,26 @@ WORD serial_open(port_slot* slot, const device* dev) {
         return SCAN_OK;
     }
 
+    // A serial port is a character device. What the path leads to is judged before it is
+    // opened for writing: the radio's first command would otherwise go over a file of the
+    // user's that a mistyped path names, and opening some other things (a pipe, a disk) acts.
+    struct stat seen {};
+    const int probe = ::open(path.c_str(), O_RDONLY | O_PATH | O_CLOEXEC);
+    if (probe < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
+    const bool judged = fstat(probe, &seen) == 0;
+    const int probe_error = errno;
+    ::close(probe);
+    if (!judged) return WORD(SCAN_E_OS_ERROR_BASE + (probe_error & 0x3FFF));
+    if (!S_ISCHR(seen.st_mode)) return port_serial_not_a_port(name, path, seen.st_mode);
+
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
+    // The name may have been given something else between the look and the open.
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != seen.st_rdev) {
+        ::close(fd);
+        return port_serial_not_a_port(name, path, opened.st_mode);
+    }
     // No sharing with other programs while the engine has the port.
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
         const int error = errno;

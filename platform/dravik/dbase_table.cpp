@@ -236,6 +236,19 @@ HeaderCheck CheckHeader(const std::string& path) {
 
 } // namespace
 
+std::string DBaseLinkNote(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {};
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return "it is a symbolic link";
+    target.resize(size_t(length));
+    std::string note = "it is a symbolic link to \"" + target + "\"";
+    struct stat led {};
+    if (::stat(path.c_str(), &led) != 0) note += ", which does not exist: no table is made through a link";
+    return note;
+}
+
 std::optional<std::string> FormatNumericField(const std::string& value, int width, int decimals) {
     const char* text = value.c_str();
     while (*text == ' ')
@@ -270,7 +283,10 @@ bool CDBaseTable::Open(const std::string& path, bool readOnly) {
     Close();
     error_.clear();
     const HeaderCheck check = CheckHeader(path);
-    if (!check.error.empty()) return Fail(path + ": " + check.error);
+    if (!check.error.empty()) {
+        const std::string link = DBaseLinkNote(path);
+        return Fail(path + ": " + (link.empty() ? std::string() : link + ". ") + check.error);
+    }
     DBFHandle handle = nullptr;
     dbfOpenRefusal.clear();
     {

@@ -50,6 +50,12 @@ constexpr od_fld DbfField(const char* name, char type, uint8_t length, uint8_t d
 // without decimals the sign and the whole digits do not fit, or the text is not a number.
 std::optional<std::string> FormatNumericField(const std::string& value, int width, int decimals);
 
+// When the name `path` is a symbolic link: that it is one and where it leads, in words to follow
+// a table's name ("it is a symbolic link to \"/x/t.dbf\", which does not exist"). "" otherwise. A
+// table's failures at such a name tell this instead of what the link made of them ("File
+// exists" for a link that leads nowhere, "too short" for one to another file).
+std::string DBaseLinkNote(const std::string& path);
+
 class CDBaseTable {
 public:
     CDBaseTable();

@@ -225,8 +225,15 @@ int File::fread(int mode) {
         if (m_status == FILE_NOT_FOUND && mode == FILE_MODE_CREATE) m_writeOnRelease = true;
         return m_status;
     }
+    // What the reader cannot hold is refused here, before the file is read: past the size
+    // bound from its size alone, and a file whose objects would pass their memory budget from
+    // its records' headers.
+    const bool tooLarge =
+        uint64_t(info.st_size) > kMaxObjectFileSize ||
+        (mode != FILE_MODE_LABEL &&
+         RecordsSurelyExceed(fd, uint64_t(info.st_size), RecordBudgetFor(size_t(info.st_size))));
     ::close(fd);
-    if (uint64_t(info.st_size) > kMaxObjectFileSize) return m_status = FILE_TOO_LARGE;
+    if (tooLarge) return m_status = FILE_TOO_LARGE;
     std::string bytes;
     try {
         if (!(mode == FILE_MODE_LABEL ? ReadFirstRecord(m_path, bytes)
@@ -434,7 +441,9 @@ int File::AppendEnd(const struct stat& info, off_t* end) const {
         *end = 0;
         return FILE_OK;
     }
-    if (uint64_t(info.st_size) > kMaxObjectFileSize) return FILE_TOO_LARGE;
+    if (uint64_t(info.st_size) > kMaxObjectFileSize ||
+        RecordsSurelyExceed(m_lockFd, uint64_t(info.st_size), RecordBudgetFor(size_t(info.st_size))))
+        return FILE_TOO_LARGE;
     std::string bytes;
     try {
         bytes.resize(size_t(info.st_size));

@@ -3,9 +3,14 @@
 #include "dravik/field_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -229,4 +234,106 @@ bool IsCutShortRecord(const uint8_t* data, size_t size) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+namespace {
+
+// The file's bytes read forward in pieces: the cost walk looks at a few bytes of each record.
+class RecordPieces {
+public:
+    RecordPieces(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    // The little-endian 32-bit word at `offset` (or the record header's first 10 bytes, with
+    // `bytes`); false when the file cannot give them.
+    bool Read(uint64_t offset, uint8_t* out, size_t bytes) {
+        if (offset + bytes > size_) return false;
+        if (offset < start_ || offset + bytes > start_ + held_) {
+            start_ = offset;
+            held_ = 0;
+            while (held_ < bytes) {
+                const ssize_t got =
+                    pread(fd_, buffer_ + held_, sizeof buffer_ - held_, off_t(start_ + held_));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return false;
+                held_ += size_t(got);
+            }
+        }
+        std::memcpy(out, buffer_ + (offset - start_), bytes);
+        return true;
+    }
+    bool Read32(uint64_t offset, uint32_t* value) {
+        uint8_t bytes[4];
+        if (!Read(offset, bytes, 4)) return false;
+        *value = ReadLittle32(bytes);
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t size_;
+    uint64_t start_ = 0;
+    size_t held_ = 0;
+    uint8_t buffer_[65536];
+};
+
+enum class RecordCostWalk { kWithin, kExceeds, kStopped };
+
+// The record at `offset` (`size` bytes left for it), charged to `budget` as DecodeRecord charges
+// it; `*used` receives its length.
+RecordCostWalk WalkRecordCost(RecordPieces& pieces, std::map<uint32_t, bool>& known, uint64_t offset,
+                              uint64_t size, int depth, RecordBudget& budget, uint64_t* used) {
+    if (depth >= kMaxRecordDepth || size < kRecordHeaderSize) return RecordCostWalk::kStopped;
+    uint8_t header[kRecordHeaderSize];
+    if (!pieces.Read(offset, header, sizeof header)) return RecordCostWalk::kStopped;
+    const uint32_t type = ReadLittle32(header);
+    const uint32_t length = ReadLittle32(header + 6);
+    if (length > size - kRecordHeaderSize) return RecordCostWalk::kStopped;
+    *used = kRecordHeaderSize + uint64_t(length);
+    const auto charge = [&budget](uint64_t bytes) {
+        const size_t cost = DecodedObjectCost(size_t(bytes));
+        if (cost > budget.left) return false;
+        budget.left -= cost;
+        return true;
+    };
+    auto kind = known.find(type);
+    if (kind == known.end())
+        kind = known.emplace(type, std::unique_ptr<Object>(NewObjectOfType(type)) != nullptr).first;
+    if (!kind->second) return charge(*used) ? RecordCostWalk::kWithin : RecordCostWalk::kExceeds;
+    const uint64_t payload = offset + kRecordHeaderSize;
+    uint32_t fieldsLength = 0;
+    if (length < 4 || !pieces.Read32(payload, &fieldsLength) || fieldsLength > length - 4)
+        return RecordCostWalk::kStopped;
+    if (!charge(kRecordHeaderSize + 4 + uint64_t(fieldsLength))) return RecordCostWalk::kExceeds;
+    uint64_t at = 4 + uint64_t(fieldsLength);
+    for (int list = 0; list < 2; ++list) {
+        uint32_t count = 0;
+        if (length - at < 4 || !pieces.Read32(payload + at, &count)) return RecordCostWalk::kStopped;
+        at += 4;
+        if (count > (length - at) / kRecordHeaderSize) return RecordCostWalk::kStopped;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint64_t child = 0;
+            const RecordCostWalk walked =
+                WalkRecordCost(pieces, known, payload + at, length - at, depth + 1, budget, &child);
+            if (walked != RecordCostWalk::kWithin) return walked;
+            at += child;
+        }
+    }
+    return at == length ? RecordCostWalk::kWithin : RecordCostWalk::kStopped;
+}
+
+} // namespace
+
+bool RecordsSurelyExceed(int fd, uint64_t size, RecordBudget budget) {
+    try {
+        const auto pieces = std::make_unique<RecordPieces>(fd, size);
+        std::map<uint32_t, bool> known;
+        for (uint64_t at = 0; at < size;) {
+            uint64_t used = 0;
+            const RecordCostWalk walked = WalkRecordCost(*pieces, known, at, size - at, 0, budget, &used);
+            if (walked != RecordCostWalk::kWithin) return walked == RecordCostWalk::kExceeds;
+            at += used;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return false;
 }

@@ -38,6 +38,11 @@ inline constexpr size_t kDecodedBytesAllowance = 1u << 20;
 RecordBudget RecordBudgetFor(size_t fileBytes);
 // The estimated cost of one decoded object from a record of `recordBytes`.
 size_t DecodedObjectCost(size_t recordBytes);
+// Whether the objects that the file behind `fd` (`size` bytes of records) would decode to
+// surely cost more than `budget`: judged from the records' headers and child counts alone, read
+// in small pieces, so that a file the budget refuses is refused before it is read whole. A walk
+// that meets damage (or a read that fails) stops and answers false: decoding tells what is wrong.
+bool RecordsSurelyExceed(int fd, uint64_t size, RecordBudget budget);
 
 // An object of a kind this model does not know, kept whole.
 class UnknownObject : public Object {

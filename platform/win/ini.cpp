@@ -3,16 +3,20 @@
 #include "win/atomic_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -290,12 +294,103 @@ std::unique_ptr<Batch> EndBatch(const std::string& fileName) {
     return nullptr;
 }
 
-// A missing or unreadable file reads as empty: every lookup gives its default.
-Document Load(const char* fileName) {
-    if (const Batch* batch = ActiveBatch(fileName)) return Document(batch->text);
+std::atomic<ConfigurationFaultNotice> ini_fault_notice{nullptr};
+
+// Why bytes that were read whole cannot be a configuration: text this program reads is bytes
+// of an ASCII-compatible encoding, without NULs.
+std::string TextFault(std::string_view text) {
+    const auto startsWith = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+    if (startsWith(std::string_view("\xFF\xFE", 2)) || startsWith(std::string_view("\xFE\xFF", 2)) ||
+        startsWith(std::string_view("\0\0\xFE\xFF", 4)))
+        return "it is written in UTF-16 or UTF-32, which this program does not read";
+    if (text.find('\0') != std::string_view::npos) return "it holds binary data";
+    return "";
+}
+
+// The file's text, bounded: "" and the text when it can serve (an absent file is empty), else
+// its fault, with `text` empty. A file past the bound is refused from its size, unread.
+std::string ReadConfigurationText(const char* fileName, std::string& text) {
+    text.clear();
+    if (!fileName || !*fileName) return "";
+    if (!ReadWholeFile(fileName, text, kConfigurationFileLimit)) {
+        const int error = errno;
+        text.clear();
+        if (error == ENOENT) return "";
+        if (error == EFBIG)
+            return "it is larger than " + std::to_string(kConfigurationFileLimit >> 20) + " MB";
+        return std::string("it cannot be read (") + strerror(error) + ")";
+    }
+    std::string fault = TextFault(text);
+    if (!fault.empty()) text.clear();
+    return fault;
+}
+
+void TellFault(const char* fileName, const std::string& fault) {
+    if (fault.empty()) return;
+    if (ConfigurationFaultNotice notice = ini_fault_notice.load()) notice(fileName, fault);
+}
+
+// A file as the lookups read it: the parsed lines, or none and why.
+struct LoadedFile {
+    std::shared_ptr<const Document> document;
+    std::string fault;
+};
+
+// What tells one version of a file from another: a replace gives a new inode, an edit in place
+// new times (or a new size).
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileVersion& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool VersionOf(const char* fileName, FileVersion* version) {
+    struct stat status {};
+    if (stat(fileName, &status) != 0) return false;
+    *version = FileVersion{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    return true;
+}
+
+// The files lookups read last, each kept while its version holds: a dialog's hundreds of
+// lookups parse the file once.
+std::mutex ini_kept_mutex;
+std::map<std::string, std::pair<FileVersion, LoadedFile>> ini_kept_files;
+constexpr size_t kKeptFiles = 8;
+
+LoadedFile Load(const char* fileName) {
+    if (const Batch* batch = ActiveBatch(fileName))
+        return {std::make_shared<const Document>(batch->text), ""};
+    if (!fileName || !*fileName) return {std::make_shared<const Document>(""), ""};
+    FileVersion before;
+    const bool versioned = VersionOf(fileName, &before);
+    if (versioned) {
+        const std::lock_guard<std::mutex> hold(ini_kept_mutex);
+        const auto kept = ini_kept_files.find(fileName);
+        if (kept != ini_kept_files.end() && kept->second.first == before) return kept->second.second;
+    }
     std::string text;
-    if (fileName) ReadWholeFile(fileName, text);
-    return Document(text);
+    std::string fault = ReadConfigurationText(fileName, text);
+    LoadedFile loaded{std::make_shared<const Document>(text), std::move(fault)};
+    // Kept only when nothing changed while it was read, and only once the file is older than
+    // the times' granularity: a change made in place within the same tick, keeping the size,
+    // would otherwise leave the version as it was.
+    FileVersion after;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - before.modified.tv_sec > 1;
+    if (versioned && settled && VersionOf(fileName, &after) && after == before) {
+        const std::lock_guard<std::mutex> hold(ini_kept_mutex);
+        if (ini_kept_files.size() >= kKeptFiles) ini_kept_files.clear();
+        ini_kept_files[fileName] = {before, loaded};
+    }
+    TellFault(fileName, loaded.fault);
+    return loaded;
 }
 
 DWORD CopyString(std::string_view text, char* out, DWORD size) {
@@ -380,13 +475,28 @@ BOOL ModifyFile(const char* fileName, const Edit& edit) {
     if (!lock.Held())
         return WriteFailed(std::string("its lock file cannot be used (") + strerror(errno) + ")");
     std::string text;
-    if (!ReadWholeFile(fileName, text) && errno != ENOENT)
-        return WriteFailed(std::string("it cannot be read (") + strerror(errno) + ")");
+    // A file that is not a configuration as this program reads it is never written into: the
+    // write would add text to someone's other file, or to settings it could not read.
+    if (std::string fault = ReadConfigurationText(fileName, text); !fault.empty()) {
+        TellFault(fileName, fault);
+        return WriteFailed(std::move(fault));
+    }
     Document document(text);
     if (!edit(document)) return TRUE;
+    std::string written = document.Text();
+    if (written.size() > kConfigurationFileLimit)
+        return WriteFailed("it would grow larger than " + std::to_string(kConfigurationFileLimit >> 20) +
+                           " MB");
     // Configuration files may hold protected secrets and the ports a user owns: a new one is
     // the user's alone.
-    if (!WriteFileAtomically(fileName, document.Text(), 0600)) return WriteFailed(LastAtomicWriteFailure());
+    const bool wrote = WriteFileAtomically(fileName, written, 0600);
+    // The file's times are coarse and a freed inode may come back: what this process wrote is
+    // never judged by the version alone.
+    {
+        const std::lock_guard<std::mutex> hold(ini_kept_mutex);
+        ini_kept_files.erase(fileName);
+    }
+    if (!wrote) return WriteFailed(LastAtomicWriteFailure());
     return TRUE;
 }
 
@@ -424,7 +534,8 @@ bool ValidEntry(std::string_view entry) {
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* out,
                                DWORD size, const char* fileName) {
     if (!out || size == 0) return 0;
-    Document document = Load(fileName);
+    const LoadedFile loaded = Load(fileName);
+    const Document& document = *loaded.document;
     if (!section) return CopyList(document.SectionNames(), out, size);
     if (!key) return CopyList(document.Entries(Trim(section), false), out, size);
     size_t found = document.FindKey(Trim(section), Trim(key));
@@ -438,7 +549,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName) {
     if (!section || !key) return UINT(defaultValue);
-    Document document = Load(fileName);
+    const LoadedFile loaded = Load(fileName);
+    const Document& document = *loaded.document;
     size_t found = document.FindKey(Trim(section), Trim(key));
     if (found == kNone) return UINT(defaultValue);
     std::string text = Unquoted(document.lines[found].value);
@@ -456,12 +568,12 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
 DWORD GetPrivateProfileSectionA(const char* section, char* out, DWORD size, const char* fileName) {
     if (!out || size == 0) return 0;
     if (!section) return CopyList({}, out, size);
-    return CopyList(Load(fileName).Entries(Trim(section), true), out, size);
+    return CopyList(Load(fileName).document->Entries(Trim(section), true), out, size);
 }
 
 DWORD GetPrivateProfileSectionNamesA(char* out, DWORD size, const char* fileName) {
     if (!out || size == 0) return 0;
-    return CopyList(Load(fileName).SectionNames(), out, size);
+    return CopyList(Load(fileName).document->SectionNames(), out, size);
 }
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
@@ -516,11 +628,9 @@ ProfileWriteBatch::ProfileWriteBatch(const char* fileName) {
     if (!fileName || !*fileName || ActiveBatch(fileName)) return;
     auto batch = std::make_unique<Batch>();
     batch->fileName = fileName;
-    batch->readable = ReadWholeFile(fileName, batch->text) || errno == ENOENT;
-    if (!batch->readable) {
-        batch->read_failure = strerror(errno);
-        batch->text.clear();
-    }
+    batch->read_failure = ReadConfigurationText(fileName, batch->text);
+    batch->readable = batch->read_failure.empty();
+    TellFault(fileName, batch->read_failure);
     batches.push_back(std::move(batch));
     state_ = std::make_unique<State>(State{fileName});
 }
@@ -533,12 +643,21 @@ std::string LastProfileWriteFailure() {
     return last_write_failure;
 }
 
+std::string ConfigurationFileFault(const char* fileName) {
+    std::string text;
+    return ReadConfigurationText(fileName, text);
+}
+
+void SetConfigurationFaultNotice(ConfigurationFaultNotice notice) {
+    ini_fault_notice.store(notice);
+}
+
 BOOL ProfileWriteBatch::Commit() {
     if (!state_) return TRUE;
     const std::unique_ptr<State> opened = std::move(state_);
     const std::unique_ptr<Batch> batch = EndBatch(opened->fileName);
     if (!batch) return TRUE;
-    if (!batch->readable) return WriteFailed("it cannot be read (" + batch->read_failure + ")");
+    if (!batch->readable) return WriteFailed(batch->read_failure);
     if (batch->edits.empty()) return TRUE;
     // Replayed on the file as it is now, so changes others made meanwhile to other keys stay.
     return ModifyFile(batch->fileName.c_str(), [&](Document& document) {

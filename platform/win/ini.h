@@ -3,16 +3,35 @@
 // Sections and keys match case-insensitively (ASCII) and the first match wins; a section that
 // appears twice is searched in both places. Lines starting with ';' or '#' are comments.
 // Names and values are trimmed of surrounding blanks, and a value in double quotes loses them.
-// Nothing is cached: every call reads the file, because several workstations may share one.
-// A missing or unreadable file reads as empty. Every write replaces the file atomically under
-// an advisory lock ("<file>.lock" beside it), and keeps comments, blank lines, line endings and
-// every line it does not touch byte for byte.
+// Every call looks at the file, because several workstations may share one; the parsed file is
+// kept only while the file's identity, size and times stay the same. A missing file reads as
+// empty. A file that cannot serve as a configuration (larger than kConfigurationFileLimit,
+// unreadable, binary, UTF-16) reads as empty too, is never written, and is told through the
+// notice the program installs. Every write replaces the file atomically under an advisory lock
+// ("<file>.lock" beside it), and keeps comments, blank lines, line endings and every line it
+// does not touch byte for byte.
 #pragma once
 
 #include "win/types.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+
+// What a configuration file may hold, as the application profile is bounded: a larger one is
+// refused from its size alone, before it is read, and a write that would pass it is refused.
+inline constexpr std::size_t kConfigurationFileLimit = std::size_t(4) << 20;
+
+// "" when `fileName` can serve as a configuration file, or is not there. Otherwise why it reads
+// as empty and is never written, in words for a message: "it is larger than 4 MB", "it holds
+// binary data", "it is written in UTF-16, which this program does not read", "it cannot be read
+// (Permission denied)".
+std::string ConfigurationFileFault(const char* fileName);
+// Called (from any thread) each time a lookup or a write reads a file that has a fault, with
+// the file and the fault; a file the lookups keep is read again only when it changes. The
+// program installs one that tells the operator once; null (the default) tells nobody.
+using ConfigurationFaultNotice = void (*)(const std::string& fileName, const std::string& fault);
+void SetConfigurationFaultNotice(ConfigurationFaultNotice notice);
 
 // section null: the section names; key null: the key names of the section; each name
 // NUL-terminated, the list ending in a second NUL. Otherwise the value, or `defaultValue`
@@ -32,7 +51,8 @@ DWORD GetPrivateProfileSectionNamesA(char* out, DWORD size, const char* fileName
 
 // value null deletes the key; key null deletes the section. A new key goes at the end of its
 // section, a new section at the end of the file; the file is created when missing.
-// FALSE when the file cannot be read or written (nothing is changed then), and for a name
+// FALSE when the file cannot be read or written, has a fault (ConfigurationFileFault) or would
+// grow past kConfigurationFileLimit (nothing is changed then), and for a name
 // or value that would spill into other lines or read back as another kind of line: a line
 // break in any of them, ']' in a section name, '=' in a key, a key starting with '[', ';'
 // or '#'.

@@ -297,6 +297,40 @@ TEST_F(LogTest, ALinkUnderALogsNameIsNeverWrittenThrough) {
         << folders[0].text;
 }
 
+// The user's own link at the table's name is the user's to follow, but a table is neither made
+// through one that leads nowhere nor taken from one that leads to another file: each is told
+// as a link, with where it leads, instead of "File exists" or a file "too short", and neither
+// place is changed.
+TEST_F(LogTest, ATablesNameThatIsALinkIsToldAsOneWithWhereItLeads) {
+    const std::string elsewhere = Doc("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    const std::string notes = elsewhere + "/notes.txt";
+    std::ofstream(notes) << "the user's own notes\n";
+    const std::string nowhere = elsewhere + "/gone.dbf";
+    ASSERT_EQ(::symlink(nowhere.c_str(), Doc("DANGLING Log.dbf").c_str()), 0);
+    ASSERT_EQ(::symlink(notes.c_str(), Doc("NOTES Log.dbf").c_str()), 0);
+    const struct {
+        const char* section;
+        std::string told;
+    } cases[] = {
+        {"DANGLING", "it is a symbolic link to \"" + nowhere + "\", which does not exist"},
+        {"NOTES", "it is a symbolic link to \"" + notes + "\". The file is too short to be a dBASE table."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        Enable(c.section, {"Database"});
+        DialogRecorder boxes;
+        LogOneHit(c.section);
+        const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.find(Doc(std::string(c.section) + " Log.dbf")), std::string::npos)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find(c.told), std::string::npos) << shown[0].text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << "nothing made where the link leads";
+    EXPECT_EQ(FileContents(notes), "the user's own notes\n");
+}
+
 // The forms' files are named in a folder below the documents, and another user put a link under
 // that folder's name, leading to a folder of the user's. No form is made there (nor the folder's
 // own folders), each form is named with the link, and the operator reads once of the open

@@ -368,10 +368,16 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
         const char* name;
         std::string contents; // empty: a folder in the file's place
         const char* reason;
+        off_t size = 0; // grown to this with holes, when given
     } cases[] = {
         {"binary", std::string("\x7f\x00\x13garbage\x00", 11), "it holds binary data"},
         {"no sections", "Radio#1=VHF\nType=1\n", "it holds no settings this program understands"},
         {"a folder", "", "Is a directory"},
+        {"UTF-16", std::string("\xFF\xFE[\0R\0]\0\n\0", 10), "it is written in UTF-16"},
+        // Refused from their size, unread: the start does not read 150 MB at every lookup, nor
+        // end for want of memory for 1 GB.
+        {"150 MB", "[Radios]\n", "it is larger than 4 MB", off_t(150) << 20},
+        {"1 GB", "[Radios]\n", "it is larger than 4 MB", off_t(1) << 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,6 +386,7 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
             std::filesystem::create_directory(ini);
         else
             std::ofstream(ini, std::ios::binary) << c.contents;
+        if (c.size > 0) ASSERT_EQ(truncate(ini.c_str(), c.size), 0);
         DialogRecorder recorder;
         app.firstRunPromptHook = [] {
             ADD_FAILURE() << "greeted as a first start";
@@ -392,7 +399,9 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
         EXPECT_NE(boxes[0].text.find(ini), std::string::npos) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find("It was left as it is."), std::string::npos) << boxes[0].text;
-        if (!c.contents.empty()) {
+        if (c.size > 0) {
+            EXPECT_EQ(std::filesystem::file_size(ini), uintmax_t(c.size)) << "the file is untouched";
+        } else if (!c.contents.empty()) {
             EXPECT_TRUE(FileContents(ini) == c.contents) << "the file is untouched";
         }
     }

@@ -2,7 +2,12 @@
 // settings become, control lines, and the refusals.
 #include "port_test_fixture.h"
 
+#include "testing/file_contents.h"
 #include "testing/pseudo_terminal.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -347,7 +352,7 @@ TEST_F(PortLayerTest, OpenFailuresNameTheCause) {
     ASSERT_GE(busy.OpenPortEnd(), 0); // another program has it
     MapCom("COM5", "/dev/no-such-serial-port");
     MapCom("COM6", busy.DevicePath());
-    MapCom("COM8", ini_); // a plain file is no serial line
+    MapCom("COM8", ini_); // a plain file is no serial port
 
     struct Case {
         const char* name;
@@ -357,7 +362,7 @@ TEST_F(PortLayerTest, OpenFailuresNameTheCause) {
         {"COM2", WORD(0xC000 + ENOENT)}, // no mapping
         {"COM5", WORD(0xC000 + ENOENT)},
         {"COM6", WORD(0xC000 + EBUSY)},
-        {"COM8", 0x9905},
+        {"COM8", WORD(0xC000 + ENOTTY)},
     };
     for (const Case& c : cases) {
         device* dev = NewSerialDevice(c.name);
@@ -406,6 +411,80 @@ TEST_F(PortLayerTest, HostNamesResolveToIpv4) {
     EXPECT_EQ(port_resolve_host("localhost", &address), SCAN_OK);
     EXPECT_EQ(address & 0xFF, 127u);
     EXPECT_EQ(port_resolve_host("", &address), SCAN_E_HOST_UNRESOLVED);
+}
+
+// A serial port is a character device. A path in the map that leads to anything else (a
+// mistyped path naming a file of the user's, a folder, a pipe, a link to a file) is refused
+// before a byte could be written, and the refusal names the COM name and the path. The line's
+// settings are left to the driver here, so that on a file the open would reach the driver,
+// whose first command would go over the file's first bytes.
+TEST_F(PortLayerTest, APathThatIsNoCharacterDeviceIsNeverOpenedAsAPort) {
+    const std::string folder = home_.Root() + "/ports";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string notes = folder + "/notes.txt";
+    const std::string kept = "The user's notes, line one.\n";
+    std::ofstream(notes, std::ios::binary) << kept;
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string link = folder + "/link";
+    ASSERT_EQ(symlink(notes.c_str(), link.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"COM7", notes, "a file"},
+        {"COM8", link, "a file"},
+        {"COM9", folder, "a folder"},
+        {"COM10", pipe, "a named pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapCom(c.name, c.path);
+        device* dev = NewSerialDevice(c.name);
+        dev->Baud = 0;
+        EXPECT_EQ(Open(dev), WORD(0xC000 + ENOTTY));
+        EXPECT_EQ(Slot(dev)->handle, -1);
+        EXPECT_EQ(driver_.opens, 0) << "the driver never had the file";
+        Close(dev);
+        const std::string told = port_refusal(c.name);
+        const std::string status = told.substr(0, told.find('\n'));
+        EXPECT_EQ(status, std::string(c.name) + " is \"" + c.path + "\", " + c.kind + ", not a serial port");
+        EXPECT_NE(told.find("Nothing was written to it."), std::string::npos) << told;
+    }
+    EXPECT_TRUE(FileContents(notes) == kept) << "the file keeps its bytes";
+
+    // A pseudo-terminal is a character device, and the next open of the name clears the refusal.
+    PseudoTerminalPair pty;
+    MapCom("COM7", pty.SlavePath());
+    device* dev = NewSerialDevice("com7");
+    EXPECT_EQ(Open(dev), SCAN_OK);
+    EXPECT_EQ(port_refusal("COM7"), "");
+    Close(dev);
+}
+
+// A port map that another user could have written is not used: the port is not opened, and
+// the refusal names the port, its path and why.
+TEST_F(PortLayerTest, APortMapOthersCouldHaveWrittenIsNotUsed) {
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    ASSERT_EQ(chmod(ini_.c_str(), 0666), 0);
+    device* dev = NewSerialDevice("COM3");
+    EXPECT_EQ(Open(dev), WORD(0xC000 + EPERM));
+    EXPECT_EQ(Slot(dev)->handle, -1);
+    Close(dev);
+    const std::string told = port_refusal("COM3");
+    EXPECT_EQ(told.substr(0, told.find('\n')), "COM3 is not opened at \"" + pty.SlavePath() +
+                                                   "\": the port map can be changed by other users");
+    EXPECT_NE(told.find("the configuration file \"" + ini_ + "\" can be changed by other users"),
+              std::string::npos)
+        << told;
+
+    ASSERT_EQ(chmod(ini_.c_str(), 0600), 0);
+    EXPECT_EQ(Open(dev), SCAN_OK);
+    EXPECT_EQ(port_refusal("COM3"), "");
+    Close(dev);
 }
 
 TEST_F(PortLayerTest, ThePortMapComesFromTheConfigurationFile) {

@@ -44,6 +44,17 @@ std::string Bytes(const Object& object) {
     return bytes;
 }
 
+// What this process has read from files so far (the kernel's count of its reads).
+uint64_t BytesThisProcessRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "/proc/self/io gives no read count";
+    return 0;
+}
+
 void Put32(std::string& bytes, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = char(uint8_t(v >> (8 * i)));
@@ -393,9 +404,12 @@ TEST_F(ObjectFileTest, ObjectsThatWouldTakeManyTimesTheFilesSizeAreRefused) {
         SCOPED_TRACE(name);
         const std::string path = WriteRaw(name, bytes);
         {
+            const uint64_t readBefore = BytesThisProcessRead();
             File in(path, FILE_MODE_READ);
             EXPECT_EQ(in.Status(), FILE_TOO_LARGE) << FileStatusText(in.Status());
             EXPECT_EQ(in.GetObject(), nullptr);
+            // Judged from the records' headers, as far as the budget lasts: never read whole.
+            EXPECT_LT(BytesThisProcessRead() - readBefore, bytes.size() / 2);
         }
         EXPECT_TRUE(FileContents(path) == bytes) << "the refused file stays as it was";
     }

@@ -312,7 +312,15 @@ BOOL CLog::DBaseOpen() {
     if (!std::filesystem::exists(m_databasePath, ignored)) {
         MakeFolders(std::filesystem::path(m_databasePath).parent_path().string());
         if (!CreateDatabase()) {
-            ReportFailure(m_databasePath, errno ? errno : EIO, __LINE__);
+            const int error = errno ? errno : EIO;
+            const std::string link = DBaseLinkNote(m_databasePath);
+            if (link.empty()) {
+                ReportFailure(m_databasePath, error, __LINE__);
+            } else {
+                const std::string text = "The log file " + m_databasePath + " cannot be written: " + link;
+                CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, __LINE__, 0,
+                                                     MB_ICONERROR);
+            }
             return FALSE;
         }
     }

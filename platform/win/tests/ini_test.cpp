@@ -6,15 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -439,6 +443,112 @@ TEST_F(PrivateProfile, FilesAndLocksAreTheUsersAndLinksAreHandledSafely) {
     ASSERT_EQ(lstat(linked.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(String("Radio", "Baud", ""), "9600");
+}
+
+// The faults the program's notice heard, in order.
+std::mutex ini_test_told_mutex;
+std::vector<std::pair<std::string, std::string>> ini_test_told;
+
+void HearFault(const std::string& file, const std::string& fault) {
+    const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
+    ini_test_told.emplace_back(file, fault);
+}
+
+// A file past the bound (1 GB of holes: refused from its size, never read) or one that is not
+// text this program reads gives every default, is told with why, and is never written: not a
+// key, not a batch, not even a byte appended.
+TEST_F(PrivateProfile, AFilePastTheBoundOrDamagedReadsAsEmptyIsToldAndIsNeverWritten) {
+    SetConfigurationFaultNotice(&HearFault);
+    const std::string atTheBound = "[A]\nx=1\n" + std::string(kConfigurationFileLimit - 9, ';') + "\n";
+    ASSERT_EQ(atTheBound.size(), kConfigurationFileLimit);
+    struct Case {
+        const char* name;
+        std::string contents;
+        off_t size; // grown to this with holes, when more than the contents
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"1 GB", "[A]\nx=1\n", off_t(1) << 30, "it is larger than 4 MB"},
+        {"one byte past the bound", atTheBound + ";", 0, "it is larger than 4 MB"},
+        {"UTF-16", "\xFF\xFE[\0A\0]\0\n\0x\0=\0001\0\n\0"s, 0,
+         "it is written in UTF-16 or UTF-32, which this program does not read"},
+        {"a program",
+         "\x7F"
+         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0[A]\nx=1\n"s,
+         0, "it holds binary data"},
+        {"binary", "[A]\nx=1\n\0\0\x13\x88"s, 0, "it holds binary data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(file_, c.contents);
+        if (c.size > 0) ASSERT_EQ(truncate(file_.c_str(), c.size), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(file_.c_str(), &before), 0);
+        {
+            const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
+            ini_test_told.clear();
+        }
+        EXPECT_EQ(ConfigurationFileFault(file_.c_str()), c.fault);
+        EXPECT_EQ(String("A", "x", "d"), "d");
+        EXPECT_EQ(int(GetPrivateProfileIntA("A", "x", 7, file_.c_str())), 7);
+        EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2", file_.c_str()));
+        EXPECT_EQ(LastProfileWriteFailure(), c.fault);
+        EXPECT_FALSE(WritePrivateProfileStringA("New", "y", "3", file_.c_str()));
+        {
+            ProfileWriteBatch batch(file_.c_str());
+            EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2", file_.c_str()));
+            EXPECT_FALSE(batch.Commit());
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(file_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(after.st_size, before.st_size) << "nothing appended";
+        if (c.size == 0) EXPECT_EQ(Get(file_), c.contents);
+        const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
+        ASSERT_FALSE(ini_test_told.empty());
+        for (const auto& [file, fault] : ini_test_told) {
+            EXPECT_EQ(file, file_);
+            EXPECT_EQ(fault, c.fault);
+        }
+    }
+    SetConfigurationFaultNotice(nullptr);
+
+    // At the bound the file reads as itself; a write that would pass the bound is refused.
+    Put(file_, atTheBound);
+    EXPECT_EQ(ConfigurationFileFault(file_.c_str()), "");
+    EXPECT_EQ(String("A", "x", "d"), "1");
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "y", "2", file_.c_str()));
+    EXPECT_EQ(LastProfileWriteFailure(), "it would grow larger than 4 MB");
+    EXPECT_EQ(Get(file_), atTheBound);
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "3", file_.c_str())) << "the same size still fits";
+    EXPECT_EQ(String("A", "x", "d"), "3");
+}
+
+// A file unchanged for a while is parsed once and kept; a new version, whether it replaced the
+// file or was written over it, is read again.
+TEST_F(PrivateProfile, AKeptFileIsReadAgainOnceItChanges) {
+    const auto age = [&](const std::string& path) {
+        const timespec old[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    };
+    Put(file_, "[A]\nx=1\n");
+    age(file_);
+    EXPECT_EQ(String("A", "x", "d"), "1");
+    EXPECT_EQ(String("A", "x", "d"), "1");
+    // Replaced by another file of the same size and times.
+    const std::string other = folder_ + "/other.ini";
+    Put(other, "[A]\nx=2\n");
+    age(other);
+    ASSERT_EQ(rename(other.c_str(), file_.c_str()), 0);
+    EXPECT_EQ(String("A", "x", "d"), "2");
+    // Written over in place, the size kept.
+    Put(file_, "[A]\nx=3\n");
+    EXPECT_EQ(String("A", "x", "d"), "3");
+    // This process's own write.
+    age(file_);
+    EXPECT_EQ(String("A", "x", "d"), "3");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "4", file_.c_str()));
+    EXPECT_EQ(String("A", "x", "d"), "4");
 }
 
 } // namespace

@@ -6,16 +6,19 @@
 #include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
 #include "dravik/object_file.h"
+#include "dravik/radio.h"
 #include "dravik/roster_compile.h"
 #include "dravik/ui/lock_map_edit.h"
 #include "mfc/range_controls.h"
 #include "mfc/refusal.h"
 #include "radio/re_dial_wait.h"
 #include "radio/vfo_view.h"
+#include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
 #include "win/clock.h"
+#include "win/ini.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,6 +349,40 @@ TEST_F(RadioWindowTest, AnEngineThatCannotOpenIsReportedAndTheFrameKeepsTheRigWi
     EXPECT_NE(dialogs.Boxes()[0].text.find("Engine Open"), std::string::npos) << dialogs.Boxes()[0].text;
     EXPECT_FALSE(vhf->IsEngineOpen());
     EXPECT_EQ(vhf->activeWindow, frame);
+}
+
+// One mistyped path in the port map names a file of the user's. The radio window's start never
+// writes the radio's first command over it: the operator reads, in the window's caption and in
+// the box, the COM name and the path that is not a serial port.
+TEST_F(RadioWindowTest, APortMappedToAFileLeavesItWholeAndNamesThePortAndThePath) {
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    const std::string notes = RadioProgramEnvironment::home->Root() + "/notes.txt";
+    const std::string kept = "Tuesday: call the club about the repeater.\n";
+    std::ofstream(notes, std::ios::binary) << kept;
+    ASSERT_TRUE(WritePrivateProfileStringA("Ports", "COM7", notes.c_str(), ini.c_str()));
+    // The section names no baud rate, so the driver would set the line up and speak at once.
+    for (const auto& [key, value] :
+         {std::pair<const char*, const char*>{"Type", "38"}, {"PortName", "COM7"}, {"SetupWizard", "0"}})
+        ASSERT_TRUE(WritePrivateProfileStringA("PCR1000-1", key, value, ini.c_str()));
+    Rig pcr("PCR1000-1", 3, Radio::CreateRadio(38));
+    const std::string path = ScanList(&pcr);
+    dialogs.Clear();
+    CRadioFrame* frame = Open(&pcr, nullptr, path);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(FileContents(notes) == kept) << "the file keeps its bytes";
+    EXPECT_FALSE(pcr.IsEngineOpen());
+    const std::string named = "COM7 is \"" + notes + "\", a file, not a serial port";
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    const std::string box = dialogs.Boxes()[0].text;
+    EXPECT_NE(box.find("PCR1000-1: Engine Open"), std::string::npos) << box;
+    EXPECT_NE(box.find(named), std::string::npos) << box;
+    EXPECT_NE(box.find("Nothing was written to it."), std::string::npos) << box;
+    ASSERT_NE(frame->m_pRadioView, nullptr);
+    EXPECT_EQ(frame->m_pRadioView->m_shownCaption, CString(named.c_str()));
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    pcr.CloseDevice();
+    WritePrivateProfileStringA("PCR1000-1", nullptr, nullptr, ini.c_str());
 }
 
 TEST_F(RadioWindowTest, ResumeRefusedByTheSecondRigGivesTheFirstBackToItsOwner) {
