@@ -23,6 +23,8 @@ const std::string kSettingsWrittenSizeRefusal = "would be larger than a settings
                                                 " MB) as the program writes it";
 const std::string kSettingsListRefusal = "holds lists of more items than a settings file may (more than " +
                                          std::to_string(kSettingsListItemLimit) + ")";
+const std::string kSettingsKeyRefusal =
+    "holds more keys than a settings file may (more than " + std::to_string(kSettingsKeyLimit) + ")";
 
 constexpr char kSettingsHexDigits[] = "0123456789ABCDEF";
 
@@ -453,6 +455,9 @@ std::string ReadSettingsText(const QByteArray& text, SettingsValues* values) {
             --keyEnd;
         const QString key = NormalizedSettingsKey(section + UnescapedSettingsKey(text, line.start, keyEnd));
         if (key.isEmpty()) return kSettingsFormRefusal;
+        // Refused at the first key past the bound: the rest is not read.
+        if (values->size() >= size_t(kSettingsKeyLimit) && values->find(key) == values->end())
+            return kSettingsKeyRefusal;
         QString single;
         QStringList items;
         QVariant value;

@@ -24,6 +24,10 @@ constexpr long kSettingsFileLimit = 4L * 1024 * 1024;
 // no list (only strings and bytes); a line of commas within the file's bound would be millions
 // of items, some sixty bytes each in memory, and a text twice its size once written back.
 constexpr int kSettingsListItemLimit = 65536;
+// The most keys a settings file holds. A profile holds some hundreds; a file of the bound's
+// size in short keys would be some 600,000, each kept in memory with its value and rewritten
+// at every write of the profile.
+constexpr int kSettingsKeyLimit = 65536;
 
 // The file's text for `values`, as QSettings would write it: sections in order of name, values
 // escaped the same way. ReadSettingsText reads back every value as it was.
@@ -31,7 +35,8 @@ QByteArray SettingsFileText(const SettingsValues& values);
 
 // Reads a settings file's text into `values`. Empty answer: read; otherwise why the text cannot
 // be used as settings ("holds text that is not in the form of a settings file", "holds a value
-// of a kind the program never writes", "holds lists of more items than a settings file may"),
+// of a kind the program never writes", "holds lists of more items than a settings file may",
+// "holds more keys than a settings file may"),
 // with whatever could be read in `values`.
 std::string ReadSettingsText(const QByteArray& text, SettingsValues* values);
 

@@ -386,7 +386,9 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
             std::filesystem::create_directory(ini);
         else
             std::ofstream(ini, std::ios::binary) << c.contents;
-        if (c.size > 0) ASSERT_EQ(truncate(ini.c_str(), c.size), 0);
+        if (c.size > 0) {
+            ASSERT_EQ(truncate(ini.c_str(), c.size), 0);
+        }
         DialogRecorder recorder;
         app.firstRunPromptHook = [] {
             ADD_FAILURE() << "greeted as a first start";

@@ -348,4 +348,41 @@ TEST(SettingsTextTest, ListsOfMoreItemsThanTheBoundAreRefused) {
     }
 }
 
+// A file's keys are bounded: the keys read up to the bound, and one key more refuses the text
+// there, as a file of the size bound's worth of short keys (some 600,000) is refused.
+TEST(SettingsTextTest, MoreKeysThanTheBoundAreRefused) {
+    const auto keys = [](int count) {
+        std::string text = "[s]\n";
+        for (int i = 0; i < count; ++i)
+            text += "k" + std::to_string(i) + "=1\n";
+        return text;
+    };
+    std::string shortKeys = "[s]\n";
+    for (int i = 0; shortKeys.size() < size_t(kSettingsFileLimit) - 16; ++i)
+        shortKeys += std::to_string(i) + "=\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"at the bound", keys(kSettingsKeyLimit), true},
+        {"at the bound, a key repeated", keys(kSettingsKeyLimit) + "k0=2\n", true},
+        {"one past it", keys(kSettingsKeyLimit + 1), false},
+        {"the size bound of short keys", shortKeys, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsValues values;
+        const std::string why = ReadSettingsText(QByteArray::fromStdString(c.text), &values);
+        if (c.read) {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(values.size(), size_t(kSettingsKeyLimit));
+        } else {
+            EXPECT_EQ(why, "holds more keys than a settings file may (more than " +
+                               std::to_string(kSettingsKeyLimit) + ")");
+            EXPECT_LE(values.size(), size_t(kSettingsKeyLimit));
+        }
+    }
+}
+
 } // namespace

@@ -481,7 +481,9 @@ TEST_F(PrivateProfile, AFilePastTheBoundOrDamagedReadsAsEmptyIsToldAndIsNeverWri
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Put(file_, c.contents);
-        if (c.size > 0) ASSERT_EQ(truncate(file_.c_str(), c.size), 0);
+        if (c.size > 0) {
+            ASSERT_EQ(truncate(file_.c_str(), c.size), 0);
+        }
         struct stat before {};
         ASSERT_EQ(stat(file_.c_str(), &before), 0);
         {
@@ -503,7 +505,9 @@ TEST_F(PrivateProfile, AFilePastTheBoundOrDamagedReadsAsEmptyIsToldAndIsNeverWri
         ASSERT_EQ(stat(file_.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
         EXPECT_EQ(after.st_size, before.st_size) << "nothing appended";
-        if (c.size == 0) EXPECT_EQ(Get(file_), c.contents);
+        if (c.size == 0) {
+            EXPECT_EQ(Get(file_), c.contents);
+        }
         const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
         ASSERT_FALSE(ini_test_told.empty());
         for (const auto& [file, fault] : ini_test_told) {
