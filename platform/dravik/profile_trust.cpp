@@ -61,7 +61,8 @@ constexpr ListedProfileKey kListedProfileKeys[] = {
     {"VFO*Info", kNothing},
     {"SpanParm", kNothing}, // scope records as hexadecimal text
     {"ScopeParm", kNothing},
-    {"Dock", kNothing}, // window layouts as JSON text
+    {"Dock", kNothing},      // window layouts as JSON text
+    {"DockState", kNothing}, // the main window's layout as base64, whose alphabet holds "/"
     {"Bars", kNothing},
     {"Layout", kNothing},
     {"Shortcuts", kNothing},

@@ -76,6 +76,8 @@ TEST(ProfileTrust, ALoginNeedsTheTrustAPlaceNeeds) {
         {"Settings/Other", "a/b", true},
         {"SystemBuilder/AppKey", "key", false},
         {"Settings/Other", "1", false},
+        // A window layout saved as base64, whose alphabet holds "/".
+        {"MainWindow/DockState", "AAAA/wAAAAD9AAAAAgAAAAAAAAEsAAAC+/wCAAAAAfsAAAAQAEcAUABTAA==", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProfileValueNeedsTrust(QString::fromLatin1(c.key), QString::fromLatin1(c.value)),
