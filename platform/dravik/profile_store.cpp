@@ -33,11 +33,16 @@ QString Q(const std::string& text) {
 }
 
 // The store of one product of one company: an INI file under VELTRIM_HOME when that is set,
-// else where QSettings keeps the pair for the user (StorePath).
+// else where QSettings keeps the pair for the user (StorePath). A configuration folder that
+// cannot be used is still the store's: its walk refuses the file there, and the run's settings
+// stay in memory, never in a folder of the same name at the root.
 std::string HomeStorePath(const std::string& company, const std::string& product) {
     const char* home = std::getenv("VELTRIM_HOME");
     if (!home || !*home) return {};
-    return UserConfigFolder() + "/" + company + "/" + product + ".conf";
+    std::string folder = UserConfigFolder();
+    if (folder.empty()) folder = UserConfigFolderPlace();
+    if (folder.empty()) return {};
+    return folder + "/" + company + "/" + product + ".conf";
 }
 
 // Every profile file's store, by its path, for the whole run.

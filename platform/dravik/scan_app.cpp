@@ -1,8 +1,10 @@
 #include "dravik/scan_app.h"
 
 #include "dravik/object.h"
+#include "dravik/operator_notice.h"
 #include "dravik/profile_store.h"
 
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 #include "win/messages.h"
 #include "win/user_folders.h"
@@ -44,9 +46,25 @@ ComponentVersions& Components() {
 const bool dravik_registered = (RegisterComponentVersion(kDravikComponent, kProductBuildVersion), true);
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (name.empty()) return folder;
-    if (std::filesystem::path(name).is_absolute() || folder.empty()) return name;
+    if (name.empty() || std::filesystem::path(name).is_absolute()) return name.empty() ? folder : name;
+    // Never the working folder's name: without a folder there is no path.
+    if (folder.empty()) return {};
     return folder + "/" + name;
+}
+
+// The documents folder. One that cannot be used (another user's link in its place, a folder
+// others may change on the way) is still answered, so every document is refused where it would
+// have been, by the writers' walk, and never lands in the working folder or at the root; the
+// operator hears once which folder and why.
+std::string DocumentsFolder() {
+    std::string folder = UserDataFolder();
+    if (!folder.empty()) return folder;
+    folder = UserDataFolderPlace();
+    if (folder.empty() || MakeFolders(folder)) return folder;
+    TellOperatorOnce("documents folder refused: " + folder, "Files",
+                     "The documents folder \"" + folder + "\" cannot be used: " + LastAtomicWriteFailure() +
+                         ".\n\nNo document is written there in this run.");
+    return folder;
 }
 
 } // namespace
@@ -222,7 +240,7 @@ std::string CScanApp::ProgramFolder() const {
 }
 
 std::string CScanApp::MakeDocPath(const std::string& name) const {
-    return JoinPath(UserDataFolder(), name);
+    return JoinPath(DocumentsFolder(), name);
 }
 
 std::string CScanApp::RemoveDocPath(const std::string& path) const {
@@ -306,7 +324,7 @@ BOOL CScanApp::SelectFont(int index) {
 
 std::string CScanApp::RecordingsFolder() {
     const std::string folder = GetProfileStringA("Audio", "RecordingsFolder", "");
-    return folder.empty() ? UserDataFolder() : folder;
+    return folder.empty() ? DocumentsFolder() : folder;
 }
 
 std::string CScanApp::MakeAppPath(const std::string& name) const {

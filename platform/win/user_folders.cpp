@@ -56,8 +56,9 @@ std::string XdgFolder(const char* variable) {
     return WithoutTrailingSlashes(value);
 }
 
-// VELTRIM_HOME/<own> when set, else <XDG variable>/veltrim, else ~/<fallback>/veltrim.
-std::string Folder(const char* own, const char* xdgVariable, const char* homeFallback) {
+// VELTRIM_HOME/<own> when set, else <XDG variable>/veltrim, else ~/<fallback>/veltrim; "" when
+// no home is known.
+std::string FolderPlace(const char* own, const char* xdgVariable, const char* homeFallback) {
     std::string path;
     std::string veltrimHome = Variable("VELTRIM_HOME");
     if (!veltrimHome.empty()) {
@@ -68,6 +69,11 @@ std::string Folder(const char* own, const char* xdgVariable, const char* homeFal
     } else if (std::string home = HomeFolder(); !home.empty()) {
         path = (home == "/" ? "" : home) + "/" + homeFallback + "/" + kApplicationFolder;
     }
+    return path;
+}
+
+std::string Folder(const char* own, const char* xdgVariable, const char* homeFallback) {
+    const std::string path = FolderPlace(own, xdgVariable, homeFallback);
     if (path.empty()) return {};
     if (MakeFolders(path)) return path;
     // Below a folder others may change nothing is made, but the place stays the user's: every
@@ -95,6 +101,14 @@ std::string UserConfigFolder() {
 
 std::string UserDataFolder() {
     return MadePrivate(Folder("data", "XDG_DATA_HOME", ".local/share"));
+}
+
+std::string UserConfigFolderPlace() {
+    return FolderPlace("config", "XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserDataFolderPlace() {
+    return FolderPlace("data", "XDG_DATA_HOME", ".local/share");
 }
 
 std::string UserCacheFolder() {

@@ -11,6 +11,10 @@
 std::string UserConfigFolder(); // $VELTRIM_HOME/config,  else $XDG_CONFIG_HOME/veltrim (~/.config/veltrim)
 std::string UserDataFolder();   // $VELTRIM_HOME/data,    else $XDG_DATA_HOME/veltrim (~/.local/share/veltrim)
 std::string UserCacheFolder();  // $VELTRIM_HOME/cache,   else $XDG_CACHE_HOME/veltrim (~/.cache/veltrim)
+// Where UserConfigFolder and UserDataFolder keep their folder, made or not, for naming one that
+// is refused; nothing is made. Empty when no home is known.
+std::string UserConfigFolderPlace();
+std::string UserDataFolderPlace();
 // Private runtime folder for local sockets: mode 0700, owned by the user.
 // $VELTRIM_HOME/run, else $XDG_RUNTIME_DIR/veltrim, else /tmp/veltrim-<uid>.
 // Empty when the folder exists but is not private to this user (another owner, access for

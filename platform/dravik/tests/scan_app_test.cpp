@@ -8,6 +8,7 @@
 #include "testing/refused_rename.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
+#include "win/atomic_file.h"
 #include "win/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,53 @@ TEST_F(ScanAppTest, TheProfileIsTheUsersAloneInAFolderOfTheUsersAlone) {
     EXPECT_EQ(mode(profile), 0600u);
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(app_->GetProfileStringA("SystemBuilder", "UserName", ""), "alice");
+}
+
+// Another user's links stand at the home's configuration and data folders (in a home others
+// may write; given to another user where the test may): the run's settings stay in memory, a
+// document is refused where it would have been, with one notice naming the folder and why,
+// and nothing is written in the working folder, where the links lead, or at the root.
+TEST_F(ScanAppTest, RefusedConfigurationAndDataFoldersKeepEverythingInTheHome) {
+    namespace fs = std::filesystem;
+    const fs::path root = home_.Root();
+    const fs::path work = root / "work", theirs = root / "where the links lead";
+    for (const char* name : {"config", "data"}) {
+        fs::create_directories(theirs / name);
+        fs::remove_all(root / name);
+        ASSERT_EQ(::symlink((theirs / name).c_str(), (root / name).c_str()), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::lchown((root / name).c_str(), 4242, 4242), 0);
+        }
+    }
+    fs::create_directories(work);
+    ASSERT_EQ(::chmod(root.c_str(), 0777), 0) << "open to all, without the sticky bit";
+    const bool rootFolderWasThere = FileExists("/Brakken");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    DialogRecorder boxes;
+
+    app_->WriteProfileInt("Settings", "UseSimpleMode", 3);
+    EXPECT_EQ(app_->GetProfileIntA("Settings", "UseSimpleMode", 0), 3) << "kept in memory for the run";
+    EXPECT_EQ(app_->ProfileFileName(), (root / "config/Brakken/Veltrim.conf").string());
+    const std::string log = app_->MakeDocPath("R1 Log.txt");
+    EXPECT_EQ(log, (root / "data/R1 Log.txt").string());
+    EXPECT_FALSE(WriteFileAtomically(log, "R1 hit\n"));
+    EXPECT_EQ(app_->MakeDocPath("R2 Log.txt"), (root / "data/R2 Log.txt").string());
+    EXPECT_EQ(app_->RecordingsFolder(), (root / "data").string());
+    QCoreApplication::sendPostedEvents();
+
+    fs::current_path(before);
+    ASSERT_EQ(::chmod(root.c_str(), 0700), 0);
+    EXPECT_TRUE(fs::is_empty(work)) << "nothing in the working folder";
+    EXPECT_TRUE(fs::is_empty(theirs / "config")) << "nothing where the links lead";
+    EXPECT_TRUE(fs::is_empty(theirs / "data"));
+    EXPECT_EQ(FileExists("/Brakken"), rootFolderWasThere) << "nothing at the root";
+    int told = 0;
+    for (const DialogRecorder::Box& box : boxes.Boxes())
+        if (box.text.find("The documents folder \"" + (root / "data").string() + "\" cannot be used: ") !=
+            std::string::npos)
+            ++told;
+    EXPECT_EQ(told, 1) << "the refused documents folder is told once";
 }
 
 TEST_F(ScanAppTest, MissingOrUnusableValuesAnswerTheDefault) {
