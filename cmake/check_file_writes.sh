@@ -24,6 +24,10 @@
 #   resize, .mkdir .mkpath .rmdir .rmpath .removeRecursively .setPermissions .save, a process's
 #   output to a file, sf_open for writing, DBFCreate SHPCreate, DBFOpen other than "rb", and a
 #   socket bound to a path
+#   Qt's own writers of files: QPrinter's setOutputFileName (the print engine opens the name),
+#   QPdfWriter QImageWriter QTextDocumentWriter QPictureIO, QFile's and QSaveFile's write modes
+#   (QFile::WriteOnly, ...), besides QSettings (a path of its own, or QSettings::setPath) and
+#   QImage's or QPixmap's .save(name) above
 set -u
 cd "$1" || exit 1
 mode=${2:-check}
@@ -89,7 +93,9 @@ found=$(perl -0777 -ne '
   while ($text =~ /^(?!\s*#).*?\b(?:std::)?(w?ofstream|w?fstream|QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b/mg) {
     $add->($-[1], $1);
   }
-  while ($text =~ /QIODevice::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b/g) { $add->($-[0], "QIODevice::$1") }
+  while ($text =~ /\b(QIODevice|QFile|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b/g) { $add->($-[0], "$1::$2") }
+  while ($text =~ /\b(setOutputFileName)\s*\(/g) { $add->($-[0], $1) }
+  while ($text =~ /^(?!\s*#).*?\b(QPdfWriter|QImageWriter|QTextDocumentWriter|QPictureIO)\b/mg) { $add->($-[1], $1) }
   while ($text =~ /\bQFile::(remove|rename|copy|link|setPermissions|resize)\s*\(/g) { $add->($-[0], "QFile::$1") }
   while ($text =~ /(?:\.|->)(mkdir|mkpath|rmdir|rmpath|removeRecursively|setPermissions|save)\s*\(/g) {
     my ($kind, $at, $end) = ($1, $-[0], $+[0]);

@@ -5,12 +5,14 @@
 #include "mfc/controls.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
+#include "win/path_walk.h"
 #include "win/user_folders.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QVariant>
 
 #include <algorithm>
@@ -46,7 +48,20 @@ void CopyOut(const QString& text, LPSTR buffer, int size) {
 
 constexpr const char* kListFolderProperty = "veltrimDirListFolder";
 
+// Under a file, so no one can make it (root neither) nor read anything from it.
+constexpr const char* kNowhere = "/dev/null/veltrim";
+
 } // namespace
+
+void AfxKeepQtSettingsPrivate() {
+    const std::string folder = UserConfigFolder();
+    WalkedPath at;
+    const bool closed =
+        !folder.empty() && WalkIntoFolder(folder, &at) && at.FirstOpenFolderWhy() == OpenToOthers::kNo;
+    const QString path = closed ? QString::fromStdString(folder) : QString::fromLatin1(kNowhere);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, path);
+}
 
 std::vector<std::string> FileDialogFilters(const char* filter) {
     std::vector<std::string> filters;
@@ -119,6 +134,7 @@ void CFileDialog::SetUp(QFileDialog& dialog) const {
 
 INT_PTR CFileDialog::DoModal() {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    AfxKeepQtSettingsPrivate();
     QFileDialog dialog(parent ? parent->GetWidget() : nullptr);
     SetUp(dialog);
     chosen_.clear();
@@ -178,6 +194,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     if (!owner) owner = AfxGetMainWnd();
     QString start = info->initialFolder ? QString::fromLocal8Bit(info->initialFolder) : QString();
     if (start.isEmpty() || !QFileInfo(start).isDir()) start = DocumentsFolder();
+    AfxKeepQtSettingsPrivate();
     QFileDialog dialog(owner ? owner->GetWidget() : nullptr);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);

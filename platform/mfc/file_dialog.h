@@ -67,6 +67,15 @@ private:
     std::vector<std::string> chosen_;
 };
 
+// Qt's dialogs keep their state (a file dialog's folders and side bar, a colour dialog's own
+// colours) through QSettings in "QtProject.conf" of Qt's user settings folder, ~/.config unless
+// told otherwise, written and read back without the writers' walk: another user's link at that
+// name would be followed, and the state they planted read back. Points that folder at the
+// program's own configuration folder while the walk finds it closed to others, else nowhere:
+// the dialogs then start without their last state. Called as the application starts and before each dialog
+// that keeps state: the folder is judged again each time, as the profile's is at each write.
+void AfxKeepQtSettingsPrivate();
+
 // Qt's name filters from a Windows filter string: "Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||".
 std::vector<std::string> FileDialogFilters(const char* filter);
 

@@ -334,6 +334,7 @@ int AfxWinMain(int argc, char** argv) {
         application = std::make_unique<QApplication>(qtArgc, argv);
     }
     AfxPinPlatform();
+    AfxKeepQtSettingsPrivate();
     KeepRunningWhenWindowsClose();
     CWinApp* app = AfxGetApp();
     if (!app) return 1;

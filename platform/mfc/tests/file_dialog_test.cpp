@@ -12,11 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QSettings>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +157,68 @@ TEST_F(FileDialogTest, FolderChooserAnswersThePathChosen) {
 
     WhenShown([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(SHBrowseForFolder(&info), nullptr);
+}
+
+// Qt's file dialogs keep their state in "QtProject.conf" of Qt's user settings folder, ~/.config
+// unless told otherwise. There, in a folder others may write, another user's link leads to a
+// file of the user's that holds a state of their choosing: closing either dialog neither
+// replaces that file nor shows what it holds, and the state stays in the program's own folder.
+TEST_F(FileDialogTest, ADialogsStateNeverGoesThroughALinkInQtsSettingsFolder) {
+    const QString root = QString::fromStdString(home_.Root());
+    const QString shared = root + "/dot-config";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 0777), 0) << "open to all, without the sticky bit";
+    const QString mine = root + "/notes.txt";
+    // A state Qt reads back: the list view instead of the details the dialog starts with.
+    const QByteArray notes = "[FileDialog]\nviewMode=List\n";
+    {
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(notes);
+    }
+    const QString link = shared + "/QtProject.conf";
+    ASSERT_EQ(::symlink(mine.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(link.toLocal8Bit().constData(), 4242, 4242), 0);
+    }
+    const std::function<void()> dialogs[] = {
+        [] {
+            CFileDialog open(TRUE);
+            EXPECT_EQ(open.DoModal(), IDCANCEL);
+        },
+        [] {
+            BROWSEINFO info;
+            EXPECT_EQ(SHBrowseForFolder(&info), nullptr);
+        },
+    };
+    for (const auto& dialog : dialogs) {
+        // Qt's own settings folder, as Qt finds it when nobody points it elsewhere.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, shared);
+        QFileDialog::ViewMode shownAs = QFileDialog::List;
+        WhenShown([&shownAs](QFileDialog* shown) {
+            shownAs = shown->viewMode();
+            shown->reject();
+        });
+        dialog();
+        EXPECT_EQ(shownAs, QFileDialog::Detail) << "the planted state is not read";
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), notes) << "the file the link leads to keeps every byte";
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), mine) << "the link stays as it was";
+        EXPECT_TRUE(QFileInfo::exists(root + "/config/QtProject.conf"))
+            << "the state is kept in the program's folder";
+    }
+
+    // The program's own folder open to others as well: the state is kept nowhere.
+    ASSERT_TRUE(QFile::remove(root + "/config/QtProject.conf"));
+    ASSERT_EQ(::chmod(home_.Root().c_str(), 0777), 0);
+    WhenShown([](QFileDialog* shown) { shown->reject(); });
+    CFileDialog open(TRUE);
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+    ASSERT_EQ(::chmod(home_.Root().c_str(), 0700), 0);
+    EXPECT_FALSE(QFileInfo::exists(root + "/config/QtProject.conf"));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), mine);
 }
 
 TEST_F(FileDialogTest, DirectoryListWalksFoldersWithoutChangingTheWorkingFolder) {
