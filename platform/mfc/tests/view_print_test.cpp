@@ -139,7 +139,9 @@ TEST_F(PrintTest, CancelledPrintDialogPrintsNothing) {
             if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog && dialog->isVisible())
                 dialog->reject();
     });
-    QTimer::singleShot(5000, [] {
+    // A watch of this test's own: it must not close a later test's dialog.
+    QObject watch;
+    QTimer::singleShot(5000, &watch, [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                 dialog->reject();
@@ -296,7 +298,9 @@ TEST_F(PrintTest, PreviewAsksTheViewForTheSamePages) {
                 preview->reject();
             }
     });
-    QTimer::singleShot(5000, [] {
+    // A watch of this test's own: it must not close a later test's dialog.
+    QObject watch;
+    QTimer::singleShot(5000, &watch, [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                 dialog->reject();
