@@ -458,6 +458,33 @@ TEST_F(StartupTest, AReadOnlyConfigurationIsSaidOnceAndKeptAsItIs) {
     chmod(ini.c_str(), 0600);
 }
 
+// A configuration that another program damages while this one runs reads as empty: the
+// operator is told once which file and why (the notice's text goes to standard error at once,
+// its box with the next turn of the event loop), however often it is read, and nothing is
+// written into it.
+TEST_F(StartupTest, AConfigurationDamagedWhileTheProgramRunsIsToldOnceAndNeverWritten) {
+    const std::string ini = app.ConfigurationFile();
+    SetCommandLine("");
+    ASSERT_TRUE(app.InitInstance());
+    const std::string damaged = "\x7F"
+                                "ELF\x02\x01\x01" +
+                                std::string(24, '\0') + "[Radios]\n";
+    std::ofstream(ini, std::ios::binary) << damaged;
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetPrivateProfileIntA("Radios", "Count", 42, ini.c_str()), 42u);
+    EXPECT_FALSE(WritePrivateProfileStringA("Radios", "Radio#9", "X", ini.c_str()));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string notice = "The configuration file \"" + ini + "\" cannot be used: it holds binary data.";
+    const std::size_t first = told.find(notice);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(notice, first + 1), std::string::npos) << "told once: " << told;
+    EXPECT_TRUE(FileContents(ini) == damaged) << "the file is untouched";
+    if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    app.ExitInstance();
+}
+
 // A save larger than the file-size limit fails with EFBIG and takes its error path; the signal
 // the limit raises would otherwise end the program with the operator's work in it.
 TEST_F(StartupTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
