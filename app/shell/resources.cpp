@@ -159,8 +159,12 @@ void AddMainMenu(CResourceModule& m) {
         Popup("&Help", {Item("&User Manual", ID_USER_MANUAL)}),
     };
     m.AddMenu(IDR_MAINFRAME, std::move(main));
+    // F1 and Shift+F1 bring the help wherever the focus is in the main window, the windows
+    // inside it included.
     m.AddAccelerators(IDR_MAINFRAME, {{FVIRTKEY | FCONTROL, 'O', WORD(ID_OPEN_ANY_FILE)},
-                                      {FVIRTKEY | FCONTROL, 'T', WORD(ID_WINDOW_CYCLING)}});
+                                      {FVIRTKEY | FCONTROL, 'T', WORD(ID_WINDOW_CYCLING)},
+                                      {FVIRTKEY, WORD(VK_F1), WORD(ID_HELP)},
+                                      {FVIRTKEY | FSHIFT, WORD(VK_F1), WORD(ID_HELP)}});
 }
 
 // "prompt\ntooltip" of the toolbar's commands.
