@@ -506,9 +506,9 @@ TEST_F(PulledCableTest, TheVfoTabNeverTakesTheRadioFromAWindowHoldingIt) {
     ProcessPendingEvents();
 }
 
-// Every model's panel refuses while its radio does not run, as the PCR panel does: each control
-// of its own (switches, rockers, lists, buttons) changes nothing the window would tune the radio
-// to, and the operator is told why.
+// Every model's panel opened on a radio that does not answer says so, and refuses while its radio
+// does not run, as the PCR panel does: each control of its own (switches, rockers, lists,
+// buttons) changes nothing the window would tune the radio to, and the operator is told why.
 TEST_F(PulledCableTest, EveryModelsPanelRefusesWhileItsRadioDoesNotRun) {
     const std::string configuration = app().ConfigurationFile();
     const DialogTemplate* radioForm = AfxFindDialogTemplate(IDD_RADIO_VIEW);
@@ -535,6 +535,7 @@ TEST_F(PulledCableTest, EveryModelsPanelRefusesWhileItsRadioDoesNotRun) {
         EXPECT_STREQ(panel->GetRuntimeClass()->m_lpszClassName, model.view);
         EXPECT_FALSE(radio->IsEngineOpen());
         EXPECT_EQ(PulledCableProgram::program.boxes->Boxes().size(), 1u) << "the start's failure";
+        EXPECT_EQ(panel->m_shownCaption, CString("Not answering"));
 
         // A radio that did not answer its start is told as not answering, as the window says.
         const std::string reason =
