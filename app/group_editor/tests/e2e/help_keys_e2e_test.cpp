@@ -42,10 +42,10 @@ TEST_F(RadioWindowTest, F1AndShiftF1BringTheUserManual) {
         const char* what;
         QWidget* focus;
     };
-    for (const Place& place : {Place{"group editor", editorView->GetWidget()},
-                               Place{"main window", mainFrame->GetWidget()}}) {
-        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
-                                                Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const Place& place :
+         {Place{"group editor", editorView->GetWidget()}, Place{"main window", mainFrame->GetWidget()}}) {
+        for (Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
             SCOPED_TRACE(std::string(place.what) + (modifiers ? " Shift+F1" : " F1"));
             const std::size_t before = answers();
             QueueActivate(mainFrame->GetWidget());
