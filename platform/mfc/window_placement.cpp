@@ -21,6 +21,19 @@ std::vector<QPointer<QWidget>>& PlacedWindows() {
     return *placed;
 }
 
+// The point the window about `over` is centred on. A minimised window shows no more than its
+// icon (at the foot of the main window or the screen), so what is about it goes over the main
+// window instead.
+QPoint CentreOver(const QWidget* over) {
+    for (const QWidget* widget = over; widget; widget = widget->parentWidget()) {
+        if (!widget->isMinimized()) continue;
+        const QWidget* top = over->window();
+        if (top->isMinimized()) return top->normalGeometry().center();
+        return top->mapToGlobal(top->rect().center());
+    }
+    return over->mapToGlobal(over->rect().center());
+}
+
 } // namespace
 
 void AfxPlaceOverWindow(QWidget* window, const QWidget* over) {
@@ -32,7 +45,7 @@ void AfxPlaceOverWindow(QWidget* window, const QWidget* over) {
                                 }),
                  placed.end());
     QRect place(window->pos(), window->frameGeometry().size().expandedTo(window->size()));
-    if (over && over->isVisible()) place.moveCenter(over->mapToGlobal(over->rect().center()));
+    if (over && over->isVisible()) place.moveCenter(CentreOver(over));
     const QScreen* screen = QGuiApplication::screenAt(place.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();

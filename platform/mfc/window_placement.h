@@ -7,6 +7,6 @@
 class QWidget;
 
 // Moves the top-level `window`, about to show, centred over `over` (where it stands when `over`
-// is not shown), then below, or beside at the screen's foot, any window placed here that is still
-// up and that it would cover, and inside the screen.
+// is not shown; over the main window when `over` is minimised), then below, or beside at the screen's foot,
+// any window placed here that is still up and that it would cover, and inside the screen.
 void AfxPlaceOverWindow(QWidget* window, const QWidget* over);

@@ -1,14 +1,18 @@
 // The program's message boxes as the operator meets them: a box with a short text and a long
 // title is wide enough for the title bar to show the whole title; several boxes up at once each
-// answer their own button.
+// answer their own button; the box about a minimised window shows over the main window.
 #include "ui_environment.h"
 
 #include "mfc/win_app.h"
+#include "mfc/window_placement.h"
 #include "testing/ui/queued_input.h"
 #include "win/dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -120,6 +124,36 @@ TEST_F(MessageBoxTest, EveryBoxUpAnswersItsOwnButtonInAnyOrder) {
         {true, false, true}, {false, false, true}, {false, false, false}};
     EXPECT_EQ(upAfterClicks, expected);
     EXPECT_EQ(answers, std::vector<int>(kBoxes, IDOK));
+}
+
+// A box about a window inside the main window opens over that window; about one minimised to its
+// icon (at the foot of the main window), over the main window.
+TEST_F(MessageBoxTest, TheBoxOfAMinimisedWindowOpensOverTheMainWindow) {
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(100, 100, 900, 700);
+    // As the framework's child frames are: the sub-window is the frame's own widget.
+    QMdiSubWindow* child = area->addSubWindow(new QWidget);
+    child->setGeometry(400, 300, 300, 200);
+    main.show();
+    child->show();
+    ProcessPendingEvents();
+    const QPoint mainCentre = main.mapToGlobal(main.rect().center());
+    const QPoint childCentre = child->mapToGlobal(child->rect().center());
+    ASSERT_GT((childCentre - mainCentre).manhattanLength(), 100);
+
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "shown");
+        if (minimised) child->showMinimized();
+        ProcessPendingEvents();
+        QWidget box;
+        box.resize(200, 100);
+        AfxPlaceOverWindow(&box, child);
+        const QPoint centre = QRect(box.pos(), box.size()).center();
+        const QPoint expected = minimised ? mainCentre : childCentre;
+        EXPECT_LE((centre - expected).manhattanLength(), 4);
+    }
 }
 
 } // namespace
