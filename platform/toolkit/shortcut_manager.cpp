@@ -13,6 +13,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -115,9 +116,10 @@ BOOL CShortcutManager::LoadShortcuts(LPCSTR name) {
 }
 
 void CShortcutManager::RemoveInstalled() {
-    for (QShortcut* shortcut : installed_)
+    // A deleted shortcut takes itself out of the list (its destroyed signal): delete from a copy.
+    const auto installed = std::exchange(installed_, {});
+    for (QShortcut* shortcut : installed)
         delete shortcut;
-    installed_.clear();
 }
 
 void CShortcutManager::Apply() {
