@@ -21,6 +21,9 @@
 #include "win/dialogs.h"
 #include "win/ini.h"
 
+#include <QStatusBar>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -29,6 +32,35 @@
 #include <vector>
 
 namespace {
+
+// Starting a radio's engine waits for the radio to answer, seconds for some models, before the
+// window shows: meanwhile the cursor is busy and the main window's status line says what the
+// program waits for.
+class EngineStartWait {
+public:
+    explicit EngineStartWait(const Rig& rig) : main_(dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {
+        if (!main_) return;
+        main_->BeginWaitCursor();
+        Say(("Opening " + rig.name + ": waiting for the radio to answer...").c_str());
+    }
+    ~EngineStartWait() {
+        if (!main_ || !main_->GetSafeHwnd()) return;
+        Say("");
+        main_->EndWaitCursor();
+    }
+    EngineStartWait(const EngineStartWait&) = delete;
+    EngineStartWait& operator=(const EngineStartWait&) = delete;
+
+private:
+    // Painted at once: the wait may let no paint through until it ends.
+    void Say(const char* text) {
+        main_->SetMessageText(text);
+        if (QWidget* widget = main_->GetWidget())
+            if (auto* status = widget->findChild<QStatusBar*>()) status->repaint();
+    }
+
+    CFrameWnd* main_;
+};
 
 constexpr BYTE kPausedMode = 7;
 constexpr uint32_t kEmptyProgramStatus = 0xA500;
@@ -246,8 +278,12 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
         for (Rig* rig : rigs) {
             if (!rig) continue;
             const bool toneEngine = rig->toneReader || (rig->radio && rig->radio->deviceKind == 2);
-            const uint32_t status = toneEngine ? rig->CreateToneEngine(program, m_pRadioView)
-                                               : rig->CreateEngine(program, m_pRadioView);
+            uint32_t status = 0;
+            {
+                const EngineStartWait waiting(*rig);
+                status = toneEngine ? rig->CreateToneEngine(program, m_pRadioView)
+                                    : rig->CreateEngine(program, m_pRadioView);
+            }
             if (!IsError(status)) continue;
             if (status == kEmptyProgramStatus) {
                 EmptyScanListMessage(&doc);

@@ -1,7 +1,7 @@
 // A new user's first radio window: the program starts on a fresh profile, copies the shipped
 // sample configuration as it stands, and Radio > Radio Control with the chooser's OK opens the
-// first simulated receiver's window, without a setup wizard. (Engine starts once per process:
-// this is a test program of its own.)
+// first simulated receiver's window, without a setup wizard, showing its wait for the radio. (Engine starts
+// once per process: this is a test program of its own.)
 #include "mfc/tests/ui_environment.h"
 
 #include "dravik/scan_app.h"
@@ -18,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,8 +52,21 @@ TEST_F(RadioControlOnTheSamples, OpensTheFirstReceiversWindowOnTheFirstTryAndNev
         chooser = true;
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
+    // While the window waits for its radio to answer, the cursor is busy and the main window's
+    // status line says what it waits for.
+    std::string waitShown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* status = app.GetMainWnd()->GetWidget()->findChild<QStatusBar*>();
+        if (waitShown.empty() && QGuiApplication::overrideCursor() && status)
+            waitShown = status->currentMessage().toStdString();
+    });
+    watch.start(5);
     app.GetMainWnd()->SendMessage(WM_COMMAND, ID_RADIO_CONTROL); // as the menu sends it
+    watch.stop();
     EXPECT_TRUE(chooser);
+    EXPECT_EQ(waitShown, "Opening SIMVHF-1: waiting for the radio to answer...");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor ends with the wait";
 
     auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
     ASSERT_NE(main, nullptr);
