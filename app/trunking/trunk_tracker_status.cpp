@@ -355,8 +355,8 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     }
 }
 
-// The scanner's own lines would go on naming what it last received: they are emptied, and
-// the state line says why.
+// The scanner's own lines and lamps would go on showing what it last reported: they are emptied
+// and put out, and the state line says why.
 void CTrunkTrackerView::ShowRadioGone(const char* caption) {
     CRadioView::ShowRadioGone(caption);
     for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_channelTag})
@@ -364,6 +364,10 @@ void CTrunkTrackerView::ShowRadioGone(const char* caption) {
     TrunkTrackerStatusSetCaption(m_statusLine, caption);
     SetLed(m_holdLed, false);
     SetLed(m_scanModeLed, false);
+    SetLed(m_flag30OffLed, false);
+    for (CiLedMatrixX* banks : {&m_bankLeds1, &m_bankLeds2})
+        for (int cell = 0; banks->m_hWnd && cell < 10; ++cell)
+            banks->SetIndicatorActive(0, cell, FALSE);
     MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
 }
 

@@ -345,6 +345,25 @@ TEST_F(TrunkTrackerViewTest, StatusDisplayFollowsTheScannersState) {
     EXPECT_EQ(Caption(IDC_TT_CHANNEL_TAG), "HOLD");
 }
 
+// The radio gone: the lamps that showed the scanner's last state (SRCH, the banks, the current
+// bank's highlight) go out, and the state line says why.
+TEST_F(TrunkTrackerViewTest, TheScannersLampsGoOutWhenItsRadioIsGone) {
+    ASSERT_TRUE(Open<CTrunkTrackerView>());
+    scan_engine engine{};
+    auto status = Status(1);
+    SetFlags(*status, 0x3FF); // banks 1-10 on; the SRCH flag (bit 30) clear lights SRCH
+    Tt()->m_device = *status;
+    Tt()->UpdateStatusDisplay(&engine, status.get(), nullptr, nullptr);
+    Tt()->m_flag30OffLed.SetActive(TRUE); // as the last poll left it
+    ASSERT_TRUE(Tt()->m_bankLeds1.GetIndicatorActive(0, 0));
+
+    Tt()->ShowRadioGone("Link lost");
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "Link lost");
+    EXPECT_FALSE(Control(IDC_TT_FLAG30_OFF_LED)->GetBoolProperty(led_rectangle::kActive));
+    for (int cell = 0; cell < 5; ++cell)
+        EXPECT_FALSE(Tt()->m_bankLeds1.GetIndicatorActive(0, cell)) << "bank " << cell + 1;
+}
+
 TEST_F(TrunkTrackerViewTest, TrunkIdBanksTakeOnlyValidWordsAndKeepThemInTheProfile) {
     const std::string section = rig->name;
     CScanApp::GetScanApp()->WriteProfileInt(section.c_str(), "TrunkIDBank0", 0xC805);
