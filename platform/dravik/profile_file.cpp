@@ -218,7 +218,7 @@ std::string ProfileFile::PlaceRefusal() const {
     const bool reached = WalkPath(path_, &at, WALK_LAST_NAME_ITSELF);
     if (at.FirstOpenFolderWhy() != OpenToOthers::kNo)
         return OpenToOthersWords(at.FirstOpenFolderWhy(), "the folder", at.FirstOpenFolder());
-    if (!reached && !at.RefusedLink().empty()) return WalkRefusal();
+    if (!reached && !at.RefusedLink().empty()) return WalkRefusalWords(at);
     return {};
 }
 

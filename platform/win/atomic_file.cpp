@@ -77,7 +77,7 @@ bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0, boo
     const int error = errno;
     if (tell) TellOpenFolder(*reached);
     if (walked) return true;
-    return Fail(error, WalkRefusal());
+    return Fail(error, WalkRefusalWords(*reached));
 }
 
 // In a folder others may write that keeps each entry its owner's (the sticky bit, as /tmp), a
@@ -335,7 +335,46 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
 bool MakeFolders(const std::string& path, mode_t mode) {
     WalkedPath at;
     if (WalkIntoFolder(path, &at, WALK_MAKE_FOLDERS, mode)) return true;
-    return Fail(errno, WalkRefusal());
+    return Fail(errno, WalkRefusalWords(at));
+}
+
+std::string WalkRefusalWords(const WalkedPath& at) {
+    const std::string entry = "\"" + at.StoppedAt() + "\"";
+    const std::string system = std::string(" (") + std::strerror(at.StopError()) + ")";
+    const std::string open = OpenToOthersWords(at.OpenFolderWhy(), "the folder", at.OpenFolder());
+    switch (at.Stop()) {
+    case WalkStop::kNone:
+        return "";
+    case WalkStop::kNoName:
+        return "no file is named";
+    case WalkStop::kCurrentFolderUnknown:
+        return "the current folder cannot be found" + system;
+    case WalkStop::kUnreachable:
+        return entry + " cannot be reached" + system;
+    case WalkStop::kFolderMissing:
+        return "the folder " + entry + " is not there";
+    case WalkStop::kFolderNotMade:
+        return "the folder " + entry + " cannot be made" + system;
+    case WalkStop::kKeepsChanging:
+        return entry + " keeps changing";
+    case WalkStop::kTooManyLinks:
+        return entry + " leads through too many symbolic links";
+    case WalkStop::kLinkLeadsNowhere:
+        return "the symbolic link " + entry + " leads nowhere";
+    case WalkStop::kLinkUnreadable:
+        return "the symbolic link " + entry + " cannot be read";
+    case WalkStop::kNotAFolder:
+        return entry + " is not a folder";
+    case WalkStop::kNamesAFolder:
+        return entry + " names a folder, not a file in it";
+    case WalkStop::kLinkOfAnotherUser:
+        return "the symbolic link " + entry + " belongs to another user";
+    case WalkStop::kLinkInOpenFolder:
+        return "the symbolic link " + entry + " is not followed: " + open;
+    case WalkStop::kOpenFolderOnTheWay:
+        return "the folder " + entry + " is not used: " + open;
+    }
+    return "";
 }
 
 void SetOpenFolderObserver(OpenFolderObserver observer) {

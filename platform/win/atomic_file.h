@@ -54,6 +54,10 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, Walk
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
 bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);
+// Why the walk that reached `at` stopped short, in words for a message: the link refused and
+// why, the folder others may change that nothing is reached through, or the name that could not
+// be passed and the system's reason. "" when it did not stop.
+std::string WalkRefusalWords(const WalkedPath& at);
 // Closes the user's own file or folder to everybody else, whatever mode an older version or
 // another program left it with: no permission stays for group and others (nor for the named
 // users and groups of an access list). The path is reached by the walk and changed through the

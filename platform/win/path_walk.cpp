@@ -3,7 +3,6 @@
 #include "win/write_rule.h"
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -14,19 +13,11 @@
 
 namespace {
 
-thread_local std::string walk_refusal;
-
 // Links followed in one walk before it gives up, as the system does (ELOOP).
 constexpr int kMaxLinks = 40;
 // Times one name is looked at again when what it holds changed between looking and opening it
 // (a folder made meanwhile, say); past this, the name is refused. Each name has its own count.
 constexpr int kMaxRetries = 16;
-
-bool Refuse(int error, std::string why) {
-    walk_refusal = std::move(why);
-    errno = error;
-    return false;
-}
 
 std::string PathWithin(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -84,16 +75,15 @@ WalkedPath& WalkedPath::operator=(WalkedPath&& other) noexcept {
     openFolderWhy_ = std::exchange(other.openFolderWhy_, OpenToOthers::kNo);
     firstOpenFolder_ = std::move(other.firstOpenFolder_);
     firstOpenFolderWhy_ = std::exchange(other.firstOpenFolderWhy_, OpenToOthers::kNo);
+    stop_ = std::exchange(other.stop_, WalkStop::kNone);
+    stoppedAt_ = std::move(other.stoppedAt_);
+    stopError_ = std::exchange(other.stopError_, 0);
     refusedLink_ = std::move(other.refusedLink_);
     return *this;
 }
 
 std::string WalkedPath::Path() const {
     return name_ == "." ? folderPath_ : PathWithin(folderPath_, name_);
-}
-
-std::string WalkRefusal() {
-    return walk_refusal;
 }
 
 class PathWalker {
@@ -108,12 +98,10 @@ public:
     PathWalker& operator=(const PathWalker&) = delete;
 
     bool Walk(const std::string& path) {
-        if (path.empty()) return Refuse(ENOENT, "no file is named");
+        if (path.empty()) return Refuse(ENOENT, WalkStop::kNoName, "");
         if (path[0] != '/') {
             std::string current;
-            if (!CurrentFolder(&current))
-                return Refuse(errno, "the current folder cannot be found (" +
-                                         std::string(std::strerror(errno)) + ")");
+            if (!CurrentFolder(&current)) return Refuse(errno, WalkStop::kCurrentFolderUnknown, "");
             PushNamesFront(names_, path);
             PushNamesFront(names_, current);
         } else {
@@ -141,19 +129,15 @@ public:
             struct stat status {};
             if (fstatat(here, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT && last) return Reached(name);
-                if (errno != ENOENT)
-                    return Refuse(errno,
-                                  "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
-                if (!(flags_ & WALK_MAKE_FOLDERS))
-                    return Refuse(ENOENT, "the folder \"" + entry + "\" is not there");
+                if (errno != ENOENT) return Refuse(errno, WalkStop::kUnreachable, entry);
+                if (!(flags_ & WALK_MAKE_FOLDERS)) return Refuse(ENOENT, WalkStop::kFolderMissing, entry);
                 // What is made in a folder others may change could be theirs by the next step.
-                if (why != OpenToOthers::kNo) return NotThrough(entry, held_.back());
+                if (why != OpenToOthers::kNo) return Refuse(EACCES, WalkStop::kOpenFolderOnTheWay, entry);
                 if (mkdirat(here, name.c_str(), folderMode_) != 0 && errno != EEXIST)
-                    return Refuse(errno, "the folder \"" + entry + "\" cannot be made (" +
-                                             std::strerror(errno) + ")");
+                    return Refuse(errno, WalkStop::kFolderNotMade, entry);
                 // Judged again as whatever now holds the name: the folder just made, or what
                 // someone else put there first.
-                if (++retries > kMaxRetries) return Refuse(EAGAIN, "\"" + entry + "\" keeps changing");
+                if (++retries > kMaxRetries) return Refuse(EAGAIN, WalkStop::kKeepsChanging, entry);
                 names_.push_front(name);
                 continue;
             }
@@ -161,10 +145,8 @@ public:
                 if (last && (flags_ & WALK_LAST_NAME_ITSELF)) return Reached(name);
                 std::string target;
                 if (!FollowedLink(here, name, entry, why, &target)) return false;
-                if (++links > kMaxLinks)
-                    return Refuse(ELOOP, "\"" + entry + "\" leads through too many symbolic links");
-                if (target.empty())
-                    return Refuse(ENOENT, "the symbolic link \"" + entry + "\" leads nowhere");
+                if (++links > kMaxLinks) return Refuse(ELOOP, WalkStop::kTooManyLinks, entry);
+                if (target.empty()) return Refuse(ENOENT, WalkStop::kLinkLeadsNowhere, entry);
                 PushNamesFront(names_, target);
                 if (target[0] == '/') {
                     while (held_.size() > 1) {
@@ -175,10 +157,10 @@ public:
                 continue;
             }
             if (last) return Reached(name);
-            if (!S_ISDIR(status.st_mode)) return Refuse(ENOTDIR, "\"" + entry + "\" is not a folder");
+            if (!S_ISDIR(status.st_mode)) return Refuse(ENOTDIR, WalkStop::kNotAFolder, entry);
             // A folder taken from one that others may change is whatever they put under its
             // name (another of the user's own folders, swapped in): nothing is reached through it.
-            if (why != OpenToOthers::kNo) return NotThrough(entry, held_.back());
+            if (why != OpenToOthers::kNo) return Refuse(EACCES, WalkStop::kOpenFolderOnTheWay, entry);
             const int folder = openat(here, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (folder < 0) {
                 // Replaced since it was looked at: looked at again.
@@ -186,12 +168,12 @@ public:
                     names_.push_front(name);
                     continue;
                 }
-                return Refuse(errno, "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
+                return Refuse(errno, WalkStop::kUnreachable, entry);
             }
             held_.push_back(HeldFolder{folder, entry, false, {}});
             retries = 0;
         }
-        if (!intoFolder) return Refuse(EISDIR, "\"" + path + "\" names a folder, not a file in it");
+        if (!intoFolder) return Refuse(EISDIR, WalkStop::kNamesAFolder, path);
         // The folder itself is what the caller works in: its files are as open as it is.
         Judge(held_.back());
         return Reached(".");
@@ -204,9 +186,7 @@ public:
 private:
     bool HoldRoot() {
         const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0)
-            return Refuse(errno,
-                          "the root folder cannot be reached (" + std::string(std::strerror(errno)) + ")");
+        if (root < 0) return Refuse(errno, WalkStop::kUnreachable, "/");
         held_.push_back(HeldFolder{root, "/", false, {}});
         return true;
     }
@@ -231,9 +211,12 @@ private:
         return folder.open;
     }
 
-    bool NotThrough(const std::string& entry, const HeldFolder& open) {
-        return Refuse(EACCES, "the folder \"" + entry +
-                                  "\" is not used: " + OpenToOthersWords(open.open, "the folder", open.path));
+    bool Refuse(int error, WalkStop stop, const std::string& entry) {
+        reached_->stop_ = stop;
+        reached_->stoppedAt_ = entry;
+        reached_->stopError_ = error;
+        errno = error;
+        return false;
     }
 
     // The target of the link `name` in the folder `here`, when the link is the user's own in a
@@ -242,24 +225,22 @@ private:
     bool FollowedLink(int here, const std::string& name, const std::string& entry, OpenToOthers folderOpen,
                       std::string* target) {
         const int link = openat(here, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (link < 0)
-            return Refuse(errno, "\"" + entry + "\" cannot be reached (" + std::strerror(errno) + ")");
+        if (link < 0) return Refuse(errno, WalkStop::kUnreachable, entry);
         struct stat status {};
         bool ok = fstat(link, &status) == 0 && S_ISLNK(status.st_mode);
         if (!ok) {
             close(link);
-            return Refuse(EAGAIN, "\"" + entry + "\" changed while it was looked at");
+            return Refuse(EAGAIN, WalkStop::kKeepsChanging, entry);
         }
         if (status.st_uid != geteuid() && status.st_uid != 0) {
             close(link);
             reached_->refusedLink_ = entry;
-            return Refuse(ELOOP, "the symbolic link \"" + entry + "\" belongs to another user");
+            return Refuse(ELOOP, WalkStop::kLinkOfAnotherUser, entry);
         }
         if (folderOpen != OpenToOthers::kNo) {
             close(link);
             reached_->refusedLink_ = entry;
-            return Refuse(ELOOP, "the symbolic link \"" + entry + "\" is not followed: " +
-                                     OpenToOthersWords(folderOpen, "the folder", held_.back().path));
+            return Refuse(ELOOP, WalkStop::kLinkInOpenFolder, entry);
         }
         std::vector<char> buffer(size_t(status.st_size > 0 ? status.st_size : 255) + 1);
         ssize_t length = 0;
@@ -271,8 +252,7 @@ private:
         const int error = errno;
         close(link);
         if (length < 0 || size_t(length) >= buffer.size())
-            return Refuse(length < 0 ? error : ENAMETOOLONG,
-                          "the symbolic link \"" + entry + "\" cannot be read");
+            return Refuse(length < 0 ? error : ENAMETOOLONG, WalkStop::kLinkUnreadable, entry);
         target->assign(buffer.data(), size_t(length));
         return true;
     }
@@ -294,14 +274,12 @@ private:
 };
 
 bool WalkPath(const std::string& path, WalkedPath* reached, unsigned flags, mode_t folder_mode) {
-    walk_refusal.clear();
     *reached = WalkedPath();
     PathWalker walker(reached, flags, folder_mode);
     return walker.Walk(path);
 }
 
 bool WalkIntoFolder(const std::string& path, WalkedPath* reached, unsigned flags, mode_t folder_mode) {
-    walk_refusal.clear();
     *reached = WalkedPath();
     PathWalker walker(reached, flags | PathWalker::kWalkIntoFolder, folder_mode);
     return walker.Walk(path);

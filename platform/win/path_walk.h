@@ -9,7 +9,7 @@
 // may lie in such a folder; the caller is told which (OpenFolder).
 //
 //   WalkedPath reached;
-//   if (!WalkPath(path, &reached, WALK_MAKE_FOLDERS)) return Fail(errno, WalkRefusal());
+//   if (!WalkPath(path, &reached, WALK_MAKE_FOLDERS)) return Fail(errno, WalkRefusalWords(reached));
 //   int fd = openat(reached.Folder(), reached.Name().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
 #pragma once
 
@@ -18,6 +18,25 @@
 #include <string>
 
 #include <sys/types.h>
+
+// Where and why a walk stopped short; the caller words it (win/atomic_file.h's WalkRefusalWords).
+enum class WalkStop {
+    kNone,
+    kNoName,               // an empty path
+    kCurrentFolderUnknown, // a relative path, and the current folder cannot be found
+    kUnreachable,          // StoppedAt() cannot be looked at or opened (StopError())
+    kFolderMissing,        // a folder on the way is not there
+    kFolderNotMade,        // a missing folder could not be made (StopError())
+    kKeepsChanging,        // what the name holds changed at every look
+    kTooManyLinks,
+    kLinkLeadsNowhere,
+    kLinkUnreadable,
+    kNotAFolder,         // a name on the way is something else
+    kNamesAFolder,       // the path names no name inside a folder
+    kLinkOfAnotherUser,  // a link that belongs to neither the user nor root
+    kLinkInOpenFolder,   // a link in OpenFolder(), which others may change
+    kOpenFolderOnTheWay, // a folder (or one to make) in OpenFolder(), which others may change
+};
 
 class WalkedPath {
 public:
@@ -49,6 +68,11 @@ public:
     OpenToOthers FirstOpenFolderWhy() const { return firstOpenFolderWhy_; }
     // The link the walk refused, as it met it; "" when it refused none.
     const std::string& RefusedLink() const { return refusedLink_; }
+    // Why the walk stopped (kNone when it reached the name), the entry it stopped at, as the
+    // walk met it, and the system's error there.
+    WalkStop Stop() const { return stop_; }
+    const std::string& StoppedAt() const { return stoppedAt_; }
+    int StopError() const { return stopError_; }
 
 private:
     friend class PathWalker;
@@ -60,6 +84,9 @@ private:
     std::string firstOpenFolder_;
     OpenToOthers firstOpenFolderWhy_ = OpenToOthers::kNo;
     std::string refusedLink_;
+    WalkStop stop_ = WalkStop::kNone;
+    std::string stoppedAt_;
+    int stopError_ = 0;
 };
 
 enum WalkFlags : unsigned {
@@ -71,7 +98,7 @@ enum WalkFlags : unsigned {
 };
 
 // Walks `path` (a relative one from the current folder) to the folder of its last name. false,
-// with errno and WalkRefusal(), when it cannot be reached: ELOOP for a link refused (or too many
+// with errno and `reached`'s Stop(), when it cannot be reached: ELOOP for a link refused (or too many
 // links), EACCES for a folder in a folder others may change (or one the user may not pass),
 // ENOENT for a missing folder, ENOTDIR, or EISDIR when the path names no name
 // inside a folder ("/", "x/.."). `reached` tells the open folders met up to where it stopped.
@@ -80,6 +107,3 @@ bool WalkPath(const std::string& path, WalkedPath* reached, unsigned flags = 0, 
 // WALK_MAKE_FOLDERS it is made, with the folders above it, when missing.
 bool WalkIntoFolder(const std::string& path, WalkedPath* reached, unsigned flags = 0,
                     mode_t folder_mode = 0700);
-// Why the calling thread's last walk failed, in words: the link refused and why, or the
-// name that could not be passed and the system's reason.
-std::string WalkRefusal();

@@ -68,7 +68,7 @@ TEST_F(PathWalk, TheUsersOwnLinksAreFollowedAsTheSystemFollowsThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         WalkedPath at;
-        ASSERT_TRUE(WalkPath(c.path, &at)) << WalkRefusal();
+        ASSERT_TRUE(WalkPath(c.path, &at)) << WalkRefusalWords(at);
         EXPECT_EQ(at.FolderPath(), c.folder);
         EXPECT_EQ(at.Name(), c.name);
         struct stat reached {
@@ -113,7 +113,7 @@ TEST_F(PathWalk, ALinkSomeoneElseCouldHavePutOnTheWayIsRefused) {
             errno = 0;
             EXPECT_FALSE(WalkPath(c.path, &at, flags));
             EXPECT_EQ(errno, ELOOP);
-            EXPECT_EQ(WalkRefusal(), c.refusal);
+            EXPECT_EQ(WalkRefusalWords(at), c.refusal);
             EXPECT_EQ(at.OpenFolder(), c.openFolder);
             EXPECT_EQ(at.Folder(), -1);
         }
@@ -121,7 +121,7 @@ TEST_F(PathWalk, ALinkSomeoneElseCouldHavePutOnTheWayIsRefused) {
     EXPECT_FALSE(Exists(elsewhere_ + "/new")) << "nothing is made where a refused link leads";
     // The name itself, for removing or moving it, is no link followed.
     WalkedPath at;
-    ASSERT_TRUE(WalkPath(open_ + "/name", &at, WALK_LAST_NAME_ITSELF)) << WalkRefusal();
+    ASSERT_TRUE(WalkPath(open_ + "/name", &at, WALK_LAST_NAME_ITSELF)) << WalkRefusalWords(at);
     EXPECT_EQ(at.FolderPath(), open_);
     EXPECT_EQ(at.Name(), "name");
     EXPECT_EQ(at.OpenFolder(), open_);
@@ -135,7 +135,7 @@ TEST_F(PathWalk, FoldersAreMadeWhereJudgedAndEachFailureSaysWhy) {
     WalkedPath at;
     const bool made = WalkPath(mine_ + "/a/b/c.txt", &at, WALK_MAKE_FOLDERS);
     umask(previous);
-    ASSERT_TRUE(made) << WalkRefusal();
+    ASSERT_TRUE(made) << WalkRefusalWords(at);
     EXPECT_EQ(at.FolderPath(), mine_ + "/a/b");
     struct stat info {};
     ASSERT_EQ(stat((mine_ + "/a/b").c_str(), &info), 0);
@@ -166,7 +166,7 @@ TEST_F(PathWalk, FoldersAreMadeWhereJudgedAndEachFailureSaysWhy) {
         EXPECT_FALSE(WalkPath(c.path, &failed));
         EXPECT_EQ(errno, c.error);
         if (!c.refusal.empty()) {
-            EXPECT_EQ(WalkRefusal(), c.refusal);
+            EXPECT_EQ(WalkRefusalWords(failed), c.refusal);
         }
     }
 }
