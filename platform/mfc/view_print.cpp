@@ -41,7 +41,7 @@ bool PdfFileNameAccepted(QWidget* dialog, QString name) {
     const std::string caption = dialog->windowTitle().toLocal8Bit().toStdString();
     WalkedPath at;
     if (!WalkPath(path, &at)) {
-        ::MessageBoxA(0, ("\"" + path + "\" cannot be written: " + WalkRefusal() + ".").c_str(),
+        ::MessageBoxA(0, ("\"" + path + "\" cannot be written: " + WalkRefusalWords(at) + ".").c_str(),
                       caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
