@@ -483,12 +483,21 @@ void CRadioFrame::OnTransferMemory() {
     const ScanStand before = ScanStandNow();
     OnPauseScanning();
     StopEngine();
+    // The transfer holds the radio: meanwhile the panel reads it as paused rather than scanning
+    // its last channel, and the engine takes up its own mode again afterwards.
+    auto held = std::make_unique<scan_engine>();
+    const bool holding = m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(held.get()) == 0;
+    if (holding) {
+        m_pRig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_FOLLOW);
+        if (m_pRadioView) m_pRadioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
+    }
     m_busy = 255;
     m_linkLostInTransfer = false;
     BeginWaitCursor();
     CRosterDoc* document = RadioDocument();
     const bool read = uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
+    if (holding && m_pRig->IsEngineOpenFor(this)) m_pRig->EngineCommand(ECMD_SET_MODE, held->mode);
     if (!read) {
         // Cancelled, stopped or not saved: the list is as it was, and so is the scan, unless the
         // radio was lost meanwhile: then the window tells the loss and waits for it.

@@ -501,6 +501,41 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
 
 // The progress box of the window's upload names the group file the upload fills, not the scan
 // list the window shows.
+// An upload from a window that was scanning: the transfer holds the radio, and the panel, while
+// the transfer asks what to read, no longer reads that it scans; afterwards the scan goes on.
+TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
+    const DWORD memories[] = {146520000, 0, 156800000};
+    ASSERT_NO_FATAL_FAILURE(WriteMemories(memories));
+    const std::unique_ptr<Group> sample = EmptyGroup(1);
+    for (std::size_t i = 0; i < 3; ++i) {
+        Chan* channel = FirstBankChannel(*sample, i);
+        channel->parm.frequency = 162400000 + DWORD(i) * 25000;
+        channel->parm.modulation = MOD_FM;
+        channel->parm.step = 5000;
+    }
+    const std::string listPath = WriteGroupList("Weather", *sample);
+    ASSERT_FALSE(listPath.empty());
+    CRadioFrame* frame = Open(vhf, nullptr, listPath);
+    ASSERT_NE(frame, nullptr);
+    CRadioView* view = frame->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000)) << "the first refresh";
+    ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
+    ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
+
+    std::string shownDuring;
+    WhenShown<CTransferMap>([&](CTransferMap& map) {
+        RunUntil([&] { return view->m_scanning == 0; }, 3000);
+        shownDuring = view->m_shownCaption.c_str();
+        map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+        map.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    EXPECT_NE(shownDuring, "Scanning...");
+    EXPECT_EQ(frame->m_busy, 0);
+    EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000)) << "it scans again afterwards";
+}
+
 TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
     const DWORD memory[] = {162550000};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
