@@ -385,6 +385,15 @@ BOOL CEZSearchView::ValidateRanges() {
                 parm.step = step;
                 changed();
             }
+        } else if (parm.step == 0) {
+            // A channelized range without a step would search nothing, and the search would
+            // start on an empty list: it takes the model's step.
+            scan_vfo_record defaults = parm;
+            m_pRadio->ParmDefault(defaults);
+            if (defaults.step != 0) {
+                parm.step = defaults.step;
+                changed();
+            }
         }
         if (m_pRadio->CheckRestrictions(parm) != 0) document->SetModifiedFlag(TRUE);
     }

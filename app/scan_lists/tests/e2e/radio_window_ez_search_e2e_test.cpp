@@ -372,6 +372,39 @@ TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
     EXPECT_EQ(emptyListBoxes(), 1u);
 }
 
+// A new list's rows have no edges and no step. The operator gives the first its edges and ticks
+// it: one press of Resume searches it (the channelized range takes the model's step), rather
+// than calling the list empty.
+TEST_F(EzSearchTest, OnePressSearchesARangeGivenOnlyItsEdges) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->m_strategy, 0) << "channelized, as a new window starts";
+    CRadioView* panel = frame->GetRadioView();
+    for (long row = 0; Range* range = RangeOf(view, row); ++row) {
+        range->parm.low_limit = 0;
+        range->parm.high_limit = 0;
+        range->parm.step = 0;
+        range->parm.lockout_counter = 255;
+    }
+    view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
+    ASSERT_TRUE(RunUntil([&] { return panel->m_scanning == 0; }, 10000));
+    dialogs.Clear();
+
+    ASSERT_TRUE(Edit(view, kEzStart, 0, "144"));
+    ASSERT_TRUE(Edit(view, kEzStop, 0, "148"));
+    CUGCell box;
+    view->Grid().GetCell(kEzSearch, 0, &box);
+    box.SetNumber(1);
+    view->Grid().SetCell(kEzSearch, 0, &box);
+    view->Grid().OnCellTypeNotify(0, kEzSearch, 0, 0, 0);
+    EXPECT_NE(RangeOf(view, 0)->parm.step, 0u);
+
+    frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(RunUntil([&] { return panel->m_scanning != 0; }, 10000)) << "it searches";
+    for (const DialogRecorder::Box& shown : dialogs.Boxes())
+        ADD_FAILURE() << shown.caption << ": " << shown.text;
+}
+
 TEST_F(EzSearchTest, AListOfChannelsAndGroupsBecomesRangesAndIsKeptAsItWas) {
     CScanApp* app = CScanApp::GetScanApp();
     const std::string groupPath = WriteLocalGroup("Local.qwg");
