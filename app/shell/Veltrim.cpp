@@ -240,7 +240,7 @@ void CVeltrimApp::LoadProfileFile() {
     // appeared meanwhile is never replaced, and no link someone else could have put on the way
     // is followed. Private from the start, like every later write of it.
     std::string text;
-    if (ReadWholeFile(sample, text)) WriteNewFileAtomically(path, text, 0600);
+    if (ReadWholeFile(sample, text, kConfigurationFileLimit)) WriteNewFileAtomically(path, text, 0600);
 }
 
 BOOL CVeltrimApp::ProcessSwitches() {
@@ -514,7 +514,9 @@ BOOL CVeltrimApp::InitInstance() {
     TraceStep(kTraceSource, __LINE__);
     RegisterDocTemplates();
     SetupDatabaseFormats();
-    ReadToolsFile(UserConfigFolder() + "/" + kToolsFileName);
+    // No folder for the user's settings (refused, or none could be made): no tools file to read.
+    if (const std::string settingsFolder = UserConfigFolder(); !settingsFolder.empty())
+        ReadToolsFile(settingsFolder + "/" + kToolsFileName);
 
     TraceStep(kTraceSource, __LINE__);
     CreateRigs();

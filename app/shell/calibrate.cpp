@@ -130,7 +130,15 @@ void Rig::LoadCalibration() {
     if (radio) radio->capabilities &= ~RADIO_CAP_CALIBRATION_TABLE;
     const std::string path = CalibrationPath();
     std::string text;
-    if (!ReadWholeFile(path, text)) return; // never calibrated
+    // A table is 256 short lines: a file many times that size is not one.
+    constexpr size_t kCalibrationFileLimit = 64 * 1024;
+    if (!ReadWholeFile(path, text, kCalibrationFileLimit)) {
+        if (errno != EFBIG) return; // never calibrated
+        CScanApp::GetScanApp()->ErrorMessage(
+            path.c_str(), "The calibration file is too large to be a calibration.", CCalibrate::kTraceSource,
+            __LINE__, kInvalidFileStatus, MB_ICONERROR);
+        return;
+    }
 
     CalibrationTable table{};
     int lines = 0;

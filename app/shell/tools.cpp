@@ -2,15 +2,19 @@
 
 #include "shell/tools.h"
 
+#include "win/atomic_file.h"
+#include "win/configured_program.h"
 #include "win/dialogs.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 IMPLEMENT_DYNCREATE(CControlTools, CXTPControlButton)
 
@@ -189,14 +193,20 @@ std::optional<std::vector<CToolRec>> LoadTools(const std::string& stored, std::s
 
 void ReadToolsFile(const std::string& path) {
     ToolList().clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.exists()) return;
-    std::string error = "it cannot be read";
+    if (path.empty()) return;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return;
+    std::string error;
     std::optional<std::vector<CToolRec>> tools;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        tools = LoadTools(std::string(bytes.constData(), size_t(bytes.size())), &error);
-    }
+    std::string bytes;
+    // Each tool names a program the buttons start with the user's rights: a file anybody else
+    // could have written or put there is not used.
+    if (std::string why = ConfigurationFileRefusal(path); !why.empty())
+        error = why;
+    else if (!ReadWholeFile(path, bytes, kToolsFileLimit))
+        error = errno == EFBIG ? "it is larger than the 1 MB a tools file may be" : std::strerror(errno);
+    else
+        tools = LoadTools(bytes, &error);
     if (!tools) {
         const std::string text = "The tools file \"" + path + "\" is not usable: " + error + ".";
         MessageBoxA(0, text.c_str(), "External Tools", MB_OK | MB_ICONWARNING);

@@ -11,6 +11,7 @@
 #include "mfc/object.h"
 #include "toolkit/tool_bar.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@
 
 inline constexpr UINT ID_TOOL_BUTTON = 29375;
 inline constexpr const char* kToolsFileName = "Tools.dat";
+// A list of tools is a few hundred bytes a tool: a larger file is not one.
+inline constexpr std::size_t kToolsFileLimit = std::size_t(1) << 20;
 
 class CToolRec : public CObject {
 public:
@@ -42,7 +45,8 @@ std::string StoreTools(const std::vector<CToolRec>& tools);
 // count, or carries bytes after the last record.
 std::optional<std::vector<CToolRec>> LoadTools(const std::string& stored, std::string* error = nullptr);
 // Reads the tools file of the user's configuration folder into the list. A missing file leaves
-// the list empty; a bad one also leaves it empty and is reported with a message box.
+// the list empty; a bad one, one larger than kToolsFileLimit or one somebody else could have
+// written also leaves it empty and is reported with a message box.
 void ReadToolsFile(const std::string& path);
 
 // How a tool starts: a program, with its parameters split into arguments, in its folder; or a

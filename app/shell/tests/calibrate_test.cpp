@@ -83,6 +83,19 @@ TEST_F(CalibrateTest, TheFileLoadsWhenWholeAndInOrderAndNamesTheFirstBadLineOthe
     }
 }
 
+// A file of a gigabyte (sparse: nothing is written) is refused by its size, not read.
+TEST_F(CalibrateTest, AFileFarLargerThanATableIsRefusedUnread) {
+    WriteCal("R8500", Lines(256));
+    std::filesystem::resize_file(CalPath("R8500"), std::uintmax_t(1) << 30);
+    Rig rig("R8500", 1, Radio::CreateRadio(1));
+    EXPECT_EQ(rig.calibrated, 0);
+    EXPECT_EQ(rig.radio->capabilities & RADIO_CAP_CALIBRATION_TABLE, 0u);
+    const auto shown = boxes_.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, CalPath("R8500"));
+    EXPECT_NE(shown[0].text.find("too large"), std::string::npos) << shown[0].text;
+}
+
 TEST_F(CalibrateTest, AMissingFileLeavesTheRadioUncalibratedSilentlyAndASelfCalibratingRadioNeedsNone) {
     Rig missing("R8500", 1, Radio::CreateRadio(1));
     EXPECT_EQ(missing.calibrated, 0);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,31 @@ TEST_F(ToolsFileTest, ABadFileIsReportedAndLeavesTheListEmpty) {
     ReadToolsFile(path);
     EXPECT_EQ(ToolList().size(), 2u);
     ToolList().clear();
+}
+
+// Each tool names a program its button starts: a list anybody else could have written is not
+// used, and a file far larger than any list is refused unread.
+TEST_F(ToolsFileTest, AFileOthersMayWriteOrFarTooLargeIsNotUsed) {
+    const std::string path = home_.ConfigPath(kToolsFileName);
+    const std::string good = StoreTools({Tool("A", "/bin/a")});
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(good.data(), qint64(good.size()));
+    file.close();
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    DialogRecorder dialogs;
+    ReadToolsFile(path);
+    EXPECT_TRUE(ToolList().empty());
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_NE(dialogs.Boxes()[0].text.find("other users"), std::string::npos) << dialogs.Boxes()[0].text;
+
+    std::filesystem::permissions(path, std::filesystem::perms(0600));
+    std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    dialogs.Clear();
+    ReadToolsFile(path);
+    EXPECT_TRUE(ToolList().empty());
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    EXPECT_NE(dialogs.Boxes()[0].text.find("larger than"), std::string::npos) << dialogs.Boxes()[0].text;
 }
 
 class ToolsControlTest : public TemporaryHomeTest {
