@@ -26,6 +26,9 @@
 
 namespace {
 
+// What the tests read back is small: the bound only keeps a fault from reading without end.
+constexpr size_t kTestReadLimit = size_t(64) << 20;
+
 // The writes of the profile, counted as the atomic writer starts each one's temporary file
 // beside it.
 std::string counted_profile;
@@ -201,7 +204,7 @@ TEST_F(ProfileWritesTest, AProfileWhoseFolderWasRemovedIsWrittenWholeInItAgain) 
     for (const auto& box : dialogs_.Boxes())
         EXPECT_EQ(box.text.find(Profile()), std::string::npos) << box.text;
     std::string written;
-    ASSERT_TRUE(ReadWholeFile(Profile(), written));
+    ASSERT_TRUE(ReadWholeFile(Profile(), written, kTestReadLimit));
     EXPECT_NE(written.find("[MainWindow]"), std::string::npos) << written;
     EXPECT_NE(written.find("UseSimpleMode="), std::string::npos) << written;
 }

@@ -97,7 +97,7 @@ std::string SharedFolderRefusal(const WalkedPath& at, const struct stat& status)
 // threads creating files).
 mode_t CurrentUmask() {
     std::string status;
-    if (ReadWholeFile("/proc/self/status", status)) {
+    if (ReadWholeFile("/proc/self/status", status, 64 * 1024)) {
         const size_t at = status.find("\nUmask:");
         if (at != std::string::npos) return mode_t(std::strtoul(status.c_str() + at + 7, nullptr, 8)) & 0777;
     }

@@ -53,7 +53,7 @@ void SetTemporaryFileObserver(TemporaryFileObserver observer);
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
-bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size = SIZE_MAX);
+bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size);
 // Why the walk that reached `at` stopped short, in words for a message: the link refused and
 // why, the folder others may change that nothing is reached through, or the name that could not
 // be passed and the system's reason. "" when it did not stop.

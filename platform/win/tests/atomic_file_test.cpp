@@ -24,6 +24,9 @@ using namespace std::string_literals;
 
 namespace {
 
+// What the tests read back is small: the bound only keeps a fault from reading without end.
+constexpr size_t kTestReadLimit = size_t(64) << 20;
+
 class AtomicFile : public TemporaryHomeTest {
 protected:
     std::vector<std::string> Names() const {
@@ -47,17 +50,17 @@ TEST_F(AtomicFile, WritesReplacesAndReadsBackEveryByte) {
     const std::string first = "first\0with a NUL\r\n"s;
     ASSERT_TRUE(WriteFileAtomically(path, first));
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
     EXPECT_EQ(read, first);
 
     std::string big(300'000, 'x');
     big[123'456] = '\0';
     ASSERT_TRUE(WriteFileAtomically(path, big));
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
     EXPECT_EQ(read, big);
 
     ASSERT_TRUE(WriteFileAtomically(path, ""));
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
     EXPECT_EQ(read, "");
     EXPECT_EQ(Names(), std::vector<std::string>{"data.bin"}); // no temporary file left
 }
@@ -98,7 +101,7 @@ TEST_F(AtomicFile, AReadOnlyFileIsNotReplaced) {
         EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(LastAtomicWriteFailure(), "the file \"" + path + "\" is read-only");
         std::string read;
-        ASSERT_TRUE(ReadWholeFile(path, read));
+        ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
         EXPECT_EQ(read, "[Kept]\nA=1\n");
         EXPECT_EQ(Mode(path), mode);
         EXPECT_EQ(Names(), std::vector<std::string>{"Veltrim.ini"}); // no temporary left
@@ -142,11 +145,11 @@ TEST_F(AtomicFile, FailuresLeaveTargetAndFolderUntouched) {
         EXPECT_FALSE(WriteFileAtomically(c.path, "new")) << c.path;
         EXPECT_EQ(errno, c.error) << c.path;
         std::string read = "stale";
-        EXPECT_FALSE(ReadWholeFile(c.path, read)) << c.path;
+        EXPECT_FALSE(ReadWholeFile(c.path, read, kTestReadLimit)) << c.path;
         EXPECT_EQ(read, "") << c.path;
     }
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(file, read));
+    ASSERT_TRUE(ReadWholeFile(file, read, kTestReadLimit));
     EXPECT_EQ(read, "kept");
     std::vector<std::string> names = Names();
     std::sort(names.begin(), names.end());
@@ -209,7 +212,7 @@ TEST_F(AtomicFile, ALinkKeepsPointingAtTheFileThatReceivesTheChanges) {
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was not replaced by a regular file";
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(real, read));
+    ASSERT_TRUE(ReadWholeFile(real, read, kTestReadLimit));
     EXPECT_EQ(read, "two");
 }
 
@@ -224,7 +227,7 @@ TEST_F(AtomicFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(LastAtomicWriteFailure(), "the symbolic link \"" + link + "\" belongs to another user");
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(real, read));
+    ASSERT_TRUE(ReadWholeFile(real, read, kTestReadLimit));
     EXPECT_EQ(read, "one");
     ASSERT_EQ(lchown(link.c_str(), 0, gid_t(-1)), 0) << "root's links are followed";
     EXPECT_TRUE(WriteFileAtomically(link, "three"));
@@ -263,7 +266,7 @@ TEST_F(AtomicFile, AModeLimitHoldsForAFileSwappedInBehindALink) {
         ASSERT_EQ(stat(real.c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, geteuid()) << "the new file is the user's";
         std::string read;
-        ASSERT_TRUE(ReadWholeFile(link, read));
+        ASSERT_TRUE(ReadWholeFile(link, read, kTestReadLimit));
         EXPECT_EQ(read, "ours");
     }
     // A new file is held to the limit too, whatever mode it asks for.
@@ -379,7 +382,7 @@ TEST_F(AtomicFile, ALinkAtAFolderOnTheWayIsFollowedOnlyAsTheUsersOwn) {
             EXPECT_EQ(NamesIn(elsewhere), before) << "nothing made, moved or removed where the link leads";
             if (w.needsFile) {
                 std::string kept;
-                ASSERT_TRUE(ReadWholeFile(elsewhere + "/" + name, kept));
+                ASSERT_TRUE(ReadWholeFile(elsewhere + "/" + name, kept, kTestReadLimit));
                 EXPECT_EQ(kept, "the user's");
             }
         }
@@ -387,7 +390,7 @@ TEST_F(AtomicFile, ALinkAtAFolderOnTheWayIsFollowedOnlyAsTheUsersOwn) {
         EXPECT_NE(NamesIn(elsewhere), before) << "done where the user's own link leads";
     }
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(elsewhere + "/f1", read));
+    ASSERT_TRUE(ReadWholeFile(elsewhere + "/f1", read, kTestReadLimit));
     EXPECT_EQ(read, "ours");
     struct stat info {};
     ASSERT_EQ(lstat((mine + "/to").c_str(), &info), 0);
@@ -416,8 +419,8 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
         const std::string replaceFailure = LastAtomicWriteFailure();
         const bool made = WriteNewFileAtomically(readOnly ? path : fresh, large);
         std::string kept, leftFresh;
-        const bool oldThere = ReadWholeFile(path, kept);
-        const bool freshThere = ReadWholeFile(fresh, leftFresh);
+        const bool oldThere = ReadWholeFile(path, kept, kTestReadLimit);
+        const bool freshThere = ReadWholeFile(fresh, leftFresh, kTestReadLimit);
         const std::vector<std::string> names = NamesIn(folder);
         fault.undo(folder);
         EXPECT_FALSE(replaced);
@@ -437,7 +440,7 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
             EXPECT_TRUE(WriteFileAtomically(path, large)) << LastAtomicWriteFailure();
             EXPECT_TRUE(WriteNewFileAtomically(fresh, large)) << LastAtomicWriteFailure();
             for (const std::string& written : {path, fresh}) {
-                ASSERT_TRUE(ReadWholeFile(written, kept));
+                ASSERT_TRUE(ReadWholeFile(written, kept, kTestReadLimit));
                 EXPECT_EQ(kept, large);
             }
         }
@@ -472,7 +475,7 @@ TEST_F(AtomicFile, AnotherUsersFileInAStickyFolderIsNeverWritten) {
     EXPECT_FALSE(WriteFileAtomically(theirs, "the user's"));
     EXPECT_EQ(LastAtomicWriteFailure(), refusal);
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(theirs, read));
+    ASSERT_TRUE(ReadWholeFile(theirs, read, kTestReadLimit));
     EXPECT_EQ(read, "theirs\n");
     // The user's own file in the sticky folder is written as anywhere.
     const std::string mine = shared + "/mine.log";
@@ -490,7 +493,7 @@ TEST_F(AtomicFile, TruncatingOpensEmptyTheFile) {
     ASSERT_GE(fd, 0);
     close(fd);
     std::string read;
-    ASSERT_TRUE(ReadWholeFile(path, read));
+    ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
     EXPECT_EQ(read, "");
 }
 

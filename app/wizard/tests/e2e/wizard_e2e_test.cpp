@@ -29,6 +29,9 @@
 
 namespace {
 
+// What the tests read back is small: the bound only keeps a fault from reading without end.
+constexpr size_t kTestReadLimit = size_t(64) << 20;
+
 class WizardProgramTest : public RadioWindowTest {
 protected:
     void SetUp() override {
@@ -158,7 +161,7 @@ TEST_F(WizardProgramTest, ADamagedGroupIsNamedAndKeptBeforeTheExampleListReplace
     ASSERT_EQ(vhf->CreateEzSearchList(nullptr), 0);
     const std::string group = CScanApp::GetScanApp()->MakeDocPath(vhf->FileStem() + "_VHFSample.qwg");
     std::string whole;
-    ASSERT_TRUE(ReadWholeFile(group, whole));
+    ASSERT_TRUE(ReadWholeFile(group, whole, kTestReadLimit));
     const std::string damaged = whole.substr(0, whole.size() / 2);
     ASSERT_TRUE(WriteFileAtomically(group, damaged));
     for (const auto& old : std::filesystem::directory_iterator(std::filesystem::path(group).parent_path()))
@@ -185,7 +188,7 @@ TEST_F(WizardProgramTest, ADamagedGroupIsNamedAndKeptBeforeTheExampleListReplace
     EXPECT_NE(made.find("Set aside:\t" + CScanApp::GetScanApp()->RemoveDocPath(aside)), std::string::npos)
         << made;
     std::string kept;
-    ASSERT_TRUE(ReadWholeFile(aside, kept)) << "the damaged file is gone";
+    ASSERT_TRUE(ReadWholeFile(aside, kept, kTestReadLimit)) << "the damaged file is gone";
     EXPECT_TRUE(kept == damaged) << "the damaged file kept every byte";
     File fresh(group, FILE_MODE_READ);
     fresh.abandon();
