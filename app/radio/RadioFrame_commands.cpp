@@ -497,11 +497,16 @@ void CRadioFrame::OnTransferMemory() {
     CRosterDoc* document = RadioDocument();
     const bool read = uploadMemory(slot->m_object, m_pRig, document, *this);
     EndWaitCursor();
-    if (holding && m_pRig->IsEngineOpenFor(this)) m_pRig->EngineCommand(ECMD_SET_MODE, held->mode);
+    // Put back only where no new program follows: the engine queues the mode, and a new
+    // program's stop (a memory with nothing in it) must not be undone by it afterwards.
+    const auto takeUpOwnMode = [&] {
+        if (holding && m_pRig->IsEngineOpenFor(this)) m_pRig->EngineCommand(ECMD_SET_MODE, held->mode);
+    };
     if (!read) {
         // Cancelled, stopped or not saved: the list is as it was, and so is the scan, unless the
         // radio was lost meanwhile: then the window tells the loss and waits for it.
         m_busy = 0;
+        takeUpOwnMode();
         if (!LinkLostInTransfer()) RestoreScanStand(before);
         return;
     }
@@ -510,7 +515,10 @@ void CRadioFrame::OnTransferMemory() {
     m_busy = 0;
     m_stallTick = scan_timer_read();
     if (LinkLostInTransfer()) return;
-    if (!m_pRig->IsEngineOpenFor(this) || before == ScanStand::Other) return;
+    if (!m_pRig->IsEngineOpenFor(this) || before == ScanStand::Other) {
+        takeUpOwnMode();
+        return;
+    }
     // The engine's program is compiled again from the list the upload read: now for a window
     // that was scanning, at its next resume for one that was paused.
     m_stallFlag = 255;
