@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the program writes, makes, moves and removes files only through its safe writers
-# (platform/win/atomic_file.h and the walk of platform/win/path_walk.h): every call in app/,
+# (platform/win/file_kit.h and the walk of platform/win/path_walk.h): every call in app/,
 # platform/, engine/ and gpib_server/ that opens a file for writing or makes, moves, removes or
 # changes a file or folder by its path is counted per file and kind, and each count must be the
 # one cmake/file_writes_allowed.txt gives with its reason. A new such call fails the check until
@@ -137,7 +137,7 @@ while IFS=$'\t' read -r file kind count; do
   if [ -z "$want" ]; then
     printf '%s\n' "$found" | awk -F'\t' -v f="$file" -v k="$kind" '{split($1, a, ":")} a[1] == f && $2 == k' |
       while IFS=$'\t' read -r where what; do
-        echo "$where: $what writes outside the safe writers (platform/win/atomic_file.h); use them, or list it in $allowed with why"
+        echo "$where: $what writes outside the safe writers (platform/win/file_kit.h); use them, or list it in $allowed with why"
       done
     status=1
   elif [ "$count" -gt "$want" ]; then

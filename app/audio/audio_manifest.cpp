@@ -12,8 +12,8 @@
 #include "shell/directory_watcher.h"
 #include "shell/generic_report_view.h"
 #include "shell/resource.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/messages.h"
 
 #include <QDir>

@@ -22,8 +22,8 @@
 #include "mfc/file_dialog.h"
 #include "radio/RadioFrame.h"
 #include "shell/rig.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <cctype>

@@ -19,8 +19,8 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/resources.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 
 #include <QFontMetrics>

@@ -15,8 +15,8 @@
 #include "shell/Veltrim.h"
 #include "shell/glyphs.h"
 #include "shell/shell_module.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/formatted_text.h"
 
 #include <cctype>

@@ -21,8 +21,8 @@
 #include "mfc/resources.h"
 #include "transfer/Load.h"
 #include "transfer/transfer_dialogs.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <memory>
 

@@ -19,8 +19,8 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/print_info.h"
 #include "mfc/refusal.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <cerrno>

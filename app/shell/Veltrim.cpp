@@ -26,8 +26,8 @@
 #include "shell/skins.h"
 #include "shell/tools.h"
 #include "toolkit/theme.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/ini.h"
 #include "win/user_folders.h"
 

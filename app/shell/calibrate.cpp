@@ -12,8 +12,8 @@
 #include "engine/scan_api.h"
 #include "mfc/ddx.h"
 #include "mfc/refusal.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <cctype>

@@ -12,8 +12,8 @@
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/ini.h"
 
 #include <algorithm>

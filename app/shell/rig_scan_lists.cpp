@@ -13,7 +13,7 @@
 #include "dravik/object_record.h"
 #include "dravik/profile_objects.h"
 #include "dravik/scan_app.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <cstdio>
 #include <cstring>

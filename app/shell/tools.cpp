@@ -2,9 +2,9 @@
 
 #include "shell/tools.h"
 
-#include "win/atomic_file.h"
 #include "win/configured_program.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

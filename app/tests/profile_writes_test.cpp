@@ -9,8 +9,8 @@
 #include "testing/profile_faults.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <gtest/gtest.h>
 

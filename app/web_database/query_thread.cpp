@@ -5,7 +5,7 @@
 #include "web_database/answer_guard.h"
 #include "web_database/record_kinds.h"
 #include "web_database/web_service.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 #include "win/messages.h"
 #include "win/user_folders.h"
 

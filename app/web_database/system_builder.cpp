@@ -14,7 +14,7 @@
 #include "shell/Veltrim.h"
 #include "web_database/rr_search.h"
 #include "web_database/web_service.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 #include "win/user_folders.h"
 
 #include <QFont>

@@ -20,8 +20,8 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/doc_template.h"
 #include "mfc/refusal.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <cmath>

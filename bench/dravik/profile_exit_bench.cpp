@@ -7,7 +7,7 @@
 #include "dravik/scan_app_write_batch.h"
 #include "dravik/settings_text.h"
 #include "testing/temporary_home.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <benchmark/benchmark.h>
 

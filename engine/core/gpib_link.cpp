@@ -2,8 +2,8 @@
 
 #include "core/dispatcher.h"
 #include "gpib/gpib.h"
-#include "win/atomic_file.h"
 #include "win/dynamic_library.h"
+#include "win/file_kit.h"
 #include "win/local_pipe.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "core/trace.h"
 
 #include "core/engine_time.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "dravik/audio_file.h"
 #include "dravik/trimmed_text.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <atomic>

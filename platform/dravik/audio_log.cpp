@@ -3,9 +3,9 @@
 #include "dravik/mixer.h"
 #include "dravik/scan_app.h"
 #include "dravik/wave_tone_decoder.h"
-#include "win/atomic_file.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/messages.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "dravik/scan_app.h"
 #include "dravik/trimmed_text.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <shapefil.h>
 

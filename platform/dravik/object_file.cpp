@@ -1,7 +1,7 @@
 #include "dravik/object_file.h"
 
 #include "dravik/object_record.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <fcntl.h>
 #include <strings.h>

@@ -1,7 +1,7 @@
 #include "dravik/operator_notice.h"
 
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/messages.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Notices the operator reads once a run: what the program found wrong with its surroundings
-// (a folder others may change, told for every write the file kit of win/atomic_file.h makes; a
+// (a folder others may change, told for every write the file kit of win/file_kit.h makes; a
 // settings file that refuses its values), said when it is first
 // met and never again, however often the program meets it, unless the program forgets it. The
 // box waits for the event loop, outside any modal wait; without an application (headless) it is

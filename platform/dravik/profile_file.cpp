@@ -4,8 +4,8 @@
 #include "dravik/profile_notices.h"
 #include "dravik/profile_trust.h"
 
-#include "win/atomic_file.h"
 #include "win/configured_program.h"
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "dravik/protected_data.h"
 
 #include "dravik/problem_report.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 #include "win/user_folders.h"
 
 #include <QByteArray>

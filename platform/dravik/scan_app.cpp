@@ -4,8 +4,8 @@
 #include "dravik/operator_notice.h"
 #include "dravik/profile_store.h"
 
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/messages.h"
 #include "win/user_folders.h"
 

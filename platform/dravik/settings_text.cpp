@@ -1,6 +1,6 @@
 #include "dravik/settings_text.h"
 
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <QStringList>
 

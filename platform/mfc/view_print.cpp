@@ -7,8 +7,8 @@
 #include "mfc/view.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 
 #include <QAction>

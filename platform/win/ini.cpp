@@ -1,6 +1,6 @@
 #include "win/ini.h"
 
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <atomic>

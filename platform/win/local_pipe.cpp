@@ -1,6 +1,6 @@
 #include "win/local_pipe.h"
 
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 #include "win/user_folders.h"
 
 #include <cerrno>

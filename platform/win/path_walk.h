@@ -19,7 +19,7 @@
 
 #include <sys/types.h>
 
-// Where and why a walk stopped short; the caller words it (win/atomic_file.h's WalkRefusalWords).
+// Where and why a walk stopped short; the caller words it (win/file_kit.h's WalkRefusalWords).
 enum class WalkStop {
     kNone,
     kNoName,               // an empty path

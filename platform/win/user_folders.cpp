@@ -1,6 +1,6 @@
 #include "win/user_folders.h"
 
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 
 #include <cerrno>

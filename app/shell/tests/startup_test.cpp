@@ -25,8 +25,8 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/ini.h"
 
 #include <QApplication>

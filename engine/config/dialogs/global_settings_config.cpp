@@ -8,8 +8,8 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/ddx.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 #include "win/ini.h"
 
 #include <cstdio>

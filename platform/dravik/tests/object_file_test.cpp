@@ -7,8 +7,8 @@
 #include "testing/checkout_paths.h"
 #include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <QCoreApplication>
 

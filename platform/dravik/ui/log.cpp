@@ -8,9 +8,9 @@
 #include "mfc/file_dialog.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
-#include "win/atomic_file.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include "dravik/profile_objects.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
-#include "win/atomic_file.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <ctime>

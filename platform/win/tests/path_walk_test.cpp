@@ -1,6 +1,6 @@
 #include "win/path_walk.h"
 
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include "testing/temporary_home.h"
 

@@ -1,7 +1,7 @@
 #include "win/write_rule.h"
 
-#include "win/atomic_file.h"
 #include "win/configured_program.h"
+#include "win/file_kit.h"
 
 #include "testing/temporary_home.h"
 #include "testing/user_groups.h"

@@ -15,7 +15,7 @@
 #include "mfc/mdi.h"
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
-// The one way files are written, made, moved and removed. Every path is reached by the walk of
-// win/path_walk.h: a symbolic link anywhere on it (a folder's name or the file's own) is followed
-// only when it is the user's own in a folder closed to others, and the write then acts on the
-// folder the walk judged. Whole files go to a temporary file beside the target, flushed, then
-// renamed over it, so a crash never leaves half a file.
+// The file kit: the one way files are opened, read, written, made, moved and removed. Every path is reached
+// by the walk of win/path_walk.h: a symbolic link anywhere on it (a folder's name or the file's own) is
+// followed only when it is the user's own in a folder closed to others, and the write then acts on the folder
+// the walk judged. Whole files go to a temporary file beside the target, flushed, then renamed over it, so a
+// crash never leaves half a file.
 #pragma once
 
 #include "win/path_walk.h"

@@ -1,4 +1,4 @@
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include "win/write_rule.h"
 

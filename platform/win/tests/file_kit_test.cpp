@@ -1,4 +1,4 @@
-#include "win/atomic_file.h"
+#include "win/file_kit.h"
 
 #include "testing/profile_faults.h"
 #include "testing/temporary_home.h"
