@@ -84,6 +84,16 @@ int PdfPages(const QString& path) {
     return int(pdf.count("/Type /Page") - pdf.count("/Type /Pages"));
 }
 
+// A dialog still showing after a few seconds is turned down, so a print the code no longer
+// answers fails its test instead of waiting for ever; the watch ends with `owner`, its test's own.
+void RejectDialogsLeftShowing(QObject& owner) {
+    QTimer::singleShot(5000, &owner, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+}
+
 class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,11 +151,7 @@ TEST_F(PrintTest, CancelledPrintDialogPrintsNothing) {
     });
     // A watch of this test's own: it must not close a later test's dialog.
     QObject watch;
-    QTimer::singleShot(5000, &watch, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-    });
+    RejectDialogsLeftShowing(watch);
     Command(ID_FILE_PRINT);
     EXPECT_EQ(steps, std::vector<std::string>{"prepare"});
     EXPECT_FALSE(QFile::exists(job.file));
@@ -271,11 +277,7 @@ TEST_F(PrintTest, ThePreviewsPrintButtonPrintsAsFilePrintDoes) {
         });
         // Whatever else shows must not wait for ever.
         QObject watch;
-        QTimer::singleShot(5000, &watch, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                    dialog->reject();
-        });
+        RejectDialogsLeftShowing(watch);
         Command(ID_FILE_PRINT_PREVIEW);
         EXPECT_TRUE(Bytes(mine) == "the user's notes") << "the file the link leads to keeps its bytes";
         if (name == own) {
@@ -300,11 +302,7 @@ TEST_F(PrintTest, PreviewAsksTheViewForTheSamePages) {
     });
     // A watch of this test's own: it must not close a later test's dialog.
     QObject watch;
-    QTimer::singleShot(5000, &watch, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                dialog->reject();
-    });
+    RejectDialogsLeftShowing(watch);
     Command(ID_FILE_PRINT_PREVIEW);
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(steps.front(), "prepare");

@@ -150,6 +150,28 @@ protected:
         opened.roster->AddObject(opened.entry, 0);
     }
 
+    // The simulated receiver's window on a scan list "Weather" of three weather channels (their
+    // squelch is open), after its first refresh: null with the failure recorded when it did not open.
+    CRadioFrame* OpenOnWeatherChannels() {
+        const std::unique_ptr<Group> sample = EmptyGroup(1);
+        for (std::size_t i = 0; i < 3; ++i) {
+            Chan* channel = FirstBankChannel(*sample, i);
+            channel->parm.frequency = 162400000 + DWORD(i) * 25000;
+            channel->parm.modulation = MOD_FM;
+            channel->parm.step = 5000;
+        }
+        const std::string path = WriteGroupList("Weather", *sample);
+        EXPECT_FALSE(path.empty());
+        if (path.empty()) return nullptr;
+        CRadioFrame* frame = Open(vhf, nullptr, path);
+        EXPECT_NE(frame, nullptr);
+        if (frame == nullptr || frame->GetRadioView() == nullptr) return nullptr;
+        CRadioView* view = frame->GetRadioView();
+        const bool refreshed = RunUntil([&] { return view->m_lastScanMode == 7; }, 10000);
+        EXPECT_TRUE(refreshed) << "the first refresh";
+        return refreshed ? frame : nullptr;
+    }
+
     std::unique_ptr<Rig> scannerRig;
     std::string groupPath;
 };
@@ -418,20 +440,9 @@ TEST_F(RadioWindowUploadTest, AnUploadThatBringsNothingWritesNothing) {
 TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverTheOldChannels) {
     const DWORD nothing[] = {0, 0, 0};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(nothing));
-    const std::unique_ptr<Group> sample = EmptyGroup(1);
-    for (std::size_t i = 0; i < 3; ++i) {
-        Chan* channel = FirstBankChannel(*sample, i);
-        channel->parm.frequency = 162400000 + DWORD(i) * 25000;
-        channel->parm.modulation = MOD_FM;
-        channel->parm.step = 5000;
-    }
-    const std::string listPath = WriteGroupList("Weather", *sample);
-    ASSERT_FALSE(listPath.empty());
-    CRadioFrame* frame = Open(vhf, nullptr, listPath);
+    CRadioFrame* frame = OpenOnWeatherChannels();
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000)) << "the first refresh";
     const auto upload = [&] {
         AnswerTransferMap(3);
         frame->SendMessage(WM_COMMAND, 28550, 0);
@@ -499,33 +510,20 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     EXPECT_FALSE(frame->RadioDocument()->IsModified());
 }
 
-// The progress box of the window's upload names the group file the upload fills, not the scan
-// list the window shows.
 // An upload from a window that was scanning: the transfer holds the radio, and the panel, while
 // the transfer asks what to read, no longer reads that it scans; afterwards the scan goes on.
 TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
     const DWORD memories[] = {146520000, 0, 156800000};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(memories));
-    const std::unique_ptr<Group> sample = EmptyGroup(1);
-    for (std::size_t i = 0; i < 3; ++i) {
-        Chan* channel = FirstBankChannel(*sample, i);
-        channel->parm.frequency = 162400000 + DWORD(i) * 25000;
-        channel->parm.modulation = MOD_FM;
-        channel->parm.step = 5000;
-    }
-    const std::string listPath = WriteGroupList("Weather", *sample);
-    ASSERT_FALSE(listPath.empty());
-    CRadioFrame* frame = Open(vhf, nullptr, listPath);
+    CRadioFrame* frame = OpenOnWeatherChannels();
     ASSERT_NE(frame, nullptr);
     CRadioView* view = frame->GetRadioView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return view->m_lastScanMode == 7; }, 10000)) << "the first refresh";
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
 
     std::string shownDuring;
     WhenShown<CTransferMap>([&](CTransferMap& map) {
-        RunUntil([&] { return view->m_scanning == 0; }, 3000);
+        EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 0; }, 10000)) << "paused for the transfer";
         shownDuring = view->m_shownCaption.c_str();
         map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
         map.OnOK();
@@ -536,6 +534,8 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
     EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000)) << "it scans again afterwards";
 }
 
+// The progress box of the window's upload names the group file the upload fills, not the scan
+// list the window shows.
 TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
     const DWORD memory[] = {162550000};
     ASSERT_NO_FATAL_FAILURE(WriteMemories(memory));
