@@ -433,8 +433,10 @@ CRadioFrame::ScanStand CRadioFrame::ScanStandNow() {
         if (queued.op == ECMD_SET_MODE) paused = queued.arg == kPausedMode;
         if (queued.op == ECMD_RESUME) paused = false;
     }
-    // A window tuning its VFO by hand has paused its scan, though the engine may not show it yet.
-    if (paused || (m_pRadioView && m_pRadioView->m_vfoMode)) return ScanStand::Paused;
+    // A window tuning its VFO by hand has paused its scan, though the engine may not show it yet;
+    // one whose engine scanned again during the tuning hold-off takes up the scan when it ends.
+    const bool tuningByHand = m_pRadioView && m_pRadioView->m_vfoMode && !m_pRadioView->m_scanHeldOff;
+    if (paused || tuningByHand) return ScanStand::Paused;
     return ScanStand::Scanning;
 }
 

@@ -470,6 +470,12 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
     ASSERT_TRUE(RunUntil(squelchShown, 10000));
+    // The view may still hold its VFO off from the paused window's last poll, which saw the radio
+    // elsewhere: the engine scans, and the view takes up the scan when the hold-off ends. The
+    // window counts as scanning all the same.
+    view->m_vfoMode = 0xFF;
+    view->StartResumeTimer();
+    view->m_scanHeldOff = true;
     upload();
     EXPECT_EQ(Status(vhf).mode, SCAN_MODE_IDLE) << "stopped, not scanning channels the list no longer holds";
     EXPECT_TRUE(
