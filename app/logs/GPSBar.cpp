@@ -3,6 +3,7 @@
 #include "logs/GPSBar.h"
 
 #include "shell/Veltrim.h"
+#include "shell/device_port_refusal.h"
 
 #include "dravik/history_events.h"
 #include "dravik/position_time_format.h"
@@ -16,6 +17,8 @@
 #include "win/ini.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +43,8 @@ END_EVENTSINK_MAP()
 namespace {
 
 constexpr const char* kSettings = "Settings";
+// The configuration's section of the receiver, the device Engine opens.
+constexpr const char* kGpsDeviceSection = "GPS";
 constexpr BYTE kGpsReceiverType = 24;
 
 // A handle the engine gives a device; anything else it answers is an error status.
@@ -189,6 +194,31 @@ UINT CGPSBar::RetryAfter(uint32_t status) {
     return absent ? NextAbsentRetry() : kRetryMs;
 }
 
+void CGPSBar::TellPortRefusal(uint32_t status) {
+    // A port refused before a byte went out (its path is no serial device, or the port map is
+    // not trusted) is a mistake in the configuration to mend, not a receiver to plug in: the
+    // operator reads the port's name and path once, not at every retry, and again only after
+    // the port opened or failed otherwise in between.
+    const bool osError = (status & 0xF000) == SCAN_E_OS_ERROR_BASE;
+    const std::string refused = osError ? DevicePortRefusal(kGpsDeviceSection) : std::string();
+    if (refused == m_refusalTold) return;
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    QWidget* mainWidget = main ? main->GetWidget() : nullptr;
+    auto* statusBar =
+        mainWidget ? mainWidget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const auto line = [](const std::string& refusal) {
+        return "GPS: " + refusal.substr(0, refusal.find('\n'));
+    };
+    // The line told goes once the refusal is over, unless something else was shown since.
+    if (!m_refusalTold.empty() && statusBar &&
+        statusBar->currentMessage() == QString::fromLocal8Bit(line(m_refusalTold).c_str()))
+        main->SetMessageText("");
+    m_refusalTold = refused;
+    if (refused.empty()) return;
+    if (main) main->SetMessageText(line(refused).c_str());
+    MessageBox(("GPS: Engine Open\n\n" + refused).c_str(), "GPS", MB_OK | MB_ICONERROR);
+}
+
 LRESULT CGPSBar::OnLinkLost(WPARAM, LPARAM) {
     LoseDevice();
     return 0;
@@ -213,10 +243,12 @@ void CGPSBar::OnTimer(UINT_PTR id) {
     uint32_t result = 0;
     if (GpsPresent() && !m_gpsHandle) {
         KillTimer(kPollTimer);
-        result = m_openDevice ? m_openDevice("GPS") : scan_open_device("GPS", m_hWnd, 0);
+        result =
+            m_openDevice ? m_openDevice(kGpsDeviceSection) : scan_open_device(kGpsDeviceSection, m_hWnd, 0);
         // Any answer outside the handles' range is a failure, not only the classic few bits.
         m_gpsHandle = DeviceHandle(result) ? uint16_t(result) : 0;
         if (m_gpsHandle) m_absentRetryMs = kAbsentFirstRetryMs;
+        TellPortRefusal(m_gpsHandle ? 0 : result);
     }
     if (!m_gpsHandle) {
         ShowNoDevice();

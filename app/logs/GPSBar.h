@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 
 class CResourceModule;
 
@@ -107,8 +108,14 @@ private:
     UINT NextAbsentRetry();
     // Every segment of the clocks and numeric displays off (no receiver) or on again.
     void BlankDisplays(bool blank);
+    // After an open of the receiver that answered `status` (0 when it opened): a port Engine
+    // refused before writing to it is told in the main frame's status line and a box naming the
+    // port and its path, once; another answer ends the refusal told.
+    void TellPortRefusal(uint32_t status);
 
     UINT m_absentRetryMs = kAbsentFirstRetryMs;
+    // The port refusal last told ("" none): the same one is not told at every retry.
+    std::string m_refusalTold;
     CiCompassX m_compass;
     CiAnalogOutputX m_declinationCtrl;
     CiSlidingCompassX m_slidingCompass;

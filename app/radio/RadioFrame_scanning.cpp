@@ -7,7 +7,6 @@
 #include "radio/RadioFrame.h"
 
 #include "dravik/ui/object_doc.h"
-#include "engine/port_refusal.h"
 #include "engine/scan_api.h"
 #include "mfc/refusal.h"
 #include "radio/meas_engine.h"
@@ -15,11 +14,11 @@
 #include "radio/radioview.h"
 #include "radio/re_dial_wait.h"
 #include "shell/Veltrim.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "toolkit/tool_bar.h"
 #include "win/clock.h"
 #include "win/dialogs.h"
-#include "win/ini.h"
 
 #include <QStatusBar>
 #include <QWidget>
@@ -85,19 +84,6 @@ bool RadioNotAnswering(uint32_t status) {
     return (status & 0xF000) == SCAN_E_OS_ERROR_BASE || status == SCAN_E_OPEN_TIMEOUT ||
            status == SCAN_E_SECOND_OPEN_TIMEOUT || status == SCAN_E_NO_PORT ||
            status == SCAN_E_HOST_UNRESOLVED || status == kSocketConnectFailed;
-}
-
-// Why Engine refused the last open of the rig's serial port before writing to it, naming the
-// port and its path: a status line, a line break, the explanation. "" otherwise.
-std::string PortRefusal(const Rig& rig) {
-    const std::string file = CScanApp::GetScanApp()->ConfigurationFile();
-    char port[16] = {};
-    GetPrivateProfileStringA(rig.name.c_str(), "PortName", "", port, sizeof port, file.c_str());
-    if (!*port) return {};
-    std::string text(scan_port_refusal(port, nullptr, 0) + 1, '\0');
-    scan_port_refusal(port, text.data(), uint32_t(text.size()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
 }
 
 bool AttachedTo(const Rig& rig, const CWnd* window) {
@@ -291,7 +277,8 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
                 // A port refused before a byte went out (its path is no serial device, or the
                 // port map is not trusted) is told with the port's name and path: the operator
                 // has a mistake to mend, not a radio to switch on.
-                const std::string refused = RadioNotAnswering(status) ? PortRefusal(*rig) : std::string();
+                const std::string refused =
+                    RadioNotAnswering(status) ? DevicePortRefusal(rig->name) : std::string();
                 if (RadioNotAnswering(status)) {
                     m_notAnswering = true;
                     if (m_pRadioView)

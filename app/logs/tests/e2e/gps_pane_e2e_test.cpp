@@ -8,9 +8,12 @@
 #include "engine/scan_api.h"
 #include "mfc/tests/ui_environment.h"
 #include "radio/tests/e2e/serial_adapter.h"
+#include "testing/file_contents.h"
 #include "testing/nmea_talker.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
+#include "testing/ui/status_message.h"
+#include "win/dialogs.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,6 +24,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,8 +69,21 @@ protected:
         return std::string(text);
     }
 
+    // The pane in the frame, opening the receiver through Engine and counting its tries.
+    CGPSBar* CountingPane() {
+        auto* bar = new CGPSBar;
+        if (!bar->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 660, 220), &frame, 27403))
+            return nullptr;
+        bar->m_openDevice = [this, bar](const char* section) {
+            ++tries;
+            return scan_open_device(section, bar->m_hWnd, 0);
+        };
+        return bar;
+    }
+
     NmeaTalker talker;
     HostFrame frame;
+    int tries = 0;
 };
 
 TEST_F(GpsPaneEndToEnd, TheTalkersFixReachesThePaneAndTheEngine) {
@@ -117,13 +136,8 @@ TEST_F(GpsPaneEndToEnd, AReceiverPluggedBackIsOpenedWithinSecondsAndAnAbsentOneI
     });
     adapter.PlugIn();
     UsePort(adapter.Name());
-    auto* bar = new CGPSBar;
-    ASSERT_TRUE(bar->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 660, 220), &frame, 27403));
-    int tries = 0;
-    bar->m_openDevice = [&](const char* section) {
-        ++tries;
-        return scan_open_device(section, bar->m_hWnd, 0);
-    };
+    CGPSBar* bar = CountingPane();
+    ASSERT_NE(bar, nullptr);
     bar->OnInitialUpdate();
     ASSERT_TRUE(RunUntil([&] { return bar->m_gpsHandle != 0; }, 10000)) << "the receiver opens";
     ASSERT_TRUE(RunUntil([&] { return Text(bar, IDC_GPS_SPEED_UNIT) == "kmh"; }, 10000));
@@ -149,6 +163,74 @@ TEST_F(GpsPaneEndToEnd, AReceiverPluggedBackIsOpenedWithinSecondsAndAnAbsentOneI
         << "the returned receiver is not opened";
     ASSERT_TRUE(RunUntil([&] { return Text(bar, IDC_GPS_SPEED_UNIT) == "kmh"; }, 10000))
         << "its fix is shown";
+}
+
+// A mistyped path in the port map names a file of the user's, or the map lies in a configuration
+// other users could write: the pane writes nothing to the port and tells the operator, in the
+// main frame's status line and one box, the port's name and path. Its retries do not tell it
+// again; after the port failed otherwise or opened, a refusal is told anew.
+TEST_F(GpsPaneEndToEnd, ARefusedPortIsToldOnceByNameAndPathAndItsFileKeepsItsBytes) {
+    const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+    const std::string notes = home_.Root() + "/notes.txt";
+    const std::string kept = "Tuesday: call the club about the repeater.\n";
+    std::ofstream(notes, std::ios::binary) << kept;
+    const MainWindowShowingRefusals shown(frame);
+    CGPSBar* bar = CountingPane();
+    ASSERT_NE(bar, nullptr);
+    const auto mapTo = [&](const std::string& path, mode_t mode) {
+        UsePort(path);
+        ASSERT_EQ(::chmod(ini.c_str(), mode), 0);
+    };
+    // The open the pane's timer makes, at once.
+    const auto retry = [&] {
+        const int before = tries;
+        bar->OnTimer(CGPSBar::kPollTimer);
+        ASSERT_EQ(tries, before + 1) << "the pane tried the port";
+    };
+    const struct {
+        const char* what;
+        mode_t mode;
+        std::string told;
+    } cases[] = {
+        {"a file at the port's path", 0600, "COM7 is \"" + notes + "\", a file, not a serial port"},
+        {"a port map others could write", 0666,
+         "COM7 is not opened at \"" + notes + "\": the port map can be changed by other users"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogRecorder dialogs;
+        mapTo(notes, c.mode);
+        bar->Restart();
+        for (int i = 0; i < 3; ++i)
+            retry();
+        EXPECT_EQ(bar->m_gpsHandle, 0);
+        EXPECT_TRUE(FileContents(notes) == kept) << "the file keeps its bytes";
+        ASSERT_EQ(dialogs.Boxes().size(), 1u) << "told once, not at every retry";
+        const std::string box = dialogs.Boxes()[0].text;
+        EXPECT_EQ(dialogs.Boxes()[0].caption, "GPS");
+        EXPECT_NE(box.find(c.told), std::string::npos) << box;
+        EXPECT_EQ(MainStatusMessage(), "GPS: " + c.told);
+
+        // A port that is not there is another failure: the refusal told is over, and the same
+        // refusal after it is told again.
+        mapTo(home_.Root() + "/ttyUSB9", 0600);
+        retry();
+        EXPECT_EQ(MainStatusMessage(), "") << "the refusal's line stays after it";
+        mapTo(notes, c.mode);
+        retry();
+        retry();
+        EXPECT_EQ(dialogs.Boxes().size(), 2u);
+        EXPECT_EQ(MainStatusMessage(), "GPS: " + c.told);
+
+        // Mended in Configuration (which restarts the pane as it closes), the receiver is found
+        // without a word, and the refusal's line goes.
+        mapTo(talker.PortPath(), 0600);
+        bar->Restart();
+        ASSERT_TRUE(RunUntil([&] { return bar->m_gpsHandle != 0; }, 10000)) << "the mended port opens";
+        EXPECT_EQ(dialogs.Boxes().size(), 2u);
+        EXPECT_EQ(MainStatusMessage(), "");
+        EXPECT_TRUE(FileContents(notes) == kept);
+    }
 }
 
 } // namespace
