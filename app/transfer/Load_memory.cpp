@@ -527,7 +527,7 @@ int CMemoryLoader::TransferOptions(CWnd* parent, TransferPosition* position, Obj
                                    : family == ModelFamily::PRO2052 ? 20
                                                                     : m_bankSelect.m_bankCount;
         m_bankSelect.m_caption =
-            std::string("Transfer ") + (direction == TRANSFER_RADIO_TO_PC ? "Radio to PC" : "PC to Radio");
+            direction == TRANSFER_RADIO_TO_PC ? "Transfer Radio to PC" : "Transfer PC to Radio";
         if (m_bankSelect.DoModal() != IDOK) return -1;
     } else {
         // An upload replaces what the group holds, here as in the families programmed by keypad:
