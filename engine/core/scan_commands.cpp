@@ -254,6 +254,22 @@ WORD hold_id(scan_engine* engine, BYTE arg) {
     return SCAN_OK;
 }
 
+// A hit held where it is (the window's pause) goes on as the hit the radio is followed in, so
+// that it keeps its start and is logged where it was heard. One paused in its hang had its air
+// time counted when the signal dropped: it waits for its record there, or, with the signal
+// already back, goes on as a held hit whose air time counts from now.
+void carry_hit_into_follow(scan_engine* engine) {
+    const device* main = scan_main_device(engine);
+    if (main == nullptr) return;
+    if (engine->mode == SCAN_MODE_HIT) {
+        engine->follow_squelch = main->squelch_open;
+    } else if (engine->mode == SCAN_MODE_HANG) {
+        engine->follow_squelch = main->squelch_open;
+        engine->last_seen_tick = engine_tick_now();
+        engine->follow_faded = main->squelch_open == 0 ? SCAN_FLAG_ON : 0;
+    }
+}
+
 WORD scan_commands_execute(scan_engine* engine, engine_command_block* block) {
     scan_engine* joined = nullptr;
     switch (block->op) {
@@ -292,10 +308,10 @@ WORD scan_commands_execute(scan_engine* engine, engine_command_block* block) {
         return SCAN_OK;
     case ECMD_SET_MODE:
         engine->previous_mode = engine->mode;
-        // A hit held where it is (the window's pause) goes on as the hit the radio is followed
-        // in, so that it keeps its start and is logged where it was heard.
-        if (block->arg == SCAN_MODE_FOLLOW && engine->mode == SCAN_MODE_HIT)
-            if (const device* main = scan_main_device(engine)) engine->follow_squelch = main->squelch_open;
+        if (block->arg != engine->mode) {
+            engine->follow_faded = 0;
+            if (block->arg == SCAN_MODE_FOLLOW) carry_hit_into_follow(engine);
+        }
         engine->mode = block->arg;
         engine->next_delay = 0;
         engine->mode_notice = SCAN_FLAG_ON;

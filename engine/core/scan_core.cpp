@@ -375,6 +375,7 @@ DWORD scan_mode_step(scan_engine* engine, DWORD elapsed_ms, int slot_index) {
 
 void scan_step_complete(scan_engine* engine, scan_channel* channel, int next_mode) {
     if (engine->end_hit != 0) engine->hit_flags = engine->hit_flags | HIT_FLAG_ENDED_ON_REQUEST;
+    engine->follow_faded = 0; // only mode 7 keeps a faded hit waiting
     leave_mode(engine, channel, next_mode);
     if (device* main = scan_main_device(engine)) {
         main->sample_counter = 0;

@@ -563,7 +563,11 @@ bool scan_mode_follow(scan_step_args& args) {
         if (engine.follow_squelch != 0) {
             follow_close_hit(args);
             engine.follow_squelch = 0;
+        } else if (engine.follow_faded != 0) {
+            // Paused in its hang: its air time and end were kept when the signal dropped.
+            post_history(args);
         }
+        engine.follow_faded = 0;
         // The squelch read before the tune was the old frequency's; the radio's next reading
         // tells whether anything is heard on the new one, as a new hit.
         main.squelch_open = 0;
@@ -583,6 +587,7 @@ bool scan_mode_follow(scan_step_args& args) {
     if (main.squelch_open != engine.follow_squelch) {
         engine.mode_notice = SCAN_FLAG_ON;
         engine.follow_squelch = main.squelch_open;
+        engine.follow_faded = 0;
         if (main.squelch_open != 0)
             follow_restart_hit(engine);
         else

@@ -1,9 +1,11 @@
+#include "core/scan_commands.h"
 #include "core/scan_modes.h"
 #include "core/scan_select.h"
 #include "scan_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -562,6 +564,78 @@ TEST_F(ScanModesTest, ATuneAwayWhileFollowingLogsTheHitWhereItWasHeard) {
     EXPECT_EQ(ScanValue(history[0].frequency), kF1);
     EXPECT_EQ(ScanValue(history[0].max), 80);
     EXPECT_EQ(ScanValue(engine_->signal_obs), 0u) << "the quiet frequency starts with no readings";
+}
+
+// The window's pause (mode 7) taken at a point of a hit, then a tune away by hand and a resume: a
+// hit fading in its hang is logged once, where it was heard and as the engine kept it; a hit the
+// hang already logged, or none, adds nothing, and the frequency tuned to logs nothing.
+struct PauseAndTuneCase {
+    const char* when;
+    bool heard;     // a transmission on kF1 before the pause
+    bool hang_over; // its hang ran out, logging it, before the pause
+};
+
+TEST_F(ScanModesTest, APauseAndATuneAwayLogWhatWasHeardOnce) {
+    constexpr DWORD kTuned = 147000000;
+    const std::vector<PauseAndTuneCase> cases = {
+        {"a hit fading in its hang", true, false},
+        {"a hit already logged", true, true},
+        {"nothing heard", false, false},
+    };
+    for (const PauseAndTuneCase& test : cases) {
+        SCOPED_TRACE(test.when);
+        LoadList();
+        StartScanning();
+        std::vector<scan_history_record> logged;
+        DWORD air = 0;
+        std::uint64_t start = 0;
+        if (test.heard) {
+            driver_.Hear(Heard(kF1, true, 90));
+            ASSERT_TRUE(StepUntil(SCAN_MODE_HIT));
+            for (int i = 0; i < 40; ++i)
+                Step(20);
+            driver_.Silence(kF1);
+            Step(20);
+            ASSERT_EQ(Mode(), SCAN_MODE_HANG);
+            air = engine_->air_time;
+            start = engine_->hit_start_precise;
+            Step(100); // the end-of-hit delay runs
+            if (test.hang_over) {
+                ASSERT_TRUE(StepUntil(SCAN_MODE_DWELL, 40, 20));
+            }
+            ASSERT_EQ(Mode(), test.hang_over ? SCAN_MODE_DWELL : SCAN_MODE_HANG);
+            logged = History();
+            ASSERT_EQ(logged.size(), test.hang_over ? 1u : 0u);
+        }
+        engine_command_block pause{};
+        pause.op = ECMD_SET_MODE;
+        pause.arg = SCAN_MODE_FOLLOW;
+        ASSERT_EQ(engine_execute_command(engine_, &pause), SCAN_OK);
+        for (int i = 0; i < 4; ++i)
+            Step(50);
+        Device(1).current_vfo.frequency = kTuned; // the keypad's tune, off any channel
+        Device(1).current_vfo.channel_tag = 0;
+        for (int i = 0; i < 4; ++i)
+            Step(50);
+        ASSERT_EQ(CurrentFrequency(), kTuned);
+        engine_command_block resume{};
+        resume.op = ECMD_RESUME;
+        ASSERT_EQ(engine_execute_command(engine_, &resume), SCAN_OK);
+        Step(50);
+        ASSERT_NE(Mode(), SCAN_MODE_FOLLOW);
+
+        for (const scan_history_record& record : History())
+            logged.push_back(record);
+        ASSERT_EQ(logged.size(), test.heard ? 1u : 0u);
+        if (!test.heard) continue;
+        const scan_history_record& hit = logged[0];
+        EXPECT_EQ(ScanValue(hit.frequency), kF1);
+        EXPECT_EQ(ScanValue(hit.tag), 1);
+        EXPECT_EQ(ScanValue(hit.air_ms), air);
+        EXPECT_EQ(ScanValue(hit.start_precise), start);
+        EXPECT_EQ(ScanValue(hit.min), 90);
+        EXPECT_EQ(ScanValue(hit.max), 90);
+    }
 }
 
 // ---- A SEARCH engine ------------------------------------------------------------------------------

@@ -957,7 +957,7 @@ typedef struct scan_engine {
     uint8_t meas_stop;
     uint8_t period_close;
     uint8_t previous_mode;
-    uint8_t reserved_317;
+    uint8_t follow_faded; /* mode 7: 255 while the hit paused in its hang awaits its record */
     uint8_t end_hit;
     uint8_t mode_notice;
     uint8_t stay;
@@ -1370,6 +1370,7 @@ SCAN_ASSERT_OFFSET(scan_engine, hold, 313);
 SCAN_ASSERT_OFFSET(scan_engine, meas_stop, 314);
 SCAN_ASSERT_OFFSET(scan_engine, period_close, 315);
 SCAN_ASSERT_OFFSET(scan_engine, previous_mode, 316);
+SCAN_ASSERT_OFFSET(scan_engine, follow_faded, 317);
 SCAN_ASSERT_OFFSET(scan_engine, end_hit, 318);
 SCAN_ASSERT_OFFSET(scan_engine, mode_notice, 319);
 SCAN_ASSERT_OFFSET(scan_engine, stay, 320);
