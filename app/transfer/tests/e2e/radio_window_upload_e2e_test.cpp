@@ -469,13 +469,10 @@ TEST_F(RadioWindowUploadTest, AnUploadOfAnEmptyMemoryIsSavedAndNoScanGoesOnOverT
     };
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
+    // Until the view follows the engine (a hold-off from the paused window's last poll may keep
+    // its VFO a moment), the window is not yet the scanning one this case is about.
+    ASSERT_TRUE(RunUntil([&] { return view->m_vfoMode == 0; }, 10000));
     ASSERT_TRUE(RunUntil(squelchShown, 10000));
-    // The view may still hold its VFO off from the paused window's last poll, which saw the radio
-    // elsewhere: the engine scans, and the view takes up the scan when the hold-off ends. The
-    // window counts as scanning all the same.
-    view->m_vfoMode = 0xFF;
-    view->StartResumeTimer();
-    view->m_scanHeldOff = true;
     upload();
     EXPECT_EQ(Status(vhf).mode, SCAN_MODE_IDLE) << "stopped, not scanning channels the list no longer holds";
     EXPECT_TRUE(
@@ -527,17 +524,31 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
     ASSERT_EQ(Command(vhf, ECMD_SET_MODE, 1), 0u);
     ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000));
 
-    std::string shownDuring;
-    WhenShown<CTransferMap>([&](CTransferMap& map) {
-        EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 0; }, 10000)) << "paused for the transfer";
-        shownDuring = view->m_shownCaption.c_str();
-        map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
-        map.OnOK();
-    });
-    frame->SendMessage(WM_COMMAND, 28550, 0);
-    EXPECT_NE(shownDuring, "Scanning...");
-    EXPECT_EQ(frame->m_busy, 0);
-    EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000)) << "it scans again afterwards";
+    // The view follows its engine; then it holds its VFO off a moment (the operator tuned, or its
+    // poll saw the radio elsewhere) while the engine scans on, to take up the scan when the
+    // hold-off ends: the window scans, either way.
+    for (const bool heldOff : {false, true}) {
+        ASSERT_TRUE(RunUntil([&] { return view->m_vfoMode == 0; }, 10000)) << heldOff;
+        if (heldOff) {
+            view->m_vfoMode = 0xFF;
+            view->StartResumeTimer();
+            view->m_scanHeldOff = true;
+        }
+        std::string shownDuring;
+        WhenShown<CTransferMap>([&](CTransferMap& map) {
+            EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 0; }, 10000)) << "paused for the transfer";
+            shownDuring = view->m_shownCaption.c_str();
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+        frame->SendMessage(WM_COMMAND, 28550, 0);
+        // A hold-off keeps the panel's display as it was until it ends.
+        if (!heldOff) EXPECT_NE(shownDuring, "Scanning...");
+        EXPECT_EQ(frame->m_busy, 0) << heldOff;
+        EXPECT_NE(Status(vhf).mode, SCAN_MODE_FOLLOW) << heldOff << ": not left paused";
+        EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000))
+            << heldOff << ": it scans again afterwards";
+    }
 }
 
 // The progress box of the window's upload names the group file the upload fills, not the scan
