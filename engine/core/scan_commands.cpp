@@ -257,9 +257,11 @@ WORD hold_id(scan_engine* engine, BYTE arg) {
 // A hit held where it is (the window's pause) goes on as the hit the radio is followed in, so
 // that it keeps its start and is logged where it was heard. One paused in its hang had its air
 // time counted when the signal dropped: it waits for its record there, or, with the signal
-// already back, goes on as a held hit whose air time counts from now.
+// already back, goes on as a held hit whose air time counts from now. Paused anywhere else, no hit
+// is carried: a squelch found open starts one.
 void carry_hit_into_follow(scan_engine* engine) {
     const device* main = scan_main_device(engine);
+    engine->follow_squelch = 0;
     if (main == nullptr) return;
     if (engine->mode == SCAN_MODE_HIT) {
         engine->follow_squelch = main->squelch_open;

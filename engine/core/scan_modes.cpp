@@ -231,14 +231,33 @@ void follow_restart_hit(scan_engine& engine) {
     engine.acquire_precise = precise;
 }
 
-// The hit mode 7 follows ends with the squelch closing: its air time counted and logged.
-void follow_close_hit(scan_step_args& args) {
-    scan_engine& engine = scan_modes_engine_of(args);
+// The hit mode 7 follows goes off the air now: its air time counted and its end noted.
+void follow_count_air(scan_engine& engine) {
     engine.air_time = engine.air_time + (engine_tick_now() - engine.last_seen_tick);
     std::uint64_t precise = 0;
     engine_precise_time(&precise);
     engine.hit_end_precise = precise;
+}
+
+// The hit mode 7 follows ends with the squelch closing: its air time counted and logged.
+void follow_close_hit(scan_step_args& args) {
+    follow_count_air(scan_modes_engine_of(args));
     post_history(args);
+}
+
+// Mode 7 ended on request (the window's resume, a lock-out). Only a hit not logged yet is logged:
+// one still on the air, with the air time it had until now, or one paused in its hang, whose air
+// time was counted when its signal dropped. A hit its squelch already closed and logged, or a
+// quiet frequency, leaves no record. True when it ended.
+bool follow_end_on_request(scan_step_args& args) {
+    scan_engine& engine = scan_modes_engine_of(args);
+    if (engine.end_hit == 0) return false;
+    const bool on_air = engine.follow_squelch != 0;
+    const bool unlogged = on_air || engine.follow_faded != 0;
+    if (on_air) follow_count_air(engine);
+    engine.follow_squelch = 0;
+    scan_end_hit(args, unlogged);
+    return true;
 }
 
 void follow_forget_signal(scan_engine& engine) {
@@ -545,7 +564,7 @@ bool scan_mode_hang(scan_step_args& args) {
 
 bool scan_mode_follow(scan_step_args& args) {
     scan_engine& engine = scan_modes_engine_of(args);
-    if (end_on_request(args, true)) return false;
+    if (follow_end_on_request(args)) return false;
     if (engine.hold != 0) {
         engine.next_delay = SCAN_DELAY_NO_CHANNEL_MS;
         return false;

@@ -106,8 +106,10 @@ void EraseAll(CString& text, const char* piece) {
 
 // The connection of a loaded reader or device: "Radio#m" names list entry m - 1.
 BYTE ParseConnection(const CString& value) {
-    const size_t hash = value.find('#');
-    if (hash == CString::npos) return kNone;
+    // std::find rather than the string's own find, which GCC 12 inlines into a memchr whose
+    // bound it cannot prove and warns about.
+    const size_t hash = size_t(std::find(value.begin(), value.end(), '#') - value.begin());
+    if (hash == value.size()) return kNone;
     int m = 0;
     for (size_t i = hash + 1; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i) {
         m = m * 10 + (value[i] - '0');

@@ -638,6 +638,67 @@ TEST_F(ScanModesTest, APauseAndATuneAwayLogWhatWasHeardOnce) {
     }
 }
 
+// The window's pause (mode 7) and its resume with no tune between: a held hit is logged once,
+// whether its squelch closed during the pause or it was still on the air at the resume, with the
+// air time it was on the air; a pause on a quiet channel logs nothing.
+struct PauseAndResumeCase {
+    const char* when;
+    bool heard;        // a transmission on kF1 held when the pause comes
+    bool ends_in_hold; // its squelch closes during the pause
+};
+
+TEST_F(ScanModesTest, APauseAndAResumeLogWhatWasHeardOnce) {
+    const std::vector<PauseAndResumeCase> cases = {
+        {"a held hit that ends during the pause", true, true},
+        {"a held hit still on the air at the resume", true, false},
+        {"a quiet channel", false, false},
+    };
+    for (const PauseAndResumeCase& test : cases) {
+        SCOPED_TRACE(test.when);
+        LoadList();
+        StartScanning();
+        DWORD on_air_from = 0;
+        if (test.heard) {
+            driver_.Hear(Heard(kF1, true, 90));
+            ASSERT_TRUE(StepUntil(SCAN_MODE_HIT));
+            on_air_from = Tick();
+            for (int i = 0; i < 40; ++i) // longer than the shortest hit logged
+                Step(20);
+        }
+        engine_command_block pause{};
+        pause.op = ECMD_SET_MODE;
+        pause.arg = SCAN_MODE_FOLLOW;
+        ASSERT_EQ(engine_execute_command(engine_, &pause), SCAN_OK);
+        for (int i = 0; i < 4; ++i)
+            Step(50);
+        ASSERT_EQ(Mode(), SCAN_MODE_FOLLOW);
+        DWORD on_air_until = 0;
+        if (test.ends_in_hold) {
+            driver_.Silence(kF1);
+            Step(50);
+            on_air_until = Tick();
+            for (int i = 0; i < 3; ++i)
+                Step(50);
+        }
+        engine_command_block resume{};
+        resume.op = ECMD_RESUME;
+        ASSERT_EQ(engine_execute_command(engine_, &resume), SCAN_OK);
+        Step(50);
+        if (!test.ends_in_hold) on_air_until = Tick();
+        ASSERT_NE(Mode(), SCAN_MODE_FOLLOW);
+
+        const std::vector<scan_history_record> logged = History();
+        ASSERT_EQ(logged.size(), test.heard ? 1u : 0u);
+        if (!test.heard) continue;
+        const scan_history_record& hit = logged[0];
+        EXPECT_EQ(ScanValue(hit.frequency), kF1);
+        EXPECT_EQ(ScanValue(hit.tag), 1);
+        EXPECT_EQ(ScanValue(hit.air_ms), on_air_until - on_air_from);
+        EXPECT_EQ(ScanValue(hit.max), 90);
+        driver_.Silence(kF1);
+    }
+}
+
 // ---- A SEARCH engine ------------------------------------------------------------------------------
 
 TEST_F(ScanModesTest, ASearchEngineMarksItsHitsOpenAndClosed) {
