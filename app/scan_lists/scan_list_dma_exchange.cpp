@@ -374,7 +374,7 @@ void CScanListDMAView::OnTimer(UINT_PTR id) {
 void CScanListDMAView::ShowMissingSystemsLegend(bool show) {
     int row = -1;
     for (int i = 0; i < m_legend.GetItemCount(); ++i)
-        if (std::string(m_legend.GetItemText(i, 0)) == kMissingSystemsLegend) row = i;
+        if (std::strcmp(m_legend.GetItemText(i, 0).c_str(), kMissingSystemsLegend) == 0) row = i;
     if (show && row < 0)
         m_legend.InsertItem(m_legend.GetItemCount(), kMissingSystemsLegend, kImageMissingSystem);
     if (!show && row >= 0) m_legend.DeleteItem(row);
