@@ -75,6 +75,13 @@ protected:
     }
     DWORD CurrentFrequency() { return engine_->current.frequency; }
     int HistoryCount() { return int(History().size()); }
+    // A command as the window sends it (its pause is mode 7, its resume ECMD_RESUME).
+    WORD Execute(BYTE op, BYTE arg = 0) {
+        engine_command_block block{};
+        block.op = op;
+        block.arg = arg;
+        return engine_execute_command(engine_, &block);
+    }
 };
 
 // ---- Delays while a mode waits --------------------------------------------------------------------
@@ -607,10 +614,7 @@ TEST_F(ScanModesTest, APauseAndATuneAwayLogWhatWasHeardOnce) {
             logged = History();
             ASSERT_EQ(logged.size(), test.hang_over ? 1u : 0u);
         }
-        engine_command_block pause{};
-        pause.op = ECMD_SET_MODE;
-        pause.arg = SCAN_MODE_FOLLOW;
-        ASSERT_EQ(engine_execute_command(engine_, &pause), SCAN_OK);
+        ASSERT_EQ(Execute(ECMD_SET_MODE, SCAN_MODE_FOLLOW), SCAN_OK);
         for (int i = 0; i < 4; ++i)
             Step(50);
         Device(1).current_vfo.frequency = kTuned; // the keypad's tune, off any channel
@@ -618,9 +622,7 @@ TEST_F(ScanModesTest, APauseAndATuneAwayLogWhatWasHeardOnce) {
         for (int i = 0; i < 4; ++i)
             Step(50);
         ASSERT_EQ(CurrentFrequency(), kTuned);
-        engine_command_block resume{};
-        resume.op = ECMD_RESUME;
-        ASSERT_EQ(engine_execute_command(engine_, &resume), SCAN_OK);
+        ASSERT_EQ(Execute(ECMD_RESUME), SCAN_OK);
         Step(50);
         ASSERT_NE(Mode(), SCAN_MODE_FOLLOW);
 
@@ -665,10 +667,7 @@ TEST_F(ScanModesTest, APauseAndAResumeLogWhatWasHeardOnce) {
             for (int i = 0; i < 40; ++i) // longer than the shortest hit logged
                 Step(20);
         }
-        engine_command_block pause{};
-        pause.op = ECMD_SET_MODE;
-        pause.arg = SCAN_MODE_FOLLOW;
-        ASSERT_EQ(engine_execute_command(engine_, &pause), SCAN_OK);
+        ASSERT_EQ(Execute(ECMD_SET_MODE, SCAN_MODE_FOLLOW), SCAN_OK);
         for (int i = 0; i < 4; ++i)
             Step(50);
         ASSERT_EQ(Mode(), SCAN_MODE_FOLLOW);
@@ -680,9 +679,7 @@ TEST_F(ScanModesTest, APauseAndAResumeLogWhatWasHeardOnce) {
             for (int i = 0; i < 3; ++i)
                 Step(50);
         }
-        engine_command_block resume{};
-        resume.op = ECMD_RESUME;
-        ASSERT_EQ(engine_execute_command(engine_, &resume), SCAN_OK);
+        ASSERT_EQ(Execute(ECMD_RESUME), SCAN_OK);
         Step(50);
         if (!test.ends_in_hold) on_air_until = Tick();
         ASSERT_NE(Mode(), SCAN_MODE_FOLLOW);
