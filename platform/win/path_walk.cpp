@@ -47,14 +47,6 @@ bool CurrentFolder(std::string* folder) {
     return true;
 }
 
-// A folder the walk holds open, and how it judged it (once, when it first took a name from it).
-struct HeldFolder {
-    int fd = -1;
-    std::string path;
-    bool judged = false;
-    OpenToOthers open = OpenToOthers::kNo; // FolderOpenness's answer
-};
-
 } // namespace
 
 WalkedPath::~WalkedPath() {
@@ -87,6 +79,15 @@ std::string WalkedPath::Path() const {
 }
 
 class PathWalker {
+    // A folder the walk holds open, and how it judged it (once, when it first took a name from it).
+    // A member, not a file-local type: the class has linkage, and its fields' types must too.
+    struct HeldFolder {
+        int fd = -1;
+        std::string path;
+        bool judged = false;
+        OpenToOthers open = OpenToOthers::kNo; // FolderOpenness's answer
+    };
+
 public:
     PathWalker(WalkedPath* reached, unsigned flags, mode_t folderMode)
         : reached_(reached), flags_(flags), folderMode_(folderMode) {}

@@ -543,7 +543,9 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
         });
         frame->SendMessage(WM_COMMAND, 28550, 0);
         // A hold-off keeps the panel's display as it was until it ends.
-        if (!heldOff) EXPECT_NE(shownDuring, "Scanning...");
+        if (!heldOff) {
+            EXPECT_NE(shownDuring, "Scanning...");
+        }
         EXPECT_EQ(frame->m_busy, 0) << heldOff;
         EXPECT_NE(Status(vhf).mode, SCAN_MODE_FOLLOW) << heldOff << ": not left paused";
         EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000))
