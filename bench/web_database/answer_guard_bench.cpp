@@ -197,12 +197,10 @@ void BM_DecoderReadsAnAnswerOfTheMostNames(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoderReadsAnAnswerOfTheMostNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// An agency's 24 categories that each declare 20,000 subcategories and hold none, read by the
-// binding: with the categories' own array, as many items as an answer may hold, each of which the
-// binding's readers set aside a place for and look for.
-void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
-    const int categories = int((kMaxAnswerTotalElements - 200) / (kMaxAnswerElements + 1));
-    const std::string xml = AgencyAnswer(categories, std::to_string(kMaxAnswerElements), 0);
+// An answer the guard accepts, read by the binding into `Response` with `receive`, each run checked
+// whole by `whole`: its peak memory and what the decoder built for it.
+template <typename Response, typename Receive, typename Whole>
+void ReadAcceptedAnswer(benchmark::State& state, const std::string& xml, Receive receive, Whole whole) {
     AnswerScanner scanner;
     if (!scanner.Feed(xml.data(), xml.size())) {
         FailBench(state, "refused: " + scanner.Reason());
@@ -212,10 +210,8 @@ void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
     DecodingCost cost;
     for (auto _ : state) {
         BindingReading reading(xml);
-        ns1__getAgencyInfoResponse response;
-        if (reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)) != SOAP_OK ||
-            response.return_ == nullptr || response.return_->cats_ == nullptr ||
-            response.return_->cats_->__size != categories) {
+        Response response;
+        if (reading.Status(receive(reading.Context(), response)) != SOAP_OK || !whole(response)) {
             FailBench(state, "the binding did not read the whole answer: " + reading.Refusal());
             break;
         }
@@ -223,6 +219,23 @@ void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
     }
     CountPeakMemory(state, before);
     CountBuilt(state, cost);
+}
+
+// An agency's 24 categories that each declare 20,000 subcategories and hold none, read by the
+// binding: with the categories' own array, as many items as an answer may hold, each of which the
+// binding's readers set aside a place for and look for.
+void BM_BindingReadsTheLargestArraysTheGuardAccepts(benchmark::State& state) {
+    const int categories = int((kMaxAnswerTotalElements - 200) / (kMaxAnswerElements + 1));
+    const std::string xml = AgencyAnswer(categories, std::to_string(kMaxAnswerElements), 0);
+    ReadAcceptedAnswer<ns1__getAgencyInfoResponse>(
+        state, xml,
+        [](soap* context, ns1__getAgencyInfoResponse& response) {
+            return soap_recv_ns1__getAgencyInfo(context, response);
+        },
+        [categories](const ns1__getAgencyInfoResponse& response) {
+            return response.return_ != nullptr && response.return_->cats_ != nullptr &&
+                   response.return_->cats_->__size == categories;
+        });
     state.counters["declared"] = double(categories) * double(kMaxAnswerElements + 1);
 }
 BENCHMARK(BM_BindingReadsTheLargestArraysTheGuardAccepts)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -243,28 +256,17 @@ void BM_BindingReadsTheMostRecordsTheGuardAccepts(benchmark::State& state) {
     const int sites = int(kMaxAnswerElements);
     const int frequencies = int((kMaxAnswerTotalElements - 20) / kMaxAnswerElements) - 2;
     const std::string xml = SitesOfTheMostRecords(sites, frequencies);
-    AnswerScanner scanner;
-    if (!scanner.Feed(xml.data(), xml.size())) {
-        FailBench(state, "refused: " + scanner.Reason());
-        return;
-    }
-    const double before = ResetPeakMemory();
-    DecodingCost cost;
-    for (auto _ : state) {
-        BindingReading reading(xml);
-        ns1__getTrsSitesResponse response;
-        if (reading.Status(soap_recv_ns1__getTrsSites(reading.Context(), response)) != SOAP_OK ||
-            response.return_ == nullptr || response.return_->__size != sites ||
-            response.return_->__ptr[sites - 1] == nullptr ||
-            response.return_->__ptr[sites - 1]->siteFreqs == nullptr ||
-            response.return_->__ptr[sites - 1]->siteFreqs->__size != frequencies) {
-            FailBench(state, "the binding did not read the whole answer: " + reading.Refusal());
-            break;
-        }
-        cost = DecodingCostOf(reading.Context());
-    }
-    CountPeakMemory(state, before);
-    CountBuilt(state, cost);
+    ReadAcceptedAnswer<ns1__getTrsSitesResponse>(
+        state, xml,
+        [](soap* context, ns1__getTrsSitesResponse& response) {
+            return soap_recv_ns1__getTrsSites(context, response);
+        },
+        [sites, frequencies](const ns1__getTrsSitesResponse& response) {
+            return response.return_ != nullptr && response.return_->__size == sites &&
+                   response.return_->__ptr[sites - 1] != nullptr &&
+                   response.return_->__ptr[sites - 1]->siteFreqs != nullptr &&
+                   response.return_->__ptr[sites - 1]->siteFreqs->__size == frequencies;
+        });
     state.counters["records"] = double(sites) * (frequencies + 1);
     state.counters["budget_MB"] = double(kMaxAnswerBuiltBytes >> 20);
 }
