@@ -470,6 +470,8 @@ void CRadioFrame::OnClose() {
 void CRadioFrame::OnDestroy() {
     m_closing = 255;
     ScanAppWriteBatch settings;
+    // A hit still heard is logged while the window's logs are there to take it.
+    LogHeldHits();
     BeginWaitCursor();
     KillTimer(kRadioFrameTimer);
     CScanApp* app = CScanApp::GetScanApp();
@@ -511,6 +513,10 @@ void CRadioFrame::OnDestroy() {
     m_pRadioView = nullptr;
     DetachRigs();
     EndWaitCursor();
+}
+
+CView* CRadioFrame::EngineView() {
+    return m_pRadioView;
 }
 
 void CRadioFrame::StartScanLog() {

@@ -374,6 +374,8 @@ protected:
     // meanwhile, which the window then tells as it does while scanning.
     bool LinkLostInTransfer();
 
+    // The radio view reads the engines' queues, whichever tab is in front.
+    CView* EngineView() override;
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void InitialUpdateFrame(CDocument* doc, BOOL makeVisible) override;
     void ActivateFrame(int cmdShow = -1) override;

@@ -555,6 +555,9 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     if (m_busy) m_linkLostInTransfer = true;
     if (m_closing || !m_pRig || m_redialing || m_busy) return 0;
     m_redialing = true;
+    // The hit heard when the link went is logged before its engine goes; the wait's resume
+    // starts a new engine.
+    LogHeldHits();
     OnPauseScanning();
     m_stallFlag = 255;
     m_stallTick = 0;

@@ -10,9 +10,11 @@
 #include "mfc/view.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
+#include "win/clock.h"
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -23,6 +25,17 @@ constexpr UINT kFrameTimerMs = 1000;
 constexpr int kSettleCounter = 21;
 constexpr int kSettledBelow = 10;
 constexpr BYTE kScanModeScanning = 1;
+// The end of a held hit waits for the engine's next step, which a paused engine takes within a
+// second; a loaded machine is given far longer.
+constexpr DWORD kHitEndWaitMs = 5000;
+// An engine whose driver steps it (a scanner that scans by itself) logs its own hits.
+constexpr DWORD kEnginePassThrough = 0x4;
+
+bool HoldsAHit(const scan_engine& status) {
+    const bool hitMode =
+        status.mode == SCAN_MODE_HIT || status.mode == SCAN_MODE_HANG || status.mode == SCAN_MODE_FOLLOW;
+    return hitMode && (status.engine_flags & kEnginePassThrough) == 0;
+}
 // A tool tip holds at most 79 characters and its terminator.
 constexpr std::size_t kTipChars = 79;
 
@@ -55,18 +68,43 @@ void CDeviceFrame::StopEngine() {
         rig->EngineCommand(ECMD_PAUSE);
         rig->EngineCommand(ECMD_RESUME);
         // Wait for the engine to settle, draining its history and DTMF queues through the
-        // active view meanwhile so nothing it reports in these passes is lost.
+        // engine's view meanwhile so nothing it reports in these passes is lost.
         for (int counter = kSettleCounter;; --counter) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (CView* view = GetActiveView()) {
-                view->SendMessage(WM_SCAN_DTMF, 0, 0);
-                view->SendMessage(WM_SCAN_HISTORY, 0, 0);
-            }
+            DrainEngineQueues();
             scan_engine status{};
             rig->EngineStatus(&status);
             if (status.mode == kScanModeScanning && counter < kSettledBelow) break;
             if (counter == 0) break;
         }
+    }
+}
+
+void CDeviceFrame::LogHeldHits() {
+    for (Rig* rig : {m_pRig, m_pRig2}) {
+        if (!rig || !rig->IsEngineOpenFor(this)) continue;
+        auto status = std::make_unique<scan_engine>();
+        if (rig->EngineStatus(status.get()) != 0 || !HoldsAHit(*status)) continue;
+        // Held first, so that the engine stays where the hit ended; the resume ends the hit, and
+        // the engine's next step logs it when something was heard.
+        rig->EngineCommand(ECMD_PAUSE);
+        rig->EngineCommand(ECMD_RESUME);
+        const DWORD began = GetTickCount();
+        while (rig->EngineStatus(status.get()) == 0 && HoldsAHit(*status) &&
+               GetTickCount() - began < kHitEndWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DrainEngineQueues();
+}
+
+CView* CDeviceFrame::EngineView() {
+    return GetActiveView();
+}
+
+void CDeviceFrame::DrainEngineQueues() {
+    if (CView* view = EngineView()) {
+        view->SendMessage(WM_SCAN_DTMF, 0, 0);
+        view->SendMessage(WM_SCAN_HISTORY, 0, 0);
     }
 }
 

@@ -19,8 +19,12 @@ public:
     ~CDeviceFrame() override;
 
     // Pauses and resumes the engines this frame owns, then waits for each to settle while the
-    // active view drains the history and DTMF queues.
+    // engine's view drains the history and DTMF queues.
     virtual void StopEngine();
+    // Ends the hit each engine this frame owns still holds (on the air, held by a pause, fading
+    // in its hang) and logs it through the engine's view, before the engine goes: a hit that was
+    // heard is logged once, whatever ends it. The engines stay held where the hit ended.
+    void LogHeldHits();
     // Releases both rigs (WM_DESTROY).
     void DetachRigs();
 
@@ -32,6 +36,12 @@ public:
     BYTE m_busy = 0;          // 255 while the scan list is cleared or a memory transfer runs
 
 protected:
+    // The view that reads the engines' history and DTMF queues: the active one, unless the
+    // frame names its own.
+    virtual CView* EngineView();
+    // The engine's view takes what the engines queued.
+    void DrainEngineQueues();
+
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
     void OnTimer(UINT_PTR id);
