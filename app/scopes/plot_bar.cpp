@@ -9,6 +9,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/dialog_template.h"
+#include "mfc/refusal.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/plot_view.h"
 #include "shell/rig.h"
@@ -137,6 +138,16 @@ void CPlotBar::EdgeChanged(UINT id, uint32_t scan_vfo_record::*edge) {
     if (radio->ConvertFreq(PlotBarWindowText(GetDlgItem(int(id))).c_str(), &hz, kHz ? 'K' : 'M') != 0) return;
     scan_vfo_record& record = m_pPlotView->Record();
     if (hz == record.*edge) return;
+    // A start above the stop sweeps nothing: the range stays as it was, and so do the edits.
+    const bool isStart = edge == &scan_vfo_record::low_limit;
+    const uint32_t start = isStart ? hz : record.low_limit, stop = isStart ? record.high_limit : hz;
+    if (start > stop) {
+        const auto shown = [this](uint32_t value) { return m_pPlotView->FrequencyText(value); };
+        if (CWnd* edit = GetDlgItem(int(id))) edit->SetWindowText(shown(record.*edge).c_str());
+        ShowRefusal(isStart ? "Start refused: " + shown(hz) + " is above the Stop, " + shown(stop)
+                            : "Stop refused: " + shown(hz) + " is below the Start, " + shown(start));
+        return;
+    }
     record.*edge = hz;
     RangeChanged("");
     Restart();

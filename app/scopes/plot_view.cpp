@@ -226,7 +226,9 @@ bool CPlotView::LayoutBins() {
     if (window.Height() - client.Height() >= hScroll) client.bottom += hScroll;
     if (window.Width() - client.Width() >= vScroll) client.right += vScroll;
 
-    m_refused = count > kMaxPlotBins ? 255 : 0;
+    // A range that runs downwards (a document kept from elsewhere) sweeps nothing either.
+    const bool downwards = Stop() < Start();
+    m_refused = downwards || count > kMaxPlotBins ? 255 : 0;
     const unsigned shown = m_refused ? 1u : unsigned(count);
     const BarRow row = LayoutBarRow(client.Width(), shown, m_margin, m_frameWidth);
     m_barWidth = row.barWidth;
@@ -243,7 +245,9 @@ bool CPlotView::LayoutBins() {
     m_bins.clear();
     m_binCount = unsigned(std::min<uint64_t>(count, UINT32_MAX));
     if (m_refused) {
-        ShowRefusal(TooManyPointsReason(Start(), Stop()));
+        ShowRefusal(downwards ? "The Start, " + FrequencyText(Start()) + ", is above the Stop, " +
+                                    FrequencyText(Stop()) + ": nothing is swept"
+                              : TooManyPointsReason(Start(), Stop()));
     } else {
         m_bins.assign(m_binCount, PlotBin{});
     }
@@ -353,17 +357,29 @@ void CPlotView::DrawBar(CDC* dc, CBrush* brush, COLORREF above, unsigned index, 
     if (auto* pen = dynamic_cast<CPen*>(oldPen)) dc->SelectObject(pen);
 }
 
+std::string CPlotView::FrequencyText(uint32_t hz) const {
+    Radio* radio = TheRadio();
+    return radio ? TrimLeft(radio->FormatFreq(hz, m_hfInMHz)) : std::string();
+}
+
 std::string CPlotView::CaptionText() const {
     Radio* radio = TheRadio();
     if (!radio) return "";
-    std::string text = TrimLeft(radio->FormatFreq(Start(), m_hfInMHz)) + " to " +
-                       TrimLeft(radio->FormatFreq(Stop(), m_hfInMHz)) + " (";
+    std::string text = FrequencyText(Start()) + " to " + FrequencyText(Stop()) + " (";
     const char* mode = ModulationName(m_record.modulation % 16);
     text += mode ? mode : "";
     text += ' ';
-    const unsigned bandwidth = m_record.channel_number;
-    if (bandwidth < radio->filters.size())
-        text += TrimLeft(format_frequency(radio->filters[bandwidth].bandwidthHz));
+    // The radio's filter of the record's mode and filter code, else its first filter of that
+    // mode: the filter the sweep listens through, not a table entry picked by another field.
+    const auto fits = [&](const IFFilter& f, bool byCode) {
+        return (f.modulation == m_record.modulation || (byCode && f.modulation == kAnyModulation)) &&
+               (!byCode || f.filterCode == m_record.bandwidth);
+    };
+    const IFFilter* filter = nullptr;
+    for (const bool byCode : {true, false})
+        for (const IFFilter& f : radio->filters)
+            if (!filter && fits(f, byCode)) filter = &f;
+    if (filter) text += TrimLeft(format_frequency(filter->bandwidthHz));
     return text;
 }
 

@@ -92,6 +92,8 @@ public:
     CRect CaptionRect() const;
     // The caption's common start: "<start> to <stop> (<mode> <bandwidth>".
     std::string CaptionText() const;
+    // `hz` as the caption and the bar's edits show it: the radio's own form, no leading blanks.
+    std::string FrequencyText(uint32_t hz) const;
     Radio* TheRadio() const;
     CSweepDoc* SweepDocument() const;
     bool Refused() const { return m_refused != 0; }

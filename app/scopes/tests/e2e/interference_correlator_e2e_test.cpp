@@ -10,6 +10,7 @@
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
 namespace {
@@ -103,6 +104,75 @@ TEST_F(CorrelatorTest, BarsCountBusyStepsPerCompletedSweepOnlyWithTheSwitchOn) {
     EXPECT_EQ(view->m_completedSweeps, -1);
     EXPECT_EQ(view->m_bins[0].busy, 0u);
     EXPECT_EQ(view->m_switch, 255);
+}
+
+// A Start typed above the Stop, or a Stop below the Start, is refused with a word: the range,
+// its edits and what was counted stay as they were. A range kept that way in a file sweeps
+// nothing and says why.
+TEST_F(CorrelatorTest, AStartAboveTheStopIsRefusedAndTheRangeStays) {
+    CIntCorView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    const MainWindowShowingRefusals shown(*app.GetMainWnd());
+    Quiet(view, 4);
+    view->m_pBar->ToggleSource();
+    Pass(view, 4, [](uint32_t) { return true; });
+    CIntCorBar* bar = view->m_pBar;
+    const auto text = [&](UINT id) {
+        CString shownText;
+        bar->GetDlgItemText(int(id), shownText);
+        return std::string(shownText);
+    };
+    const struct {
+        UINT edit;
+        const char* typed;
+        const char* kept;
+        const char* told;
+    } cases[] = {
+        {kStartEdit, "150.0", "145.0000", "Start refused: 150.0000 is above the Stop, 145.1000"},
+        {kStopEdit, "140", "145.1000", "Stop refused: 140.0000 is below the Start, 145.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.Clear();
+        bar->GetDlgItem(int(c.edit))->SetWindowText(c.typed);
+        bar->SendMessage(WM_COMMAND, MAKEWPARAM(c.edit, EN_KILLFOCUS), 0);
+        EXPECT_EQ(MainStatusMessage(), c.told);
+        EXPECT_FALSE(dialogs.MessageBeeps().empty());
+        EXPECT_EQ(text(c.edit), c.kept) << "the edit is put back";
+        EXPECT_EQ(view->Start(), 145000000u);
+        EXPECT_EQ(view->Stop(), 145100000u);
+        EXPECT_FALSE(view->Refused());
+        EXPECT_EQ(view->m_bins.at(0).busy, 1u) << "nothing restarted";
+    }
+
+    dialogs.Clear();
+    PlotScopeTest::Quiet(view, 146000000, 145000000, 25000);
+    EXPECT_TRUE(view->Refused());
+    EXPECT_TRUE(view->m_bins.empty());
+    EXPECT_EQ(MainStatusMessage(), "The Start, 146.0000, is above the Stop, 145.0000: nothing is swept");
+}
+
+// The caption names the filter of the sweep's mode (the one of its filter code when the radio
+// has it), not a filter of the table picked by another field.
+TEST_F(CorrelatorTest, TheCaptionNamesTheFilterOfTheSweepsMode) {
+    CIntCorView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    Quiet(view, 4);
+    const struct {
+        BYTE modulation, filterCode;
+        const char* shown;
+    } cases[] = {
+        {MOD_FM, 0, "145.0000 to 145.1000 (FM 12.000 kHz"},
+        {MOD_AM, 3, "145.0000 to 145.1000 (AM 9.000 kHz"},
+        {MOD_AM, 4, "145.0000 to 145.1000 (AM 9.000 kHz"},
+        {MOD_AM_W, 4, "145.0000 to 145.1000 (AM-W 12.000 kHz"},
+    };
+    for (const auto& c : cases) {
+        view->Record().modulation = c.modulation;
+        view->Record().bandwidth = c.filterCode;
+        view->Record().channel_number = 0;
+        EXPECT_EQ(view->CaptionText(), c.shown);
+    }
 }
 
 // Tiled side by side, the window is narrower than its bar: the bar scrolls sideways, and its
