@@ -17,6 +17,7 @@
 #include "win/ini.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -79,6 +80,30 @@ CGPSBar::CGPSBar() : CEnhancedFormView(IDD_GPS_BAR) {
 
 CGPSBar::~CGPSBar() {
     CloseDevices();
+    if (!m_refusalTold.empty()) ShowStandingRefusal(MainStatusBar(), "");
+}
+
+QStatusBar* CGPSBar::MainStatusBar() {
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    QWidget* mainWidget = main ? main->GetWidget() : nullptr;
+    return mainWidget ? mainWidget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void CGPSBar::ShowStandingRefusal(QStatusBar* statusBar, const std::string& text) {
+    // A message in the status line lasts until the next menu prompt; the refusal stands until
+    // it is mended, so it is also kept beneath the messages, where it shows again after them.
+    if (!statusBar) return;
+    auto* standing = statusBar->findChild<QLabel*>(kStandingRefusalName, Qt::FindDirectChildrenOnly);
+    if (text.empty()) {
+        delete standing;
+        return;
+    }
+    if (!standing) {
+        standing = new QLabel(statusBar);
+        standing->setObjectName(kStandingRefusalName);
+        statusBar->addWidget(standing, 1);
+    }
+    standing->setText(QString::fromLocal8Bit(text.c_str()));
 }
 
 int CGPSBar::OnCreate(LPCREATESTRUCT cs) {
@@ -203,9 +228,7 @@ void CGPSBar::TellPortRefusal(uint32_t status) {
     const std::string refused = osError ? DevicePortRefusal(kGpsDeviceSection) : std::string();
     if (refused == m_refusalTold) return;
     auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    QWidget* mainWidget = main ? main->GetWidget() : nullptr;
-    auto* statusBar =
-        mainWidget ? mainWidget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QStatusBar* statusBar = MainStatusBar();
     const auto line = [](const std::string& refusal) {
         return "GPS: " + refusal.substr(0, refusal.find('\n'));
     };
@@ -214,6 +237,7 @@ void CGPSBar::TellPortRefusal(uint32_t status) {
         statusBar->currentMessage() == QString::fromLocal8Bit(line(m_refusalTold).c_str()))
         main->SetMessageText("");
     m_refusalTold = refused;
+    ShowStandingRefusal(statusBar, refused.empty() ? std::string() : line(refused));
     if (refused.empty()) return;
     if (main) main->SetMessageText(line(refused).c_str());
     MessageBox(("GPS: Engine Open\n\n" + refused).c_str(), "GPS", MB_OK | MB_ICONERROR);

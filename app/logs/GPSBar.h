@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+class QStatusBar;
+
 class CResourceModule;
 
 // Sent to the program's top-level windows after the PC clock was set.
@@ -112,6 +114,10 @@ private:
     // refused before writing to it is told in the main frame's status line and a box naming the
     // port and its path, once; another answer ends the refusal told.
     void TellPortRefusal(uint32_t status);
+    static QStatusBar* MainStatusBar();
+    // The refusal that stands in the status line beneath its passing messages ("" takes it away).
+    static void ShowStandingRefusal(QStatusBar* statusBar, const std::string& text);
+    static constexpr const char* kStandingRefusalName = "gpsPortRefusal";
 
     UINT m_absentRetryMs = kAbsentFirstRetryMs;
     // The port refusal last told ("" none): the same one is not told at every retry.

@@ -7,6 +7,7 @@
 #include "mfc/win_app.h"
 #include "mfc/wnd.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QWidget>
@@ -19,6 +20,22 @@ inline std::string MainStatusMessage() {
     QWidget* widget = frame ? frame->GetWidget() : nullptr;
     auto* bar = widget ? widget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return bar ? bar->currentMessage().toLocal8Bit().toStdString() : std::string();
+}
+
+// What the operator reads in that pane: the message, or while there is none, what stands beneath
+// the messages (a refusal that lasts until it is mended).
+inline std::string MainStatusLine() {
+    const std::string message = MainStatusMessage();
+    if (!message.empty()) return message;
+    CWnd* frame = AfxGetMainWnd();
+    QWidget* widget = frame ? frame->GetWidget() : nullptr;
+    auto* bar = widget ? widget->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    std::string standing;
+    if (bar)
+        for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!label->isHidden() && !label->text().isEmpty())
+                standing += label->text().toLocal8Bit().toStdString();
+    return standing;
 }
 
 // For as long as it lives, `frame` is the program's main window and has a status bar: a view

@@ -15,8 +15,10 @@
 #include "testing/ui/status_message.h"
 #include "win/dialogs.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,11 @@ TEST_F(GpsPaneEndToEnd, ARefusedPortIsToldOnceByNameAndPathAndItsFileKeepsItsByt
         UsePort(path);
         ASSERT_EQ(::chmod(ini.c_str(), mode), 0);
     };
+    // The pointer over a menu item with this prompt ("" off the menu), as Qt tells the window.
+    const auto hoverMenu = [&](const char* prompt) {
+        QStatusTipEvent tip{QString(prompt)};
+        QApplication::sendEvent(frame.GetWidget(), &tip);
+    };
     // The open the pane's timer makes, at once.
     const auto retry = [&] {
         const int before = tries;
@@ -210,12 +217,20 @@ TEST_F(GpsPaneEndToEnd, ARefusedPortIsToldOnceByNameAndPathAndItsFileKeepsItsByt
         EXPECT_EQ(dialogs.Boxes()[0].caption, "GPS");
         EXPECT_NE(box.find(c.told), std::string::npos) << box;
         EXPECT_EQ(MainStatusMessage(), "GPS: " + c.told);
+        // A menu's prompts take the status line while the pointer is over its items; the
+        // refusal shows again when they go, and at every retry that meets it.
+        hoverMenu("Opens an existing document");
+        EXPECT_EQ(MainStatusLine(), "Opens an existing document");
+        hoverMenu("");
+        EXPECT_EQ(MainStatusLine(), "GPS: " + c.told);
+        retry();
+        EXPECT_EQ(MainStatusLine(), "GPS: " + c.told);
 
         // A port that is not there is another failure: the refusal told is over, and the same
         // refusal after it is told again.
         mapTo(home_.Root() + "/ttyUSB9", 0600);
         retry();
-        EXPECT_EQ(MainStatusMessage(), "") << "the refusal's line stays after it";
+        EXPECT_EQ(MainStatusLine(), "") << "the refusal's line stays after it";
         mapTo(notes, c.mode);
         retry();
         retry();
@@ -228,7 +243,7 @@ TEST_F(GpsPaneEndToEnd, ARefusedPortIsToldOnceByNameAndPathAndItsFileKeepsItsByt
         bar->Restart();
         ASSERT_TRUE(RunUntil([&] { return bar->m_gpsHandle != 0; }, 10000)) << "the mended port opens";
         EXPECT_EQ(dialogs.Boxes().size(), 2u);
-        EXPECT_EQ(MainStatusMessage(), "");
+        EXPECT_EQ(MainStatusLine(), "");
         EXPECT_TRUE(FileContents(notes) == kept);
     }
 }
