@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -251,6 +252,7 @@ CMemoryLoader::QuietTries::~QuietTries() {
 
 void CMemoryLoader::QuietTries::Failed() {
     failed_ = true;
+    loader_.EndIfLinkLost(0);
     notice_->Show();
 }
 
@@ -284,6 +286,7 @@ int CMemoryLoader::SendCommand(const std::string& text, int line, CTransfer* dia
             const int result = SendPendingReported(line, dialog, false);
             if (Cancelled(dialog)) return 1;
             if (result == 0) break;
+            EndIfLinkLost(line);
             notice.Show();
             if (attempts++ > kFailuresBeforeAsking) {
                 if (AskRetryAfterError(CMemoryLoader::kTraceSource, line) == 0) return 0; // Ignore
@@ -322,6 +325,7 @@ int CMemoryLoader::SendLinesWithRetry(const std::string& text, CTransfer* dialog
                                    : SendPendingReported(kSendLinesSourceLine, dialog, false);
             if (result == 1) return 1;
             sent = result == 0;
+            if (!sent) EndIfLinkLost(kSendLinesSourceLine);
         }
         if (!sent) return 1;
     }
@@ -332,15 +336,41 @@ std::string CMemoryLoader::TransferredFile() const {
     return m_document ? std::string(m_document->GetPathName()) : std::string();
 }
 
-std::string CMemoryLoader::ErrorDetails(int line, const std::string& file, const std::string& sent) const {
-    CString intro = AfxLoadString(kTransferErrorString);
+namespace {
+
+std::string TransferErrorRef(int line, const std::string& file, const std::string& sent, const device& copy) {
     char details[1400];
     std::snprintf(details, sizeof details, "\n\n\tRef:\t%d\n\tFile:\t%s\n\tTX Data:\t%s\n\tRX Data:\t%s",
-                  line, file.c_str(), sent.c_str(), ReplyText(m_device).c_str());
-    return std::string(intro) + details;
+                  line, file.c_str(), sent.c_str(), ReplyText(copy).c_str());
+    return details;
+}
+
+} // namespace
+
+std::string CMemoryLoader::ErrorDetails(int line, const std::string& file, const std::string& sent) const {
+    CString intro = AfxLoadString(kTransferErrorString);
+    return std::string(intro) + TransferErrorRef(line, file, sent, m_device);
+}
+
+void CMemoryLoader::EndIfLinkLost(int line) {
+    if ((m_device.Flags & DEVICE_FLAG_CONNECTION_LOST) == 0) return;
+    m_failureReported = 255;
+    m_pending.clear();
+    if (std::exchange(m_linkLostTold, BYTE(255)) == 0) {
+        MessageBeep(MB_ICONINFORMATION);
+        const std::string name = RigName();
+        const std::string text = "The link to " + (name.empty() ? std::string("the radio") : name) +
+                                 " is lost (its cable was pulled or its port is gone): the transfer stops "
+                                 "here, and what it did not reach is left as it was." +
+                                 TransferErrorRef(line, TransferredFile(), m_lastSent, m_device);
+        MessageBoxA(m_parent ? m_parent->GetSafeHwnd() : 0, text.c_str(), "Data Transfer Error",
+                    MB_OK | MB_ICONERROR);
+    }
+    throw TransferAbort{};
 }
 
 void CMemoryLoader::ReportTransferError(const char* sourceFile, int line) {
+    EndIfLinkLost(line);
     m_failureReported = 255;
     MessageBeep(MB_ICONINFORMATION);
     const std::string text = ErrorDetails(line, sourceFile, m_lastSent);
@@ -350,6 +380,8 @@ void CMemoryLoader::ReportTransferError(const char* sourceFile, int line) {
 
 int CMemoryLoader::AskRetryAfterError(const char* sourceFile, int line) {
     (void)sourceFile;
+    // Neither Retry nor Ignore can reach a radio whose link is gone.
+    EndIfLinkLost(line);
     m_failureReported = 255;
     MessageBeep(MB_ICONINFORMATION);
     const std::string text = ErrorDetails(line, TransferredFile(), CommandTextOf(m_device));

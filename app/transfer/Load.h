@@ -208,6 +208,9 @@ public:
     int WriteBankBC785D(Bank* bank, Group* group, CTransfer* dialog);
     int ReadChannelBC785D(Chan* channel, CTransfer* dialog);
     int WriteChannelBC785D(Chan* channel, CTransfer* dialog);
+    // The channel's line of the progress box: its name, or without one what it holds (its
+    // frequency, "empty" for a slot with none), never the name of a channel before it.
+    std::string ChannelLineBC785D(const Chan& channel) const;
     int ReadIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, int slot);
     int WriteIdCodeBC785D(User* user, Bank* bank, CTransfer* dialog, int slot);
     // 0 = `title` is the highlighted menu row; 1 = it never showed, or cancelled.
@@ -466,6 +469,11 @@ private:
     std::string RigName() const;
     void ReportRefused(const char* operation, int line, WORD status);
     std::string ErrorDetails(int line, const std::string& file, const std::string& sent) const;
+    // When the device's link is lost (a pulled cable, a port gone), no try can reach the radio:
+    // says so once, naming the radio and the file, and ends the transfer (TransferAbort).
+    // Otherwise nothing.
+    void EndIfLinkLost(int line);
+    BYTE m_linkLostTold = 0;
     // SendPending, with the failure's box left to the caller when `report` is false (a
     // command that is tried again shows one box for all its tries).
     int SendPendingReported(int line, CTransfer* dialog, bool report);

@@ -111,6 +111,7 @@ int CMemoryLoader::ReadChannelBC785D(Chan* channel, CTransfer* dialog) {
         channel->reset();
         channel->m_name.clear();
         channel->parm.channel_number = ch;
+        Show(dialog, IDC_TRANSFER_FREQUENCY, ChannelLineBC785D(*channel));
         return 0;
     }
     channel->m_lockout = channel->parm.lockout_counter != 0 ? 255 : 0;
@@ -119,7 +120,7 @@ int CMemoryLoader::ReadChannelBC785D(Chan* channel, CTransfer* dialog) {
     // A blank slot of the scanner reads as "RID" and display codes, not as a name.
     const bool rid = std::strncmp(tag, "RID", 3) == 0 && BYTE(tag[3]) >= 0x8C && BYTE(tag[10]) >= 0x8D;
     channel->m_name = rid ? std::string() : AlphaTag(m_device);
-    Show(dialog, IDC_TRANSFER_FREQUENCY, channel->m_name);
+    Show(dialog, IDC_TRANSFER_FREQUENCY, ChannelLineBC785D(*channel));
     if (m_device.current_vfo.id.value != 0 && SendCommand("CS\r", __LINE__, dialog) != 0) return 1;
     channel->parm.id = m_device.current_vfo.id;
     if (SendCommand("RM\r", __LINE__, dialog) != 0) return 1;
@@ -135,13 +136,22 @@ int CMemoryLoader::ReadChannelBC785D(Chan* channel, CTransfer* dialog) {
     return 0;
 }
 
+std::string CMemoryLoader::ChannelLineBC785D(const Chan& channel) const {
+    // The scanner pads a tag with blanks: a tag of blanks alone is no name.
+    if (channel.m_name.find_first_not_of(' ') != std::string::npos) return channel.m_name;
+    if (!m_radio) return {};
+    std::string held = ChannelFrequencyText(*m_radio, channel.parm.frequency, m_hfInMHz);
+    held.erase(0, held.find_first_not_of(' '));
+    return held;
+}
+
 int CMemoryLoader::WriteChannelBC785D(Chan* channel, CTransfer* dialog) {
     const scan_vfo_record& parm = channel->parm;
     const bool cleared = m_memoryCleared != 0;
     if (cleared && parm.frequency == 0) return 0;
     const unsigned ch = parm.channel_number % 1000u;
     Show(dialog, IDC_TRANSFER_CHANNEL, Format("%u", unsigned(parm.channel_number)));
-    Show(dialog, IDC_TRANSFER_FREQUENCY, channel->m_name);
+    Show(dialog, IDC_TRANSFER_FREQUENCY, ChannelLineBC785D(*channel));
     DWORD hz = parm.frequency;
     if (hz != 0 && m_radio->NormalizeFreq(hz) != 0) return 0;
     const bool trunk = (parm.flags & kTrunkChannel) != 0;

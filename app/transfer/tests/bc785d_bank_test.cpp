@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -94,6 +95,52 @@ TEST_F(Bc785dBankTest, EmptyChannelsAreSkippedOnlyAfterAClearTheScannerAnswered)
         EXPECT_EQ(Sent("PM002 00000000"), !c.skipped) << "an empty channel after the clear";
         EXPECT_EQ(Count("LOF"), c.skipped ? 0u : 1u) << "a clear value after the clear sends no line";
     }
+}
+
+// The progress box's channel line follows each channel read or written: a named channel shows
+// its name, an unnamed one its frequency and an empty slot "empty", never the name of a channel
+// before it.
+TEST_F(Bc785dBankTest, TheChannelLineShowsEachChannelsOwnNameOrWhatItHolds) {
+    ASSERT_TRUE(dialog.Create(nullptr));
+    struct Memory {
+        WORD channel;
+        DWORD hz;
+        const char* tag;
+        const char* shown;
+    };
+    const Memory memories[] = {
+        {21, 154430000, "FIRE", "FIRE"},
+        {22, 0, "", "empty"},
+        {23, 155010000, "", "155.0100"},
+        {24, 0, "", "empty"},
+    };
+    const Memory* current = nullptr;
+    const auto before = radio.fill;
+    radio.fill = [&](device& record, const std::string& command, const std::string& reply) {
+        before(record, command, reply);
+        if (command.rfind("MA", 0) == 0) record.current_vfo.frequency = current->hz;
+        if (command.rfind("TA C", 0) == 0)
+            std::snprintf(record.current_vfo.info_text, sizeof record.current_vfo.info_text, "%-16.16s",
+                          current->tag);
+    };
+    const auto line = [&] {
+        CString text;
+        dialog.GetDlgItemText(IDC_TRANSFER_FREQUENCY, text);
+        return std::string(text);
+    };
+    for (const Memory& slot : memories) {
+        SCOPED_TRACE(slot.channel);
+        current = &slot;
+        Chan* channel = ChannelAtFirst();
+        channel->parm.channel_number = slot.channel;
+        ASSERT_EQ(loader.ReadChannelBC785D(channel, &dialog), 0);
+        EXPECT_EQ(line(), slot.shown) << "read";
+        if (slot.hz == 0) continue;
+        channel->m_name = slot.tag;
+        ASSERT_EQ(loader.WriteChannelBC785D(channel, &dialog), 0);
+        EXPECT_EQ(line(), slot.shown) << "written";
+    }
+    dialog.DestroyWindow();
 }
 
 TEST_F(Bc785dBankTest, ABankSendsNoLineForWhatTheScannerHasNoneFor) {

@@ -580,12 +580,12 @@ TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
     window.roster->RemoveObject(window.entry);
 }
 
-// The cable is pulled while a BC785D's banks are read. The transfer's error box names the group
-// file the upload fills, not the scan list; once the transfer is over, the window tells the
-// loss as it does while scanning: the engine goes, the panel says the link was lost and the
-// redial wait runs; the radio still gone after it, the failed start is told and the panel says
-// the radio is not answering, instead of scanning on as if nothing had happened. Nothing of
-// this, nor a later upload that brings nothing, leaves anything to save.
+// The cable is pulled while a BC785D's banks are read. The transfer's one box says the link is
+// lost and names the group file the upload fills, not the scan list; once the transfer is over, the window
+// tells the loss as it does while scanning: the engine goes, the panel says the link was lost and the redial
+// wait runs; the radio still gone after it, the failed start is told and the panel says the radio is not
+// answering, instead of scanning on as if nothing had happened. Nothing of this, nor a later upload that
+// brings nothing, leaves anything to save.
 TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     constexpr int kBc785d = 63;
     UnidenTtEmulator emulator("BC785D", 5);
@@ -606,16 +606,20 @@ TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     std::thread pull([&emulator, sent] {
         if (emulator.WaitForCommands(sent + 20, 60000)) emulator.Vanish();
     });
-    frame->SendMessage(WM_COMMAND, 28550, 0); // the error box's Abort is the recorder's answer
+    frame->SendMessage(WM_COMMAND, 28550, 0);
     pull.join();
 
-    bool asked = false;
+    // No try can reach a radio whose link is gone: the transfer says so once and stops, and
+    // asks nothing (Retry and Ignore would only wait out every channel left).
+    int told = 0;
     for (const auto& box : dialogs.Boxes()) {
-        if (box.caption != "Data Transfer Error" || (box.type & MB_TYPEMASK) != MB_ABORTRETRYIGNORE) continue;
-        asked = true;
+        if (box.caption != "Data Transfer Error") continue;
+        EXPECT_EQ(box.type & MB_TYPEMASK, UINT(MB_OK)) << box.text;
+        EXPECT_EQ(box.text.rfind("The link to BC785D is lost", 0), 0u) << box.text;
         EXPECT_NE(box.text.find("\tFile:\t" + groupPath + "\n"), std::string::npos) << box.text;
+        ++told;
     }
-    EXPECT_TRUE(asked) << "the transfer asked whether to go on";
+    EXPECT_EQ(told, 1) << "the loss is told once";
 
     struct DuringTheWait {
         bool shown = false;
