@@ -93,11 +93,19 @@ END_MESSAGE_MAP()
 namespace {
 
 // A configuration that goes wrong while the program runs reads as empty and is never written;
-// the operator hears of it once.
-void TellConfigurationFault(const std::string& file, const std::string& fault) {
+// one that someone else could have written is read but never written, and its port map and
+// programs are not used. The operator hears of either once.
+void TellConfigurationFault(const std::string& file, const std::string& why, ConfigurationFaultKind kind) {
+    if (kind == ConfigurationFaultKind::kOpenToOthers) {
+        TellOperatorOnce("configuration open " + file + ": " + why, "Configuration",
+                         "Nothing is written into the configuration file \"" + file + "\": " + why +
+                             ".\n\nThe COM ports it maps and the programs it names are not used, and changes "
+                             "to the configuration are not kept, until only you can change it.");
+        return;
+    }
     TellOperatorOnce(
-        "configuration fault " + file + ": " + fault, "Configuration",
-        "The configuration file \"" + file + "\" cannot be used: " + fault +
+        "configuration fault " + file + ": " + why, "Configuration",
+        "The configuration file \"" + file + "\" cannot be used: " + why +
             ".\n\nIts settings are not read, and nothing is written into it, until it is mended.");
 }
 

@@ -4,10 +4,12 @@
 // appears twice is searched in both places. Lines starting with ';' or '#' are comments.
 // Names and values are trimmed of surrounding blanks, and a value in double quotes loses them.
 // Every call looks at the file, because several workstations may share one; the parsed file is
-// kept only while the file's identity, size and times stay the same. A missing file reads as
+// kept while the file's identity, size and times stay the same (win/ini_cache.h). A missing file reads as
 // empty. A file that cannot serve as a configuration (larger than kConfigurationFileLimit,
 // unreadable, binary, UTF-16) reads as empty too, is never written, and is told through the
-// notice the program installs. Every write replaces the file atomically under an advisory lock
+// notice the program installs. A file that someone else could have written is read, but never
+// written: a replace would leave a private file that no longer shows it was open to them. Every
+// write replaces the file atomically under an advisory lock
 // ("<file>.lock" beside it), and keeps comments, blank lines, line endings and every line it
 // does not touch byte for byte.
 #pragma once
@@ -27,10 +29,18 @@ inline constexpr std::size_t kConfigurationFileLimit = std::size_t(4) << 20;
 // binary data", "it is written in UTF-16, which this program does not read", "it cannot be read
 // (Permission denied)".
 std::string ConfigurationFileFault(const char* fileName);
-// Called (from any thread) each time a lookup or a write reads a file that has a fault, with
-// the file and the fault; a file the lookups keep is read again only when it changes. The
+// What a notice tells of a configuration file.
+enum class ConfigurationFaultKind {
+    kUnusable,     // it has a fault (ConfigurationFileFault): it reads as empty and is never written
+    kOpenToOthers, // someone else could have written it (ConfigurationFileRefusal): it is read as
+                   // it stands, its port map and programs are not used, and it is never written
+};
+// Called (from any thread) each time a lookup or a write reads a file that has a fault, and
+// each time a write is refused because someone else could have written the file, with the file,
+// why, and which of the two; a file the lookups keep is read again only when it changes. The
 // program installs one that tells the operator once; null (the default) tells nobody.
-using ConfigurationFaultNotice = void (*)(const std::string& fileName, const std::string& fault);
+using ConfigurationFaultNotice = void (*)(const std::string& fileName, const std::string& why,
+                                          ConfigurationFaultKind kind);
 void SetConfigurationFaultNotice(ConfigurationFaultNotice notice);
 
 // section null: the section names; key null: the key names of the section; each name
@@ -51,8 +61,10 @@ DWORD GetPrivateProfileSectionNamesA(char* out, DWORD size, const char* fileName
 
 // value null deletes the key; key null deletes the section. A new key goes at the end of its
 // section, a new section at the end of the file; the file is created when missing.
-// FALSE when the file cannot be read or written, has a fault (ConfigurationFileFault) or would
-// grow past kConfigurationFileLimit (nothing is changed then), and for a name
+// FALSE when the file cannot be read or written, has a fault (ConfigurationFileFault), could
+// have been written by someone else (ConfigurationFileRefusal: judged before anything is
+// written, the lock file included, and told through the notice) or would grow past
+// kConfigurationFileLimit (nothing is changed then), and for a name
 // or value that would spill into other lines or read back as another kind of line: a line
 // break in any of them, ']' in a section name, '=' in a key, a key starting with '[', ';'
 // or '#'.

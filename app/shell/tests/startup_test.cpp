@@ -5,6 +5,7 @@
 #include "web_page_test.h"
 
 #include "dravik/id_format.h"
+#include "dravik/operator_notice.h"
 #include "dravik/scan_app_write_batch.h"
 #include "engine/audio_select.h"
 #include "engine/device_config.h"
@@ -25,6 +26,7 @@
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
+#include "win/configured_program.h"
 #include "win/dialogs.h"
 #include "win/file_kit.h"
 #include "win/ini.h"
@@ -483,6 +485,77 @@ TEST_F(StartupTest, AConfigurationDamagedWhileTheProgramRunsIsToldOnceAndNeverWr
     if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
     ProcessPendingEvents();
     app.ExitInstance();
+}
+
+// A configuration that another user could have written (given write by its access list, or by
+// everybody's write bit) is judged before the program writes anything to it and is never
+// written: the start keeps the file's inode, bytes and access list, so its port map stays
+// unused (the port layer judges the file at each lookup), and the operator is told once.
+class OpenConfigurationStartupTest : public StartupTest {
+protected:
+    void SetUp() override {
+        if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "setfacl is missing: scripts/setup installs it";
+        StartupTest::SetUp();
+    }
+    // The access list as getfacl lists it.
+    std::string AccessList() {
+        const std::string listing = home_.Root() + "/acl.txt";
+        EXPECT_EQ(std::system(("getfacl -cn '" + ini_ + "' > '" + listing + "' 2>/dev/null").c_str()), 0);
+        return FileContents(listing);
+    }
+    // Starts and ends the program on the sample configuration with a port map, opened to others
+    // by `mode` and `entries` (setfacl -m, when given).
+    void StartOnAConfigurationOpenedBy(mode_t mode, const char* entries) {
+        const std::string contents =
+            SampleConfigurationText() + "\n[Ports]\nCOM9=" + home_.Root() + "/planted\n";
+        std::ofstream(ini_, std::ios::binary) << contents;
+        ASSERT_EQ(chmod(ini_.c_str(), mode), 0);
+        if (entries) {
+            ASSERT_EQ(std::system(("setfacl -m " + std::string(entries) + " '" + ini_ + "'").c_str()), 0);
+        }
+        const std::string why = ConfigurationFileRefusal(ini_);
+        ASSERT_FALSE(why.empty());
+        struct stat before {};
+        ASSERT_EQ(stat(ini_.c_str(), &before), 0);
+        const std::string listBefore = AccessList();
+
+        // The notice's text goes to standard error at once, its box with a later turn of the
+        // event loop.
+        SetCommandLine("");
+        DialogRecorder recorder;
+        ::testing::internal::CaptureStderr();
+        const bool started = app.InitInstance();
+        EXPECT_FALSE(WritePrivateProfileStringA("Radios", "Radio#9", "X", ini_.c_str()));
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        ProcessPendingEvents();
+        if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+        ProcessPendingEvents();
+        app.ExitInstance();
+
+        const std::string notice =
+            "Nothing is written into the configuration file \"" + ini_ + "\": " + why + ".";
+        const std::size_t first = told.find(notice);
+        EXPECT_NE(first, std::string::npos) << told;
+        EXPECT_EQ(told.find(notice, first + 1), std::string::npos) << "told once: " << told;
+        struct stat after {};
+        ASSERT_EQ(stat(ini_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_TRUE(FileContents(ini_) == contents) << "the file is untouched";
+        EXPECT_EQ(AccessList(), listBefore);
+        EXPECT_EQ(ConfigurationFileRefusal(ini_), why) << "its port map stays unused";
+    }
+    const std::string ini_ = home_.ConfigPath("Veltrim.ini");
+};
+
+TEST_F(OpenConfigurationStartupTest, AnotherUserInItsAccessList) {
+    StartOnAConfigurationOpenedBy(0600, "u:4242:rw");
+}
+
+TEST_F(OpenConfigurationStartupTest, EverybodysWriteBit) {
+    StartOnAConfigurationOpenedBy(0666, nullptr);
 }
 
 // A save larger than the file-size limit fails with EFBIG and takes its error path; the signal

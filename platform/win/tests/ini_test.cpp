@@ -1,5 +1,9 @@
 #include "win/ini.h"
 
+#include "win/clock.h"
+#include "win/configured_program.h"
+#include "win/ini_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -449,9 +453,12 @@ TEST_F(PrivateProfile, FilesAndLocksAreTheUsersAndLinksAreHandledSafely) {
 std::mutex ini_test_told_mutex;
 std::vector<std::pair<std::string, std::string>> ini_test_told;
 
-void HearFault(const std::string& file, const std::string& fault) {
+std::vector<ConfigurationFaultKind> ini_test_told_kinds;
+
+void HearFault(const std::string& file, const std::string& fault, ConfigurationFaultKind kind) {
     const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
     ini_test_told.emplace_back(file, fault);
+    ini_test_told_kinds.push_back(kind);
 }
 
 // A file past the bound (1 GB of holes: refused from its size, never read) or one that is not
@@ -553,6 +560,158 @@ TEST_F(PrivateProfile, AKeptFileIsReadAgainOnceItChanges) {
     EXPECT_EQ(String("A", "x", "d"), "3");
     ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "4", file_.c_str()));
     EXPECT_EQ(String("A", "x", "d"), "4");
+}
+
+// The lookups' reads and parses since `from`.
+ini::LookupCounts CountsSince(const ini::LookupCounts& from) {
+    const ini::LookupCounts now = ini::LookupCountsSoFar();
+    return {now.reads - from.reads, now.parses - from.parses};
+}
+
+// 100 ns units since 1601 of the file's change time.
+std::uint64_t ChangeTimeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return std::uint64_t(info.st_ctim.tv_sec) * 10'000'000 + std::uint64_t(info.st_ctim.tv_nsec / 100) +
+           116'444'736'000'000'000ull;
+}
+
+// The parse is kept on what identifies the file's contents, not on its modification time nor on
+// how long ago it was written: a file stamped a year ahead is parsed once; one the clock has not
+// yet passed is compared by its bytes at each lookup and still parsed once, and from the tick on
+// that the clock passes it is not even read; the program's own write costs the next lookups no
+// parse, and the writes a batch collects none at all.
+TEST_F(PrivateProfile, AFileIsParsedOnceWhateverItsTimesWhileItStaysTheSame) {
+    std::string text = "[A]\nx=1\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    VirtualClock clock;
+    SetClockSource(&clock);
+    constexpr int kLookups = 50;
+    const auto lookUp = [&] {
+        for (int i = 0; i < kLookups; ++i)
+            EXPECT_EQ(GetPrivateProfileIntA("A", "key1999", -1, file_.c_str()), 1999u);
+    };
+
+    // Stamped a year ahead; the clock is a second past its change.
+    Put(file_, text);
+    const timespec ahead[2] = {{0, UTIME_OMIT}, {time(nullptr) + 365 * 24 * 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file_.c_str(), ahead, 0), 0);
+    clock.SetRealTime100ns(ChangeTimeOf(file_) + 10'000'000);
+    ini::LookupCounts from = ini::LookupCountsSoFar();
+    lookUp();
+    EXPECT_EQ(CountsSince(from).reads, 1u);
+    EXPECT_EQ(CountsSince(from).parses, 1u);
+
+    // Written this very tick: every lookup reads, none parses again; once the clock has passed
+    // the change, one more read settles it.
+    Put(file_, text + "late=1\n");
+    clock.SetRealTime100ns(ChangeTimeOf(file_));
+    from = ini::LookupCountsSoFar();
+    lookUp();
+    EXPECT_EQ(CountsSince(from).reads, unsigned(kLookups));
+    EXPECT_EQ(CountsSince(from).parses, 1u);
+    clock.SetRealTime100ns(ChangeTimeOf(file_) + 10'000'000);
+    from = ini::LookupCountsSoFar();
+    lookUp();
+    EXPECT_EQ(CountsSince(from).reads, 1u);
+    EXPECT_EQ(CountsSince(from).parses, 0u);
+
+    // The program's own write.
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "2", file_.c_str()));
+    clock.SetRealTime100ns(ChangeTimeOf(file_) + 10'000'000);
+    from = ini::LookupCountsSoFar();
+    lookUp();
+    EXPECT_EQ(String("A", "x", "d"), "2");
+    EXPECT_EQ(CountsSince(from).reads, 1u);
+    EXPECT_EQ(CountsSince(from).parses, 0u);
+
+    // A batch's writes and lookups.
+    from = ini::LookupCountsSoFar();
+    {
+        ProfileWriteBatch batch(file_.c_str());
+        for (int i = 0; i < kLookups; ++i) {
+            ASSERT_TRUE(WritePrivateProfileInt("B", ("n" + std::to_string(i)).c_str(), i, file_.c_str()));
+            EXPECT_EQ(GetPrivateProfileIntA("B", ("n" + std::to_string(i)).c_str(), -1, file_.c_str()),
+                      unsigned(i));
+        }
+    }
+    EXPECT_EQ(CountsSince(from).reads, 0u);
+    EXPECT_EQ(CountsSince(from).parses, 0u);
+    SetClockSource(nullptr);
+}
+
+// A configuration that someone else could have written (another user given write by an access
+// list, everybody's write bit, a folder others may change) is read as it stands but is never
+// written, nor is a lock file made beside it: a replace would leave a private file with the
+// other user's entries that no longer shows they could have written them. Each refused write
+// names why, the notice hears it, and a batch on the file lands nothing.
+TEST_F(PrivateProfile, AFileOthersCouldHaveWrittenIsReadButNeverWritten) {
+    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl is missing: scripts/setup installs it";
+    SetConfigurationFaultNotice(&HearFault);
+    const std::string contents = "[Ports]\nCOM3=/dev/ttyS0\n";
+    const std::string open = folder_ + "/open";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> openUp;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"another user in the access list",
+         [](const std::string& path) {
+             ASSERT_EQ(std::system(("setfacl -m u:4242:rw '" + path + "'").c_str()), 0);
+         },
+         file_},
+        {"everybody's write bit", [](const std::string& path) { ASSERT_EQ(chmod(path.c_str(), 0666), 0); },
+         file_},
+        {"a folder others may change", [&](const std::string&) { ASSERT_EQ(chmod(open.c_str(), 0777), 0); },
+         open + "/settings.ini"},
+    };
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.file, contents);
+        ASSERT_EQ(chmod(c.file.c_str(), 0600), 0);
+        c.openUp(c.file);
+        const std::string why = ConfigurationFileRefusal(c.file);
+        ASSERT_FALSE(why.empty());
+        struct stat before {};
+        ASSERT_EQ(stat(c.file.c_str(), &before), 0);
+        {
+            const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
+            ini_test_told.clear();
+            ini_test_told_kinds.clear();
+        }
+        char port[64] = {};
+        GetPrivateProfileStringA("Ports", "COM3", "", port, sizeof port, c.file.c_str());
+        EXPECT_STREQ(port, "/dev/ttyS0") << "read as it stands";
+        EXPECT_FALSE(WritePrivateProfileInt("Orvane", "PortMask", 4, c.file.c_str()));
+        EXPECT_EQ(LastProfileWriteFailure(), why);
+        {
+            ProfileWriteBatch batch(c.file.c_str());
+            EXPECT_FALSE(WritePrivateProfileStringA("Ports", "COM4", "/dev/ttyS1", c.file.c_str()));
+            EXPECT_FALSE(batch.Commit());
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(c.file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Get(c.file), contents);
+        EXPECT_FALSE(Get(c.file + ".lock")) << "no lock file made beside it";
+        EXPECT_EQ(ConfigurationFileRefusal(c.file), why) << "still shows it was open";
+        const std::lock_guard<std::mutex> hold(ini_test_told_mutex);
+        EXPECT_EQ(ini_test_told.size(), 2u);
+        for (const auto& [file, told] : ini_test_told) {
+            EXPECT_EQ(file, c.file);
+            EXPECT_EQ(told, why);
+        }
+        for (const ConfigurationFaultKind kind : ini_test_told_kinds)
+            EXPECT_EQ(kind, ConfigurationFaultKind::kOpenToOthers);
+        std::system(("setfacl -b '" + c.file + "'").c_str());
+        ASSERT_EQ(chmod(open.c_str(), 0700), 0);
+    }
+    SetConfigurationFaultNotice(nullptr);
 }
 
 } // namespace
