@@ -1,12 +1,14 @@
 // Channel steps of an engine scanning quiet channels on the NRD-535 emulator through the
 // exported interface, at 4,800 baud with the wire time of every byte spent both ways. Each
 // step sends "H1" and the frequency (13 characters and the pauses behind their CRs), then the
-// squelch polls ("Q" CR, answered "Q1" CR) until the observations are in.
+// squelch poll ("Q" CR, answered "Q1" CR) once the driver's sample time has come.
 // Counters: steps_per_s, counted as the frequencies the radio was tuned to (each channel differs
-// from the one before); limit, the steps per second that a step's bytes (13 sent to tune, "Q"
-// CR sent and "Q1" CR received: 18 bytes of 10 bits at 4800 baud) and the driver's pauses of
-// `CmdDelay` (5 ms) behind the two tuning CRs allow (the one behind the poll's CR passes while
-// the answer comes in); fraction, steps_per_s / limit.
+// from the one before); limit, the steps per second that the driver's waits and the wire allow:
+// after tuning the driver sets the engine's sample time to `CmdDelay` (5 ms) + the 13
+// characters at 1146 us each at 9600 baud (times 9600 / 4800) + the channel's lock-up
+// (`MinLockup`, 20 ms), in whole milliseconds, which outlasts the 13 characters on the wire and the two
+// `CmdDelay` pauses behind their CRs; then "Q" CR goes out and "Q1" CR comes back (5 bytes of 10 bits);
+// fraction, steps_per_s / limit.
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,8 +28,10 @@ namespace {
 
 constexpr int kNrd535 = 10;
 constexpr double kBaud = 4800;
-constexpr double kStepBytes = 3 + 10 + 2 + 3;
-constexpr double kCmdDelayMs = 5; // the driver's default
+constexpr double kTuneBytes = 3 + 10;
+constexpr double kPollBytes = 2 + 3;
+constexpr double kCmdDelayMs = 5;   // the driver's default
+constexpr double kMinLockupMs = 20; // the driver's default
 
 void BM_Nrd535ChannelSteps(benchmark::State& state) {
     TemporaryVeltrimHome home;
@@ -74,7 +79,13 @@ void BM_Nrd535ChannelSteps(benchmark::State& state) {
     while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
     }
     const double rate = seconds > 0 ? steps / seconds : 0.0;
-    const double limit = 1000.0 / (kStepBytes * 10.0 * 1000.0 / kBaud + 2 * kCmdDelayMs);
+    const double byte_ms = 10.0 * 1000.0 / kBaud;
+    // In whole milliseconds, as the driver counts them.
+    const double sample_wait_ms =
+        kCmdDelayMs +
+        double((int(kTuneBytes) * 1146 * (9600 / int(kBaud)) + 1000 * int(kMinLockupMs)) / 1000);
+    const double tune_ms = std::max(kTuneBytes * byte_ms + 2 * kCmdDelayMs, sample_wait_ms);
+    const double limit = 1000.0 / (tune_ms + kPollBytes * byte_ms);
     state.counters["steps_per_s"] = rate;
     state.counters["limit"] = limit;
     state.counters["fraction"] = rate / limit;

@@ -5,8 +5,12 @@
 //   a status request riding on it, FE FE 80 E0 00 <5> FD F9 <pause> FE FE 80 E0 7F 05 FD, echoed,
 //   and the 10-byte status answer; the pause fills the board's lock-up (MinLockup 20 ms) less the
 //   request's 7 bytes, and starts once the port's transmitter has drained;
-// - fast switching (native mode): the next channel is preloaded with 7F 0E (16 bytes, echoed)
-//   while the board dwells, and the step itself is an RTS toggle followed by MaxLockup (20 ms).
+// - fast switching (native mode): the step itself is an RTS toggle, after which the driver
+//   gives the board MaxLockup (20 ms) before the engine samples; the next channel is preloaded
+//   with 7F 0E (16 bytes, echoed, unanswered) while the board dwells, the driver raising the
+//   sample time to the preload's 16 bytes at 1146 us each (at 9600 baud, scaled by the line's
+//   speed) + 1 ms where that is later. A step takes the longer of the lock-up, that wait and
+//   the preload's wire time.
 // An echo comes in as its frame goes out, as on a real line: it adds no wire time.
 // The pseudo-terminal carries no RTS, so the emulator does not retune on the toggle: the fast
 // case counts the preload frames, one a step. limit: the steps per second the wire time and the
@@ -22,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -30,6 +35,14 @@ namespace {
 
 constexpr int kOptoScan535 = 19;
 constexpr int kChannels = 20;
+constexpr double kMaxLockupMs = 20; // the driver's default
+
+// The driver's wait behind a preload: 16 bytes at 1146 us each at 9600 baud, scaled to the
+// line's speed in whole steps, in whole milliseconds + 1.
+unsigned PreloadWaitMs(unsigned baud) {
+    const unsigned us = baud >= 9600 ? 16 * 1146 / (baud / 9600) : 16 * 1146 * (9600 / baud);
+    return us / 1000 + 1;
+}
 
 std::size_t Steps(CivBusEmulator& radio, bool fast) {
     std::size_t steps = 0;
@@ -99,7 +112,9 @@ void BM_OptoScanSteps(benchmark::State& state) {
 
     const double rate = seconds > 0 ? steps / seconds : 0.0;
     const double byte_ms = 10.0 * 1000.0 / baud;
-    const double step_ms = fast ? 16 * byte_ms + 20.0 : (11 + 7 + 10) * byte_ms + (20.0 - 7 * 9600.0 / baud);
+    const double preload_wait_ms = double(PreloadWaitMs(baud));
+    const double step_ms = fast ? std::max({kMaxLockupMs, preload_wait_ms, 16 * byte_ms})
+                                : (11 + 7 + 10) * byte_ms + (20.0 - 7 * 9600.0 / baud);
     state.counters["steps_per_s"] = rate;
     state.counters["limit"] = 1000.0 / step_ms;
     state.counters["fraction"] = rate / (1000.0 / step_ms);

@@ -2,8 +2,10 @@
 // pseudo-terminal, the emulator spending the wire time of every byte.
 //   BM_Wj860xChannelSteps: VFO writes to a KZ-7391 at 9600 baud, alternating two frequencies
 //     ("VOL30;FRQ...;SGV?" and the full status query with their replies: 21 + 70 bytes sent,
-//     15 + 102 received, on average). Counters steps_per_s; limit, the writes per second the
-//     wire time of those bytes (10 bits a byte) allows; fraction, steps_per_s / limit.
+//     15 + 102 received, on average), after a first write that sets the receiver's other
+//     settings too. Counters steps_per_s; limit, the writes per second the wire time of those
+//     bytes (10 bits a byte) and the driver's waits allow (each reply line runs the next step
+//     1 ms after it: 2 ms a write); fraction, steps_per_s / limit.
 //   BM_Kz7398AudioDuringScan: a KZ-7398 at 19,200 baud scanning ten busy channels with a wave
 //     sink attached; its odd status phases fetch 800-byte audio blocks. Counters
 //     audio_bytes_per_s and fraction_of_stream (against the 8000 bytes a second the 8-bit
@@ -29,6 +31,7 @@ namespace {
 
 constexpr double kStreamBytesPerSecond = 8000;
 constexpr double kBytesPerVfoWrite = 21 + 15 + 70 + 102;
+constexpr double kStepWaitsMs = 2 * 1.0;
 
 device RecordFor(std::uint8_t type, unsigned baud, const WjEmulator& radio, TemporaryVeltrimHome& home,
                  const char* name) {
@@ -69,6 +72,11 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
     const std::uint32_t frequencies[] = {145500000, 145525000};
     int turn = 0;
     std::int64_t failures = 0;
+    // The first write sends every setting that differs from the receiver's; the timed ones
+    // change the frequency alone.
+    vfo.frequency = frequencies[1];
+    if (scan_device_vfo_write(handle, &vfo) != 0) ++failures;
+    sink.Pump();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         vfo.frequency = frequencies[turn];
@@ -79,7 +87,7 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["steps_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    const double limit = 9600.0 / (kBytesPerVfoWrite * 10.0);
+    const double limit = 1000.0 / (kBytesPerVfoWrite * 10.0 * 1000.0 / 9600.0 + kStepWaitsMs);
     state.counters["limit"] = limit;
     state.counters["fraction"] = seconds > 0 ? double(state.iterations()) / seconds / limit : 0.0;
     state.counters["failures"] = double(failures);
@@ -134,7 +142,7 @@ void BM_Kz7398AudioDuringScan(benchmark::State& state) {
     DropLeftoverMessages();
 }
 
-BENCHMARK(BM_Wj860xChannelSteps)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wj860xChannelSteps)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kz7398AudioDuringScan)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -125,6 +125,10 @@ std::string CivBusEmulator::OptoReply(Station& station, const std::string& frame
         if (optocom) bytes += char(station.board_mode & 7);
         return Frame(station, std::string("\x7F\x05", 2) + bytes);
     }
+    case 0x0E:
+        // A preload: the board takes the next channel and tunes to it on the RTS toggle, which
+        // the pseudo-terminal does not carry. It answers nothing.
+        return {};
     case 0x09: {
         const char* id = station.type == 4 ? "456" : optocom ? "PTC" : "535";
         return Frame(station,

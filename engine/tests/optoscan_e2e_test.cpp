@@ -261,6 +261,32 @@ TEST_F(OptoBoard, AScanWithStatusSquelchFindsTheTwoActiveChannels) {
     ExpectScanHearsTwoOfTenChannels(StatusSquelchRecord(), 150);
 }
 
+// In its native mode the board takes each next channel as a preload while it dwells and answers
+// nothing to it: the scan goes on by preloads alone, never falling back to remote-on and a
+// whole frequency frame for a preload it took as refused.
+TEST_F(OptoBoard, ANativeModeScanTunesByPreloadsAlone) {
+    std::vector<std::uint32_t> channels;
+    const std::uint32_t engine = StartScanOfTenChannels(Record(), 0, &channels);
+    ASSERT_FALSE(scan_status_is_error(engine));
+    const auto preloads = [this] {
+        const std::vector<std::string> frames = radio_->Frames();
+        return std::size_t(std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
+            return f.rfind("FEFE80E07F0E", 0) == 0;
+        }));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return preloads() >= 10; }, 10000)) << "the scan preloads";
+    const std::size_t from = radio_->Frames().size();
+    const std::size_t before = preloads();
+    ASSERT_TRUE(WaitUntil([&] { return preloads() >= before + 20; }, 10000));
+    const std::vector<std::string> frames = FramesFrom(from);
+    // A preload lives five seconds at most; the reload after it is a frequency frame.
+    const auto frequency_frames = std::count_if(
+        frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("FEFE80E000", 0) == 0; });
+    EXPECT_LE(frequency_frames, 1);
+    EXPECT_FALSE(HasPrefix(frames, "FEFE80E07F02")) << "no remote-on after a preload";
+    EXPECT_EQ(scan_destroy_engine(std::uint16_t(engine)), 0u);
+}
+
 TEST_F(OptoBoard, AVanishedPortFailsTheReadAndTheDeviceReopensOnANewPort) {
     const std::uint16_t handle = ExpectAVanishedPortToFailAndTheDeviceToReopen(
         [](std::uint16_t h) {
