@@ -1,13 +1,15 @@
 // What leaving radios monitoring costs: the program on the sample configuration with the
 // emulated radios of scripts/run (started as that script starts them, in a process of their
-// own, so their work is not counted), 1, 3 and 6 radio windows open on the sample radios, each
-// scanning, while the program's main loop runs as it does for the operator (idle processing
-// included). Each run prints the program's CPU time per second of monitoring as a share of one
-// core (cpu_percent; main_thread_percent is the UI thread's part), the share per window, and
-// the limit it is measured against (limit_percent: 1 % of a core per window, so under 1 % for
-// one window and under 6 % for six): "within" is 1 when the run keeps to it. The share per
-// window must not grow with the number of windows. The run without a radio window is the main
-// window alone, measured against the limit of one window.
+// own, so their work is not counted; each spends the wire time of its line's speed, so a
+// driver that polls on every answer polls no faster than on a real line), 1, 3 and 6 radio
+// windows open on the sample radios, each scanning, while the program's main loop runs as it
+// does for the operator (idle processing included). Each run prints the program's CPU time per
+// second of monitoring as a share of one core (cpu_percent; main_thread_percent is the UI
+// thread's part), the share per window, and the limit it is measured against (limit_percent:
+// 1 % of a core per window, so under 1 % for one window and under 6 % for six): "within" is 1
+// when the run keeps to it. The share per window must not grow with the number of windows. The
+// run without a radio window is the main window alone, measured against the limit of one
+// window.
 // Run: build/release/bin/monitoring_bench (builds sample_radios beside it).
 #include "program_instance.h"
 

@@ -100,12 +100,16 @@ int main(int argc, char** argv) {
     pcr.SetSignal(10000000, 120);
     pcr.SetSignal(7200000, 90);
 
+    // Each radio spends the wire time of its configured speed (SampleEmulatedRadios), as a
+    // real one would: a driver that polls on every answer waits for it on the line.
     UnidenGssEmulator dma(104);
+    dma.SetWireBaud(115200);
     ProgramSampleScanner(dma);
     dma.SetScanChannels({154000000, 154100000, 154200000});
     dma.SetSignal(154000000, 150);
 
     UnidenTtEmulator tracker("BC785D", 5);
+    tracker.SetWireBaud(9600);
     UnidenTtEmulator::Memory memory;
     memory.frequency = kDispatch;
     memory.name = "DISPATCH";
