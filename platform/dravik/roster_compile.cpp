@@ -180,8 +180,9 @@ private:
         if (mapSize == 0) {
             Note("\"" + range->m_name + "\" scanned without its lock-out map: it would be too large");
         } else if (Blob* blob = scan_fetch_blob(range, range_lockout_layout::kKind, 0, 0)) {
-            // A stored map shorter than the range leaves the steps past it open.
-            std::memcpy(map.data(), blob->Data(), std::min<size_t>(blob->Size(), mapSize));
+            // A stored map shorter than the range leaves the steps past it open; an empty one
+            // (an object file may hold one) has no bytes at all to copy from.
+            std::copy_n(blob->Data(), std::min<size_t>(blob->Size(), mapSize), map.begin());
         }
         if (measuring) {
             if (channels.size() + uint64_t(steps) > kMaxProgramChannels) {

@@ -354,6 +354,30 @@ TEST_F(RosterCompile, RangesThatCannotBeSteppedAreLeftOutWithAReason) {
     EXPECT_NE(roster_.CompileError().find("its step is 0"), std::string::npos);
 }
 
+// An object file may hold a range's lock-out map with no bytes: every step scans open, in the
+// program's map and in the single frequencies measuring makes.
+TEST_F(RosterCompile, AnEmptyStoredLockOutMapLeavesEveryStepOpen) {
+    std::unique_ptr<Range> range(NewRange(160000000, 160050000, 12500));
+    range->AddObject(new Blob(range_lockout_layout::kKind, 0), 1);
+    AddEntry("r.qwr", *range);
+
+    ProgramPtr program = Compile();
+    ASSERT_TRUE(program);
+    ASSERT_EQ(V(program->channel_count), 1);
+    const scan_channel& channel = ChannelOf(program.get(), 0);
+    ASSERT_NE(V(channel.skip_map), 0u);
+    for (uint32_t i = 0; i < V(channel.map_size); ++i)
+        EXPECT_EQ(*At(program.get(), V(channel.skip_map) + i), 0) << i;
+
+    roster_.Load(0);
+    roster_.AssignTag(nullptr, nullptr);
+    ProgramPtr meas(roster_.CompileMeas(0, nullptr, nullptr, "radio", 0));
+    ASSERT_TRUE(meas);
+    ASSERT_EQ(V(meas->channel_count), 4);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(V(ChannelOf(meas.get(), i).template_record.lockout_counter), 0) << i;
+}
+
 TEST_F(RosterCompile, ALockOutMapTooLargeToKeepIsLeftAsItIsAndTheRangeScansWithoutIt) {
     // 1 Hz steps over 1 MHz: a map of 125008 bytes.
     std::unique_ptr<Range> wide(NewRange(150000000, 151000000, 1, "wide"));
