@@ -4,6 +4,7 @@
 
 #include "dravik/log_objects.h"
 #include "dravik/scan_app.h"
+#include "radio/RadioFrame.h"
 #include "radio/device_frame.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
@@ -57,6 +58,13 @@ void TellEmptyScanList(CWnd* over, bool noProfileChosen) {
     if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
         text = "The radio could not be started because the selected scan list is empty. Please select a "
                "different scan list.";
+    // An EZ Search list is filled in place, not chosen: its remedy is a range to search.
+    if (auto* frame = dynamic_cast<CRadioFrame*>(over); frame && frame->EzSearchRole()) {
+        const std::string radio = frame->m_pRig ? frame->m_pRig->name : std::string("The radio");
+        text = (radio + " could not start its EZ Search because none of its ranges is searched. Give a range "
+                        "its Start and Stop and tick its Search box.")
+                   .c_str();
+    }
     MessageBoxA(over ? over->GetSafeHwnd() : 0, text.c_str(), "Empty Scan List", MB_OK | MB_ICONINFORMATION);
 }
 

@@ -337,6 +337,7 @@ BOOL CEZSearchView::ValidateRanges() {
     const bool selectable = FiltersSelectable(m_pRadio);
     document->GetRoster()->Load(0);
     long row = -1;
+    std::string replacedStep;
     for (Object* child : document->GetRoster()->List()) {
         ++row;
         auto* entry = dynamic_cast<Slot*>(child);
@@ -382,6 +383,13 @@ BOOL CEZSearchView::ValidateRanges() {
             DWORD step = bandwidth;
             m_pRadio->NormalizeStep(parm.low_limit, &step);
             if (step != parm.step) {
+                if (parm.step != 0 && replacedStep.empty())
+                    replacedStep =
+                        "Step " + TrimmedText(format_freq_hf(parm.step), " ") + " kHz of " +
+                        (range->m_name.empty() ? "row " + std::to_string(row + 1) : range->m_name) +
+                        " is now " + TrimmedText(format_freq_hf(step), " ") +
+                        " kHz, the bandwidth: Continuous Coverage searches in steps of the "
+                        "bandwidth (Channelized keeps a step of your own)";
                 parm.step = step;
                 changed();
             }
@@ -397,6 +405,8 @@ BOOL CEZSearchView::ValidateRanges() {
         }
         if (m_pRadio->CheckRestrictions(parm) != 0) document->SetModifiedFlag(TRUE);
     }
+    // A step the operator gave is not replaced without a word.
+    if (!replacedStep.empty()) ShowRefusal(replacedStep);
     return TRUE;
 }
 

@@ -200,10 +200,22 @@ TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
     EXPECT_TRUE(view->ValidateRanges());
     EXPECT_EQ(first->parm.step, 12500u);
     view->m_strategy = 0;
+    dialogs.Clear();
     EXPECT_TRUE(view->ValidateRanges());
     DWORD expected = vhf->radio->FilterToIFBandwidth(first->parm.bandwidth);
     vhf->radio->NormalizeStep(first->parm.low_limit, &expected);
     EXPECT_EQ(first->parm.step, expected);
+    // The step the operator gave is not replaced without a word; once replaced, nothing more.
+    ASSERT_NE(expected, 12500u);
+    EXPECT_EQ(MainStatusMessage(), "Step 12.500 kHz of " +
+                                       (first->m_name.empty() ? std::string("row 1") : first->m_name) +
+                                       " is now " + TrimmedText(format_freq_hf(expected), " ") +
+                                       " kHz, the bandwidth: Continuous Coverage searches in steps of the "
+                                       "bandwidth (Channelized keeps a step of your own)");
+    EXPECT_EQ(dialogs.MessageBeeps().size(), 1u);
+    dialogs.Clear();
+    EXPECT_TRUE(view->ValidateRanges());
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
 }
 
 TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
@@ -370,6 +382,12 @@ TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
     EXPECT_EQ(emptyListBoxes(), 0u);
     frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
     EXPECT_EQ(emptyListBoxes(), 1u);
+    // The box names the radio and what mends an EZ Search list: a range to search, not another list.
+    for (const DialogRecorder::Box& box : dialogs.Boxes())
+        if (box.caption == "Empty Scan List")
+            EXPECT_EQ(box.text, vhf->name +
+                                    " could not start its EZ Search because none of its ranges is searched. "
+                                    "Give a range its Start and Stop and tick its Search box.");
 }
 
 // A new list's rows have no edges and no step. The operator gives the first its edges and ticks
