@@ -17,6 +17,7 @@
 #include "win/dialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CRFAnalyzerView, CRFScopeView)
@@ -346,11 +347,13 @@ LRESULT CRFAnalyzerView::OnSweepData(WPARAM wParam, LPARAM lParam) {
 void CRFAnalyzerView::UpdateMarkersFromCursors() {
     PlotWidget* plot = Plot();
     if (!plot) return;
-    const uint32_t start =
-        std::min(Get32(Record(), sweep_field::kStart), Get32(Record(), sweep_field::kStop));
-    const double spanMHz = plot->AxisSpan(PlotWidget::FrequencyAxis);
+    const uint32_t start = Get32(Record(), sweep_field::kStart), stop = Get32(Record(), sweep_field::kStop);
+    const uint32_t low = std::min(start, stop), span = std::max(start, stop) - low;
+    // Reckoned in hertz from the range itself: the axis's span in MHz times a percentage lands
+    // a hair below a whole hertz as often as not, and truncated it put the markers, and every
+    // range swept between them, a hertz or more off after each shift.
     for (int i = 0; i < 4; ++i)
-        m_markers[i] = uint32_t(int64_t(plot->CursorPointer(i / 2, i % 2) * spanMHz * 10000.0)) + start;
+        m_markers[i] = low + uint32_t(std::llround(plot->CursorPointer(i / 2, i % 2) * span / 100.0));
     ShowMarkers();
 }
 

@@ -187,6 +187,38 @@ TEST_F(RFAnalyzerTest, PanAndZoomMoveTheRangeAndStopAtZeroHertz) {
     }
 }
 
+// After the shift buttons the markers still read the cursors' places over the range to the
+// hertz, and the peak read-out the frequency of the point that peaked.
+TEST_F(RFAnalyzerTest, ShiftedRangesKeepTheMarkersAndThePeakToTheHertz) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+    // 22 kHz: a quarter of it in MHz times 10,000 comes to a hair under 5,500 Hz.
+    SetRange(view, 145000000, 145022000);
+    for (const int button : {3, 3, 1, 4, 2, 1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "after button " << button);
+        view->PanZoom(button);
+        // The operator drags a cursor: the markers are read off the cursors over this range.
+        view->UpdateMarkersFromCursors();
+        const uint32_t start = Field32(view->Record(), sweep_field::kStart);
+        const uint32_t stop = Field32(view->Record(), sweep_field::kStop);
+        for (int i = 0; i < 4; ++i) {
+            const double percent = plot->CursorPointer(i / 2, i % 2);
+            EXPECT_EQ(view->m_markers[i], start + uint32_t(std::llround(percent * (stop - start) / 100.0)))
+                << i << " at " << percent << " %";
+            EXPECT_NEAR(view->m_markerReadouts[i].GetValue(), view->m_markers[i] / 1e6, 1e-7) << i;
+        }
+        view->m_stopped = 0;
+        std::vector<uint8_t> levels(view->m_count, 20);
+        levels.at(view->m_count / 2) = 200;
+        view->SendMessage(WM_SCAN_DEVICE_DATA, WPARAM(levels.size()), LPARAM(levels.data()));
+        view->m_stopped = 255;
+        const uint32_t step = Field32(view->Record(), sweep_field::kStep);
+        EXPECT_NEAR(view->m_frequencyReadout.GetValue(), (start + view->m_count / 2 * step) / 1e6, 1e-7);
+    }
+}
+
 // A refusal is also read in the status bar: a beep alone tells nothing without sound.
 TEST_F(RFAnalyzerTest, RefusedSetUpsBeepSayWhyPauseAndNeverDivideByZero) {
     CRFAnalyzerView* view = OpenOn(hf);
