@@ -516,7 +516,9 @@ BOOL CKMLConvert::Convert() {
     Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
          "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n");
-    Line("<Document><name>" + XmlEscaped(m_destination) +
+    // The file's own name: the folders it lies in are the operator's own business, not the
+    // business of whoever the export is shared with.
+    Line("<Document><name>" + XmlEscaped(std::filesystem::path(m_destination).filename().string()) +
          "</name><visibility>1</visibility><open>1</open>\n");
     if (m_positionCount)
         Line(FormattedText(

@@ -156,6 +156,24 @@ TEST_F(KmlConvertTest, ALogBecomesOneFolderPerFrequencyAndSkipsUnusableLines) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// The export names itself by its file name: the folders of the operator's own disk (the home
+// folder's name among them) stay out of a file made to be passed on.
+TEST_F(KmlConvertTest, TheExportCarriesNoFolderOfTheOperatorsDisk) {
+    const std::string folder = home_.Root() + "/private/exports";
+    std::filesystem::create_directories(folder);
+    Write("log.csv", HistoryLine(145500000, -70, "A", 38.0, -77.0));
+    for (const std::string& destination : {folder + "/trip.kml", std::string("trips/trip.kml")}) {
+        SCOPED_TRACE(destination);
+        convert.m_source = CScanApp::GetScanApp()->MakeDocPath("log.csv");
+        convert.m_destination = destination;
+        ASSERT_EQ(convert.Convert(), TRUE);
+        const std::string kml = FileContents(CScanApp::GetScanApp()->MakeDocPath(destination));
+        EXPECT_NE(kml.find("<Document><name>trip.kml</name>"), std::string::npos) << kml.substr(0, 400);
+        EXPECT_EQ(kml.find(home_.Root()), std::string::npos);
+        EXPECT_EQ(kml.find("trips/"), std::string::npos);
+    }
+}
+
 TEST_F(KmlConvertTest, PositionsAreReadInEveryFormTheLogsWrite) {
     struct Case {
         const char* latitude;
