@@ -87,6 +87,15 @@ bool AnswerScanner::Feed(const char* data, std::size_t length) {
     return error_ == 0;
 }
 
+bool AnswerScanner::Finish() {
+    if (error_ != 0) return false;
+    if (utf8Pending_ != 0)
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedUtf8);
+    else if (referenceBytes_ >= 0)
+        Refuse(SOAP_SYNTAX_ERROR, kAnswerMalformedReference);
+    return error_ == 0;
+}
+
 void AnswerScanner::StartAttribute() {
     if (++attributes_ > kMaxAnswerAttributes) {
         Refuse(SOAP_OCCURS,
@@ -129,6 +138,8 @@ void AnswerScanner::EndAttributeName() {
     std::string_view local = name_;
     if (const std::size_t colon = local.rfind(':'); colon != std::string_view::npos)
         local.remove_prefix(colon + 1);
+    if (local == "id") tagIdentified_ = true;
+    if (local == "href" || local == "ref") tagRefers_ = true;
     arrayAttribute_ = local == "arrayType"   ? ArrayAttribute::Type
                       : local == "arraySize" ? ArrayAttribute::Size
                       : local == "offset"    ? ArrayAttribute::Offset
@@ -179,6 +190,13 @@ void AnswerScanner::EndValue() {
 
 // The decoder pops an element's declarations when it ends, those of an empty element at once.
 void AnswerScanner::EndStartTag(bool content) {
+    // Such a value is a copy of another, which the decoder settles after the answer's last byte;
+    // a chain of them, each a copy of the next, takes it time that grows with the cube of the
+    // chain (soap/decoding_budget.h). The service refers to its records, never to a reference.
+    if (tagIdentified_ && tagRefers_) {
+        Refuse(SOAP_OCCURS, "a value others refer to is itself a reference");
+        return;
+    }
     WalkNames(kAnswerNameWalksOfAnElement);
     if (content) {
         scopes_.push_back(static_cast<unsigned char>(tagNamespaces_));
@@ -391,6 +409,8 @@ void AnswerScanner::Step(unsigned char c) {
         ++elements_;
         attributes_ = 0;
         tagNamespaces_ = 0;
+        tagIdentified_ = false;
+        tagRefers_ = false;
         elementNameBytes_ = 0;
         state_ = State::TagName;
     }
@@ -510,6 +530,7 @@ struct AnswerGuardData {
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
     int (*nextParseHttp)(struct soap*) = nullptr;
+    int (*nextFinalReceive)(struct soap*) = nullptr;
 };
 
 AnswerGuardData* GuardOf(struct soap* context) {
@@ -598,6 +619,15 @@ int AnswerGuardReceive(struct soap* context, const char* data, std::size_t lengt
     return guard->nextReceive ? guard->nextReceive(context, data, length) : SOAP_OK;
 }
 
+// The answer's last bytes were handed over: it must not end inside a character. The bytes after
+// the envelope are read as well, which the decoder takes for the end of the answer.
+int AnswerGuardEnd(struct soap* context) {
+    AnswerGuardData* guard = GuardOf(context);
+    if (guard == nullptr) return SOAP_OK;
+    if (!guard->scanner.Finish()) return guard->scanner.Error();
+    return guard->nextFinalReceive ? guard->nextFinalReceive(context) : SOAP_OK;
+}
+
 void AnswerGuardDelete(struct soap*, struct soap_plugin* plugin) {
     delete static_cast<AnswerGuardData*>(plugin->data);
 }
@@ -611,6 +641,7 @@ int AnswerGuardCopy(struct soap*, struct soap_plugin* to, struct soap_plugin* fr
     copy->nextInitReceive = original->nextInitReceive;
     copy->nextReceive = original->nextReceive;
     copy->nextParseHttp = original->nextParseHttp;
+    copy->nextFinalReceive = original->nextFinalReceive;
     to->data = copy;
     return SOAP_OK;
 }
@@ -626,10 +657,12 @@ int AnswerGuardCreate(struct soap* context, struct soap_plugin* plugin, void*) {
     guard->nextInitReceive = context->fprepareinitrecv;
     guard->nextReceive = context->fpreparerecv;
     guard->nextParseHttp = context->fparse;
+    guard->nextFinalReceive = context->fpreparefinalrecv;
     context->fprepareinitsend = AnswerGuardRequest;
     context->fprepareinitrecv = AnswerGuardBegin;
     context->fpreparerecv = AnswerGuardReceive;
     context->fparse = AnswerGuardHttpHeader;
+    context->fpreparefinalrecv = AnswerGuardEnd;
     return SOAP_OK;
 }
 

@@ -63,18 +63,23 @@ inline constexpr unsigned long long kMaxAnswerNameWalk =
 // (the decoder gives it the value its name had last), a name longer than the decoder keeps, a "&"
 // in a tag outside its values, a character reference that is not one to a character or that would
 // not fit whole in the decoder's buffer for a value, an entity XML does not declare, an array size
-// that is not plain numbers. What a difference left between the two readings may cost, the
+// that is not plain numbers. An element others refer to that is itself a reference to another is
+// refused too: the decoder settles a chain of them after the answer's last byte, in time cubic in
+// the chain. What a difference left between the two readings may cost, the
 // decoder's own budget bounds (soap/decoding_budget.h).
 class AnswerScanner {
 public:
     // Reads the next bytes; false once the answer is refused (and from then on).
     bool Feed(const char* data, std::size_t length);
+    // The answer's end: false once it is refused, as it is when it ends inside a character of
+    // several bytes or inside a reference.
+    bool Finish();
     // Back to the start of an answer.
     void Reset() { *this = AnswerScanner(); }
     bool Refused() const { return error_ != 0; }
     // The gSOAP error code of the refusal (SOAP_LENGTH for a long tag, SOAP_OCCURS for too many
-    // attributes or elements, SOAP_SYNTAX_ERROR for markup the decoder reads otherwise), 0 while
-    // accepted.
+    // attributes or elements and for a reference to a reference, SOAP_SYNTAX_ERROR for markup the
+    // decoder reads otherwise), 0 while accepted.
     int Error() const { return error_; }
     // Why the answer was refused, as the operator reads it after "was refused: ".
     const std::string& Reason() const { return reason_; }
@@ -130,6 +135,9 @@ private:
     std::vector<unsigned char> scopes_;
     int namespacesInScope_ = 0;
     int tagNamespaces_ = 0;
+    // The start tag names its element (an id) and refers to another's (an href, a ref).
+    bool tagIdentified_ = false;
+    bool tagRefers_ = false;
     std::string name_; // the attribute name being read
     ArrayAttribute arrayAttribute_ = ArrayAttribute::None;
     std::string value_; // the value of an array's size being read
@@ -140,8 +148,8 @@ private:
 };
 
 // Puts the guard on a context (once; again does nothing): from then on every answer it
-// receives is read by a fresh scanner before it is decoded, and a refused one fails with the
-// scanner's error code.
+// receives is read by a fresh scanner before it is decoded, to its last byte, and a refused one
+// fails with the scanner's error code.
 void GuardAnswers(struct soap* context);
 // Why the context's last answer was refused, by the guard or past the decoder's budget
 // (soap/decoding_budget.h); "" when it was not.

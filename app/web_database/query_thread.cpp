@@ -4,6 +4,7 @@
 
 #include "web_database/answer_guard.h"
 #include "web_database/record_kinds.h"
+#include "web_database/soap/decoding_budget.h"
 #include "web_database/web_service.h"
 #include "win/file_kit.h"
 #include "win/messages.h"
@@ -37,7 +38,8 @@ template <class Answer> struct AnswerIo {
         auto* answer = static_cast<Answer*>(object);
         answer->soap_default(context);
         return soap_begin_recv(context) == SOAP_OK &&
-               answer->soap_get(context, nullptr, nullptr) != nullptr && soap_end_recv(context) == SOAP_OK;
+               answer->soap_get(context, nullptr, nullptr) != nullptr &&
+               EndReceiveWithinBudget(context) == SOAP_OK;
     }
     static bool Write(soap* context, const void* object) {
         const auto* answer = static_cast<const Answer*>(object);

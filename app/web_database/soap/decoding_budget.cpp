@@ -3,10 +3,12 @@
 #include <stdsoap2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,106 @@ std::size_t DecodingBudgetRead(struct soap* context, char* data, std::size_t len
     return budget->nextRead(context, data, std::min(length, kDecodingReadBytes));
 }
 
+unsigned long long SaturatingProduct(unsigned long long a, unsigned long long b) {
+    unsigned long long product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? ~0ull : product;
+}
+
+unsigned long long SaturatingSum(unsigned long long a, unsigned long long b) {
+    unsigned long long sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? ~0ull : sum;
+}
+
+// The places an id still owes a copy of its value to: a copy chain runs through the places it
+// fills, each holding the next; a forward list names its places.
+template <class Visit> void ForEachOwedPlace(const struct soap_ilist& entry, Visit&& visit) {
+    for (void* const* place = static_cast<void* const*>(entry.copy); place != nullptr;
+         place = static_cast<void* const*>(*place))
+        visit(reinterpret_cast<const char*>(place));
+    for (const struct soap_flist* forward = entry.flist; forward != nullptr; forward = forward->next)
+        visit(static_cast<const char*>(forward->ptr));
+}
+
+// The walks of the table the decoder takes to settle the copies owed: an id's value is copied
+// once no copy is owed to a place inside it, so a chain of values, each a copy of the next,
+// settles one link a walk, and the walks are the longest such chain and two more (the walk
+// that copies the first values, and the last, which settles nothing). Ids that wait for one
+// another never settle: the decoder walks until a walk settles nothing, one for each id at most.
+unsigned long long SettlingWalks(const std::vector<const struct soap_ilist*>& defined, std::size_t owing) {
+    std::vector<std::size_t> order(defined.size());
+    for (std::size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    const auto begin = [&](std::size_t index) { return static_cast<const char*>(defined[index]->ptr); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return begin(a) < begin(b); });
+    // The id whose value holds `place`, or none.
+    const auto holder = [&](const char* place) -> std::ptrdiff_t {
+        auto after = std::upper_bound(order.begin(), order.end(), place,
+                                      [&](const char* at, std::size_t index) { return at < begin(index); });
+        if (after == order.begin()) return -1;
+        const std::size_t index = *(after - 1);
+        return place < begin(index) + defined[index]->size ? static_cast<std::ptrdiff_t>(index) : -1;
+    };
+    // Which ids wait for which, and the longest chain of them (Kahn's order).
+    std::vector<std::vector<std::size_t>> waiting(defined.size());
+    std::vector<std::size_t> waits(defined.size(), 0);
+    for (std::size_t index = 0; index < defined.size(); ++index) {
+        ForEachOwedPlace(*defined[index], [&](const char* place) {
+            const std::ptrdiff_t held = holder(place);
+            if (held < 0) return;
+            waiting[index].push_back(static_cast<std::size_t>(held));
+            ++waits[static_cast<std::size_t>(held)];
+        });
+    }
+    std::vector<std::size_t> ready;
+    std::vector<unsigned long long> depth(defined.size(), 0);
+    for (std::size_t index = 0; index < defined.size(); ++index)
+        if (waits[index] == 0) ready.push_back(index);
+    std::size_t settled = 0;
+    unsigned long long longest = 0;
+    while (!ready.empty()) {
+        const std::size_t index = ready.back();
+        ready.pop_back();
+        ++settled;
+        longest = std::max(longest, depth[index]);
+        for (const std::size_t next : waiting[index]) {
+            depth[next] = std::max(depth[next], depth[index] + 1);
+            if (--waits[next] == 0) ready.push_back(next);
+        }
+    }
+    return settled < defined.size() ? owing + 1 : longest + 2;
+}
+
+// What settling an answer's references takes: the decoder does it after the answer's last byte,
+// where the budget no longer reads the clock. It walks its table of ids once, linking what pointed
+// ahead; then, walk after walk, for every id still owing a copy of its value it searches the whole
+// table and every copy owed for one that lies inside that value: the steps grow with the copies
+// owed times the ids beside them, and with the walks.
+unsigned long long ReferenceSteps(const struct soap* context) {
+    unsigned long long entries = 0;
+    unsigned long long links = 0;
+    unsigned long long owed = 0; // the copies owed, all told
+    std::size_t owing = 0;       // the ids owing them
+    std::vector<const struct soap_ilist*> defined;
+    for (const struct soap_ilist* bucket : context->iht) {
+        for (const struct soap_ilist* entry = bucket; entry != nullptr; entry = entry->next) {
+            ++entries;
+            for (void* const* place = static_cast<void* const*>(entry->link); place != nullptr;
+                 place = static_cast<void* const*>(*place))
+                ++links;
+            unsigned long long copies = 0;
+            ForEachOwedPlace(*entry, [&](const char*) { ++copies; });
+            owed += copies;
+            if (copies != 0) ++owing;
+            if (entry->ptr != nullptr && entry->size != 0) defined.push_back(entry);
+        }
+    }
+    const unsigned long long first = SaturatingSum(entries + links, owed);
+    if (owing == 0) return first;
+    const unsigned long long search = SaturatingSum(SOAP_IDHASH + entries, owed);
+    const unsigned long long walk = SaturatingSum(entries, SaturatingProduct(owing, search));
+    return SaturatingSum(first, SaturatingProduct(SettlingWalks(defined, owing), walk));
+}
+
 void DecodingBudgetDelete(struct soap*, struct soap_plugin* plugin) {
     delete static_cast<DecodingBudgetData*>(plugin->data);
 }
@@ -129,6 +231,22 @@ std::string DecodingRefusal(struct soap* context) {
         return std::string("reading it would take more than ") + seconds + " s";
     }
     return {};
+}
+
+int EndReceiveWithinBudget(struct soap* context) {
+    DecodingBudgetData* budget = BudgetOf(context);
+    if (budget != nullptr && context->error == SOAP_OK) {
+        budget->cost.referenceSteps = ReferenceSteps(context);
+        if (WithinTime(*budget) &&
+            budget->cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond >
+                static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds - budget->cost.microseconds))
+            budget->cost.timeExceeded = true;
+        if (budget->cost.timeExceeded) return context->error = SOAP_EOM;
+    }
+    const int status = soap_end_recv(context);
+    // The limit holds to the last reference settled.
+    if (budget != nullptr && status == SOAP_OK && !WithinTime(*budget)) return context->error = SOAP_EOM;
+    return status;
 }
 
 bool ChargeDecoding(struct soap* context, std::size_t bytes) {

@@ -27,10 +27,18 @@ inline constexpr long kMaxAnswerDecodingMicroseconds = 1500000;
 // context, and the allocator's.
 inline constexpr std::size_t kDecodedRecordOverheadBytes = 48;
 
+// The steps of settling an answer's references that count as a microsecond of its time: the
+// decoder takes about a fifth of a nanosecond a step on a desktop machine of 2024, so a slower one
+// still settles what the budget lets through within its time.
+inline constexpr unsigned long long kDecodingReferenceStepsPerMicrosecond = 1000;
+
 // What one answer cost so far, and which bound it passed.
 struct DecodingCost {
     std::size_t builtBytes = 0;
     long microseconds = 0;
+    // What settling the answer's references would take, counted before they are settled (0 until
+    // then).
+    unsigned long long referenceSteps = 0;
     bool bytesExceeded = false;
     bool timeExceeded = false;
 };
@@ -42,6 +50,11 @@ void BoundDecoding(struct soap* context);
 DecodingCost DecodingCostOf(struct soap* context);
 // Why the context's last answer was given up; "" when it was not.
 std::string DecodingRefusal(struct soap* context);
+
+// Ends an answer as soap_end_recv does, with the settling of its references charged to the
+// budget first: an answer whose references would take it past its time fails with SOAP_EOM
+// before they are settled, and one that went past it while they were fails after.
+int EndReceiveWithinBudget(struct soap* context);
 
 // For the binding's readers (decoding_budget_hooks.h): charges `bytes` the decoder is about to set
 // aside to the context's budget; false, with the context's error set to SOAP_EOM, past it.

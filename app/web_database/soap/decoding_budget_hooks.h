@@ -1,6 +1,7 @@
-// Given to the binding's generated readers before anything else (radio_database_soap.cmake):
-// every record they make and every array's places they set aside are charged to the decoding
-// context's budget first, and fail as the decoder's own allocation does past it.
+// Given to the binding's generated readers and calls before anything else
+// (radio_database_soap.cmake): every record they make and every array's places they set aside are
+// charged to the decoding context's budget first, and fail as the decoder's own allocation does
+// past it; an answer's end charges the settling of its references.
 #pragma once
 
 #include "decoding_budget.h"
@@ -20,3 +21,5 @@
 // After the library's own declaration: the readers' calls only.
 #define soap_malloc(soap, bytes) ChargedDecoderMalloc((soap), (bytes))
 #define soap_push_block(soap, list, bytes) ChargedDecoderPush((soap), (list), (bytes))
+// The generated calls' end of an answer.
+#define soap_end_recv(soap) EndReceiveWithinBudget(soap)

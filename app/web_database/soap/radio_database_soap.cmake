@@ -27,8 +27,9 @@ add_custom_command(
 file(GENERATE OUTPUT ${radio_database_soap_dir}/namespaces.cpp
      CONTENT "#include \"soapH.h\"\n#include \"RadioDatabase.nsmap\"\n")
 
-# The readers charge what they set aside to the decoding context's budget (decoding_budget.h).
-set_source_files_properties(${radio_database_soap_dir}/soapC.cpp PROPERTIES
+# The readers charge what they set aside to the decoding context's budget (decoding_budget.h), and
+# the calls the settling of an answer's references.
+set_source_files_properties(${radio_database_soap_dir}/soapC.cpp ${radio_database_soap_dir}/soapClient.cpp PROPERTIES
   COMPILE_OPTIONS "-include;${CMAKE_CURRENT_LIST_DIR}/decoding_budget_hooks.h"
   OBJECT_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/decoding_budget_hooks.h;${CMAKE_CURRENT_LIST_DIR}/decoding_budget.h")
 add_library(radio_database_soap STATIC

@@ -2,6 +2,7 @@
 // element, in whatever pieces the bytes arrive, and where it refuses.
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
+#include "web_database/soap/decoding_budget.h"
 #include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
 
@@ -356,6 +357,68 @@ std::string CountriesAsReferencedRecords(int count) {
                              std::to_string(count) + "]\" xmlns:soapenc=\"" + kSoapEncoding + "\">" + items +
                              "</return>",
                          records);
+}
+
+// The decoder reads an answer to its last byte, the bytes after the envelope among them: an
+// answer that ends inside a character or a reference is no XML, wherever it ends.
+TEST(AnswerGuard, AnAnswerEndingInsideACharacterIsRefused) {
+    const std::string malformed = "it holds bytes that are not UTF-8";
+    const struct {
+        const char* what;
+        std::string tail; // after the envelope
+        std::string refusal;
+    } cases[] = {
+        {"a character whole", "\xE2\x82\xAC", ""},
+        {"a 2-byte lead", "\xC3", malformed},
+        {"a 3-byte lead and one more", "\xE2\x82", malformed},
+        {"a 4-byte lead and two more", "\xF0\x9F\x98", malformed},
+        {"a reference", "&#x20", "it holds a malformed character or entity reference"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BindingReading reading(CountriesDeclaringTheirType(2) + c.tail);
+        ns1__getCountryListResponse response;
+        const int status = reading.Status(soap_recv_ns1__getCountryList(reading.Context(), response));
+        EXPECT_EQ(status, c.refusal.empty() ? SOAP_OK : SOAP_SYNTAX_ERROR);
+        EXPECT_EQ(reading.Refusal(), c.refusal);
+        AnswerScanner scanner;
+        scanner.Feed(c.tail.data(), c.tail.size());
+        EXPECT_EQ(scanner.Finish(), c.refusal.empty());
+        EXPECT_EQ(scanner.Reason(), c.refusal);
+    }
+}
+
+// A value that others refer to and that is itself a reference to another is a copy of a copy,
+// which the decoder settles after the answer's last byte; the service refers to its records alone.
+TEST(AnswerGuard, AValueOthersReferToIsNoReference) {
+    const std::string chained = "a value others refer to is itself a reference";
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string refusal;
+    } cases[] = {
+        {"records referred to", CountriesAsReferencedRecords(40), ""},
+        {"a reference", "<r><e href='#a'/><e id='a'/></r>", ""},
+        {"a reference referred to", "<r><e href='#a'/><e id='a' href='#b'/><e id='b'/></r>", chained},
+        {"with content", "<r><e id='a' href='#b'>1</e></r>", chained},
+        {"as SOAP 1.2 writes them", "<r><e enc:id='a' enc:ref='b'/></r>", chained},
+        {"the reference first", "<r><e href='#b' id='a'/></r>", chained},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdict verdict = Scan(c.xml);
+        EXPECT_EQ(verdict.reason, c.refusal);
+        EXPECT_EQ(verdict.error, c.refusal.empty() ? 0 : SOAP_OCCURS);
+    }
+    // As the binding reads a chain of the answer's values: refused before any is settled.
+    for (const char* type : kChainedTypes) {
+        SCOPED_TRACE(type);
+        BindingReading reading(AgencyReferringToAChain(type, 3));
+        ns1__getAgencyInfoResponse response;
+        EXPECT_EQ(reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)), SOAP_OCCURS);
+        EXPECT_EQ(reading.Refusal(), chained);
+        EXPECT_EQ(DecodingCostOf(reading.Context()).referenceSteps, 0u);
+    }
 }
 
 // A record namespace declared on every record, or no namespace on every record: the decoder

@@ -274,3 +274,43 @@ private:
     struct soap* context_ = soap_new1(SOAP_C_UTFSTRING);
     std::istringstream input_;
 };
+
+// The kinds of value a chain of references may be made of: a whole record, and simple types.
+inline constexpr const char* kChainedTypes[] = {"ns1:subcat", "xsd:int", "xsd:dateTime", "xsd:boolean"};
+
+// An agency answer with a chain of `count` multi-ref values of `type` after it (of kChainedTypes),
+// each with an id and a reference to the next: its one subcategory is the first record, or takes
+// its number, 7, from the first integer.
+inline std::string AgencyReferringToAChain(const std::string& type, int count) {
+    const bool record = type == "ns1:subcat";
+    const std::string subcategory = record ? "<item href=\"#r0\"/>"
+                                    : type == "xsd:int"
+                                        ? "<item><scid href=\"#r0\"/><scName>S</scName></item>"
+                                        : "<item><scid>7</scid><scName>S</scName></item>";
+    const std::string last = record                   ? "<scid>7</scid><scName>S</scName>"
+                             : type == "xsd:dateTime" ? "2020-01-01T00:00:00Z"
+                             : type == "xsd:boolean"  ? "true"
+                                                      : "7";
+    std::string chain;
+    for (int index = 0; index < count; ++index) {
+        chain += "<multiRef id=\"r" + std::to_string(index) + "\" xsi:type=\"" + type + "\"";
+        chain += index + 1 < count ? " href=\"#r" + std::to_string(index + 1) + "\"/>"
+                                   : ">" + last + "</multiRef>";
+    }
+    return ServiceAnswer("getAgencyInfoResponse",
+                         "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
+                             "\"><agencyName>A</agencyName><cats soapenc:arrayType=\"ns1:cat[1]\"><item>"
+                             "<cName>K</cName><subcats soapenc:arrayType=\"ns1:subcat[1]\">" +
+                             subcategory + "</subcats></item></cats></return>",
+                         chain);
+}
+
+// The number of an agency answer's first subcategory; -1 without one.
+inline int FirstSubcategoryNumber(const ns1__getAgencyInfoResponse& response) {
+    const ns1__AgencyInfo* agency = response.return_;
+    if (agency == nullptr || agency->cats_ == nullptr || agency->cats_->__size < 1) return -1;
+    const ns1__cat* category = agency->cats_->__ptr[0];
+    if (category == nullptr || category->subcats_ == nullptr || category->subcats_->__size < 1) return -1;
+    const ns1__subcat* subcategory = category->subcats_->__ptr[0];
+    return subcategory != nullptr ? subcategory->scid : -1;
+}

@@ -1,6 +1,7 @@
 // The decoder's own bound on what an answer costs: every answer the guard and the decoder once
 // read differently, read by the binding with the guard off, is given up by the decoder past its
 // budget or read within it; with the guard on, each is refused before the decoder spends much.
+// The bound holds to the answer's last reference settled.
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
 #include "web_database/soap/decoding_budget.h"
@@ -53,6 +54,40 @@ TEST(DecodingBudget, AnAnswerOfTheServicesKindIsReadWithinTheBudget) {
     EXPECT_GT(cost.builtBytes, 20000 * (sizeof(ns1__subcat) + sizeof(void*)));
     EXPECT_LT(cost.builtBytes, kMaxAnswerBuiltBytes / 10);
     EXPECT_EQ(agency.Refusal(), "");
+}
+
+// The decoder settles an answer's references after its last byte, a chain of values each a copy
+// of the next in time cubic in the chain (2,000 took 4.7 s, 8,000 341 s): counted before they are
+// settled, such a chain is given up at once, and a short one is settled within the budget.
+TEST(DecodingBudget, AnAnswersReferencesAreSettledWithinTheBudget) {
+    const unsigned long long budgetSteps = static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds) *
+                                           kDecodingReferenceStepsPerMicrosecond;
+    for (const int links : {2000, 8000}) {
+        for (const char* type : kChainedTypes) {
+            SCOPED_TRACE(std::to_string(links) + " of " + type);
+            BindingReading reading(AgencyReferringToAChain(type, links), AnswerGuarding::Off);
+            ns1__getAgencyInfoResponse response;
+            ASSERT_EQ(reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)), SOAP_EOM);
+            EXPECT_EQ(reading.Refusal().rfind("reading it would take more than ", 0), 0u)
+                << reading.Refusal();
+            const DecodingCost cost = DecodingCostOf(reading.Context());
+            EXPECT_TRUE(cost.timeExceeded);
+            EXPECT_GT(cost.referenceSteps, budgetSteps);
+            // Given up before it was settled: what the answer took is its reading alone.
+            EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
+        }
+    }
+    for (const char* type : kChainedTypes) {
+        SCOPED_TRACE(type);
+        BindingReading reading(AgencyReferringToAChain(type, 20), AnswerGuarding::Off);
+        ns1__getAgencyInfoResponse response;
+        ASSERT_EQ(reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)), SOAP_OK);
+        EXPECT_EQ(FirstSubcategoryNumber(response), 7);
+        const DecodingCost cost = DecodingCostOf(reading.Context());
+        EXPECT_FALSE(cost.timeExceeded);
+        EXPECT_GT(cost.referenceSteps, 20u);
+        EXPECT_LT(cost.referenceSteps, budgetSteps / 100);
+    }
 }
 
 } // namespace

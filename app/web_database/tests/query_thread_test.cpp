@@ -6,6 +6,7 @@
 #include "testing/temporary_home.h"
 #include "web_database/query_thread.h"
 #include "web_database/record_kinds.h"
+#include "web_database/soap/decoding_budget.h"
 #include "web_database/tests/decoder_reading.h"
 #include "web_database/web_service.h"
 #include "win/messages.h"
@@ -508,6 +509,49 @@ TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded)
     EXPECT_EQ(next->status, SOAP_OK);
     EXPECT_EQ(next->refusal, "");
     next->Shutdown();
+}
+
+// A chain of values, each a copy of the next, the decoder would settle after the answer's last
+// byte, in time cubic in the chain: refused at its first link, before the decoder settles any.
+TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
+    cacheLimit_ = 0;
+    for (const int links : {2000, 8000}) {
+        for (const char* type : kChainedTypes) {
+            SCOPED_TRACE(std::to_string(links) + " of " + type);
+            server_.SetCraftedAnswer("getAgencyInfo", AgencyReferringToAChain(type, links));
+            CQueryThread* query = Run(NewQuery(query::AgencyInfo));
+            ASSERT_EQ(query->status, SOAP_OCCURS);
+            EXPECT_EQ(query->refusal, "a value others refer to is itself a reference");
+            EXPECT_EQ(query->answer, nullptr);
+            query->Shutdown();
+            const DecodingCost cost = DecodingCostOf(session_->Context());
+            EXPECT_FALSE(cost.timeExceeded || cost.bytesExceeded);
+            EXPECT_EQ(cost.referenceSteps, 0u) << "none settled";
+            EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
+        }
+    }
+    // Records referred to, as the service may send them, are settled within the budget.
+    std::string items;
+    std::string records;
+    for (int index = 0; index < 2000; ++index) {
+        const std::string id = std::to_string(index);
+        items += "<item href=\"#c" + id + "\"/>";
+        records += "<multiRef id=\"c" + id + "\" xsi:type=\"ns1:Country\"><coid>" + id +
+                   "</coid><countryName>C" + id + "</countryName></multiRef>";
+    }
+    server_.SetCraftedAnswer(
+        "getCountryList",
+        Envelope("<ns1:getCountryListResponse><return SOAP-ENC:arrayType=\"ns1:Country[2000]\">" + items +
+                 "</return>" + "</ns1:getCountryListResponse>" + records));
+    CQueryThread* query = Run(NewQuery(query::CountryList));
+    ASSERT_EQ(query->status, SOAP_OK);
+    const Countries* countries = query->AnswerAs<Countries>();
+    ASSERT_TRUE(countries != nullptr && countries->__size == 2000);
+    EXPECT_STREQ(countries->__ptr[1999]->countryName, "C1999");
+    query->Shutdown();
+    const DecodingCost cost = DecodingCostOf(session_->Context());
+    EXPECT_FALSE(cost.timeExceeded);
+    EXPECT_GE(cost.referenceSteps, 2000u);
 }
 
 TEST_F(QueryThreadTest, ACacheFileUnlikeAnyAnswerIsNotDecodedAndTheNetworkAnswers) {
