@@ -2,6 +2,7 @@
 
 #include "web_database/query_thread.h"
 
+#include "web_database/answer_deadline.h"
 #include "web_database/answer_guard.h"
 #include "web_database/record_kinds.h"
 #include "web_database/soap/decoding_budget.h"
@@ -238,9 +239,12 @@ void CQueryThread::RunQuery() {
         } else {
             const std::string action = settings.actionPrefix + "#" + type->operation;
             void* received = nullptr;
-            status = AnswerStatus(
-                session->Context(),
-                type->call(*this, session->Context(), settings.endpoint.c_str(), action.c_str(), &received));
+            // A refusal of the answer comes first: the answer ended there.
+            status =
+                AnswerStatus(session->Context(),
+                             AnswerDeadlineStatus(session->Context(), type->call(*this, session->Context(),
+                                                                                 settings.endpoint.c_str(),
+                                                                                 action.c_str(), &received)));
             answer = status == SOAP_OK ? received : nullptr;
             if (status != SOAP_OK) refusal = AnswerRefusal(session->Context());
             if (status == SOAP_OK && cacheable) {

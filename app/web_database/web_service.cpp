@@ -4,6 +4,7 @@
 
 #include "dravik/protected_data.h"
 #include "dravik/scan_app.h"
+#include "web_database/answer_deadline.h"
 #include "web_database/answer_guard.h"
 #include "web_database/radio_database_binding.h"
 #include "web_database/soap/decoding_budget.h"
@@ -176,6 +177,7 @@ SoapSession::SoapSession(const WebServiceSettings& settings) : settings_(setting
     soap_->connect_timeout = settings_.connectTimeoutSeconds;
     soap_->recv_timeout = settings_.receiveTimeoutSeconds;
     soap_->send_timeout = settings_.receiveTimeoutSeconds;
+    BoundAnswerTime(soap_, settings_.answerTimeoutSeconds);
 
     // The service's namespace is a setting: the generated table with ns1 replaced.
     for (const Namespace* entry = namespaces; entry->id != nullptr; ++entry) {

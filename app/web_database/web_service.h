@@ -28,6 +28,10 @@ struct WebServiceSettings {
     // Bounds a call that connected but gets no answer, so a stalled server cannot hold a
     // query (and the window's reset or close behind it) for ever.
     int receiveTimeoutSeconds = 30;
+    // Bounds the whole answer, from the request to its last byte (answer_deadline.h): a server
+    // that trickles holds a query no longer than this. A county's frequencies, the largest answers
+    // at a few megabytes, come within it over a link of 512 kbit/s.
+    int answerTimeoutSeconds = 120;
 };
 
 inline constexpr const char* kSystemBuilderSection = "SystemBuilder";
@@ -57,10 +61,10 @@ bool TakesOlderPasswords(const WebServiceSettings& settings);
 // The service's web site: the endpoint's scheme and host ("https://host").
 std::string ServiceSite(const std::string& endpoint);
 
-// One gSOAP context with the transport set up: UTF-8 strings, lax XML, the time-outs, HTTPS
-// verification, the proxy of https_proxy/http_proxy unless no_proxy names the host, and the
-// namespace table with the configured service namespace. The context and everything it
-// decoded live as long as the session.
+// One gSOAP context with the transport set up: UTF-8 strings, lax XML, the time-outs and the
+// answer's deadline, HTTPS verification, the proxy of https_proxy/http_proxy unless no_proxy names
+// the host, and the namespace table with the configured service namespace. The context and
+// everything it decoded live as long as the session.
 class SoapSession {
 public:
     explicit SoapSession(const WebServiceSettings& settings);

@@ -213,6 +213,20 @@ int RadioDatabaseServer::BeginOperation(soap* context, const char* operation,
     case Failure::CutConnection:
         ::shutdown(context->socket, SHUT_RDWR);
         return SOAP_STOP;
+    case Failure::Trickle: {
+        const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n";
+        if (context->fsend(context, header.data(), header.size()) != SOAP_OK) return SOAP_STOP;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The pace of the trickle, not a wait for anything.
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(10),
+                                  [&] { return stallsReleased_ || stop_; })) {
+            lock.unlock();
+            const bool sent = context->fsend(context, " ", 1) == SOAP_OK;
+            lock.lock();
+            if (!sent) break; // the client went
+        }
+        return SOAP_STOP;
+    }
     }
     return SOAP_OK;
 }

@@ -29,6 +29,8 @@ public:
         MalformedXml,  // a 200 answer whose XML breaks off
         Stall,         // reads the request and answers nothing until released or stopped
         CutConnection, // reads the request and closes the connection
+        Trickle,       // a "200 OK" header, then a blank every 10 ms until the client goes, the
+                       // trickles are released or the server stops
     };
 
     struct Request {
@@ -85,7 +87,7 @@ public:
     int StateCounties() const { return stateCounties_; }
     int StateAgencies() const { return stateAgencies_; }
     int StateSystems() const { return stateSystems_; }
-    // Ends every stall now and later ones at once.
+    // Ends every stall and trickle now and later ones at once.
     void ReleaseStalls();
 
     std::vector<Request> Requests() const;

@@ -4,6 +4,7 @@
 #include "testing/radio_database/radio_database_server.h"
 #include "testing/radio_database/test_certificates.h"
 #include "testing/temporary_home.h"
+#include "web_database/answer_deadline.h"
 #include "web_database/query_thread.h"
 #include "web_database/record_kinds.h"
 #include "web_database/soap/decoding_budget.h"
@@ -17,10 +18,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +45,7 @@ protected:
         settings.endpoint = endpoint;
         settings.caFile = caFile;
         settings.receiveTimeoutSeconds = receiveTimeoutSeconds_;
+        settings.answerTimeoutSeconds = answerTimeoutSeconds_;
         session_ = std::make_shared<SoapSession>(settings);
     }
 
@@ -86,6 +90,7 @@ protected:
     std::shared_ptr<SoapSession> session_;
     int cacheLimit_ = 10;
     int receiveTimeoutSeconds_ = 10;
+    int answerTimeoutSeconds_ = DefaultWebServiceSettings().answerTimeoutSeconds;
 };
 
 std::vector<std::string> CountryNames(const Countries* countries) {
@@ -352,6 +357,58 @@ TEST_F(QueryThreadTest, ServerFailuresGiveAnErrorStatusAndNoCacheFile) {
         EXPECT_FALSE(std::filesystem::exists(query->cachePath.empty() ? "/nonexistent" : query->cachePath));
         query->Shutdown();
     }
+}
+
+// Each wait for the answer ends within the receive time-out, but an answer that trickles, a blank
+// now and then, would never end: it is cut off at the answer's time, and the query fails as one
+// whose server stopped answering, with no refusal. The deadline's clock here is a second later at
+// every reading.
+TEST_F(QueryThreadTest, AnAnswerThatTricklesEndsAtItsDeadline) {
+    cacheLimit_ = 0;
+    auto seconds = std::make_shared<std::atomic<long long>>(0);
+    SetAnswerClock(session_->Context(), [seconds] { return ++*seconds * 1000000; });
+    server_.SetFailure(RadioDatabaseServer::Failure::Trickle);
+    CQueryThread* query = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(query->status, SOAP_EOF);
+    EXPECT_EQ(query->refusal, "");
+    EXPECT_EQ(query->answer, nullptr);
+    query->Shutdown();
+    const long long limit = DefaultWebServiceSettings().answerTimeoutSeconds * 1000000ll;
+    const AnswerTiming trickled = AnswerTimingOf(session_->Context());
+    EXPECT_TRUE(trickled.expired);
+    EXPECT_EQ(trickled.microseconds, limit);
+    // The request's reading and one for every piece of the answer, the last at the limit.
+    EXPECT_EQ(trickled.readings, static_cast<unsigned long>(limit / 1000000 + 1));
+
+    // An answer within its time ends as it came.
+    server_.SetFailure(RadioDatabaseServer::Failure::None);
+    CQueryThread* next = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(next->status, SOAP_OK);
+    EXPECT_EQ(CountryNames(next->AnswerAs<Countries>()),
+              (std::vector<std::string>{"United States", "Canada"}));
+    next->Shutdown();
+    const AnswerTiming answered = AnswerTimingOf(session_->Context());
+    EXPECT_FALSE(answered.expired);
+    EXPECT_GE(answered.readings, 2u);
+    EXPECT_LT(answered.microseconds, limit);
+}
+
+// A wait for the answer lasts no longer than what is left of its time.
+TEST_F(QueryThreadTest, AWaitForTheAnswerEndsAtItsDeadline) {
+    cacheLimit_ = 0;
+    answerTimeoutSeconds_ = 1;
+    UseEndpoint(server_.Endpoint());
+    server_.SetFailure(RadioDatabaseServer::Failure::Stall);
+    CQueryThread* query = Run(NewQuery(query::CountryList));
+    EXPECT_EQ(query->status, SOAP_EOF);
+    EXPECT_EQ(query->refusal, "");
+    query->Shutdown();
+    server_.ReleaseStalls();
+    const AnswerTiming stalled = AnswerTimingOf(session_->Context());
+    EXPECT_TRUE(stalled.expired);
+    EXPECT_EQ(stalled.readings, 2u) << "the request's, and the one wait's";
+    EXPECT_GE(stalled.microseconds, 1000000);
+    EXPECT_LT(stalled.microseconds, receiveTimeoutSeconds_ * 1000000ll);
 }
 
 TEST_F(QueryThreadTest, TheMisspeltSiteFrequencyListDecodes) {
