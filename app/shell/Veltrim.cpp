@@ -535,6 +535,9 @@ BOOL CVeltrimApp::InitInstance() {
     useCompactView = uint32_t(GetProfileIntA("Settings", "UseCompactView", int(useCompactView)));
 
     TraceStep(kTraceSource, __LINE__);
+    // What the main window writes as it is made and shown (its bars' states, its place) lands in
+    // one write of the profile: each alone rewrites the whole file.
+    auto startUpSettings = std::make_unique<ScanAppWriteBatch>();
     auto* frame = new CMainFrame;
     const auto frameAlive = frame->LifeToken();
     if (!frame->LoadFrame(mainResourceId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
@@ -559,6 +562,7 @@ BOOL CVeltrimApp::InitInstance() {
     if (!ReadWindowPlacement("MainWindow", &saved)) SizeForFirstStart(frame);
     RestoreWindowPosition(frame, "MainWindow");
     frame->UpdateWindow();
+    startUpSettings.reset();
 
     TraceStep(kTraceSource, __LINE__);
     // While the named document opens, windows that would first ask which radio stay quiet.

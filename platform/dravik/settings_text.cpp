@@ -3,11 +3,14 @@
 #include "win/file_kit.h"
 
 #include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,9 +31,25 @@ const std::string kSettingsKeyRefusal =
 
 constexpr char kSettingsHexDigits[] = "0123456789ABCDEF";
 
+// The file's text grows in a std::string: QByteArray's append of one character is a call of
+// its own, and a profile at the bound is some four million of them at every write.
+using SettingsTextBuffer = std::string;
+
+// `code` in lowercase hexadecimal digits without leading zeros, as QByteArray::number writes it.
+void AppendSettingsHex(uint code, SettingsTextBuffer& text) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[code % 16];
+        code /= 16;
+    } while (code && count < 8);
+    while (count)
+        text += digits[--count];
+}
+
 // A section or key name: letters, digits, '_', '-' and '.' as they are, '/' as '\', anything
 // else as %XX (or %UXXXX past Latin-1).
-void AppendEscapedKey(const QString& key, QByteArray& text) {
+void AppendEscapedKey(QStringView key, SettingsTextBuffer& text) {
     for (const QChar c : key) {
         uint ch = c.unicode();
         if (ch == '/') {
@@ -75,16 +94,35 @@ QString ValueText(const QVariant& value) {
 
 // A value's text escaped for the file: control characters and everything past ASCII as escapes,
 // quoted when it holds a separator or starts or ends with a blank.
-void AppendEscapedString(const QString& value, QByteArray& text) {
-    const int start = text.size();
+void AppendEscapedString(const QString& value, SettingsTextBuffer& text) {
+    const size_t start = text.size();
     bool needsQuotes = false;
     bool escapeNextIfDigit = false;
-    for (const QChar c : value) {
-        const uint ch = c.unicode();
+    const QChar* const chars = value.constData();
+    const int length = value.size();
+    for (int i = 0; i < length;) {
+        // A run of characters that stand for themselves goes in at once.
+        int end = i;
+        if (!escapeNextIfDigit) {
+            for (uint ch;
+                 end < length && (ch = chars[end].unicode()) >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\';
+                 ++end)
+                needsQuotes = needsQuotes || ch == ';' || ch == ',' || ch == '=';
+        }
+        if (end > i) {
+            const size_t at = text.size();
+            text.resize(at + size_t(end - i));
+            for (int k = i; k < end; ++k)
+                text[at + size_t(k - i)] = char(chars[k].unicode());
+            i = end;
+            continue;
+        }
+        const uint ch = chars[i++].unicode();
         if (ch == ';' || ch == ',' || ch == '=') needsQuotes = true;
         if (escapeNextIfDigit &&
             ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) {
-            text += "\\x" + QByteArray::number(ch, 16);
+            text += "\\x";
+            AppendSettingsHex(ch, text);
             continue;
         }
         escapeNextIfDigit = false;
@@ -121,20 +159,21 @@ void AppendEscapedString(const QString& value, QByteArray& text) {
             break;
         default:
             if (ch <= 0x1F || ch >= 0x7F) {
-                text += "\\x" + QByteArray::number(ch, 16);
+                text += "\\x";
+                AppendSettingsHex(ch, text);
                 escapeNextIfDigit = true;
             } else {
                 text += char(ch);
             }
         }
     }
-    if (needsQuotes || (start < text.size() && (text.at(start) == ' ' || text.at(text.size() - 1) == ' '))) {
-        text.insert(start, '"');
+    if (needsQuotes || (start < text.size() && (text[start] == ' ' || text.back() == ' '))) {
+        text.insert(start, 1, '"');
         text += '"';
     }
 }
 
-void AppendValue(const QVariant& value, QByteArray& text) {
+void AppendValue(const QVariant& value, SettingsTextBuffer& text) {
     // A list of one is written as its one value (QSettings reads it back as that value).
     const bool list = value.userType() == QMetaType::QStringList ||
                       (value.userType() == QMetaType::QVariantList && value.toList().size() != 1);
@@ -393,36 +432,52 @@ bool SettingsListOf(const QStringList& items, QVariant& value) {
 
 QByteArray SettingsFileText(const SettingsValues& values) {
     // Sections in order of name, the unnamed one ([General]) first; keys in order within each.
-    std::map<QString, std::vector<std::pair<QString, const QVariant*>>> sections;
+    // The keys of a section lie together in the map, in their order, as they share its name and
+    // slash; the sections' own order is not the map's ("A-B/k" sorts before "A/k").
+    struct SettingsKeyOf {
+        QStringView key;
+        const QVariant* value;
+    };
+    std::map<QString, std::vector<SettingsKeyOf>> sections;
+    std::vector<SettingsKeyOf>* section = nullptr;
+    QStringView sectionName;
+    bool sectionNamed = false;
+    size_t size = 0;
     for (const auto& [name, value] : values) {
         const int slash = name.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            sections[QString()].emplace_back(name, &value);
-        else
-            sections[name.left(slash)].emplace_back(name.mid(slash + 1), &value);
+        const QStringView in = slash < 0 ? QStringView() : QStringView(name).left(slash);
+        if (!section || sectionNamed != (slash >= 0) || in != sectionName) {
+            section = &sections[in.toString()];
+            sectionName = in;
+            sectionNamed = slash >= 0;
+        }
+        section->push_back({QStringView(name).mid(slash + 1), &value});
+        size += size_t(name.size()) + 16;
     }
-    QByteArray text;
+    SettingsTextBuffer text;
+    text.reserve(size * 2);
     bool first = true;
-    for (const auto& [section, keys] : sections) {
-        QByteArray heading;
-        AppendEscapedKey(section, heading);
-        if (heading.isEmpty())
+    for (const auto& [name, keys] : sections) {
+        SettingsTextBuffer heading;
+        AppendEscapedKey(name, heading);
+        if (heading.empty())
             heading = "[General]";
-        else if (qstricmp(heading.constData(), "general") == 0)
+        else if (qstricmp(heading.c_str(), "general") == 0)
             heading = "[%" + heading + ']';
         else
             heading = '[' + heading + ']';
         if (!first) text += '\n';
         first = false;
-        text += heading + '\n';
-        for (const auto& [key, value] : keys) {
-            AppendEscapedKey(key, text);
+        text += heading;
+        text += '\n';
+        for (const SettingsKeyOf& key : keys) {
+            AppendEscapedKey(key.key, text);
             text += '=';
-            AppendValue(*value, text);
+            AppendValue(*key.value, text);
             text += '\n';
         }
     }
-    return text;
+    return QByteArray(text.data(), int(text.size()));
 }
 
 std::string ReadSettingsText(const QByteArray& text, SettingsValues* values) {

@@ -558,6 +558,35 @@ TEST_F(OpenConfigurationStartupTest, EverybodysWriteBit) {
     StartOnAConfigurationOpenedBy(0666, nullptr);
 }
 
+// The profile writes a start makes, seen as their temporary files begin.
+int startup_test_profile_writes = 0;
+
+void CountProfileWrite(int fd) {
+    char name[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (readlink(link.c_str(), name, sizeof name - 1) > 0 &&
+        std::string(name).find("/Veltrim.conf.tmp.") != std::string::npos)
+        ++startup_test_profile_writes;
+}
+
+// What the main window writes as it is made and shown (its bars' states, its place) reaches the
+// profile in one write: each alone rewrote the whole file, some sixteen times a start, which on
+// a profile at the bound took a second.
+TEST_F(StartupTest, TheMainWindowsSettingsReachTheProfileInOneWrite) {
+    SetCommandLine("");
+    startup_test_profile_writes = 0;
+    SetTemporaryFileObserver(&CountProfileWrite);
+    const bool started = app.InitInstance();
+    SetTemporaryFileObserver(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(startup_test_profile_writes, 1);
+    EXPECT_EQ(app.GetProfileIntA("Settings", "DockingWindowsInit", -1), 1)
+        << "what the window wrote is there";
+    if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    app.ExitInstance();
+}
+
 // A save larger than the file-size limit fails with EFBIG and takes its error path; the signal
 // the limit raises would otherwise end the program with the operator's work in it.
 TEST_F(StartupTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {

@@ -47,6 +47,10 @@ SettingsValues AwkwardValues() {
     values["General/Key"] = QStringLiteral("a section named General");
     values["@NET-RADIO 1/Modem Last/Dialed"] = QStringLiteral("nested");
     values[QString::fromUtf8("Uni\xc3\xa7ode/K\xe2\x82\xac")] = QStringLiteral("named past Latin-1");
+    // A section whose name another goes on from: the map holds them in another order than the
+    // file's ("Order-B/k" before "Order/k"), and top-level keys between them.
+    for (const char* key : {"Order/k", "Order-B/k", "Order/Sub/k", "Order0/k", "Order.k", "Order"})
+        values[QString::fromLatin1(key)] = QString::fromLatin1(key);
     values["Numbers/Int"] = 42;
     values["Numbers/Bool"] = true;
     return values;
