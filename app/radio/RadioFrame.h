@@ -215,6 +215,10 @@ public:
     // not told (the operator is still filling it in), only when he starts the scan himself.
     void ResumeAfterEdit();
     void OnPauseScanning();
+    // The one refusal of a command that needs the radio while it does not run in the window,
+    // from the panel, the toolbar, the menus and the mini status window alike: a radio the
+    // window says is not answering is told so, with the way out.
+    void RefuseRadioDown() const;
     void OnLockOut();
     void OnTempLockOut();
     void OnSelectScanList();

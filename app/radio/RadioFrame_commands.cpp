@@ -169,7 +169,7 @@ BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
 // Commands that need the engine: without one running for this frame, a refusal and nothing else.
 static bool EngineHere(const CRadioFrame& frame) {
     if (frame.m_pRig && frame.m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))) return true;
-    RefuseWithoutEngine(frame.m_pRig);
+    frame.RefuseRadioDown();
     return false;
 }
 
@@ -454,6 +454,11 @@ void CRadioFrame::OnMiniStatusDisplay() {
         bar.SetUpScale();
     }
     if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
+    // A radio that does not run gives no status to show: the window says why, as the panel does.
+    if (m_pRadioView && m_pRadioView->m_hWnd && !m_pRadioView->RadioRuns())
+        mini->ShowRadioGone(
+            m_pRig, m_pRadioView->m_statusText.empty() ? "Not running" : m_pRadioView->m_statusText.c_str(),
+            m_pRadioView->m_vfo[m_pRadioView->m_activeVfo].frequency);
 }
 
 void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {

@@ -360,7 +360,7 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
 void CRadioFrame::OnPauseScanning() {
     if (!OpenForThisFrame()) {
-        RefuseWithoutEngine(m_pRig);
+        RefuseRadioDown();
         return;
     }
     scan_engine status{};
@@ -373,11 +373,16 @@ void CRadioFrame::OnPauseScanning() {
         analyzer->SetChannelState(m_pRig, &status.current);
 }
 
+void CRadioFrame::RefuseRadioDown() const {
+    if (m_pRig && m_notAnswering) return RefuseNotAnswering(*m_pRig);
+    RefuseWithoutEngine(m_pRig);
+}
+
 // ---- Lock-outs of the current hit ----
 
 void CRadioFrame::OnLockOut() {
     if (!OpenForThisFrame()) {
-        RefuseWithoutEngine(m_pRig);
+        RefuseRadioDown();
         return;
     }
     scan_engine status{};
@@ -396,7 +401,7 @@ void CRadioFrame::OnLockOut() {
 
 void CRadioFrame::OnTempLockOut() {
     if (!OpenForThisFrame()) {
-        RefuseWithoutEngine(m_pRig);
+        RefuseRadioDown();
         return;
     }
     scan_engine status{};

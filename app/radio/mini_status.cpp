@@ -281,6 +281,16 @@ void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev,
     if (m_rigName.m_hWnd && rig) m_rigName.SetCaption(rig->name.c_str());
 }
 
+void CMiniStatusBar::ShowRadioGone(Rig* rig, const char* caption, DWORD hz) {
+    for (CiLedRectangleX* lamp : {&m_scanning, &m_hold, &m_lockOutMode, &m_squelch, &m_searching, &m_idHold})
+        if (lamp->m_hWnd) lamp->SetActive(FALSE);
+    const Radio* radio = rig ? rig->radio : RadioOf(ownerFrame);
+    if (m_sMeter.m_hWnd && radio) m_sMeter.SetValue(radio->signalMinimum);
+    if (m_id.m_hWnd) m_id.ShowId(nullptr);
+    ShowFrequency(hz);
+    if (m_rigName.m_hWnd && rig) m_rigName.SetCaption((rig->name + ": " + (caption ? caption : "")).c_str());
+}
+
 std::string CMiniStatusBar::FrequencyText(DWORD hz) const {
     const Radio* radio = RadioOf(ownerFrame);
     const DWORD capabilities = radio ? radio->capabilities : 0;
@@ -316,8 +326,16 @@ void CMiniStatusBar::OnTimer(UINT_PTR id) {
 }
 
 void CMiniStatusBar::OnViewCommand(UINT id) {
-    if (CRadioView* view = ownerFrame ? ownerFrame->GetRadioView() : nullptr)
+    CRadioView* view = ownerFrame ? ownerFrame->GetRadioView() : nullptr;
+    if (!view) return;
+    // The keys reach the radio: the panel's gate judges them as it judges its own controls.
+    if (!view->ControlReachesRadio()) return;
+    // A key of the panel goes to the panel; the others are the frame's commands.
+    AFX_CMDHANDLERINFO handler;
+    if (view->OnCmdMsg(id, CN_COMMAND, nullptr, &handler))
         view->SendMessage(WM_COMMAND, id, 0);
+    else
+        SendToFrame(id);
 }
 
 void CMiniStatusBar::OnMute() {
@@ -409,6 +427,14 @@ void CMiniStatus::UpdateStatus(const char* text, scan_engine* engine, device* de
         SetWindowText(title->c_str());
     }
     bar.UpdateStatus(text, engine, dev, rig, activity);
+}
+
+void CMiniStatus::ShowRadioGone(Rig* rig, const char* caption, DWORD hz) {
+    if (rig) {
+        std::unique_ptr<std::string> title(rig->GetTitle());
+        SetWindowText(title->c_str());
+    }
+    bar.ShowRadioGone(rig, caption, hz);
 }
 
 void CMiniStatus::ShowFrequency(DWORD hz) {

@@ -92,6 +92,9 @@ public:
     virtual void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig, BYTE activity);
     virtual void RefreshVfoLeds();
     virtual void ShowFrequency(DWORD hz);
+    // The radio does not run: its lamps out, the frequency the panel shows, and why beside the
+    // radio's name.
+    void ShowRadioGone(Rig* rig, const char* caption, DWORD hz);
 
     // The text ShowFrequency writes for `hz` on the owner's radio.
     std::string FrequencyText(DWORD hz) const;
@@ -152,6 +155,7 @@ public:
     void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig, BYTE activity) override;
     void ShowFrequency(DWORD hz) override;
     void ShowAudioLevel(int level) override;
+    void ShowRadioGone(Rig* rig, const char* caption, DWORD hz) override;
 
     CMiniStatusBar& Bar() override { return bar; }
     const std::string& Section() const { return section; }

@@ -149,6 +149,9 @@ public:
     virtual void UpdateStatus(const char* text, scan_engine* engine, device* dev, Rig* rig,
                               BYTE activity) = 0;
     virtual void ShowAudioLevel(int level) = 0;
+    // The radio does not run: the window says why (`caption`, as the panel's caption line says
+    // it) under the radio's name, on the frequency the panel shows, with its lamps out.
+    virtual void ShowRadioGone(Rig* rig, const char* caption, DWORD hz) = 0;
     // The bar the trunk trackers mirror their lines and lamps onto.
     virtual CMiniStatusBar& Bar() = 0;
 };

@@ -147,9 +147,8 @@ bool CRadioView::ControlReachesRadio() {
 }
 
 bool CRadioView::RefuseControl() {
-    // A radio that did not answer is told as the window's caption tells it, with the way out.
-    if (rig && frame && frame->m_notAnswering)
-        RefuseNotAnswering(*rig);
+    if (frame)
+        frame->RefuseRadioDown();
     else
         RefuseWithoutEngine(rig);
     ShowPanelAgain();

@@ -295,6 +295,8 @@ void CRadioView::ShowRadioGone(const char* caption) {
     m_lastScanMode = kModeChangingNothing; // the next refresh sets the mode's lamps again
     SetCaptionText(caption, nullptr, 0);
     m_statusText = caption;
+    if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr)
+        mini->ShowRadioGone(rig, caption, m_vfo[m_activeVfo].frequency);
 }
 
 // ---- Knobs and buttons from a tuning record ----

@@ -261,7 +261,7 @@ TEST_F(MiniStatusTest, CommandTogglesTheWindowAndItRemembersOnlyItsPlace) {
     EXPECT_NE(rect.Width(), 900);
     CString caption;
     mini->GetWindowText(caption);
-    EXPECT_STREQ(caption.c_str(), "Veltrim");
+    EXPECT_STREQ(caption.c_str(), "SIM") << "titled by its radio, which does not run here";
 
     frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
     EXPECT_EQ(frame->MiniStatusRole(), nullptr);

@@ -5,7 +5,7 @@
 // radio: its engine stays shut, nothing is written to the profile, every control shows what it
 // showed and the operator is told why. The window's own settings are left out: they reach
 // nothing of the radio.
-#include "../program_fixture.h"
+#include "cable_out_program.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/refusal.h"
@@ -32,8 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr const char* kCableOut = "RECEIVER-11";
 
 struct PanelType {
     int type;
@@ -117,30 +115,10 @@ bool Reachable(QWidget* widget) {
     return hit == widget || (hit && widget->isAncestorOf(hit));
 }
 
-class PanelGateProgram : public WholeProgramEnvironment {
-public:
-    void SetUp() override {
-        char folder[] = "/tmp/veltrim-panel-gate-XXXXXX";
-        if (::mkdtemp(folder)) cableOut = folder;
-        const std::string noDevice = cableOut + "/usb-" + kCableOut + "-if00";
-        boxes = std::make_unique<DialogRecorder>();
-        started = !cableOut.empty() && program.Start({{kCableOut, 38, "COM23", noDevice, "9600"}});
-    }
-    void TearDown() override {
-        WholeProgramEnvironment::TearDown();
-        boxes.reset();
-        std::error_code ignored;
-        if (!cableOut.empty()) std::filesystem::remove_all(cableOut, ignored);
-    }
-    static inline std::string cableOut;
-    static inline std::unique_ptr<DialogRecorder> boxes;
-    static inline bool started = false;
-};
-
-::testing::Environment* const panel_gate_program = ::testing::AddGlobalTestEnvironment(new PanelGateProgram);
+::testing::Environment* const panel_gate_program = ::testing::AddGlobalTestEnvironment(new CableOutProgram);
 
 TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRun) {
-    ASSERT_TRUE(PanelGateProgram::started);
+    ASSERT_TRUE(CableOutProgram::started);
     CVeltrimApp& app = *WholeProgramEnvironment::program.app;
     CWnd* main = app.GetMainWnd();
     ASSERT_NE(main, nullptr);
@@ -149,36 +127,13 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
     const std::string profile = CScanApp::GetScanApp()->ProfileFileName();
 
     // A dialog a refused control would have opened is closed at once, and the control named.
-    std::string dialogOpened;
-    QTimer dialogs;
-    QObject::connect(&dialogs, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            dialogOpened = modal->windowTitle().toStdString();
-            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(modal)))
-                dialog->EndDialog(IDCANCEL);
-            else
-                modal->close();
-        }
-    });
-    dialogs.start(20);
+    DialogCloser dialogs;
 
     for (const PanelType& panelType : kPanelTypes) {
         SCOPED_TRACE(panelType.view);
-        WritePrivateProfileStringA(kCableOut, "Type", std::to_string(panelType.type).c_str(),
-                                   configuration.c_str());
-        app.CreateRigs();
-        Rig* radio = FindRigByName(kCableOut);
+        Rig* radio = MakeCableOutRadio(app, panelType.type);
         ASSERT_NE(radio, nullptr);
-        const std::string list = CScanApp::GetScanApp()->MakeDocPath(radio->FileStem() + ".qws");
-        if (radio->CheckScanList(int(IDR_RADIO_CONTROL), list) != 0) radio->CreateEzSearchList(nullptr);
-        // Radio Control on the radio and its first scan list.
-        app.chosenRigs.fill(nullptr);
-        app.chosenRigs[0] = radio;
-        CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_RADIO_CONTROL);
-        CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(list.c_str(), TRUE) : nullptr;
-        auto* window = doc && !doc->GetViews().empty()
-                           ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
-                           : nullptr;
+        CRadioFrame* window = OpenCableOutWindow(app, radio);
         ASSERT_NE(window, nullptr);
         const std::shared_ptr<const bool> open = window->LifeToken();
         CRadioView* panel = window->GetRadioView();
@@ -187,7 +142,7 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
         ASSERT_FALSE(radio->IsEngineOpen()) << "the radio's cable is out";
         window->MoveWindow(0, 0, 2300, 1550, TRUE);
         ProcessPendingEvents();
-        PanelGateProgram::boxes->Clear();
+        CableOutProgram::boxes->Clear();
         // A radio that did not answer its start is told as not answering, as the window says.
         const std::string refused = window->m_notAnswering ? NotAnswering(kCableOut) : NotRunning(kCableOut);
 
@@ -204,14 +159,14 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
             const WindowState before(*panel);
             const std::string profileBefore = FileContents(profile);
             const unsigned refusals = RefusalsShown();
-            dialogOpened.clear();
+            dialogs.opened.clear();
 
             const int uses = UseAsTheOperatorDoes(control->GetWidget(), item.className);
             ++used;
 
             ASSERT_TRUE(*open) << "the window closed";
             EXPECT_FALSE(radio->IsEngineOpen()) << "the control started the radio";
-            EXPECT_TRUE(dialogOpened.empty()) << "the control opened \"" << dialogOpened << "\"";
+            EXPECT_TRUE(dialogs.opened.empty()) << "the control opened \"" << dialogs.opened << "\"";
             EXPECT_TRUE(FileContents(profile) == profileBefore) << "the control wrote to the profile";
             const std::string changed = ChangedBetween(before, WindowState(*panel));
             EXPECT_TRUE(changed.empty()) << "the window changed:" << changed;
@@ -223,15 +178,14 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
                 EXPECT_FALSE(SetsTheRadio(*panel, item.id, item.className))
                     << "the operator was not told why nothing happened";
             }
-            EXPECT_TRUE(PanelGateProgram::boxes->Boxes().empty())
-                << PanelGateProgram::boxes->Boxes().front().text;
-            PanelGateProgram::boxes->Clear();
+            EXPECT_TRUE(CableOutProgram::boxes->Boxes().empty())
+                << CableOutProgram::boxes->Boxes().front().text;
+            CableOutProgram::boxes->Clear();
         }
         EXPECT_GT(used, 0);
         if (*open && window->GetSafeHwnd()) window->DestroyWindow();
         ProcessPendingEvents();
     }
-    dialogs.stop();
     WritePrivateProfileStringA(kCableOut, "Type", "38", configuration.c_str());
     app.CreateRigs();
 }
