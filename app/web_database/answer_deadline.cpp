@@ -63,7 +63,8 @@ std::size_t AnswerDeadlineRead(struct soap* context, char* data, std::size_t len
     const long long waitMicroseconds = wait > 0   ? wait * kMicrosecondsPerSecond
                                        : wait < 0 ? -static_cast<long long>(wait)
                                                   : LLONG_MAX;
-    if (left < waitMicroseconds) context->recv_timeout = -static_cast<int>(std::min<long long>(left, INT_MAX));
+    if (left < waitMicroseconds)
+        context->recv_timeout = -static_cast<int>(std::min<long long>(left, INT_MAX));
     const std::size_t received = deadline->nextRead(context, data, length);
     context->recv_timeout = wait;
     deadline->timing.microseconds = ReadClock(*deadline) - deadline->start;

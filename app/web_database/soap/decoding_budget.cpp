@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
@@ -26,6 +27,8 @@ struct DecodingBudgetData {
     DecodingCost cost;
     long startMicroseconds = 0;
     unsigned chargesSinceClock = 0;
+    // What the context's attribute list held when last charged: it outlives an answer.
+    std::size_t attributeBytes = 0;
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
     std::size_t (*nextRead)(struct soap*, char*, std::size_t) = nullptr;
@@ -54,12 +57,34 @@ bool WithinTime(DecodingBudgetData& budget) {
     return !budget.cost.timeExceeded;
 }
 
+// The decoder keeps every attribute name it has met, each with a buffer for its value as long as
+// the longest it read.
+std::size_t AttributeListBytes(const struct soap* context) {
+    std::size_t bytes = 0;
+    for (const struct soap_attribute* attribute = context->attributes; attribute != nullptr;
+         attribute = attribute->next)
+        bytes += sizeof(struct soap_attribute) + std::strlen(attribute->name) + attribute->size +
+                 2 * kDecodedRecordOverheadBytes;
+    return bytes;
+}
+
+// What the attribute list grew by since it was last charged, a walk of it a piece of the answer
+// (the decoder walks it for every element and attribute it reads).
+bool ChargeAttributeGrowth(struct soap* context, DecodingBudgetData& budget) {
+    const std::size_t bytes = AttributeListBytes(context);
+    if (bytes <= budget.attributeBytes) return true;
+    const std::size_t grown = bytes - budget.attributeBytes;
+    budget.attributeBytes = bytes;
+    return ChargeDecoding(context, grown);
+}
+
 int DecodingBudgetBegin(struct soap* context) {
     DecodingBudgetData* budget = BudgetOf(context);
     if (budget == nullptr) return SOAP_OK;
     budget->cost = DecodingCost{};
     budget->chargesSinceClock = 0;
     budget->startMicroseconds = DecodingThreadMicroseconds();
+    budget->attributeBytes = AttributeListBytes(context);
     return budget->nextInitReceive ? budget->nextInitReceive(context) : SOAP_OK;
 }
 
@@ -68,6 +93,7 @@ int DecodingBudgetReceive(struct soap* context, const char* data, std::size_t le
     DecodingBudgetData* budget = BudgetOf(context);
     if (budget == nullptr) return SOAP_OK;
     if (budget->cost.bytesExceeded || !WithinTime(*budget)) return SOAP_EOM;
+    if (!ChargeAttributeGrowth(context, *budget)) return SOAP_EOM;
     return budget->nextReceive ? budget->nextReceive(context, data, length) : SOAP_OK;
 }
 
@@ -236,6 +262,7 @@ std::string DecodingRefusal(struct soap* context) {
 int EndReceiveWithinBudget(struct soap* context) {
     DecodingBudgetData* budget = BudgetOf(context);
     if (budget != nullptr && context->error == SOAP_OK) {
+        if (!ChargeAttributeGrowth(context, *budget)) return context->error;
         budget->cost.referenceSteps = ReferenceSteps(context);
         if (WithinTime(*budget) &&
             budget->cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond >
@@ -265,6 +292,27 @@ bool ChargeDecoding(struct soap* context, std::size_t bytes) {
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes) {
     return ChargeDecoding(context, bytes + kDecodedRecordOverheadBytes) ? soap_malloc(context, bytes)
                                                                         : nullptr;
+}
+
+// An entry of the table of ids: the entry with its id, and a note of a place owed its value.
+std::size_t IdEntryBytes(const char* id) {
+    return id == nullptr || *id == '\0' ? 0
+                                        : sizeof(struct soap_ilist) + std::strlen(id) +
+                                              sizeof(struct soap_flist) + 2 * kDecodedRecordOverheadBytes;
+}
+
+bool ChargeDecodedString(struct soap* context, const char* text) {
+    return text == nullptr || ChargeDecoding(context, std::strlen(text) + 1 + kDecodedRecordOverheadBytes);
+}
+
+bool ChargeDecodedReferences(struct soap* context) {
+    const std::size_t bytes = IdEntryBytes(context->id) + IdEntryBytes(context->href);
+    return bytes == 0 || ChargeDecoding(context, bytes);
+}
+
+bool ChargeDecodedId(struct soap* context, const char* id) {
+    const std::size_t bytes = IdEntryBytes(id);
+    return bytes == 0 || ChargeDecoding(context, bytes);
 }
 
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes) {

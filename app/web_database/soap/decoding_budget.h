@@ -1,10 +1,12 @@
 // What the SOAP decoder may spend on one answer, kept with the context that decodes it: the bytes
 // the binding's readers set aside (every record they make and every array's places, charged as
-// the array declares them, before any item is read) and the processor time of the decoding
-// thread. The decoder's own limits bound one string and one array, not their sum, and its readers
-// walk lists that grow with the answer; the answer guard (answer_guard.h) refuses what no answer
-// of the service resembles, but a byte it reads otherwise than the decoder must still cost no
-// more than this. Past either bound the answer fails with the decoder's own out-of-memory error.
+// the array declares them, before any item is read; every string, every entry of the table of ids
+// and every attribute name the decoder keeps, as it returns them) and the processor time of the
+// decoding thread, to the answer's last reference settled. The decoder's own limits bound one string and one
+// array, not their sum, and its readers walk lists that grow with the answer; the answer guard
+// (answer_guard.h) refuses what no answer of the service resembles, but a byte it reads otherwise than the
+// decoder must still cost no more than this. Past either bound the answer fails with the decoder's own
+// out-of-memory error.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,12 @@ int EndReceiveWithinBudget(struct soap* context);
 // aside to the context's budget; false, with the context's error set to SOAP_EOM, past it.
 bool ChargeDecoding(struct soap* context, std::size_t bytes);
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes);
+// What the decoder's own readers set aside for the element just read: a string, and its entries in
+// the table of ids for the id it carries and the id it refers to. False past the budget, as above.
+bool ChargeDecodedString(struct soap* context, const char* text);
+bool ChargeDecodedReferences(struct soap* context);
+// An entry of the table of ids for `id` ("" for none) the readers are about to make.
+bool ChargeDecodedId(struct soap* context, const char* id);
 // A place of an array read without a declared size: one in the decoder's list of them, and one in
 // the array it makes of the list.
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes);

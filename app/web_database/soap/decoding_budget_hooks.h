@@ -18,8 +18,29 @@
 
 #include <stdsoap2.h>
 
+// What the library's readers of a value set aside for the element just read (its string, its ids'
+// entries), charged as they return it: an over-long string is bounded by the decoder's own limit.
+template <class Value> Value* ChargeDecodedValue(struct soap* context, Value* value) {
+    return value == nullptr || ChargeDecodedReferences(context) ? value : nullptr;
+}
+inline char** ChargeDecodedText(struct soap* context, char** text) {
+    return ChargeDecodedValue(context, text) == nullptr || ChargeDecodedString(context, *text) ? text
+                                                                                               : nullptr;
+}
+
 // After the library's own declaration: the readers' calls only.
 #define soap_malloc(soap, bytes) ChargedDecoderMalloc((soap), (bytes))
 #define soap_push_block(soap, list, bytes) ChargedDecoderPush((soap), (list), (bytes))
+#define soap_instring(soap, ...) ChargeDecodedText((soap), soap_instring((soap), __VA_ARGS__))
+#define soap_inliteral(soap, ...) ChargeDecodedText((soap), soap_inliteral((soap), __VA_ARGS__))
+#define soap_inint(soap, ...) ChargeDecodedValue((soap), soap_inint((soap), __VA_ARGS__))
+#define soap_inbyte(soap, ...) ChargeDecodedValue((soap), soap_inbyte((soap), __VA_ARGS__))
+#define soap_indateTime(soap, ...) ChargeDecodedValue((soap), soap_indateTime((soap), __VA_ARGS__))
+#define soap_id_enter(soap, id, ...)                                                                         \
+    (ChargeDecodedId((soap), (id)) ? soap_id_enter((soap), (id), __VA_ARGS__) : nullptr)
+#define soap_id_forward(soap, id, ...)                                                                       \
+    (ChargeDecodedId((soap), (id)) ? soap_id_forward((soap), (id), __VA_ARGS__) : nullptr)
+#define soap_id_lookup(soap, id, ...)                                                                        \
+    (ChargeDecodedId((soap), (id)) ? soap_id_lookup((soap), (id), __VA_ARGS__) : nullptr)
 // The generated calls' end of an answer.
 #define soap_end_recv(soap) EndReceiveWithinBudget(soap)

@@ -90,4 +90,46 @@ TEST(DecodingBudget, AnAnswersReferencesAreSettledWithinTheBudget) {
     }
 }
 
+// An agency whose one category holds `count` subcategories, each named by `bytes` bytes.
+std::string AgencyOfLongNames(int count, std::size_t bytes) {
+    const std::string name(bytes, 'n');
+    std::string subcategories;
+    for (int index = 0; index < count; ++index)
+        subcategories +=
+            "<item><scid>" + std::to_string(index) + "</scid><scName>" + name + "</scName></item>";
+    return ServiceAnswer(
+        "getAgencyInfoResponse",
+        "<return xsi:type=\"ns1:AgencyInfo\" xmlns:soapenc=\"" + std::string(kSoapEncoding) +
+            "\"><agencyName>A</agencyName><cats soapenc:arrayType=\"ns1:cat[1]\"><item><cName>K"
+            "</cName><subcats soapenc:arrayType=\"ns1:subcat[" +
+            std::to_string(count) + "]\">" + subcategories + "</subcats></item></cats></return>");
+}
+
+// What the decoder's own readers set aside, strings, the table of ids and the attribute names, is
+// charged with the records: 40 strings of a megabyte were charged as 3.6 KB.
+TEST(DecodingBudget, StringsIdsAndAttributesAreChargedWithTheRecords) {
+    BindingReading names(AgencyOfLongNames(40, 1000000));
+    ns1__getAgencyInfoResponse named;
+    ASSERT_EQ(names.Status(soap_recv_ns1__getAgencyInfo(names.Context(), named)), SOAP_OK);
+    const DecodingCost strings = DecodingCostOf(names.Context());
+    EXPECT_GT(strings.builtBytes, 40u * 1000000);
+    EXPECT_LT(strings.builtBytes, 41u * 1000000);
+
+    BindingReading chain(AgencyReferringToAChain("xsd:int", 400), AnswerGuarding::Off);
+    ns1__getAgencyInfoResponse chained;
+    ASSERT_EQ(chain.Status(soap_recv_ns1__getAgencyInfo(chain.Context(), chained)), SOAP_OK);
+    EXPECT_EQ(FirstSubcategoryNumber(chained), 7);
+    // Every link's id and the one it refers to have entries of their own.
+    EXPECT_GT(DecodingCostOf(chain.Context()).builtBytes, 400 * 2 * sizeof(struct soap_ilist));
+
+    // The decoder keeps every attribute name with a buffer as long as its longest value.
+    std::string attributes;
+    for (int index = 0; index < 500; ++index)
+        attributes += "<e a" + std::to_string(index) + "=\"" + std::string(3000, 'v') + "\"/>";
+    BindingReading attributed(AgencyHolding(attributes));
+    ns1__getAgencyInfoResponse agency;
+    ASSERT_EQ(attributed.Status(soap_recv_ns1__getAgencyInfo(attributed.Context(), agency)), SOAP_OK);
+    EXPECT_GT(DecodingCostOf(attributed.Context()).builtBytes, 500u * 3000);
+}
+
 } // namespace
