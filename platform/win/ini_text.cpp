@@ -107,6 +107,13 @@ Document::Document(std::string_view text) {
         }
         text.remove_prefix(end);
     }
+    IndexSections();
+}
+
+void Document::IndexSections() {
+    sectionLines_.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::kSection) sectionLines_.push_back(i);
 }
 
 std::string Document::Text() const {
@@ -126,18 +133,16 @@ bool Document::Holds(std::string_view text) const {
 
 // One past the last line of the section whose header is at `header`.
 std::size_t Document::SectionEnd(std::size_t header) const {
-    std::size_t end = header + 1;
-    while (end < lines.size() && lines[end].kind != Line::kSection)
-        ++end;
-    return end;
+    const auto next = std::upper_bound(sectionLines_.begin(), sectionLines_.end(), header);
+    return next == sectionLines_.end() ? lines.size() : *next;
 }
 
 // Header lines of every section of that name: a file may repeat a section, and a lookup
 // goes through them in order.
 std::vector<std::size_t> Document::Headers(std::string_view section) const {
     std::vector<std::size_t> headers;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Line::kSection && SameName(lines[i].name, section)) headers.push_back(i);
+    for (const std::size_t line : sectionLines_)
+        if (SameName(lines[line].name, section)) headers.push_back(line);
     return headers;
 }
 
@@ -150,8 +155,8 @@ std::size_t Document::FindKey(std::string_view section, std::string_view key) co
 
 std::vector<std::string> Document::SectionNames() const {
     std::vector<std::string> names;
-    for (const Line& line : lines) {
-        if (line.kind != Line::kSection) continue;
+    for (const std::size_t at : sectionLines_) {
+        const Line& line = lines[at];
         bool seen = std::any_of(names.begin(), names.end(),
                                 [&](const std::string& name) { return SameName(name, line.name); });
         if (!seen) names.push_back(line.name);
@@ -177,6 +182,18 @@ std::vector<std::string> Document::Entries(std::string_view section, bool withVa
 void Document::Insert(std::size_t index, std::string content) {
     if (index > 0 && LineTerminator(lines[index - 1].raw).empty()) lines[index - 1].raw += newline;
     lines.insert(lines.begin() + std::ptrdiff_t(index), ParseIniLine(std::move(content) + newline));
+    const auto below = std::lower_bound(sectionLines_.begin(), sectionLines_.end(), index);
+    for (auto at = below; at != sectionLines_.end(); ++at)
+        ++*at;
+    if (lines[index].kind == Line::kSection) sectionLines_.insert(below, index);
+}
+
+void Document::Erase(std::size_t first, std::size_t last) {
+    lines.erase(lines.begin() + std::ptrdiff_t(first), lines.begin() + std::ptrdiff_t(last));
+    auto at = sectionLines_.erase(std::lower_bound(sectionLines_.begin(), sectionLines_.end(), first),
+                                  std::lower_bound(sectionLines_.begin(), sectionLines_.end(), last));
+    for (; at != sectionLines_.end(); ++at)
+        *at -= last - first;
 }
 
 void Document::AppendSection(std::string_view section, const std::vector<std::string>& entries) {
@@ -217,20 +234,21 @@ void Document::SetValue(std::string_view section, std::string_view key, std::str
 
 bool Document::RemoveKeys(std::string_view section, std::string_view key) {
     bool removed = false;
-    for (std::size_t header : Headers(section))
-        for (std::size_t i = SectionEnd(header); i-- > header + 1;)
+    // From the last line up: what is removed never moves a line still to be looked at.
+    const std::vector<std::size_t> headers = Headers(section);
+    for (std::size_t h = headers.size(); h-- > 0;)
+        for (std::size_t i = SectionEnd(headers[h]); i-- > headers[h] + 1;)
             if (lines[i].kind == Line::kKey && (key.empty() || SameName(lines[i].name, key))) {
-                lines.erase(lines.begin() + std::ptrdiff_t(i));
+                Erase(i, i + 1);
                 removed = true;
             }
     return removed;
 }
 
 bool Document::RemoveSection(std::string_view section) {
-    std::vector<std::size_t> headers = Headers(section);
+    const std::vector<std::size_t> headers = Headers(section);
     for (std::size_t h = headers.size(); h-- > 0;)
-        lines.erase(lines.begin() + std::ptrdiff_t(headers[h]),
-                    lines.begin() + std::ptrdiff_t(SectionEnd(headers[h])));
+        Erase(headers[h], SectionEnd(headers[h]));
     return !headers.empty();
 }
 

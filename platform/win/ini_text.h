@@ -60,9 +60,16 @@ struct Document {
     void ReplaceSection(std::string_view section, const std::vector<std::string>& entries);
 
 private:
+    // Where the section lines lie, in order, so that a lookup passes over the sections, not over
+    // every line. Insert and Erase keep it.
+    void IndexSections();
+    std::vector<std::size_t> sectionLines_;
+
+    void Insert(std::size_t index, std::string content);
+    void Erase(std::size_t first, std::size_t last);
+
     std::size_t SectionEnd(std::size_t header) const;
     std::vector<std::size_t> Headers(std::string_view section) const;
-    void Insert(std::size_t index, std::string content);
     void AppendSection(std::string_view section, const std::vector<std::string>& entries);
     std::size_t InsertionPoint(std::size_t header) const;
 };
