@@ -452,6 +452,12 @@ std::unique_ptr<File> CEnhancedLogView::DayJournal(std::time_t when, int mode, i
             if (at == 1) *passedOver = FILE_LINK_AT_NAME;
             continue;
         }
+        // Nor is a file someone else made under the name (or linked there from a file of the
+        // user's) taken for the user's journal: its entries are not the operator's.
+        if (!NotTheUsersFileWords(reached).empty()) {
+            if (at == 1) *passedOver = FILE_NOT_THE_USERS;
+            continue;
+        }
         auto file = std::make_unique<File>(path, mode, OBJECT_TYPE_TRAY);
         file->abandon();
         const int status = file->Status();
@@ -494,7 +500,8 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         errno = 0;
         written = file->Append(entry);
         error = errno;
-        if (!IsDamagedFileStatus(written) && written != FILE_LINK_AT_NAME) break;
+        if (!IsDamagedFileStatus(written) && written != FILE_LINK_AT_NAME && written != FILE_NOT_THE_USERS)
+            break;
         if (number == 1) passedOver = written;
         path.clear();
     }
@@ -502,8 +509,11 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         // Said once for the day: the file is left for the operator to look at, and the day's
         // entries are kept all the same.
         m_journalPassedOver = day;
-        const std::string text = "The journal file \"" + day +
-                                 "\" cannot be used: " + FileStatusText(passedOver) +
+        WalkedPath reached;
+        WalkPath(day, &reached);
+        const std::string whose = passedOver == FILE_NOT_THE_USERS ? NotTheUsersFileWords(reached) : "";
+        const std::string text = "The journal file \"" + day + "\" cannot be used: " +
+                                 (whose.empty() ? FileStatusText(passedOver) : whose) +
                                  ". It is left as it is.\n\nThe day's entries go to \"" + path + "\".";
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBoxA(m_hWnd, text.c_str(), "Journal", MB_OK | MB_ICONWARNING);

@@ -165,6 +165,7 @@ const char* FileStatusText(int status) {
         "the folder is not there",
         "no space left on device",
         "a symbolic link on the way to the file could be someone else's, and is not followed",
+        "the file is not the user's own",
     };
     return status >= 0 && status < int(std::size(texts)) ? texts[status] : "unknown status";
 }

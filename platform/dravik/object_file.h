@@ -45,7 +45,8 @@ enum FileStatus : int {
     FILE_ACCESS_DENIED = 13, // the user may not write there
     FILE_NO_FOLDER = 14,     // the folder named is not there (any more)
     FILE_DISK_FULL = 15,
-    FILE_LINK_AT_NAME = 16, // a link on the way that the walk refuses: never written through
+    FILE_LINK_AT_NAME = 16,  // a link on the way that the walk refuses: never written through
+    FILE_NOT_THE_USERS = 17, // another user's file, or a hard link where others may write (win/file_kit.h)
 };
 
 // Reading modes.

@@ -9,11 +9,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <pwd.h>
 #include <random>
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,17 +85,68 @@ bool Reach(const std::string& path, WalkedPath* reached, unsigned flags = 0, boo
     return Fail(error, WalkRefusalWords(*reached));
 }
 
-// In a folder others may write that keeps each entry its owner's (the sticky bit, as /tmp), a
-// file someone else made first under the name is theirs: the user's data never goes into it.
-// "" when `status` (of the name in the walked folder) may be written.
-std::string SharedFolderRefusal(const WalkedPath& at, const struct stat& status) {
-    if (status.st_uid == geteuid()) return "";
+// Who owns a file, for a message: the name the machine knows them by, else their number.
+std::string OwnerWords(uid_t owner) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_name && *found->pw_name) return std::string("\"") + found->pw_name + "\"";
+    return "user id " + std::to_string(owner);
+}
+
+// Folders the kit closed to others while others could write them (CloseToOthers), by device and
+// inode. What others put there before is still there: the folder is judged as it was found for
+// as long as the program runs. Each is held open, so its inode is not given to another folder
+// made after it is gone.
+struct ClosedFolders {
+    std::mutex lock;
+    std::map<std::pair<dev_t, ino_t>, int> folders;
+};
+
+ClosedFolders& FoldersClosedOpen() {
+    static auto* closed = new ClosedFolders;
+    return *closed;
+}
+
+bool WasOpenWhenClosed(const struct stat& folder) {
+    ClosedFolders& closed = FoldersClosedOpen();
+    const std::lock_guard<std::mutex> hold(closed.lock);
+    return closed.folders.count({folder.st_dev, folder.st_ino}) != 0;
+}
+
+// Whether someone besides the user may make names in the folder the walk reached: its owner,
+// when that is another user, or anyone its mode or access list lets write (the sticky bit
+// notwithstanding: it keeps others from removing a name, not from making one).
+bool OthersMayMakeNamesIn(const WalkedPath& at) {
     struct stat folder {};
-    if (fstat(at.Folder(), &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
-        !OthersMayWrite(at.Folder(), "", folder))
-        return "";
-    return "the file \"" + at.Path() + "\" belongs to another user, in the shared folder \"" +
-           at.FolderPath() + "\": it is not written";
+    if (fstat(at.Folder(), &folder) != 0) return true;
+    if (folder.st_uid != geteuid() && folder.st_uid != 0) return true;
+    return OthersMayWrite(at.Folder(), "", folder) || WasOpenWhenClosed(folder);
+}
+
+// The one rule for what the kit writes, appends to, empties, replaces, renames over or removes:
+// a file of the user's own (the effective user's; for root, root's), and where others may make
+// names in its folder, a file with no other name: they may have made it first to catch what the
+// user writes, or linked a private file of the user's under the name. `status` is the name's,
+// not followed. "" when it may be changed.
+std::string NotTheUsersRefusal(const WalkedPath& at, const struct stat& status) {
+    if (status.st_uid != geteuid())
+        return "the file \"" + at.Path() + "\" belongs to another user (" + OwnerWords(status.st_uid) +
+               "): it is left as it is";
+    if (!S_ISDIR(status.st_mode) && status.st_nlink > 1 && OthersMayMakeNamesIn(at))
+        return "the file \"" + at.Path() + "\" has " + std::to_string(status.st_nlink) +
+               " names, in the folder \"" + at.FolderPath() + "\" that others may write: it is left as it is";
+    return "";
+}
+
+// The same rule for what holds the name now, or "" when nothing does.
+std::string NotTheUsersRefusalAt(const WalkedPath& at) {
+    struct stat status {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    return NotTheUsersRefusal(at, status);
 }
 
 // The process's umask, read without changing it (setting it to read it would race with other
@@ -158,7 +214,7 @@ bool WriteThroughTemporary(const std::string& requested_path, std::string_view c
     if (replacing && !replace) return Fail(EEXIST, "the file \"" + path + "\" is there already");
     if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
     if (replacing)
-        if (std::string why = SharedFolderRefusal(at, original); !why.empty()) return Fail(EACCES, why);
+        if (std::string why = NotTheUsersRefusal(at, original); !why.empty()) return Fail(EACCES, why);
     // Replacing needs only the folder's permission: a file its user made read-only (or one the
     // user may not write) would be rewritten behind their back. No write bit at all counts for
     // root too, who may write anything.
@@ -266,7 +322,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath*
             Fail(ELOOP, "a symbolic link took the name \"" + at.Path() + "\" while it was opened");
         struct stat opened {};
         if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
-            if (std::string why = SharedFolderRefusal(at, opened); !why.empty()) {
+            if (std::string why = NotTheUsersRefusal(at, opened); !why.empty()) {
                 close(fd);
                 Fail(EACCES, why);
                 return -1;
@@ -377,6 +433,11 @@ std::string WalkRefusalWords(const WalkedPath& at) {
     return "";
 }
 
+std::string NotTheUsersFileWords(const WalkedPath& at) {
+    if (at.Folder() < 0) return "";
+    return NotTheUsersRefusalAt(at);
+}
+
 void SetOpenFolderObserver(OpenFolderObserver observer) {
     open_folder_observer.store(observer);
 }
@@ -389,6 +450,14 @@ bool CloseOpenedToOthers(int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return false;
     if (info.st_uid != geteuid()) return Fail(EPERM, "it belongs to another user");
+    // Judged before it is closed: what others could put in it so far is still there.
+    if (S_ISDIR(info.st_mode) && OthersMayWrite(fd, "", info)) {
+        ClosedFolders& closed = FoldersClosedOpen();
+        const std::lock_guard<std::mutex> hold(closed.lock);
+        const auto key = std::make_pair(info.st_dev, info.st_ino);
+        if (!closed.folders.count(key))
+            closed.folders[key] = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     if ((info.st_mode & 077) == 0) return true;
     if (fchmod(fd, info.st_mode & 0700) == 0) return true;
     return Fail(errno);
@@ -414,9 +483,23 @@ bool CloseToOthers(const std::string& path) {
     return closed;
 }
 
+namespace {
+
+// A file is moved only when the rule lets it be removed (its name goes from its folder), and
+// only over one the rule lets be replaced.
+std::string MoveRefusal(const WalkedPath& source, const WalkedPath& target) {
+    if (std::string why = NotTheUsersRefusalAt(source); !why.empty()) return why;
+    return NotTheUsersRefusalAt(target);
+}
+
+} // namespace
+
 bool RemoveFile(const std::string& path) {
     WalkedPath at;
     if (!Reach(path, &at, WALK_LAST_NAME_ITSELF)) return false;
+    // Root may remove anything anywhere, and a sticky folder stops nobody else from removing a
+    // hard link of theirs: the rule decides, not the kernel.
+    if (std::string why = NotTheUsersRefusalAt(at); !why.empty()) return Fail(EACCES, why);
     if (unlinkat(at.Folder(), at.Name().c_str(), 0) == 0) return true;
     // An empty folder under the name goes too; one with something in it stays (ENOTEMPTY).
     if (errno == EISDIR && unlinkat(at.Folder(), at.Name().c_str(), AT_REMOVEDIR) == 0) return true;
@@ -427,6 +510,7 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     WalkedPath source, target;
     if (!Reach(from, &source, WALK_LAST_NAME_ITSELF) || !Reach(to, &target, WALK_LAST_NAME_ITSELF))
         return false;
+    if (std::string why = MoveRefusal(source, target); !why.empty()) return Fail(EACCES, why);
     if (RenameAtWithoutReplacing(source.Folder(), source.Name(), target.Folder(), target.Name())) return true;
     return Fail(errno);
 }
@@ -435,6 +519,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
     WalkedPath source, target;
     if (!Reach(from, &source, WALK_LAST_NAME_ITSELF) || !Reach(to, &target, WALK_LAST_NAME_ITSELF))
         return false;
+    if (std::string why = MoveRefusal(source, target); !why.empty()) return Fail(EACCES, why);
     if (renameat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str()) == 0)
         return true;
     return Fail(errno);

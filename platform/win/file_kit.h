@@ -3,6 +3,14 @@
 // followed only when it is the user's own in a folder closed to others, and the write then acts on the folder
 // the walk judged. Whole files go to a temporary file beside the target, flushed, then renamed over it, so a
 // crash never leaves half a file.
+//
+// Wherever the folder is, the kit writes, appends to, empties, replaces, renames over, moves or removes only
+// a file of the user's own (the effective user's: root's own for root), and where anyone else may make names
+// in its folder (its owner being another user, its mode or access list letting others write, the sticky bit
+// notwithstanding), only one with no other name (a hard link). Anything else is left as it is and refused
+// with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closed to others
+// (CloseToOthers) counts as one others may write for the rest of the run: what they put there before is
+// still there.
 #pragma once
 
 #include "win/path_walk.h"
@@ -20,8 +28,8 @@
 // anything is written to it, so a private file's contents are never readable by others, even
 // after a crash. A link the walk follows keeps pointing at the file that receives the changes
 // (its target is replaced); a link it refuses is left as it is and the write is refused (ELOOP).
-// A file of another user's in a folder others may write with the sticky bit is never replaced
-// (EACCES): someone made it first to catch what the user writes.
+// A file that is not the user's own, or is a hard link where others may write the folder, is
+// never replaced (EACCES): someone made it first to catch what the user writes.
 // The folder is synced after the rename so the new name survives a crash too. Temporaries that
 // earlier writers of the file left behind when they died are removed first.
 // false (and the target untouched) when any step fails; errno tells why, and
@@ -47,9 +55,9 @@ void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // (O_RDONLY alone) follows links as the system does; any other open reaches the file by the walk,
 // and `reached` (when given) receives where it found it. The descriptor, in blocking mode again;
 // -1 with errno (ENODEV for something that is not a regular file, ELOOP for a link refused,
-// EACCES for a file of another user's in a folder others may write with the sticky bit; the
-// kit's own refusals are told by LastAtomicWriteFailure, empty for the system's). O_TRUNC empties the file
-// only once it is seen to be one to write.
+// EACCES for a file of another user's, or a hard link where others may write the folder, opened
+// to write; the kit's own refusals are told by LastAtomicWriteFailure, empty for the system's). O_TRUNC
+// empties the file only once it is seen to be one to write.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
 // Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
 // is not a regular file, EFBIG when it holds more than `max_size` bytes).
@@ -58,11 +66,18 @@ bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_si
 // why, the folder others may change that nothing is reached through, or the name that could not
 // be passed and the system's reason. "" when it did not stop.
 std::string WalkRefusalWords(const WalkedPath& at);
+// Why the kit leaves as it is what holds the name the walk reached (another user's file, a hard
+// link where others may write the folder), in words naming it and whose it is: a reader that
+// must not take such a file for the user's (a day's journal) passes it over too. "" when the kit
+// would write, replace or remove it, or nothing holds the name.
+std::string NotTheUsersFileWords(const WalkedPath& at);
 // Closes the user's own file or folder to everybody else, whatever mode an older version or
 // another program left it with: no permission stays for group and others (nor for the named
 // users and groups of an access list). The path is reached by the walk and changed through the
 // descriptor of what it found there; the descriptor form changes what the caller opened. false
 // with errno when it is not the user's (EPERM), not a file or folder (ENODEV), or cannot be changed.
+// A folder others could write is judged so before it is closed, and stays judged so for the
+// rest of the run (see above).
 bool CloseToOthers(const std::string& path);
 bool CloseToOthers(int fd);
 // Told of each folder others may change that the kit meets on the way to a file it writes,
@@ -76,11 +91,14 @@ void SetOpenFolderObserver(OpenFolderObserver observer);
 // private by default); true when it is a folder now (the user's own link to one included).
 bool MakeFolders(const std::string& path, mode_t mode = 0700);
 // Removes the name `path` (a link there is removed itself, never what it leads to; an empty
-// folder goes too). false with errno; ENOENT when nothing had the name.
+// folder goes too). false with errno; ENOENT when nothing had the name, EACCES for a name that
+// is not the user's own (root's too) or a hard link where others may write the folder.
 bool RemoveFile(const std::string& path);
 // Moves the file at `from` to `to` only while `to` is free, in one step: a name taken meanwhile
-// is never replaced. false with errno (EEXIST when `to` is taken); the file then stays at
-// `from`. A link at either name is the name itself.
+// is never replaced. false with errno (EEXIST when `to` is taken, EACCES for a file at `from`
+// that is not the user's own); the file then stays at `from`. A link at either name is the name
+// itself.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
-// Moves the file at `from` to `to`, replacing what `to` holds.
+// Moves the file at `from` to `to`, replacing what `to` holds: only the user's own file, and
+// only over one the kit may replace (EACCES).
 bool RenameFile(const std::string& from, const std::string& to);

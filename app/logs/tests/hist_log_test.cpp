@@ -362,29 +362,90 @@ TEST_F(LogTest, ALinkAtAFolderOnALogsWayIsNeverWrittenThrough) {
     EXPECT_EQ(folders[0].text.find(mine), std::string::npos) << "not the folder the link leads to";
 }
 
-// The text form is kept in a folder shared as /tmp is (everybody may write, the sticky bit set),
-// and another user made its file first, open to all. The log's lines never go into it: it keeps
-// every byte, the operator is told which file and why, and the other forms go on.
-TEST_F(LogTest, AnotherUsersFileInAStickyFolderIsNeverAppendedTo) {
+// The text form is kept in a folder others may write: shared as /tmp is (the sticky bit set),
+// or open to all without it. Another user made its file first, open to all, or linked a private
+// file of the user's under its name. The log's lines never go into either: each keeps every
+// byte, the operator is told which file and whose, and the other forms go on.
+TEST_F(LogTest, AFileNotTheUsersOwnIsNeverAppendedTo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    const std::string secret = home_.Root() + "/secret.txt";
+    std::ofstream(secret) << "the user's secret\n";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const struct {
+        const char* folder;
+        mode_t mode;
+        bool hardLink;
+        const char* told;
+    } cases[] = {
+        {"sticky", 01777, false, "belongs to another user (user id 4242)"},
+        {"open", 0777, false, "belongs to another user (user id 4242)"},
+        {"linked", 01777, true, "has 2 names"},
+        {"linked-open", 0777, true, "has 2 names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string shared = home_.Root() + "/" + c.folder;
+        std::filesystem::create_directories(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+        const std::string theirs = shared + "/scan.log";
+        if (c.hardLink) {
+            ASSERT_EQ(::link(secret.c_str(), theirs.c_str()), 0);
+        } else {
+            std::ofstream(theirs) << "the other user's\n";
+            ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+            ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+        }
+        const std::string before = FileContents(theirs);
+        const std::string section = std::string("SHARED") + c.folder;
+        app_->WriteProfileStringA(section.c_str(), "LogASCIIFile", theirs.c_str());
+        Enable(section.c_str(), {"ASCII", "Comma"});
+        DialogRecorder boxes;
+        LogOneHit(section.c_str());
+        EXPECT_EQ(FileContents(theirs), before);
+        const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.find("\"" + theirs + "\" " + c.told), std::string::npos) << shown[0].text;
+        EXPECT_NE(FileContents(Doc(section + " Log.csv")).find("Tower"), std::string::npos)
+            << "the other forms go on";
+        std::filesystem::remove(theirs); // the next case's hard link is the second name again
+    }
+}
+
+// Erase Logs where another user's file has the text form's name, in a shared folder where the
+// system itself would let root remove it: it stays as it is, named with whose it is, and the
+// user's own forms go.
+TEST_F(LogTest, EraseLeavesAnotherUsersFileAndSaysWhose) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
     const std::string shared = home_.Root() + "/shared";
     std::filesystem::create_directories(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const std::string theirs = shared + "/scan.log";
+    const std::string theirs = shared + "/radio.log";
     std::ofstream(theirs) << "the other user's\n";
-    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
     ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
-    app_->WriteProfileStringA("STICKY", "LogASCIIFile", theirs.c_str());
-    Enable("STICKY", {"ASCII", "Comma"});
+    struct stat before {};
+    ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+    app_->WriteProfileStringA("THEIRS", "LogASCIIFile", theirs.c_str());
+    Enable("THEIRS", {"Comma"});
+    CHistLog log;
+    log.Start("THEIRS");
+    scan_history_record record = Record();
+    log.LogEntry("Veltrim", &rig_, record, "Before");
     DialogRecorder boxes;
-    LogOneHit("STICKY");
-    EXPECT_EQ(FileContents(theirs), "the other user's\n");
+    log.Erase();
     const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("\"" + theirs + "\" belongs to another user"), std::string::npos)
+    EXPECT_NE(shown[0].text.find(theirs + ": the file \"" + theirs +
+                                 "\" belongs to another user (user id 4242): it is left as it is"),
+              std::string::npos)
         << shown[0].text;
-    EXPECT_NE(FileContents(Doc("STICKY Log.csv")).find("Tower"), std::string::npos)
-        << "the other forms go on";
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 4242u);
+    EXPECT_EQ(FileContents(theirs), "the other user's\n");
+    log.Stop();
+    EXPECT_EQ(FileContents(Doc("THEIRS Log.csv")).find("Before"), std::string::npos)
+        << "the user's own form went";
 }
 
 TEST_F(LogTest, EraseEmptiesTheFilesAndTheLogGoesOn) {

@@ -670,6 +670,86 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
     EXPECT_EQ(folderBoxes, 1) << "the open folder is told once";
 }
 
+// Under the day's name in the documents folder, opened to others (with the sticky bit, as /tmp,
+// or without), another user planted a journal of their own, or linked a private journal of the
+// user's. Neither is read as the operator's, nor appended to: each keeps every byte, the operator
+// is told once which file and whose it is, and the day's entries go beside it.
+TEST_F(JournalViewTest, AJournalNotTheUsersOwnIsLeftAndTheEntriesGoBesideIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
+    const std::string documents = folder.substr(0, folder.find_last_not_of('/') + 1);
+    std::string theirs;
+    EncodeRecord(Tray(), &theirs);
+    EncodeRecord(*Entry(150000000, kDay), &theirs);
+    const std::string secret = home_.PathInside("mine/private.qwj");
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool hardLink;
+        const char* told;
+    } cases[] = {
+        {"another user's journal in a sticky folder", 01777, false, "belongs to another user (user id 4242)"},
+        {"another user's journal in a folder open to all", 0777, false,
+         "belongs to another user (user id 4242)"},
+        {"a hard link to the user's private journal", 01777, true, "has 2 names"},
+    };
+    DialogRecorder boxes;
+    size_t told = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(documents.c_str(), c.folderMode), 0);
+        CEnhancedLogView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const std::string day = view->JournalPath(kDay);
+        const std::string beside = day.substr(0, day.size() - 4) + "_2.qwj";
+        if (c.hardLink) {
+            std::ofstream(secret, std::ios::binary | std::ios::trunc) << theirs;
+            ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+            ASSERT_EQ(::link(secret.c_str(), day.c_str()), 0);
+        } else {
+            std::ofstream(day, std::ios::binary | std::ios::trunc) << theirs;
+            ASSERT_EQ(::chmod(day.c_str(), 0666), 0);
+            ASSERT_EQ(::chown(day.c_str(), 4242, 4242), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(day.c_str(), &before), 0);
+        CEnhancedLogView* shown = Open();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetReportCtrl().GetRecords()->GetCount(), 0)
+            << "their entries are not shown as the operator's";
+        for (int i = 0; i < 3; ++i)
+            view->AddLog(Entry(145000000 + uint32_t(i) * 12500, kDay + i).get(), radio.get());
+        ProcessPendingEvents();
+        EXPECT_TRUE(FileContents(day) == theirs) << "the planted file keeps every byte";
+        struct stat after {};
+        ASSERT_EQ(::stat(day.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        {
+            File file(beside, FILE_MODE_READ, OBJECT_TYPE_TRAY);
+            file.abandon();
+            ASSERT_EQ(file.Status(), FILE_OK);
+            EXPECT_EQ(file.GetObject()->List().size(), 3u) << "the entries go beside it";
+        }
+        int journalBoxes = 0;
+        const std::vector<DialogRecorder::Box> all = boxes.Boxes();
+        for (size_t i = told; i < all.size(); ++i) {
+            if (all[i].caption != "Journal") continue;
+            ++journalBoxes;
+            EXPECT_NE(all[i].text.find("\"" + day + "\" cannot be used: the file \"" + day + "\" " + c.told),
+                      std::string::npos)
+                << all[i].text;
+            EXPECT_NE(all[i].text.find("\"" + beside + "\""), std::string::npos) << all[i].text;
+        }
+        EXPECT_EQ(journalBoxes, 1) << "the file is named once";
+        told = all.size();
+        CEnhancedLogView* reopened = Open();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetReportCtrl().GetRecords()->GetCount(), 3) << "the day's own entries are found";
+        std::filesystem::remove(day);
+        std::filesystem::remove(beside);
+    }
+}
+
 // The documents folder on a small disk of its own, and a journal view that has written one
 // entry (145 MHz) there.
 class JournalOnSmallDiskTest : public JournalViewTest {

@@ -216,11 +216,14 @@ void CLog::Stop() {
 void CLog::Erase() {
     const bool wasStarted = m_started != 0;
     Stop();
-    // A file that stays is named with its reason: the operator asked for it to go.
+    // A file that stays is named with its reason: the operator asked for it to go. One the file
+    // kit leaves (a link it does not follow, another user's file, a hard link in a shared folder)
+    // is told with whose it is.
     std::string kept;
     const auto erase = [&kept](const std::string& path) {
         if (!RemoveFile(path) && errno != ENOENT)
-            kept += "\n" + path + ": " + (errno == ELOOP ? LastAtomicWriteFailure() : std::strerror(errno));
+            kept += "\n" + path + ": " +
+                    (errno == ELOOP || errno == EACCES ? LastAtomicWriteFailure() : std::strerror(errno));
     };
     for (int form = 0; form < kLogFormCount; ++form) {
         const std::string current = OutputPath(form);

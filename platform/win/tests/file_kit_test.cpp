@@ -10,9 +10,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -234,8 +236,8 @@ TEST_F(AtomicFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(LastAtomicWriteFailure(), "");
 }
 
-// Behind the user's link, someone else's file open to everybody took the target's place: the
-// next write with a limit leaves a file of the user's that nobody else may write.
+// Behind the user's link, a file of the user's open to everybody (left so by another program)
+// took the target's place: the next write with a limit leaves a file nobody else may write.
 TEST_F(AtomicFile, AModeLimitHoldsForAFileSwappedInBehindALink) {
     const std::string real = home_.Root() + "/real.conf";
     const std::string link = home_.Root() + "/link.conf";
@@ -255,9 +257,6 @@ TEST_F(AtomicFile, AModeLimitHoldsForAFileSwappedInBehindALink) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteFileAtomically(real, "theirs"));
         ASSERT_EQ(chmod(real.c_str(), c.swapped), 0);
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(real.c_str(), 4242, 4242), 0);
-        }
         ASSERT_TRUE(WriteFileAtomically(link, "ours", 0600, c.limit));
         EXPECT_EQ(Mode(real), c.expected);
         struct stat info {};
@@ -450,39 +449,135 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
     }
 }
 
-// In a folder others may write with the sticky bit (as /tmp), another user made a file 0666
-// under the name first. Nothing the user writes goes into it, by appending, rewriting or
-// replacing: it keeps every byte, and the failure names it. The user's own file there is written.
-TEST_F(AtomicFile, AnotherUsersFileInAStickyFolderIsNeverWritten) {
+// Another user's file, wherever it lies, and where others may make names in the folder (with
+// the sticky bit or without, or a folder of another user's) a hard link to a private file of
+// the user's: nothing the user writes goes into either, by appending, emptying, rewriting,
+// replacing, renaming over it or removing it, for root as for anyone. Each keeps its name, its
+// inode and every byte, and the failure names it with its owner or its other name. The user's
+// own file there, and the user's own hard link in the user's own folder, are written.
+TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
-    const std::string shared = home_.Root() + "/shared";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    const std::string theirs = shared + "/scan.log";
-    std::ofstream(theirs) << "theirs\n";
-    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
-    ASSERT_EQ(chown(theirs.c_str(), 4242, 4242), 0);
-    const std::string refusal = "the file \"" + theirs +
-                                "\" belongs to another user, in the shared folder \"" + shared +
-                                "\": it is not written";
-    for (const int flags : {O_WRONLY | O_APPEND | O_CREAT, O_WRONLY | O_TRUNC, O_RDWR}) {
-        SCOPED_TRACE(flags);
-        errno = 0;
-        EXPECT_LT(OpenRegularFile(theirs, flags), 0);
-        EXPECT_EQ(errno, EACCES);
-        EXPECT_EQ(LastAtomicWriteFailure(), refusal);
+    const std::string secrets = home_.Root() + "/secrets";
+    ASSERT_EQ(mkdir(secrets.c_str(), 0700), 0);
+    const std::string secret = secrets + "/secret";
+    std::ofstream(secret) << "the user's secret\n";
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string otherOwner =
+        getpwuid(65534) ? "(\"" + std::string(getpwuid(65534)->pw_name) + "\")" : "(user id 65534)";
+    struct Folder {
+        const char* what;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+    } folders[] = {
+        {"sticky", 01777, 0},
+        {"open", 0777, 0},
+        {"another user's", 0755, 4242},
+        {"private", 0700, 0},
+    };
+    struct Planted {
+        const char* what;
+        bool hardLink;
+    } planted[] = {{"another user's file", false}, {"a hard link to the user's secret", true}};
+    struct Change {
+        const char* what;
+        std::function<bool(const std::string&)> act;
+    } changes[] = {
+        {"appended to",
+         [](const std::string& p) { return OpenRegularFile(p, O_WRONLY | O_APPEND | O_CREAT) >= 0; }},
+        {"emptied", [](const std::string& p) { return OpenRegularFile(p, O_WRONLY | O_TRUNC) >= 0; }},
+        {"rewritten", [](const std::string& p) { return OpenRegularFile(p, O_RDWR) >= 0; }},
+        {"replaced", [](const std::string& p) { return WriteFileAtomically(p, "the user's"); }},
+        {"removed", [](const std::string& p) { return RemoveFile(p); }},
+        {"renamed over",
+         [](const std::string& p) {
+             const std::string mine = p + ".mine";
+             return WriteFileAtomically(mine, "the user's") && RenameFile(mine, p);
+         }},
+        {"moved away", [](const std::string& p) { return RenameFile(p, p + ".moved"); }},
+    };
+    for (const Folder& f : folders) {
+        const std::string folder = home_.Root() + "/" + f.what;
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
+        if (f.owner) ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+        for (const Planted& p : planted) {
+            const bool refused = !p.hardLink || f.mode != 0700 || f.owner;
+            for (const Change& c : changes) {
+                SCOPED_TRACE(std::string(f.what) + " folder, " + p.what + ", " + c.what);
+                const std::string name = folder + "/scan.log";
+                if (p.hardLink) {
+                    ASSERT_EQ(link(secret.c_str(), name.c_str()), 0);
+                } else {
+                    std::ofstream(name) << "theirs\n";
+                    ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+                    ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+                }
+                struct stat before {};
+                ASSERT_EQ(lstat(name.c_str(), &before), 0);
+                const std::string contents = p.hardLink ? "the user's secret\n" : "theirs\n";
+                errno = 0;
+                const bool changed = c.act(name);
+                if (!refused) {
+                    EXPECT_TRUE(changed) << LastAtomicWriteFailure();
+                } else {
+                    EXPECT_FALSE(changed);
+                    EXPECT_EQ(errno, EACCES);
+                    const std::string told =
+                        p.hardLink ? "the file \"" + name + "\" has 2 names, in the folder \"" + folder +
+                                         "\" that others may write: it is left as it is"
+                                   : "the file \"" + name + "\" belongs to another user " + otherOwner +
+                                         ": it is left as it is";
+                    EXPECT_EQ(LastAtomicWriteFailure(), told);
+                    struct stat after {};
+                    ASSERT_EQ(lstat(name.c_str(), &after), 0) << "the name stays";
+                    EXPECT_EQ(after.st_ino, before.st_ino);
+                    std::string read;
+                    ASSERT_TRUE(ReadWholeFile(name, read, kTestReadLimit));
+                    EXPECT_EQ(read, contents);
+                }
+                std::filesystem::remove_all(folder);
+                ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+                ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
+                if (f.owner) ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+                // What the user's own link let through is put back for the next case.
+                std::ofstream(secret, std::ios::trunc) << "the user's secret\n";
+            }
+        }
+        // The user's own file with one name is written there as anywhere.
+        const std::string mine = folder + "/mine.log";
+        const int fd = OpenRegularFile(mine, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
+        ASSERT_GE(fd, 0) << LastAtomicWriteFailure();
+        close(fd);
+        EXPECT_TRUE(WriteFileAtomically(mine, "the user's")) << LastAtomicWriteFailure();
+        EXPECT_TRUE(RemoveFile(mine)) << LastAtomicWriteFailure();
     }
-    EXPECT_FALSE(WriteFileAtomically(theirs, "the user's"));
-    EXPECT_EQ(LastAtomicWriteFailure(), refusal);
-    std::string read;
-    ASSERT_TRUE(ReadWholeFile(theirs, read, kTestReadLimit));
-    EXPECT_EQ(read, "theirs\n");
-    // The user's own file in the sticky folder is written as anywhere.
-    const std::string mine = shared + "/mine.log";
-    const int fd = OpenRegularFile(mine, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC);
-    ASSERT_GE(fd, 0) << LastAtomicWriteFailure();
-    close(fd);
-    EXPECT_TRUE(WriteFileAtomically(mine, "the user's"));
+}
+
+// A folder others could write, closed to them by the program, still holds what they put there
+// before: it is judged as it was found, and a hard link planted in it is not written through
+// after it is closed.
+TEST_F(AtomicFile, AFolderClosedToOthersIsJudgedAsItWasFound) {
+    const std::string secret = home_.Root() + "/secret";
+    ASSERT_TRUE(WriteFileAtomically(secret, "the user's secret\n", 0600));
+    const std::string folder = home_.Root() + "/was-open";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    const std::string planted = folder + "/journal.qwj";
+    ASSERT_EQ(link(secret.c_str(), planted.c_str()), 0);
+    ASSERT_TRUE(CloseToOthers(folder));
+    EXPECT_EQ(Mode(folder) & 0777, 0700u);
+    EXPECT_LT(OpenRegularFile(planted, O_WRONLY | O_APPEND), 0);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_NE(LastAtomicWriteFailure().find("has 2 names"), std::string::npos) << LastAtomicWriteFailure();
+    // A folder that was closed already when the program met it keeps the user's own hard links
+    // the user's to write.
+    const std::string closed = home_.Root() + "/closed";
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    ASSERT_EQ(link(secret.c_str(), (closed + "/copy").c_str()), 0);
+    ASSERT_TRUE(CloseToOthers(closed));
+    const int fd = OpenRegularFile(closed + "/copy", O_WRONLY | O_APPEND);
+    EXPECT_GE(fd, 0) << LastAtomicWriteFailure();
+    if (fd >= 0) close(fd);
 }
 
 // A file opened to be emptied is emptied only once it is seen to be one the user may write.

@@ -1,5 +1,6 @@
 #include "win/user_folders.h"
 
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 
 #include "testing/temporary_home.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -232,6 +236,37 @@ TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
         EXPECT_EQ(Mode(data), 0777u) << "left as it is";
         EXPECT_EQ(OpenFolderOnTheWay(data), "the folder \"" + data + "\" belongs to another user");
     }
+}
+
+// A data folder open to all with the sticky bit, as /tmp, is closed at start; another user had
+// planted the day's journal in it, and a hard link to a private file of the user's under a log's
+// name. Closing it does not make them the user's: neither is appended to afterwards, and each is
+// told by its name.
+TEST_F(UserFolders, AFolderClosedAtStartIsJudgedAsItWasFound) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    const std::string data = UserDataFolderPlace();
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(data.c_str(), 01777), 0);
+    const std::string journal = data + "/Veltrim_Radio_20260101.qwj";
+    std::ofstream(journal) << "theirs";
+    ASSERT_EQ(chmod(journal.c_str(), 0666), 0);
+    ASSERT_EQ(chown(journal.c_str(), 4242, 4242), 0);
+    const std::string secret = Made("secret");
+    std::ofstream(secret + "/key") << "the user's";
+    const std::string log = data + "/radio.log";
+    ASSERT_EQ(link((secret + "/key").c_str(), log.c_str()), 0);
+
+    EXPECT_EQ(UserDataFolder(), data);
+    EXPECT_EQ(Mode(data), 0700u) << "closed to others";
+    for (const std::string& planted : {journal, log}) {
+        SCOPED_TRACE(planted);
+        errno = 0;
+        EXPECT_LT(OpenRegularFile(planted, O_WRONLY | O_APPEND), 0);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_NE(LastAtomicWriteFailure().find("\"" + planted + "\""), std::string::npos)
+            << LastAtomicWriteFailure();
+    }
+    EXPECT_NE(LastAtomicWriteFailure().find("has 2 names"), std::string::npos) << LastAtomicWriteFailure();
 }
 
 } // namespace
