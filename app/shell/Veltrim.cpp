@@ -281,6 +281,13 @@ BOOL CVeltrimApp::ProcessSwitches() {
     return TRUE;
 }
 
+BOOL CVeltrimApp::StartCannotGoOn(const std::string& why, bool boxShown) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    if (!boxShown) MessageBoxA(0, why.c_str(), ProductName().c_str(), MB_OK | MB_ICONERROR);
+    exitCode_ = 1;
+    return FALSE;
+}
+
 void CVeltrimApp::CreateRigs() {
     DeleteConfiguredRigs();
     const std::string file = ConfigurationFile();
@@ -473,16 +480,23 @@ BOOL CVeltrimApp::InitInstance() {
     RegisterComponentVersion("libveltrim_toolkit.so", ToolkitVersion());
     RegisterComponentVersion(kCorvellComponent, kProductBuildVersion);
     for (const ComponentCheck& check : kComponentChecks)
-        if (FileVersionCheck(check.component, check.a, check.b, check.c, check.d) != 0) return FALSE;
+        if (FileVersionCheck(check.component, check.a, check.b, check.c, check.d) != 0)
+            return StartCannotGoOn("The program cannot start: its part \"" + std::string(check.component) +
+                                   "\" is older than version " + std::to_string(check.a) + "." +
+                                   std::to_string(check.b) + "." + std::to_string(check.c) + "." +
+                                   std::to_string(check.d) + ", which it needs. Install the program again.");
 
     TraceStep(kTraceSource, __LINE__);
     helpLibrary = Corvell::Load();
-    if (!helpLibrary) return FALSE;
+    if (!helpLibrary) return StartCannotGoOn("The program cannot start: its help pages are missing.");
 
     TraceStep(kTraceSource, __LINE__);
     if (!ProcessSwitches()) return FALSE;
     TraceStep(kTraceSource, __LINE__);
-    if (!AppSetup()) return FALSE;
+    if (!AppSetup())
+        return StartCannotGoOn("The program cannot start: no configuration file can be kept for it (no home "
+                               "folder is known, or neither the configuration folder nor the private runtime "
+                               "folder can be made).");
 
     TraceStep(kTraceSource, __LINE__);
     // Engine may show its own prompts (quiet mode 0) and its radio configuration shows the
@@ -502,14 +516,18 @@ BOOL CVeltrimApp::InitInstance() {
     GetSupportedRadioTypes();
     TraceStep(kTraceSource, __LINE__);
     // Judged before the port list is written into it: a file refused is left as it is.
-    if (RefuseDamagedConfiguration(ConfigurationFile())) return FALSE;
+    if (RefuseDamagedConfiguration(ConfigurationFile()))
+        return StartCannotGoOn("The configuration file \"" + ConfigurationFile() + "\" cannot be used.",
+                               true);
     SetConfigurationFaultNotice(&TellConfigurationFault);
     if (enumerateComPortsHook) enumerateComPortsHook();
     TraceStep(kTraceSource, __LINE__);
     CMixer::BuildAudioDeviceList(1);
 
     TraceStep(kTraceSource, __LINE__);
-    if (RunConfiguration(ConfigurationFile(), 255) != 0) return FALSE;
+    if (RunConfiguration(ConfigurationFile(), 255) != 0)
+        return StartCannotGoOn(
+            "The program did not start: no radio is configured in \"" + ConfigurationFile() + "\".", true);
     WarnIfConfigurationReadOnly();
 
     TraceStep(kTraceSource, __LINE__);
@@ -543,7 +561,7 @@ BOOL CVeltrimApp::InitInstance() {
     if (!frame->LoadFrame(mainResourceId, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
         // A frame whose window came up and then failed deleted itself with the window.
         if (*frameAlive) delete frame;
-        return FALSE;
+        return StartCannotGoOn("The program cannot start: its main window cannot be made.");
     }
     mainFrame = frame;
     m_pMainWnd = frame;
@@ -569,7 +587,10 @@ BOOL CVeltrimApp::InitInstance() {
     SetPathNameOpening(commandLine.m_nShellCommand == CCommandLineInfo::FileOpen);
     const BOOL opened = ProcessShellCommand(commandLine);
     SetPathNameOpening(FALSE);
-    if (!opened) return FALSE;
+    if (!opened)
+        return StartCannotGoOn("The program did not start: \"" +
+                                   std::string(commandLine.m_strFileName.c_str()) + "\" could not be opened.",
+                               true);
     m_started = TRUE;
     return TRUE;
 }

@@ -331,6 +331,9 @@ private:
     std::string programFolder_;
     std::map<UINT, CMultiDocTemplate*> docTemplates_;
     std::unique_ptr<CFont> applicationFont_;
+    // Ends a start that cannot go on: `why` goes to standard error and, unless a box said it
+    // already, into a box, and the program's exit status is a failure. FALSE, for InitInstance.
+    BOOL StartCannotGoOn(const std::string& why, bool boxShown = false);
     // The program's exit status when start-up ends on a failure it reported (a refused reset).
     int exitCode_ = 0;
     std::unique_ptr<ScanAppWriteBatch> exitSettings_;

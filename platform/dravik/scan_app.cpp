@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <syslog.h>
 #include <tuple>
@@ -67,6 +68,36 @@ std::string DocumentsFolder() {
     return folder;
 }
 
+// The configuration of a run whose configuration folder cannot be used (another user's link in
+// its place, a folder that cannot be made): a file of its own in the user's private runtime
+// folder, started afresh at each such start from the sample as a first start is, so nothing is
+// read from where the refused folder leads, nothing is written there, in the working folder or
+// at the root. The operator hears once which folder and why. "" when no folder is known for the
+// user at all, or the runtime folder cannot be had either.
+std::string ConfigurationOfThisRun() {
+    const std::string place = UserConfigFolderPlace();
+    if (place.empty()) return {};
+    const std::string why = MakeFolders(place) ? std::string() : LastAtomicWriteFailure();
+    const std::string runtime = UserRuntimeFolder();
+    const std::string file = runtime.empty() ? std::string() : runtime + "/Veltrim.ini";
+    // What an earlier such run left is not this run's.
+    static std::mutex fresh_lock;
+    static auto* fresh = new std::set<std::string>;
+    {
+        const std::lock_guard<std::mutex> hold(fresh_lock);
+        if (!file.empty() && fresh->insert(file).second) RemoveFile(file);
+    }
+    const std::string consequence =
+        file.empty() ? "No configuration can be kept anywhere else either: the program cannot start."
+                     : "This run keeps its configuration in \"" + file +
+                           "\", started afresh, and does not keep it for the next start. Nothing is written "
+                           "in the configuration folder.";
+    TellOperatorOnce("configuration folder refused: " + place, "Files",
+                     "The configuration folder \"" + place + "\" cannot be used" +
+                         (why.empty() ? "" : ": " + why) + ".\n\n" + consequence);
+    return file;
+}
+
 } // namespace
 
 void RegisterComponentVersion(const char* component, uint64_t version) {
@@ -112,7 +143,7 @@ std::string CScanApp::ConfigurationFile() {
     std::lock_guard<std::mutex> lock(file_mutex);
     if (!configuration_file_.empty()) return configuration_file_;
     std::string folder = UserConfigFolder();
-    return folder.empty() ? std::string() : folder + "/Veltrim.ini";
+    return folder.empty() ? ConfigurationOfThisRun() : folder + "/Veltrim.ini";
 }
 
 void CScanApp::SetConfigurationFile(const std::string& path) {

@@ -101,7 +101,10 @@ public:
     static CScanApp* GetScanApp();
 
     // The configuration INI file: the path set by the program, else "Veltrim.ini" in the
-    // user's configuration folder. The first call runs LoadProfileFile.
+    // user's configuration folder. Where that folder cannot be used (another user's link in
+    // its place), the run's own file in the private runtime folder (win/user_folders.h), made
+    // afresh, and the operator is told once; "" only when neither can be had. The first call
+    // runs LoadProfileFile.
     std::string ConfigurationFile();
     void SetConfigurationFile(const std::string& path);
 

@@ -485,10 +485,15 @@ bool CloseToOthers(const std::string& path) {
 
 namespace {
 
-// A file is moved only when the rule lets it be removed (its name goes from its folder), and
-// only over one the rule lets be replaced.
+// A move takes the name from the source's folder, but keeps every byte under the new name: a
+// file that is not the user's is moved only out of the way in the user's own closed folder (set
+// aside), never from a folder where others may make names, where its owner may still use it.
+// The target is replaced only as the rule lets a file be replaced.
 std::string MoveRefusal(const WalkedPath& source, const WalkedPath& target) {
-    if (std::string why = NotTheUsersRefusalAt(source); !why.empty()) return why;
+    struct stat moved {};
+    if (fstatat(source.Folder(), source.Name().c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        moved.st_uid != geteuid() && OthersMayMakeNamesIn(source))
+        return NotTheUsersRefusal(source, moved);
     return NotTheUsersRefusalAt(target);
 }
 

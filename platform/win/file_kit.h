@@ -4,13 +4,14 @@
 // the walk judged. Whole files go to a temporary file beside the target, flushed, then renamed over it, so a
 // crash never leaves half a file.
 //
-// Wherever the folder is, the kit writes, appends to, empties, replaces, renames over, moves or removes only
+// Wherever the folder is, the kit writes, appends to, empties, replaces, renames over or removes only
 // a file of the user's own (the effective user's: root's own for root), and where anyone else may make names
 // in its folder (its owner being another user, its mode or access list letting others write, the sticky bit
 // notwithstanding), only one with no other name (a hard link). Anything else is left as it is and refused
 // with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closed to others
 // (CloseToOthers) counts as one others may write for the rest of the run: what they put there before is
-// still there.
+// still there. Another user's file is moved (set aside under a new name, every byte kept) only out of the
+// user's own closed folder.
 #pragma once
 
 #include "win/path_walk.h"
@@ -95,10 +96,10 @@ bool MakeFolders(const std::string& path, mode_t mode = 0700);
 // is not the user's own (root's too) or a hard link where others may write the folder.
 bool RemoveFile(const std::string& path);
 // Moves the file at `from` to `to` only while `to` is free, in one step: a name taken meanwhile
-// is never replaced. false with errno (EEXIST when `to` is taken, EACCES for a file at `from`
-// that is not the user's own); the file then stays at `from`. A link at either name is the name
-// itself.
+// is never replaced. false with errno (EEXIST when `to` is taken, EACCES for another user's
+// file at `from` where others may make names); the file then stays at `from`. A link at either
+// name is the name itself.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
-// Moves the file at `from` to `to`, replacing what `to` holds: only the user's own file, and
-// only over one the kit may replace (EACCES).
+// Moves the file at `from` to `to`, replacing what `to` holds: only over a file the kit may
+// replace, and another user's file only in a folder closed to others (else EACCES).
 bool RenameFile(const std::string& from, const std::string& to);

@@ -350,8 +350,8 @@ TEST_F(RigScanListsTest, ADiskTooFullForTheNewGroupLeavesTheOldOneUnderItsName) 
 }
 
 // Another user, who may write the documents folder, put a link under the group's name. The
-// group is never written where the link leads: a link to nothing is refused and named, a link
-// to a file is set aside as any file under the name is.
+// group is never written where the link leads: a link to nothing is refused and named, and a
+// link to a file is theirs, in a folder where they may make names: it is left as it is too.
 TEST_F(RigScanListsTest, ALinkUnderTheGroupsNameIsNeverWrittenThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
     struct Case {
@@ -360,7 +360,7 @@ TEST_F(RigScanListsTest, ALinkUnderTheGroupsNameIsNeverWrittenThrough) {
         int status;
     } cases[] = {
         {"a missing file", std::nullopt, FILE_LINK_AT_NAME},
-        {"an empty file of the user's", std::string(), 0},
+        {"an empty file of the user's", std::string(), FILE_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

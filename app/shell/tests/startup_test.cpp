@@ -17,6 +17,7 @@
 #include "mfc/mdi.h"
 #include "mfc/resources.h"
 #include "mfc/view.h"
+#include "mfc/wnd_internal.h"
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +313,62 @@ TEST_F(StartupTest, StartUpOnTheSampleShowsTheMainFrameAndExitDeletesTheRigs) {
     EXPECT_TRUE(RigList().empty());
 }
 
+// The configuration folder is another user's link, leading to a folder of the user's. The
+// program still starts, on a configuration of its own for the run (the sample's receivers, as a
+// first start), and the operator reads once which folder cannot be used and why. Nothing is
+// read or made where the link leads, and nothing is written in the working folder or at the root.
+TEST_F(StartupTest, ARefusedConfigurationFolderIsToldAndTheProgramRunsOnAConfigurationOfItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string mine = home_.PathInside("mine/x");
+    const std::string mineFolder = mine.substr(0, mine.size() - 2);
+    std::ofstream(mineFolder + "/Veltrim.ini") << "[Radios]\nRadio#1=THEIRS\n[THEIRS]\nType=2\n";
+    const std::string config = home_.Root() + "/config";
+    std::filesystem::remove_all(config);
+    ASSERT_EQ(::symlink(mineFolder.c_str(), config.c_str()), 0);
+    ASSERT_EQ(::lchown(config.c_str(), 4242, 4242), 0);
+    const std::string working = home_.PathInside("working/x");
+    const std::string workingFolder = working.substr(0, working.size() - 2);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(workingFolder);
+    const auto rootNames = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("/"))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> atRoot = rootNames();
+    // A window closed by an earlier test quit the loop: the notices would wait for good.
+    mfc_internal::ClearQuit();
+    SetCommandLine("");
+    app.firstRunPromptHook = [] {
+        ADD_FAILURE() << "the run's configuration is the sample's";
+        return false;
+    };
+    DialogRecorder recorder;
+    const bool started = app.InitInstance();
+    ProcessPendingEvents();
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started);
+    EXPECT_NE(app.GetMainWnd(), nullptr);
+    EXPECT_EQ(RigNames(), (std::vector<std::string>{"SIMVHF-1@1", "SIMHF-2@2"})) << "not the linked folder's";
+    int told = 0;
+    for (const auto& box : recorder.Boxes())
+        if (box.text.find("The configuration folder \"" + config + "\" cannot be used: the symbolic link \"" +
+                          config + "\" belongs to another user") != std::string::npos)
+            ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(FileContents(mineFolder + "/Veltrim.ini"), "[Radios]\nRadio#1=THEIRS\n[THEIRS]\nType=2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mineFolder), {}), 1) << "nothing made there";
+    EXPECT_TRUE(std::filesystem::is_empty(workingFolder)) << "nothing in the working folder";
+    EXPECT_EQ(rootNames(), atRoot) << "nothing at the root";
+    EXPECT_TRUE(std::filesystem::is_symlink(config));
+    if (CWnd* frame = app.GetMainWnd()) frame->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    mfc_internal::ClearQuit();
+}
+
 // On its first start the main window is sized for the screen it opens on, not for the 800x600
 // of a test's screen: a radio window's whole panel fits in it on a usual desktop.
 TEST(FirstStartGeometry, TheMainWindowTakesMostOfTheScreenItOpensOn) {
@@ -329,12 +387,22 @@ TEST(FirstStartGeometry, TheMainWindowTakesMostOfTheScreenItOpensOn) {
         EXPECT_EQ(CVeltrimApp::FirstStartGeometry(c.room, c.current), c.placed) << c.what;
 }
 
+// A start that cannot go on says why, in a box and on standard error, and ends with a failure
+// status.
 TEST_F(StartupTest, AComponentOlderThanNeededEndsStartUpBeforeAnythingElse) {
     SetCommandLine("-reset");
     app.WriteProfileInt("Settings", "UseCompactView", 1);
     RegisterComponentVersion(kDravikComponent, PackVersion(9, 1, 5, 21));
     EXPECT_EQ(app.FileVersionCheck(kDravikComponent, 9, 1, 5, 22), 1);
-    EXPECT_FALSE(app.InitInstance());
+    {
+        DialogRecorder recorder;
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        EXPECT_NE(recorder.Boxes()[0].text.find(std::string("\"") + kDravikComponent + "\" is older than"),
+                  std::string::npos)
+            << recorder.Boxes()[0].text;
+        EXPECT_NE(app.ExitInstance(), 0);
+    }
     EXPECT_EQ(app.GetProfileIntA("Settings", "UseCompactView", 0), 1) << "the switches were never read";
     RegisterComponentVersion(kDravikComponent, kProductBuildVersion);
     EXPECT_FALSE(app.InitInstance()) << "now the reset switch ends it";
@@ -344,7 +412,12 @@ TEST_F(StartupTest, AComponentOlderThanNeededEndsStartUpBeforeAnythingElse) {
 TEST_F(StartupTest, AMainFrameThatCannotBeCreatedEndsStartUp) {
     SetCommandLine("");
     app.mainResourceId = 31999; // no menu of that id: the menu bar cannot be made
+    DialogRecorder recorder;
     EXPECT_FALSE(app.InitInstance());
+    ASSERT_FALSE(recorder.Boxes().empty());
+    EXPECT_NE(recorder.Boxes().back().text.find("its main window cannot be made"), std::string::npos)
+        << recorder.Boxes().back().text;
+    EXPECT_NE(app.ExitInstance(), 0);
     EXPECT_EQ(app.GetMainWnd(), nullptr);
     EXPECT_EQ(app.mainFrame, nullptr);
     EXPECT_FALSE(app.m_started);

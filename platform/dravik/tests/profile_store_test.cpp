@@ -154,8 +154,9 @@ TEST_F(ProfileStoreTest, AProfileLinkedIntoAFolderOthersMayChangeGivesNoPlaceBef
 }
 
 // Behind the user's own link into a folder others may change, a file swapped in writable by
-// group and others (by the user or by someone else) is what the program's next write replaces:
-// the profile it writes there is the user's alone, whatever mode the file it replaced had.
+// group and others by the user is what the program's next write replaces: the profile it writes
+// there is the user's alone, whatever mode the file it replaced had. One swapped in by someone
+// else is theirs: it is left as it is, and the setting is kept for the run.
 TEST_F(ProfileStoreTest, WhatTheProgramWritesBehindALinkIsNeverWritableByOthers) {
     for (const uid_t owner : {getuid(), uid_t(65534)}) {
         SCOPED_TRACE(owner == getuid() ? "the user's own file" : "another user's file");
@@ -171,6 +172,15 @@ TEST_F(ProfileStoreTest, WhatTheProgramWritesBehindALinkIsNeverWritableByOthers)
         ASSERT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "0");
 
         MoveOver(target, "[Settings]\nUseCompactView=0\nUseSimpleMode=1\n", owner, 0666);
+        if (owner != getuid()) {
+            EXPECT_FALSE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
+            EXPECT_EQ(app_->GetProfileStringA("Settings", "UseCompactView", ""), "1") << "kept for the run";
+            struct stat info {};
+            ASSERT_EQ(stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, owner) << "left as it is";
+            EXPECT_EQ(FileContents(target), "[Settings]\nUseCompactView=0\nUseSimpleMode=1\n");
+            continue;
+        }
         ASSERT_TRUE(app_->WriteProfileStringA("Settings", "UseCompactView", "1"));
         struct stat info {};
         ASSERT_EQ(lstat(profile.c_str(), &info), 0);

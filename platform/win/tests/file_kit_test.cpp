@@ -452,9 +452,11 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
 // Another user's file, wherever it lies, and where others may make names in the folder (with
 // the sticky bit or without, or a folder of another user's) a hard link to a private file of
 // the user's: nothing the user writes goes into either, by appending, emptying, rewriting,
-// replacing, renaming over it or removing it, for root as for anyone. Each keeps its name, its
-// inode and every byte, and the failure names it with its owner or its other name. The user's
-// own file there, and the user's own hard link in the user's own folder, are written.
+// replacing, renaming over it or removing it, for root as for anyone; another user's file is
+// not moved away from where others may make names either. Each keeps its name, its inode and
+// every byte, and the failure names it with its owner or its other name. The user's own file
+// there, and the user's own hard link in the user's own folder, are written; another user's
+// file in the user's own closed folder may be set aside, whole.
 TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
     const std::string secrets = home_.Root() + "/secrets";
@@ -481,6 +483,7 @@ TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
     struct Change {
         const char* what;
         std::function<bool(const std::string&)> act;
+        bool movesAway = false; // the file keeps its bytes under another name
     } changes[] = {
         {"appended to",
          [](const std::string& p) { return OpenRegularFile(p, O_WRONLY | O_APPEND | O_CREAT) >= 0; }},
@@ -493,16 +496,18 @@ TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
              const std::string mine = p + ".mine";
              return WriteFileAtomically(mine, "the user's") && RenameFile(mine, p);
          }},
-        {"moved away", [](const std::string& p) { return RenameFile(p, p + ".moved"); }},
+        {"moved away", [](const std::string& p) { return RenameFile(p, p + ".moved"); }, true},
     };
     for (const Folder& f : folders) {
         const std::string folder = home_.Root() + "/" + f.what;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
         if (f.owner) ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+        const bool othersMakeNames = f.mode != 0700 || f.owner;
         for (const Planted& p : planted) {
-            const bool refused = !p.hardLink || f.mode != 0700 || f.owner;
             for (const Change& c : changes) {
+                const bool refused =
+                    c.movesAway ? !p.hardLink && othersMakeNames : !p.hardLink || othersMakeNames;
                 SCOPED_TRACE(std::string(f.what) + " folder, " + p.what + ", " + c.what);
                 const std::string name = folder + "/scan.log";
                 if (p.hardLink) {
