@@ -6,34 +6,66 @@
 #include "core/line_watch.h"
 #include "core/port_layer.h"
 
+#include "win/file_kit.h"
+#include "win/path_walk.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// What a path that is not a character device leads to, for the operator.
+// What a path that is not a serial line leads to, for the operator.
 const char* port_serial_kind(mode_t mode) {
     if (S_ISREG(mode)) return "a file";
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISBLK(mode)) return "a disk (a block device)";
+    if (S_ISCHR(mode)) return "a device of another kind";
     return "not a device";
 }
 
+// `status` is the refusal's first line, for a status line.
+WORD port_serial_refused(const char* name, const std::string& status, int error) {
+    port_note_refusal(
+        name, status + "\nNothing was written to it. The [Ports] section of the configuration gives " + name +
+                  " this path: give it the serial device instead (such as /dev/ttyUSB0).");
+    return WORD(SCAN_E_OS_ERROR_BASE + error);
+}
+
+WORD port_serial_not_a_port(const char* name, const std::string& path, const char* kind) {
+    return port_serial_refused(
+        name, std::string(name) + " is \"" + path + "\", " + kind + ", not a serial port", ENOTTY);
+}
+
 WORD port_serial_not_a_port(const char* name, const std::string& path, mode_t mode) {
-    port_note_refusal(name, std::string(name) + " is \"" + path + "\", " + port_serial_kind(mode) +
-                                ", not a serial port\nNothing was written to it. The [Ports] section of "
-                                "the configuration gives " +
-                                name +
-                                " this path: give it the serial device instead (such as /dev/ttyUSB0).");
-    return WORD(SCAN_E_OS_ERROR_BASE + ENOTTY);
+    return port_serial_not_a_port(name, path, port_serial_kind(mode));
+}
+
+// Whether the kernel files the device under another class than the terminals' (a memory
+// device, a watchdog, the kernel's log): such a device is never opened, as opening some of them
+// acts by itself. Devices it does not list (pseudo-terminals) are judged once open.
+bool port_serial_other_class(dev_t device) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/char/%u:%u/subsystem", major(device), minor(device));
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return std::strcmp(slash ? slash + 1 : target, "tty") != 0;
 }
 
 } // namespace
@@ -58,25 +90,44 @@ WORD serial_open(port_slot* slot, const device* dev) {
         return SCAN_OK;
     }
 
-    // A serial port is a character device. What the path leads to is judged before it is
+    // A serial port is a terminal device. What the path leads to is judged before it is
     // opened for writing: the radio's first command would otherwise go over a file of the
     // user's that a mistyped path names, and opening some other things (a pipe, a disk) acts.
+    // Links are followed as the writers follow them (the stable /dev/serial/by-id names are
+    // root's): one someone else could have put on the way leads nowhere here.
+    WalkedPath at;
+    if (!WalkPath(path, &at)) {
+        const int error = errno;
+        if (!at.RefusedLink().empty())
+            return port_serial_refused(
+                name, std::string(name) + " is \"" + path + "\": " + WalkRefusalWords(at), error);
+        return WORD(SCAN_E_OS_ERROR_BASE + (error & 0x3FFF));
+    }
     struct stat seen {};
-    const int probe = ::open(path.c_str(), O_RDONLY | O_PATH | O_CLOEXEC);
-    if (probe < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
-    const bool judged = fstat(probe, &seen) == 0;
-    const int probe_error = errno;
-    ::close(probe);
-    if (!judged) return WORD(SCAN_E_OS_ERROR_BASE + (probe_error & 0x3FFF));
-    if (!S_ISCHR(seen.st_mode)) return port_serial_not_a_port(name, path, seen.st_mode);
+    if (fstatat(at.Folder(), at.Name().c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
+    if (!S_ISCHR(seen.st_mode) || port_serial_other_class(seen.st_rdev))
+        return port_serial_not_a_port(name, path, seen.st_mode);
 
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(at.Folder(), at.Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
     // The name may have been given something else between the look and the open.
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != seen.st_rdev) {
         ::close(fd);
         return port_serial_not_a_port(name, path, opened.st_mode);
+    }
+    // A terminal answers the terminal calls; a console is a terminal, but no line to a radio.
+    termios line{};
+    int keyboard = 0;
+    if (tcgetattr(fd, &line) != 0) {
+        ::close(fd);
+        return port_serial_not_a_port(name, path, opened.st_mode);
+    }
+    if (ioctl(fd, KDGKBTYPE, &keyboard) == 0) {
+        ::close(fd);
+        return port_serial_not_a_port(name, path, "a console");
     }
     // No sharing with other programs while the engine has the port.
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {

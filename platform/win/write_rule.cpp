@@ -33,32 +33,90 @@ std::string& NameServiceFile() {
     return *path;
 }
 
+std::string& GroupPasswordFile() {
+    static auto* path = new std::string("/etc/gshadow");
+    return *path;
+}
+
+enum class SmallFile { kRead, kMissing, kUnreadable };
+
+// A system file of a few lines, whole; one far past any real one is not read, as what is past
+// the bound could not be proven.
+SmallFile ReadSmallFile(const std::string& path, std::string* text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? SmallFile::kMissing : SmallFile::kUnreadable;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return SmallFile::kUnreadable;
+        }
+        if (got == 0) break;
+        text->append(buffer, size_t(got));
+        if (text->size() > (1u << 22)) {
+            close(fd);
+            return SmallFile::kUnreadable;
+        }
+    }
+    close(fd);
+    return SmallFile::kRead;
+}
+
+// The system file that `path` names now (tests point it elsewhere), read whole.
+SmallFile ReadSystemFile(std::string& (*path)(), std::string* text) {
+    std::string name;
+    {
+        const std::lock_guard<std::mutex> hold(NameServiceLock());
+        name = path();
+    }
+    return ReadSmallFile(name, text);
+}
+
+// Whether a password lets someone in: newgrp asks anyone who is not a member for it, and one
+// that is empty or locked ("!", "*") lets nobody in.
+bool PasswordLetsIn(const std::string& password) {
+    return !password.empty() && password[0] != '!' && password[0] != '*';
+}
+
+// Whether someone besides `owner` may join `group` by its shadow entry: its password, an
+// administrator (who may add anyone), or a member it lists. Without a shadow file the group's
+// own password field serves. Only root may read the shadow file: for anyone else it says
+// nothing, and the members decide, as they did before passwords were looked at (refusing every
+// group then would open every folder a user-private group may write).
+bool OthersMayJoin(const struct group& entry, const std::string& owner) {
+    std::string text;
+    const SmallFile read = ReadSystemFile(&GroupPasswordFile, &text);
+    if (read == SmallFile::kMissing)
+        return entry.gr_passwd && std::strcmp(entry.gr_passwd, "x") != 0 && PasswordLetsIn(entry.gr_passwd);
+    if (read == SmallFile::kUnreadable) return false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, ':');)
+            fields.push_back(field);
+        if (fields.empty() || fields[0] != entry.gr_name) continue;
+        if (fields.size() > 1 && PasswordLetsIn(fields[1])) return true;
+        for (size_t at = 2; at < fields.size() && at < 4; ++at) {
+            std::istringstream names(fields[at]);
+            for (std::string name; std::getline(names, name, ',');)
+                if (!name.empty() && name != owner) return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 // Whether walking the user list (getpwent) sees every user: only the sources that list their
 // users do. A directory service (ldap, sss, winbind, nis) answers for a user asked by name or
 // number and may list none of them, so a group's members cannot be counted there. With no
 // name-service file, or no line for the users, the C library reads /etc/passwd alone.
 bool UserListIsWhole() {
-    std::string file;
-    {
-        const std::lock_guard<std::mutex> hold(NameServiceLock());
-        file = NameServiceFile();
-    }
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, size_t(got));
-        // Far past any real one: what is past the bound is not read, and cannot be proven.
-        if (text.size() > (1u << 16)) {
-            close(fd);
-            return false;
-        }
-    }
-    close(fd);
+    const SmallFile read = ReadSystemFile(&NameServiceFile, &text);
+    if (read != SmallFile::kRead) return read == SmallFile::kMissing;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find('#'));
@@ -105,6 +163,7 @@ bool GroupOfOwnerAlone(gid_t group, uid_t owner) {
         if (std::strcmp(*name, ownerFound->pw_name) != 0) return false;
         ++members;
     }
+    if (OthersMayJoin(*found, ownerFound->pw_name)) return false;
     // The user list is walked through one shared position: one walk at a time in the process.
     static std::mutex walking;
     const std::lock_guard<std::mutex> hold(walking);
@@ -302,6 +361,13 @@ std::string OpenToOthersWords(OpenToOthers why, const std::string& what, const s
 void SetNameServiceFileForTests(const std::string& path) {
     const std::lock_guard<std::mutex> hold(NameServiceLock());
     NameServiceFile() = path.empty() ? "/etc/nsswitch.conf" : path;
+    const std::lock_guard<std::mutex> forget(RecentGroupAnswers().lock);
+    RecentGroupAnswers().answers.clear();
+}
+
+void SetGroupPasswordFileForTests(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(NameServiceLock());
+    GroupPasswordFile() = path.empty() ? "/etc/gshadow" : path;
     const std::lock_guard<std::mutex> forget(RecentGroupAnswers().lock);
     RecentGroupAnswers().answers.clear();
 }

@@ -1,10 +1,10 @@
 // Who may write a file or a folder besides its owner: the one rule the writers' walk
 // (win/path_walk.h) and the judgement of configured programs (win/configured_program.h) share.
 // Others may write it through the bit for others, through its group's bit when that group has a
-// member besides the owner, or through a POSIX access list that gives write to any user or group
-// but the owner (or a group whose one member is the owner). A folder others may write counts as
-// closed when it has the sticky bit, as /tmp does: nobody but an entry's owner may rename or
-// remove it there. The answer is a code; the caller words it (OpenToOthersWords).
+// member besides the owner (or a password, or an administrator, that lets others join it), or through a POSIX
+// access list that gives write to any user or group but the owner (or a group whose one member is the owner).
+// A folder others may write counts as closed when it has the sticky bit, as /tmp does: nobody but an entry's
+// owner may rename or remove it there. The answer is a code; the caller words it (OpenToOthersWords).
 //
 //   struct stat status {};
 //   fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW);
@@ -40,3 +40,6 @@ std::string OpenToOthersWords(OpenToOthers why, const std::string& what, const s
 // Tests point the name-service switch file elsewhere (nsswitch.conf), to stand for a machine
 // whose user list a directory service keeps; "" puts back /etc/nsswitch.conf.
 void SetNameServiceFileForTests(const std::string& path);
+// Tests point the groups' shadow file elsewhere (gshadow: passwords, administrators, members);
+// "" puts back /etc/gshadow.
+void SetGroupPasswordFileForTests(const std::string& path);

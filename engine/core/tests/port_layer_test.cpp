@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -462,6 +464,64 @@ TEST_F(PortLayerTest, APathThatIsNoCharacterDeviceIsNeverOpenedAsAPort) {
     EXPECT_EQ(Open(dev), SCAN_OK);
     EXPECT_EQ(port_refusal("COM7"), "");
     Close(dev);
+}
+
+// A serial port is a terminal device, reached as the writers reach a file. A character device
+// of another kind (/dev/null, the kernel's log), a console, and another user's link to a
+// terminal in a folder of the user's are refused before a byte is written, each named; the
+// user's own link to the terminal is followed.
+TEST_F(PortLayerTest, OnlyATerminalReachedByTheWritersRuleForLinksIsOpenedAsAPort) {
+    PseudoTerminalPair pty;
+    const std::string folder = home_.Root() + "/ports";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    const std::string mine = folder + "/mine";
+    ASSERT_EQ(symlink(pty.SlavePath().c_str(), mine.c_str()), 0);
+    const std::string theirs = folder + "/theirs";
+    ASSERT_EQ(symlink(pty.SlavePath().c_str(), theirs.c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(lchown(theirs.c_str(), 4242, 4242), 0);
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string status; // "" when it opens
+    };
+    std::vector<Case> cases = {
+        {"COM11", "/dev/null", "COM11 is \"/dev/null\", a device of another kind, not a serial port"},
+    };
+    if (access("/dev/kmsg", F_OK) == 0)
+        cases.push_back(
+            {"COM13", "/dev/kmsg", "COM13 is \"/dev/kmsg\", a device of another kind, not a serial port"});
+    if (const int console = root ? open("/dev/tty0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+        console >= 0) {
+        close(console);
+        cases.push_back({"COM14", "/dev/tty0", "COM14 is \"/dev/tty0\", a console, not a serial port"});
+    }
+    if (root)
+        cases.push_back(
+            {"COM15", theirs,
+             "COM15 is \"" + theirs + "\": the symbolic link \"" + theirs + "\" belongs to another user"});
+    cases.push_back({"COM12", mine, ""}); // last: the driver has it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapCom(c.name, c.path);
+        device* dev = NewSerialDevice(c.name);
+        if (!c.status.empty()) dev->Baud = 0; // the line's settings are left to the driver
+        const WORD opened = Open(dev);
+        const std::string told = port_refusal(c.name);
+        if (c.status.empty()) {
+            EXPECT_EQ(opened, SCAN_OK);
+            EXPECT_EQ(told, "");
+        } else {
+            EXPECT_NE(opened, SCAN_OK);
+            EXPECT_EQ(Slot(dev)->handle, -1);
+            EXPECT_EQ(driver_.opens, 0) << "the driver never had the device";
+            EXPECT_EQ(told.substr(0, told.find('\n')), c.status);
+            EXPECT_NE(told.find("Nothing was written to it."), std::string::npos) << told;
+        }
+        Close(dev);
+    }
 }
 
 // A port map that another user could have written is not used: the port is not opened, and

@@ -502,7 +502,9 @@ TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
         const std::string folder = home_.Root() + "/" + f.what;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
-        if (f.owner) ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+        if (f.owner) {
+            ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+        }
         const bool othersMakeNames = f.mode != 0700 || f.owner;
         for (const Planted& p : planted) {
             for (const Change& c : changes) {
@@ -543,7 +545,9 @@ TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
                 std::filesystem::remove_all(folder);
                 ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
                 ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
-                if (f.owner) ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+                if (f.owner) {
+                    ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+                }
                 // What the user's own link let through is put back for the next case.
                 std::ofstream(secret, std::ios::trunc) << "the user's secret\n";
             }

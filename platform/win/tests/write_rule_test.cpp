@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +35,10 @@ protected:
         std::ofstream(file_) << "[Settings]\n";
         ASSERT_EQ(chmod(file_.c_str(), 0600), 0);
     }
-    void TearDown() override { SetNameServiceFileForTests(""); }
+    void TearDown() override {
+        SetNameServiceFileForTests("");
+        SetGroupPasswordFileForTests("");
+    }
     // `entries` as setfacl's -m takes them, on `path`; false when it refused.
     static bool SetAcl(const std::string& entries, const std::string& path) {
         return std::system(("setfacl -m '" + entries + "' '" + path + "'").c_str()) == 0;
@@ -124,6 +130,45 @@ TEST_F(WriteRule, AGroupOfOneCountsOnlyWhereEveryUserIsListed) {
         SCOPED_TRACE(c.text);
         std::ofstream(services) << c.text;
         SetNameServiceFileForTests(services);
+        EXPECT_EQ(Judged(folder_, true), c.open ? OpenToOthers::kOthersMayWrite : OpenToOthers::kNo);
+    }
+}
+
+// A group with a password is not the owner's alone: anyone who knows it joins the group with
+// newgrp. Nor is one with an administrator or a listed member besides the owner in its shadow
+// entry. An empty or locked password lets nobody in, and without a shadow file the group's own
+// password field is the one asked for.
+TEST_F(WriteRule, AGroupThatOthersMayJoinIsNoGroupOfOne) {
+    const std::optional<gid_t> alone = GroupOfTheUserAlone();
+    if (!alone) GTEST_SKIP() << "no group of the user alone here";
+    const struct group* entry = getgrgid(*alone);
+    ASSERT_NE(entry, nullptr);
+    const std::string group = entry->gr_name;
+    const std::string owner = getpwuid(geteuid())->pw_name;
+    const bool fieldLetsIn = entry->gr_passwd && std::string(entry->gr_passwd) != "x" &&
+                             entry->gr_passwd[0] && entry->gr_passwd[0] != '!' && entry->gr_passwd[0] != '*';
+    ASSERT_EQ(chown(folder_.c_str(), geteuid(), *alone), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0770), 0);
+    const std::string shadow = home_.Root() + "/gshadow";
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // none: no shadow file
+        bool open;
+    } cases[] = {
+        {"a password", "other:!::\n" + group + ":$6$salt$hash::\n", true},
+        {"an administrator", group + ":!:someone:\n", true},
+        {"another member", group + ":!::" + owner + ",someone\n", true},
+        {"a locked password", group + ":!$6$salt$hash::" + owner + "\n", false},
+        {"no password", group + ":*::\n", false},
+        {"an empty password", group + ":::\n", false},
+        {"no entry", std::string("other:$6$salt$hash::\n"), false},
+        {"no shadow file", std::nullopt, fieldLetsIn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(shadow.c_str());
+        if (c.text) std::ofstream(shadow) << *c.text;
+        SetGroupPasswordFileForTests(shadow);
         EXPECT_EQ(Judged(folder_, true), c.open ? OpenToOthers::kOthersMayWrite : OpenToOthers::kNo);
     }
 }
