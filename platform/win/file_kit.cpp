@@ -455,8 +455,7 @@ bool CloseOpenedToOthers(int fd) {
         ClosedFolders& closed = FoldersClosedOpen();
         const std::lock_guard<std::mutex> hold(closed.lock);
         const auto key = std::make_pair(info.st_dev, info.st_ino);
-        if (!closed.folders.count(key))
-            closed.folders[key] = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (!closed.folders.count(key)) closed.folders[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     }
     if ((info.st_mode & 077) == 0) return true;
     if (fchmod(fd, info.st_mode & 0700) == 0) return true;
