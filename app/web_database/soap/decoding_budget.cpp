@@ -29,6 +29,10 @@ struct DecodingBudgetData {
     unsigned chargesSinceClock = 0;
     // What the context's attribute list held when last charged: it outlives an answer.
     std::size_t attributeBytes = 0;
+    // The answer's ids, its values that are copies of another's, and the ids owing them.
+    unsigned long long ids = 0;
+    unsigned long long valueReferences = 0;
+    unsigned long long owingIds = 0;
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
     std::size_t (*nextRead)(struct soap*, char*, std::size_t) = nullptr;
@@ -85,6 +89,9 @@ int DecodingBudgetBegin(struct soap* context) {
     budget->chargesSinceClock = 0;
     budget->startMicroseconds = DecodingThreadMicroseconds();
     budget->attributeBytes = AttributeListBytes(context);
+    budget->ids = 0;
+    budget->valueReferences = 0;
+    budget->owingIds = 0;
     return budget->nextInitReceive ? budget->nextInitReceive(context) : SOAP_OK;
 }
 
@@ -203,6 +210,39 @@ unsigned long long ReferenceSteps(const struct soap* context) {
     return SaturatingSum(first, SaturatingProduct(SettlingWalks(defined, owing), walk));
 }
 
+// The places `entry` owes a copy of its value to, counted up to `most`.
+std::size_t OwedPlaces(const struct soap_ilist& entry, std::size_t most) {
+    std::size_t places = 0;
+    ForEachOwedPlace(entry, [&](const char*) { ++places; });
+    return std::min(places, most);
+}
+
+// An entry of the table of ids: the entry with its id, and a note of a place owed its value.
+std::size_t IdEntryBytes(const char* id) {
+    return sizeof(struct soap_ilist) + std::strlen(id) + sizeof(struct soap_flist) +
+           2 * kDecodedRecordOverheadBytes;
+}
+
+// A value that is a copy of another's: the decoder settles it after the answer's last byte, and at
+// least once walks, for every id owing a copy, the whole table and every copy owed (see
+// ReferenceSteps). Past the time left for that walk the answer is given up at once, where it
+// stands, whatever its end would settle.
+bool NoteValueReference(struct soap* context, DecodingBudgetData& budget, const char* href, bool newlyOwing) {
+    ++budget.valueReferences;
+    if (newlyOwing) ++budget.owingIds;
+    budget.cost.referenceSteps =
+        SaturatingProduct(budget.owingIds, SaturatingSum(SOAP_IDHASH + budget.ids, budget.valueReferences));
+    if (!budget.cost.timeExceeded &&
+        budget.cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond >
+            static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds - budget.cost.microseconds))
+        budget.cost.timeExceeded = true;
+    if (budget.cost.timeExceeded) {
+        context->error = SOAP_EOM;
+        return false;
+    }
+    return ChargeDecoding(context, IdEntryBytes(href));
+}
+
 void DecodingBudgetDelete(struct soap*, struct soap_plugin* plugin) {
     delete static_cast<DecodingBudgetData*>(plugin->data);
 }
@@ -294,25 +334,33 @@ void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes) {
                                                                         : nullptr;
 }
 
-// An entry of the table of ids: the entry with its id, and a note of a place owed its value.
-std::size_t IdEntryBytes(const char* id) {
-    return id == nullptr || *id == '\0' ? 0
-                                        : sizeof(struct soap_ilist) + std::strlen(id) +
-                                              sizeof(struct soap_flist) + 2 * kDecodedRecordOverheadBytes;
-}
-
 bool ChargeDecodedString(struct soap* context, const char* text) {
     return text == nullptr || ChargeDecoding(context, std::strlen(text) + 1 + kDecodedRecordOverheadBytes);
 }
 
-bool ChargeDecodedReferences(struct soap* context) {
-    const std::size_t bytes = IdEntryBytes(context->id) + IdEntryBytes(context->href);
-    return bytes == 0 || ChargeDecoding(context, bytes);
+bool ChargeDecodedId(struct soap* context, const char* id) {
+    DecodingBudgetData* budget = BudgetOf(context);
+    if (budget == nullptr || id == nullptr || *id == '\0') return true;
+    ++budget->ids;
+    return ChargeDecoding(context, IdEntryBytes(id));
 }
 
-bool ChargeDecodedId(struct soap* context, const char* id) {
-    const std::size_t bytes = IdEntryBytes(id);
-    return bytes == 0 || ChargeDecoding(context, bytes);
+bool ChargeValueReference(struct soap* context, const char* href) {
+    DecodingBudgetData* budget = BudgetOf(context);
+    if (budget == nullptr || href == nullptr || *href == '\0') return true;
+    const struct soap_ilist* entry = soap_lookup(context, href);
+    return NoteValueReference(context, *budget, href, entry == nullptr || OwedPlaces(*entry, 1) == 0);
+}
+
+bool ChargeDecodedReferences(struct soap* context) {
+    DecodingBudgetData* budget = BudgetOf(context);
+    if (budget == nullptr) return true;
+    if (!ChargeDecodedId(context, context->id)) return false;
+    if (*context->href == '\0') return true;
+    // Read already: the value's id owes its first copy now.
+    const struct soap_ilist* entry = soap_lookup(context, context->href);
+    return NoteValueReference(context, *budget, context->href,
+                              entry != nullptr && OwedPlaces(*entry, 2) == 1);
 }
 
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes) {

@@ -38,8 +38,8 @@ inline constexpr unsigned long long kDecodingReferenceStepsPerMicrosecond = 1000
 struct DecodingCost {
     std::size_t builtBytes = 0;
     long microseconds = 0;
-    // What settling the answer's references would take, counted before they are settled (0 until
-    // then).
+    // What settling the answer's references would take: at least, as its values' copies are read,
+    // and in full before they are settled.
     unsigned long long referenceSteps = 0;
     bool bytesExceeded = false;
     bool timeExceeded = false;
@@ -63,11 +63,14 @@ int EndReceiveWithinBudget(struct soap* context);
 bool ChargeDecoding(struct soap* context, std::size_t bytes);
 void* ChargedDecoderMalloc(struct soap* context, std::size_t bytes);
 // What the decoder's own readers set aside for the element just read: a string, and its entries in
-// the table of ids for the id it carries and the id it refers to. False past the budget, as above.
+// the table of ids for the id it carries and the value it is a copy of. False past the budget, as
+// above, and as soon as settling its values' copies would take the answer past its time.
 bool ChargeDecodedString(struct soap* context, const char* text);
 bool ChargeDecodedReferences(struct soap* context);
-// An entry of the table of ids for `id` ("" for none) the readers are about to make.
+// An entry of the table of ids the readers are about to make: for an id defined or a record a
+// pointer refers to (`id`, "" for none), or for a value that will be a copy of `href`'s.
 bool ChargeDecodedId(struct soap* context, const char* id);
+bool ChargeValueReference(struct soap* context, const char* href);
 // A place of an array read without a declared size: one in the decoder's list of them, and one in
 // the array it makes of the list.
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes);

@@ -39,7 +39,7 @@ inline char** ChargeDecodedText(struct soap* context, char** text) {
 #define soap_id_enter(soap, id, ...)                                                                         \
     (ChargeDecodedId((soap), (id)) ? soap_id_enter((soap), (id), __VA_ARGS__) : nullptr)
 #define soap_id_forward(soap, id, ...)                                                                       \
-    (ChargeDecodedId((soap), (id)) ? soap_id_forward((soap), (id), __VA_ARGS__) : nullptr)
+    (ChargeValueReference((soap), (id)) ? soap_id_forward((soap), (id), __VA_ARGS__) : nullptr)
 #define soap_id_lookup(soap, id, ...)                                                                        \
     (ChargeDecodedId((soap), (id)) ? soap_id_lookup((soap), (id), __VA_ARGS__) : nullptr)
 // The generated calls' end of an answer.

@@ -583,10 +583,34 @@ TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
             query->Shutdown();
             const DecodingCost cost = DecodingCostOf(session_->Context());
             EXPECT_FALSE(cost.timeExceeded || cost.bytesExceeded);
-            EXPECT_EQ(cost.referenceSteps, 0u) << "none settled";
+            EXPECT_LT(cost.referenceSteps, 10000u) << "refused at the first link, before the rest was read";
             EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
         }
     }
+    // Values that are copies of values after them, none referred to: each id owing a copy makes
+    // the decoder search the whole table, and the answer is given up once the search would pass its
+    // time, behind a fault as well as behind an answer.
+    std::string copies;
+    std::string values;
+    for (int index = 0; index < 40000; ++index) {
+        copies += "<multiRef xsi:type=\"xsd:int\" href=\"#v" + std::to_string(index) + "\"/>";
+        values += "<multiRef id=\"v" + std::to_string(index) + "\" xsi:type=\"xsd:int\">1</multiRef>";
+    }
+    const std::string fault =
+        "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>F</faultstring>"
+        "</SOAP-ENV:Fault>";
+    for (const std::string& body : {fault, std::string("<ns1:getAgencyInfoResponse/>")}) {
+        SCOPED_TRACE(body);
+        server_.SetCraftedAnswer("getAgencyInfo", Envelope(body + copies + values));
+        CQueryThread* query = Run(NewQuery(query::AgencyInfo));
+        EXPECT_EQ(query->status, SOAP_EOM);
+        EXPECT_EQ(query->refusal, "reading it would take more than 1.5 s");
+        query->Shutdown();
+        const DecodingCost cost = DecodingCostOf(session_->Context());
+        EXPECT_TRUE(cost.timeExceeded);
+        EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
+    }
+
     // Records referred to, as the service may send them, are settled within the budget.
     std::string items;
     std::string records;
