@@ -109,6 +109,7 @@ protected:
     void OnUpdateStop(CCmdUI* cmdUI);
     void OnSize(UINT type, int cx, int cy);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL DispatchesCommandsItself() const override { return TRUE; }
     DECLARE_MESSAGE_MAP()
 };
 

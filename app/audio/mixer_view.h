@@ -35,6 +35,7 @@ public:
     void OnInitialUpdate() override;
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL DispatchesCommandsItself() const override { return TRUE; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Knob and slider events of the strips.
     BOOL OnControlEvent(UINT id, int event, EventArgs& args) override;

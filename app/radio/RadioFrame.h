@@ -81,6 +81,8 @@ inline constexpr UINT ID_VIEW_SCANNING = 27227;
 inline constexpr UINT ID_VIEW_BROWSING = 27228;
 inline constexpr UINT ID_VIEW_EASY_SEARCH = 29969;
 inline constexpr UINT ID_TRANSFER_MEMORY = 28550;
+// The "Scan" bar's memory upload button: the same upload as the Action menu's item.
+inline constexpr UINT ID_MEMORY_UPLOAD_BUTTON = 27232;
 inline constexpr UINT ID_RADIO_DIAGNOSTICS = 1638;
 inline constexpr UINT ID_RADIO_TOOLBAR_LOCK = 30075;
 // The scan list pane's row commands, which the frame hands to the pane (with the edit menu's

@@ -83,6 +83,7 @@ constexpr FrameCommand kCommands[] = {
     Plain(ID_ARROW_KEY_STEPS, &CRadioFrame::OnArrowKeySteps),
     Plain(ID_RADIO_TOOLBAR_LOCK, &CRadioFrame::OnToolBarLock, &CRadioFrame::OnUpdateToolBarLock),
     Plain(ID_TRANSFER_MEMORY, &CRadioFrame::OnTransferMemory),
+    Plain(ID_MEMORY_UPLOAD_BUTTON, &CRadioFrame::OnTransferMemory),
 };
 
 // Accepted and ignored, so they never reach the main window while a radio window is active
@@ -466,21 +467,32 @@ void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {
 }
 
 void CRadioFrame::OnTransferMemory() {
-    if (!m_pRig) return;
+    if (!m_pRig) {
+        ShowRefusal("Upload Memory refused: this window has no radio");
+        return;
+    }
     if (m_pRig->IsRemote()) {
         MessageBeep(MB_ICONASTERISK);
         if (MessageBoxA(m_hWnd, "This is a remotely connected radio. This transfer could take a long time.",
                         "Warning - Remote Radio", MB_OKCANCEL | MB_ICONERROR) != IDOK)
             return;
     }
+    // The channels are read into the radio's own memory group, the list's first entry: an EZ
+    // Search list or a list of ranges has none to receive them.
     Roster* roster = RadioRoster();
     auto* slot = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
     if (!slot || slot->m_typeCode != OBJECT_TYPE_GROUP || !slot->m_object ||
-        slot->m_object->Type() != OBJECT_TYPE_GROUP)
+        slot->m_object->Type() != OBJECT_TYPE_GROUP) {
+        ShowRefusal("Upload Memory refused: the scan list of " + m_pRig->name +
+                    (m_viewType == 2 ? " (EZ Search view)" : "") +
+                    " holds no radio memory group to read the channels into; select a scan list "
+                    "whose first entry is one");
         return;
+    }
     const auto& uploadMemory = TheRadioServices().uploadMemory;
     if (!uploadMemory) {
-        TraceStep(kTraceSource, __LINE__); // the memory transfer windows are not in this program
+        TraceStep(kTraceSource, __LINE__);
+        ShowRefusal("Upload Memory is not available: this program has no memory transfer");
         return;
     }
     // A window that was scanning goes on scanning afterwards: left paused, it would follow its

@@ -19,6 +19,7 @@
 #include "mfc/common_controls.h"
 #include "mfc/ddx.h"
 #include "mfc/document.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 
@@ -583,15 +584,20 @@ void CRadioView::OnShowCurrentChannel() {
         tag = m_vfo[m_activeVfo].channel_tag;
     } else {
         auto scratch = std::make_unique<device>();
-        if (rig->DeviceStatus(scratch.get()) != SCAN_OK) return;
+        if (rig->DeviceStatus(scratch.get()) != SCAN_OK) {
+            ShowRefusal(rig->name + " is not answering: its current channel is not known");
+            return;
+        }
         tag = scratch->current_vfo.channel_tag;
     }
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());
     Roster* roster = document ? document->GetRoster() : nullptr;
     Object* object = roster ? roster->TagToObject(uint32_t(tag)) : nullptr;
-    if (!object) return;
-    const uint32_t type = object->Type();
-    if (type != OBJECT_TYPE_CHAN && type != OBJECT_TYPE_RANGE && type != OBJECT_TYPE_CHAN_ALT) return;
+    const uint32_t type = object ? object->Type() : 0;
+    if (type != OBJECT_TYPE_CHAN && type != OBJECT_TYPE_RANGE && type != OBJECT_TYPE_CHAN_ALT) {
+        ShowRefusal("The radio's current channel is not in the scan list");
+        return;
+    }
     if (CScanListPane* scanList = frame ? frame->ScanListRole() : nullptr)
         scanList->ShowObject(object);
     else

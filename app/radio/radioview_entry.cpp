@@ -204,7 +204,10 @@ void CRadioView::OnMemoryChannelSpin(NMHDR* header, LRESULT* result) {
     if (!m_memoryDisplay.m_hWnd || !rig || !rig->radio) return;
     const long first = rig->radio->firstMemory;
     const long count = rig->radio->memoryChannels;
-    if (count == 0) return;
+    if (count == 0) {
+        ShowRefusal(rig->name + " has no memory channels");
+        return;
+    }
     const long last = first + count - 1;
     const auto* spin = reinterpret_cast<const NMUPDOWN*>(header);
     long n = m_memoryDisplay.GetValue();

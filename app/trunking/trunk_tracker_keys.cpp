@@ -15,6 +15,8 @@
 #include "mfc/document.h"
 #include "mfc/refusal.h"
 
+#include <string>
+
 namespace {
 
 // The key commands: control, sub-operation, and whether the view resumes first or after.
@@ -230,10 +232,19 @@ void CTrunkTrackerView::OnShowCurrentChannelKey() {
     ShowRefusal("The scanner's current channel is not in the scan list");
 }
 
+// Record or play back: playing (or off) goes to recording, recording to playing the file back.
+// One change per press; a change the recorder refuses is said.
 void CTrunkTrackerView::OnRecorderToggle() {
-    if (!m_audioLog) return;
-    if (m_audioLog->m_mode == AUDIO_MODE_PLAY) m_audioLog->SetMode(AUDIO_MODE_RECORD);
-    if (m_audioLog->m_mode == AUDIO_MODE_RECORD) m_audioLog->SetMode(AUDIO_MODE_PLAY);
+    const std::string name = rig ? rig->name : std::string("This radio");
+    if (!m_audioLog) {
+        ShowRefusal("Rec refused: " + name + " has no audio recorder (Settings > Recorder Settings)");
+        return;
+    }
+    const int wanted = m_audioLog->m_mode == AUDIO_MODE_RECORD ? AUDIO_MODE_PLAY : AUDIO_MODE_RECORD;
+    if (m_audioLog->SetMode(wanted) == wanted) return;
+    ShowRefusal(wanted == AUDIO_MODE_PLAY
+                    ? "Play back refused: " + name + "'s recorder has no recording file open"
+                    : "Rec refused: " + name + "'s recorder could not start recording");
 }
 
 void CTrunkTrackerView::OnMiniStatusKey() {

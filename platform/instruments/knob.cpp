@@ -15,9 +15,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace {
@@ -176,7 +178,22 @@ protected:
             MoveByOperator(std::max(Double(Position) - step, Lowest()));
     }
 
+    // A notch of the mouse wheel is the arrow key of its direction: the owner's key handler
+    // (a tuning knob steps the frequency) sees it first, as it sees a key.
+    void wheelEvent(QWheelEvent* event) override {
+        wheelRest_ += event->angleDelta().y();
+        while (std::abs(wheelRest_) >= kWheelNotch) {
+            const bool up = wheelRest_ > 0;
+            wheelRest_ -= up ? kWheelNotch : -kWheelNotch;
+            QKeyEvent key(QEvent::KeyPress, up ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+            keyPressEvent(&key);
+        }
+        event->accept();
+    }
+
 private:
+    static constexpr int kWheelNotch = 120; // angle-delta units of one notch
+    int wheelRest_ = 0;
     double Lowest() const { return std::min(Double(Minimum), Double(Maximum)); }
     double Highest() const { return std::max(Double(Minimum), Double(Maximum)); }
     int TextHeight() const { return Text(UnitText).isEmpty() ? 0 : std::min(14, height() / 4); }

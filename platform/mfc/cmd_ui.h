@@ -35,3 +35,13 @@ public:
     // whether an update handler ran.
     BOOL DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler);
 };
+
+// Whether a click of the push button `control` reaches a handler, asked along the way its
+// WM_COMMAND is dispatched without running it: the control's own reflected entry, a parent that
+// dispatches commands itself, an entry of the parent's event sink for the control (its mouse
+// events), then the parent's command route.
+BOOL AfxButtonClickHasHandler(CWnd* control);
+// Disables each push button of `form` whose click reaches no handler, as the automatic enabling
+// does for menu items and tool-bar buttons; a button disabled so is enabled again once a handler
+// takes it. Buttons with a handler are left as the form set them.
+void AfxUpdateFormButtons(CWnd* form);

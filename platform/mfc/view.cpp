@@ -4,6 +4,8 @@
 
 #include "mfc/print_info.h"
 
+#include "mfc/cmd_ui.h"
+
 #include "mfc/dc.h"
 #include "mfc/document.h"
 #include "mfc/frame.h"
@@ -21,6 +23,7 @@ ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_MOUSEACTIVATE()
 ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -102,4 +105,11 @@ BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHan
     const RunningHandler running(this);
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CView::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    // The frame's automatic enabling reaches the view's buttons as it does its menu items.
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame || frame->m_bAutoMenuEnable) AfxUpdateFormButtons(this);
+    return 0;
 }

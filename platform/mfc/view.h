@@ -58,6 +58,8 @@ protected:
     void OnPaint();
     int OnMouseActivate(CWnd* desktopWnd, UINT hitTest, UINT message);
     LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+    // The idle pass: push buttons whose click no handler takes are shown disabled.
+    LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 

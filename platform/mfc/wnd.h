@@ -239,6 +239,9 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // TRUE for a window whose OnCommand takes commands outside its message map: no query can
+    // tell which, so the enabling of its buttons is left to it.
+    virtual BOOL DispatchesCommandsItself() const { return FALSE; }
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A control's chance to handle the notification it sends its parent (WM_COMMAND, WM_NOTIFY,
     // WM_CTLCOLOR*) through its reflected entries; TRUE keeps it from the parent.

@@ -9,14 +9,19 @@
 #include "dravik/id_format.h"
 #include "mfc/resources.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 #include "win/dialogs.h"
+
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace model_view;
@@ -473,6 +478,54 @@ TEST_F(OptoPcrViewsTest, ThePanelsAsTheOperatorSeesThem) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(*this));
         ExpectPanelScreenshot(name, form);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The PCR panel's Channel button, memory spinner and tuning knob wheel, used as the operator
+// uses them: each does its work or says why it cannot.
+TEST_F(OptoPcrViewsTest, PcrChannelButtonMemorySpinAndKnobWheelAnswer) {
+    rig = std::make_unique<Rig>("PCR", 1, Radio::CreateRadio(38));
+    ASSERT_TRUE(Open<CPCR1000View>());
+    const MainWindowShowingRefusals shown(host);
+    CWnd* channel = view->GetDlgItem(IDC_RV_SHOW_CHANNEL);
+    ASSERT_NE(channel, nullptr);
+    // Manually tuned: no scan-list channel is current.
+    channel->SendMessage(BM_CLICK);
+    EXPECT_EQ(MainStatusMessage(), "The radio's current channel is not in the scan list");
+    // Following the radio, whose status cannot be read (no device).
+    view->m_vfoMode = 0;
+    channel->SendMessage(BM_CLICK);
+    EXPECT_EQ(MainStatusMessage(), "PCR is not answering: its current channel is not known");
+    view->m_vfoMode = 0xFF;
+
+    // The receiver keeps no memories: the spinner says so and leaves the number.
+    CWnd* spin = view->GetDlgItem(IDC_RV_MEMORY_SPIN);
+    ASSERT_NE(spin, nullptr);
+    const long number = view->m_memoryDisplay.GetValue();
+    NMUPDOWN step{};
+    step.hdr.hwndFrom = spin->GetSafeHwnd();
+    step.hdr.idFrom = IDC_RV_MEMORY_SPIN;
+    step.hdr.code = UDN_DELTAPOS;
+    step.iDelta = -1;
+    view->SendMessage(WM_NOTIFY, IDC_RV_MEMORY_SPIN, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(MainStatusMessage(), "PCR has no memory channels");
+    EXPECT_EQ(view->m_memoryDisplay.GetValue(), number);
+
+    // A notch of the wheel over the tuning knob steps as the arrow key does.
+    QWidget* knob = view->m_tuningKnob.GetWidget();
+    ASSERT_NE(knob, nullptr);
+    view->m_arrowUDStep = 1000;
+    ActiveRecord() = Settled();
+    for (const auto& [delta, expected] : {std::pair{120, 145001000u}, std::pair{-240, 144999000u}}) {
+        QWheelEvent wheel(QPointF(5, 5), knob->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(knob, &wheel);
+        ProcessPendingEvents();
+        EXPECT_EQ(ByValue(ActiveRecord().frequency), expected) << delta;
     }
 }
 

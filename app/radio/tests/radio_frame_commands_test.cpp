@@ -471,6 +471,15 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
     ASSERT_NE(roster, nullptr);
     Command(28550);
     EXPECT_EQ(uploads, 0) << "no radio entry";
+    // Without a radio entry the command says why, in the EZ Search view too.
+    const std::string refused = "Upload Memory refused: the scan list of " + frame->m_pRig->name;
+    EXPECT_EQ(MainStatusMessage().rfind(refused + " holds no radio memory group", 0), 0u)
+        << MainStatusMessage();
+    frame->m_viewType = 2;
+    Command(28550);
+    EXPECT_EQ(MainStatusMessage().rfind(refused + " (EZ Search view) holds no radio memory group", 0), 0u)
+        << MainStatusMessage();
+    frame->m_viewType = 1;
 
     auto group = std::make_unique<Group>();
     auto* slot = new Slot;
@@ -490,6 +499,9 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
     Command(28550);
     EXPECT_EQ(uploads, 2);
     EXPECT_EQ(frame->m_busy, 0);
+    // The "Scan" bar's Memory upload button sends its own id: the same upload.
+    Command(ID_MEMORY_UPLOAD_BUTTON);
+    EXPECT_EQ(uploads, 3);
     roster->RemoveObject(slot);
 }
 

@@ -13,6 +13,7 @@
 #include "dravik/group_objects.h"
 #include "dravik/id_format.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/screenshot.h"
@@ -680,3 +681,68 @@ TEST_F(TrunkTrackerViewTest, BankTipsNameTheGroupsBanks) {
 }
 
 } // namespace
+
+// A recorder that changes its mode as the program's does: play back only with a file open.
+class ModalRecorder : public CAudioRec {
+public:
+    ModalRecorder() : CAudioRec("SIM_AudioRecorder", "SIM") {}
+    int SetMode(int mode) override {
+        modes.push_back(mode);
+        if (mode == AUDIO_MODE_PLAY && !fileOpen) return -1;
+        m_mode = BYTE(mode);
+        return mode;
+    }
+    bool fileOpen = true;
+    std::vector<int> modes;
+};
+
+// The Rec key, clicked: one change per press, recording from off or playback, playback from
+// recording; what cannot change is said.
+TEST_F(TrunkTrackerViewTest, RecKeyStartsRecordingAndPlaysBackInTurn) {
+    const MainWindowShowingRefusals shown(host);
+    const struct {
+        BYTE from;
+        bool fileOpen;
+        std::vector<int> asked;
+        BYTE now;
+        const char* said; // null: no refusal
+    } cases[] = {
+        {AUDIO_MODE_OFF, true, {AUDIO_MODE_RECORD}, AUDIO_MODE_RECORD, nullptr},
+        {AUDIO_MODE_PLAY, true, {AUDIO_MODE_RECORD}, AUDIO_MODE_RECORD, nullptr},
+        {AUDIO_MODE_RECORD, true, {AUDIO_MODE_PLAY}, AUDIO_MODE_PLAY, nullptr},
+        {AUDIO_MODE_RECORD,
+         false,
+         {AUDIO_MODE_PLAY},
+         AUDIO_MODE_RECORD,
+         "Play back refused: SIM's recorder has no recording file open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.from));
+        ModalRecorder recorder;
+        recorder.fileOpen = c.fileOpen;
+        rig->audioLog = &recorder;
+        ASSERT_TRUE(Open<CTrunkTrackerView>());
+        recorder.m_mode = c.from;
+        recorder.modes.clear();
+        CWnd* key = view->GetDlgItem(IDC_TT_RECORDER);
+        ASSERT_NE(key, nullptr);
+        const unsigned refusals = RefusalsShown();
+        key->SendMessage(BM_CLICK);
+        ProcessPendingEvents();
+        EXPECT_EQ(recorder.modes, c.asked);
+        EXPECT_EQ(recorder.m_mode, c.now);
+        if (c.said)
+            EXPECT_EQ(MainStatusMessage(), c.said);
+        else
+            EXPECT_EQ(RefusalsShown(), refusals);
+        CloseView();
+        rig->audioLog = nullptr;
+    }
+    // Without a recorder the key says so.
+    ASSERT_TRUE(Open<CTrunkTrackerView>());
+    DialogRecorder beeps;
+    view->GetDlgItem(IDC_TT_RECORDER)->SendMessage(BM_CLICK);
+    ProcessPendingEvents();
+    EXPECT_EQ(MainStatusMessage(), "Rec refused: SIM has no audio recorder (Settings > Recorder Settings)");
+    EXPECT_EQ(beeps.MessageBeeps().size(), 1u);
+}
