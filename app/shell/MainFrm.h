@@ -92,7 +92,10 @@ inline constexpr UINT kWindowCyclingMs = 5000;
 inline constexpr UINT_PTR kTimerWizardResume = 2;
 inline constexpr UINT kWizardResumeMs = 1000;
 inline constexpr UINT_PTR kTimerPaneCleanUp = 5;
-inline constexpr UINT kPaneCleanUpMs = 1500;
+// The panes that start hidden go at the loop's first pass, before the operator can point at
+// anything: hidden 1.5 s after the start, they moved the document windows under his pointer
+// (every pane of a first run, docked at the left, gave the windows its room back at once).
+inline constexpr UINT kPaneCleanUpMs = 0;
 
 // The message that asks the frame to lay itself out again.
 inline constexpr UINT WM_RECALC_FRAME_LAYOUT = 0x7C04;

@@ -262,7 +262,7 @@ TEST_F(MainFrameTest, TheFirstRunHidesEveryPaneAndTheNextRunRestoresTheLayoutSav
     EXPECT_EQ(frame->firstRun, 1);
     EXPECT_EQ(app.GetProfileIntA("Settings", "DockingWindowsInit", 0), 1);
     ASSERT_EQ(frame->paneManager.GetPaneList().size(), 2u);
-    // 1.5 s after creation every pane is hidden, its content made once.
+    // At the loop's first pass every pane is hidden, its content made once.
     ASSERT_TRUE(RunUntil([&] { return Pane(ID_PANE_VOLUME)->IsHidden() && Pane(ID_PANE_GPS)->IsHidden(); }));
     EXPECT_FALSE(frame->KillTimer(kTimerPaneCleanUp)) << "the clean-up runs once";
     EXPECT_TRUE(Pane(ID_PANE_VOLUME)->IsValid());
