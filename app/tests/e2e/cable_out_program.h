@@ -49,7 +49,8 @@ public:
 // The radio made the model of `type`, as the configuration's Done makes the rigs again; null
 // when it is not there.
 inline Rig* MakeCableOutRadio(CVeltrimApp& app, int type) {
-    WritePrivateProfileStringA(kCableOut, "Type", std::to_string(type).c_str(), app.ConfigurationFile().c_str());
+    WritePrivateProfileStringA(kCableOut, "Type", std::to_string(type).c_str(),
+                               app.ConfigurationFile().c_str());
     app.CreateRigs();
     return FindRigByName(kCableOut);
 }
@@ -62,8 +63,9 @@ inline CRadioFrame* OpenCableOutWindow(CVeltrimApp& app, Rig* radio) {
     app.chosenRigs[0] = radio;
     CMultiDocTemplate* docTemplate = app.DocTemplate(IDR_RADIO_CONTROL);
     CDocument* doc = docTemplate ? docTemplate->OpenDocumentFile(list.c_str(), TRUE) : nullptr;
-    return doc && !doc->GetViews().empty() ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
-                                           : nullptr;
+    return doc && !doc->GetViews().empty()
+               ? dynamic_cast<CRadioFrame*>(doc->GetViews().front()->GetParentFrame())
+               : nullptr;
 }
 
 // While it lives, a dialog shown is closed at once and its title kept in `opened`.

@@ -37,17 +37,25 @@ struct RadioKind {
     UINT form; // the mini status window's
 };
 constexpr RadioKind kRadioKinds[] = {
-    {38, IDD_MINI_STATUS_HF},        // PCR-1000
+    {38, IDD_MINI_STATUS_HF},              // PCR-1000
     {70, IDD_MINI_STATUS_TRUNKING_BROWSE}, // BC785D, a trunk tracker
-    {104, IDD_MINI_STATUS_TRUNKING}, // BCD996T
+    {104, IDD_MINI_STATUS_TRUNKING},       // BCD996T
 };
 
 // The mini status window's keys that reach the radio: the frame's buttons but Resume, and the
 // scanner's keys of the trunking form.
-constexpr UINT kMiniKeys[] = {ID_PAUSE_SCANNING,      ID_RADIO_LOCK_OUT,      ID_RADIO_TEMP_LOCK_OUT,
-                              IDC_MS_ID_HOLD_BUTTON,  ID_STORE_ID_AND_LOCK_OUT, IDC_MS_SCAN_KEY,
-                              IDC_MS_KEY_PASS4,       IDC_MS_LOCK_OUT_TOGGLE, IDC_MS_HOLD_KEY,
-                              28543,                  28544,                  ID_APPLY_STORED_LOCK_OUTS};
+constexpr UINT kMiniKeys[] = {ID_PAUSE_SCANNING,
+                              ID_RADIO_LOCK_OUT,
+                              ID_RADIO_TEMP_LOCK_OUT,
+                              IDC_MS_ID_HOLD_BUTTON,
+                              ID_STORE_ID_AND_LOCK_OUT,
+                              IDC_MS_SCAN_KEY,
+                              IDC_MS_KEY_PASS4,
+                              IDC_MS_LOCK_OUT_TOGGLE,
+                              IDC_MS_HOLD_KEY,
+                              28543,
+                              28544,
+                              ID_APPLY_STORED_LOCK_OUTS};
 // The radio toolbar's commands that need the radio, as its buttons send them to the window.
 constexpr UINT kToolbarKeys[] = {ID_PAUSE_SCANNING, ID_RADIO_LOCK_OUT, ID_RADIO_TEMP_LOCK_OUT,
                                  ID_STORE_ID_AND_LOCK_OUT, ID_APPLY_STORED_LOCK_OUTS};
@@ -117,13 +125,16 @@ TEST(RadioDownKeysTest, TheMiniWindowSaysTheRadioIsNotAnsweringAndItsKeysAndTheT
         for (UINT id : kMiniKeys) {
             CWnd* key = bar.GetDlgItem(int(id));
             if (!key || !key->GetWidget()) continue;
-            ExpectRefused(*panel, refused, "mini key " + std::to_string(id), [&] { QueueClick(key->GetWidget()); }, dialogs.opened);
+            ExpectRefused(
+                *panel, refused, "mini key " + std::to_string(id), [&] { QueueClick(key->GetWidget()); },
+                dialogs.opened);
             ++clicked;
         }
         EXPECT_GE(clicked, 3) << "the mini window has no keys";
         for (UINT id : kToolbarKeys)
-            ExpectRefused(*panel, refused, "toolbar key " + std::to_string(id),
-                          [&] { window->SendMessage(WM_COMMAND, id, 0); }, dialogs.opened);
+            ExpectRefused(
+                *panel, refused, "toolbar key " + std::to_string(id),
+                [&] { window->SendMessage(WM_COMMAND, id, 0); }, dialogs.opened);
         EXPECT_TRUE(CableOutProgram::boxes->Boxes().empty()) << CableOutProgram::boxes->Boxes().front().text;
 
         if (*open && window->GetSafeHwnd()) window->DestroyWindow();
