@@ -2,8 +2,11 @@
 // pseudo-terminal at 38,400 baud, the emulator spending the wire time of every byte. Each
 // frame is 129 bytes (the start byte and 128 samples) answering a 1-byte poll.
 // Counters: frames_per_s as read from the block store; configured, the rate set (0: none, the
-// wire paces); wire_limit, the frames per second the wire allows; fraction, frames_per_s over
-// the smaller of the two.
+// wire paces); wire_limit, the frames per second the wire allows; limit, the frames per second
+// the driver's pacing allows: for a rate r of 1..26 it queues a pause of 1000 / r - 28 ms
+// (whole milliseconds, in one, two or four pause items) before each poll, counting 28 ms for
+// the frame, so a frame takes that pause and the poll and frame on the wire; fraction,
+// frames_per_s / limit.
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
@@ -13,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -24,6 +26,15 @@ namespace {
 constexpr int kTciPan = 127;
 constexpr double kBaud = 38400;
 constexpr double kFrameBytes = 129 + 1;
+
+// The pause the driver queues before each poll at `rate` frames a second, in ms.
+int PacingPauseMs(int rate) {
+    if (rate < 1 || rate > 26) return 0;
+    const int b = 1000 / rate;
+    if (b <= 28) return 0;
+    const int c = b - 28;
+    return c <= 255 ? c : c <= 511 ? 2 * (c / 2) : 4 * (c / 4);
+}
 
 void BM_TciPanFrames(benchmark::State& state) {
     const int rate = int(state.range(0));
@@ -69,13 +80,15 @@ void BM_TciPanFrames(benchmark::State& state) {
     while (PeekMessage(&leftover, 0, 0, 0, PM_REMOVE)) {
     }
 
-    const double wire_limit = kBaud / (kFrameBytes * 10.0);
+    const double frame_ms = kFrameBytes * 10.0 * 1000.0 / kBaud;
+    const double wire_limit = 1000.0 / frame_ms;
     // Without a rate of 1..26 nothing paces the polls: the wire is the limit.
-    const double configured = rate >= 1 && rate <= 26 ? rate : wire_limit;
+    const double limit = 1000.0 / (PacingPauseMs(rate) + frame_ms);
     state.counters["frames_per_s"] = seconds > 0 ? frames / seconds : 0.0;
     state.counters["configured"] = rate;
     state.counters["wire_limit"] = wire_limit;
-    state.counters["fraction"] = seconds > 0 ? frames / seconds / std::min(configured, wire_limit) : 0.0;
+    state.counters["limit"] = limit;
+    state.counters["fraction"] = seconds > 0 ? frames / seconds / limit : 0.0;
 }
 
 BENCHMARK(BM_TciPanFrames)
