@@ -29,39 +29,20 @@
 #   (QFile::WriteOnly, ...), besides QSettings (a path of its own, or QSettings::setPath) and
 #   QImage's or QPixmap's .save(name) above
 set -u
-cd "$1" || exit 1
-mode=${2:-check}
-command -v perl >/dev/null || { echo "perl is missing"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/call_inventory.sh" || exit 1
 allowed=cmake/file_writes_allowed.txt
-[ -f "$allowed" ] || { echo "$allowed is missing"; exit 1; }
-sources=$(find app platform engine gpib_server \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) 2>/dev/null |
-          grep -v '/tests/' | sort)
+inventory_begin "$1" "$allowed"
+mode=${2:-check}
+sources=$(inventory_sources)
 
-found=$(perl -0777 -ne '
-  my $text = $_;
-  # Comments go, their lines stay (so line numbers hold); strings stay, as modes live in them.
-  $text =~ s{("(?:\\.|[^"\\\n])*")|//[^\n]*|/\*.*?\*/}{ defined $1 ? $1 : ($& =~ s/[^\n]//gr) }gse;
-  my @found;
-  my $line_of = sub { 1 + (substr($text, 0, $_[0]) =~ tr/\n//) };
-  # The arguments of the call whose "(" ends at `$at`, up to its ")".
-  my $arguments = sub {
-    my ($at) = @_;
-    my ($depth, $i, $inString) = (1, $at, 0);
-    for (; $i < length($text) && $depth > 0; ++$i) {
-      my $c = substr($text, $i, 1);
-      if ($c eq "\"") { my $end = $i + 1; $end++ while $end < length($text) && (substr($text, $end, 1) ne "\"" || substr($text, $end - 1, 1) eq "\\"); $i = $end; next; }
-      $depth++ if $c eq "(";
-      $depth-- if $c eq ")";
-    }
-    return substr($text, $at, $i - $at - 1);
-  };
+# The finders, Perl run by inventory_scan over each source.
+finders='
   my $top_level_commas = sub {
     my ($args) = @_;
     $args =~ s/"(?:\\.|[^"\\])*"//g;
     1 while $args =~ s/\([^()]*\)//g;
     return ($args =~ tr/,//);
   };
-  my $add = sub { push @found, [$line_of->($_[0]), $_[1]] };
 
   while ($text =~ /(?<![\w.>:])(::)?(open|openat|creat)\s*\(/g) {
     my ($global, $kind, $at, $end) = ($1, $2, $-[0], $+[0]);
@@ -117,41 +98,13 @@ found=$(perl -0777 -ne '
     my ($at, $end) = ($-[0], $+[0]);
     $add->($at, "bind") if $arguments->($end) =~ /sockaddr/;
   }
-  print "$ARGV:$_->[0]\t$_->[1]\n" for sort { $a->[0] <=> $b->[0] } @found;
-' $sources)
+'
+found=$(inventory_scan "$finders" $sources)
 
 if [ "$mode" = --list ]; then
   printf '%s\n' "$found" | grep .
   exit 0
 fi
 
-status=0
-# Counted per file and kind.
-counted=$(printf '%s\n' "$found" | grep . | sed 's/:[0-9]*\t/\t/' | sort | uniq -c | awk '{print $2 "\t" $3 "\t" $1}')
-listed=$(grep -v '^\s*#' "$allowed" | grep . | awk -F'\t' '{print $1 "\t" $2 "\t" $3}' | sort)
-bad=$(grep -v '^\s*#' "$allowed" | grep . | awk -F'\t' 'NF < 4 || $4 == "" || $3 !~ /^[0-9]+$/')
-[ -z "$bad" ] || { echo "$allowed: each line is file<TAB>kind<TAB>count<TAB>reason:"; echo "$bad"; status=1; }
-while IFS=$'\t' read -r file kind count; do
-  [ -n "$file" ] || continue
-  want=$(printf '%s\n' "$listed" | awk -F'\t' -v f="$file" -v k="$kind" '$1 == f && $2 == k {print $3}')
-  if [ -z "$want" ]; then
-    printf '%s\n' "$found" | awk -F'\t' -v f="$file" -v k="$kind" '{split($1, a, ":")} a[1] == f && $2 == k' |
-      while IFS=$'\t' read -r where what; do
-        echo "$where: $what writes outside the safe writers (platform/win/file_kit.h); use them, or list it in $allowed with why"
-      done
-    status=1
-  elif [ "$count" -gt "$want" ]; then
-    echo "$file: $count $kind call(s), $allowed lists $want: use the safe writers, or bring the list up to date"
-    printf '%s\n' "$found" | awk -F'\t' -v f="$file" -v k="$kind" '{split($1, a, ":")} a[1] == f && $2 == k {print "  " $1}'
-    status=1
-  fi
-done <<<"$counted"
-# Fewer than listed is no fault (a call went through the writers), but the list is told.
-while IFS=$'\t' read -r file kind count; do
-  [ -n "$file" ] || continue
-  printf '%s\n' "$counted" | awk -F'\t' -v f="$file" -v k="$kind" '$1 == f && $2 == k {found = 1} END {exit !found}' ||
-    echo "note: $allowed lists $file $kind, which is no longer found: take it out"
-done <<<"$listed"
-
-[ "$status" -eq 0 ] && echo "$(printf '%s\n' "$found" | grep -c .) file-writing calls, each in $allowed with its reason"
-exit "$status"
+inventory_check "$found" "$allowed" "writes outside the safe writers (platform/win/file_kit.h); use them" \
+  "use the safe writers" file-writing

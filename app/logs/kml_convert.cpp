@@ -26,13 +26,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
 
 constexpr const char* kKmlSection = "KMLExportOptions";
 constexpr double kKmlConvertAngleUnit = 11930464.0;
+// A position log is read a line at a time: its size only bounds the time a conversion takes.
+constexpr uint64_t kMaxKmlLogSize = uint64_t(1) << 30;
+constexpr size_t kMaxKmlLogLine = 64 * 1024;
 constexpr const char* kIconAddress = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
 
 bool ReadUnsigned(const std::string& text, uint32_t* value) {
@@ -396,15 +398,16 @@ void CKMLConvert::WriteStyledPlacemark(int level, const std::string& name, doubl
 
 void CKMLConvert::ReadPositionLog(int pass) {
     const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
-    std::ifstream source(path, std::ios::binary);
-    if (!source || KmlSourceIsFolder(path)) {
+    FileReader source;
+    if (!source.Open(path, kMaxKmlLogSize) || KmlSourceIsFolder(path)) {
         Fail("The source file can not be opened.", "Unable to Open Source File");
         return;
     }
     std::string line;
     std::vector<std::string> fields;
-    // A last line without its line feed may still be being written: it is left for later.
-    while (std::getline(source, line) && !source.eof()) {
+    // A last line without its line feed may still be being written: it is left for later. A
+    // line longer than any log writes ends the reading with what was read.
+    while (source.ReadLine(&line, kMaxKmlLogLine) == FileReader::kLine) {
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         const LogColumns* columns = nullptr;
         if (SplitLogLine(line, &fields))
@@ -429,7 +432,7 @@ void CKMLConvert::ReadPositionLog(int pass) {
 
 void CKMLConvert::ReadJournal(int pass) {
     const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
-    if (!std::ifstream(path, std::ios::binary) || KmlSourceIsFolder(path)) {
+    if (!FileReader().Open(path, kMaxObjectFileSize) || KmlSourceIsFolder(path)) {
         Fail("The source file can not be opened.", "Unable to Open Source File");
         return;
     }

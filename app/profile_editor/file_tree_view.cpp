@@ -13,6 +13,7 @@
 #include "mfc/win_app.h"
 #include "profile_editor/object_text.h"
 #include "profile_editor/trunk_site_selector.h"
+#include "win/file_kit.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,7 +22,6 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
@@ -85,33 +85,31 @@ std::string LabelPart(std::string text) {
 
 // One record from the stream: its bytes decoded whole; null when there is none or it does not
 // make an object.
-std::unique_ptr<Object> ReadRecord(std::ifstream& in, uint64_t fileSize) {
+std::unique_ptr<Object> ReadRecord(FileReader& in, uint64_t fileSize) {
     uint8_t header[kRecordHeaderSize];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return nullptr;
+    if (!in.ReadExactly(header, sizeof header)) return nullptr;
     uint32_t length = 0;
     std::memcpy(&length, header + 6, sizeof length);
     // A length the rest of the file cannot hold is refused before any memory is taken for it.
-    const std::streamoff at = in.tellg();
-    if (at < 0 || length > fileSize - uint64_t(at)) return nullptr;
+    if (length > fileSize - in.Consumed()) return nullptr;
     std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
     bytes.resize(sizeof header + length);
-    if (!in.read(bytes.data() + sizeof header, std::streamsize(length))) return nullptr;
+    if (!in.ReadExactly(bytes.data() + sizeof header, length)) return nullptr;
     return std::unique_ptr<Object>(Object::read(bytes));
 }
 
 // A journal is listed only when it reads as one: its log, then a first entry. The label's log
 // is named after the first entry's time, with the radio's model as its information.
 bool CheckHistoryLog(const std::string& path, Object* label) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || uint64_t(size) > kMaxObjectFileSize) return false;
-    in.seekg(0);
-    std::unique_ptr<Object> log = ReadRecord(in, uint64_t(size));
+    FileReader in;
+    if (!in.Open(path, kMaxObjectFileSize)) return false;
+    const uint64_t size = in.Size();
+    if (size == 0) return false;
+    std::unique_ptr<Object> log = ReadRecord(in, size);
     if (!log || log->Type() != OBJECT_TYPE_TRAY) return false;
     // A journal saved whole holds its entries inside; an appended one after it.
     std::unique_ptr<Object> appended;
-    Object* entry =
-        log->List().empty() ? (appended = ReadRecord(in, uint64_t(size))).get() : log->List().front();
+    Object* entry = log->List().empty() ? (appended = ReadRecord(in, size)).get() : log->List().front();
     auto* first = dynamic_cast<Log*>(entry);
     if (!first) return false;
     const auto* tray = dynamic_cast<const Tray*>(label);

@@ -5,6 +5,7 @@
 #include "config/com_ports.h"
 
 #include "config/config_file.h"
+#include "win/file_kit.h"
 
 #include "win/ini.h"
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -52,9 +52,12 @@ int ComNumber(const std::string& name) {
 // A legacy UART node exists for every possible port; the serial core reports type 0 for a
 // port with no chip behind it.
 bool UartPresent(const PcrLookupPlaces& places, const std::string& tty) {
-    std::ifstream in(places.sysfs + "/class/tty/" + tty + "/type");
-    int type = 0;
-    return in >> type && type != 0;
+    // One number, far less than a page.
+    std::string text;
+    if (!ReadWholeFile(places.sysfs + "/class/tty/" + tty + "/type", text, 64 * 1024)) return false;
+    char* end = nullptr;
+    const long type = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && type != 0;
 }
 
 // The serial devices present, as names in places.dev: those a by-id link reaches first (in

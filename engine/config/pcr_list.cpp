@@ -7,6 +7,7 @@
 #include "config/device_config.h"
 
 #include "dravik/scan_app.h"
+#include "win/file_kit.h"
 #include "win/ini.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,7 +30,8 @@ using config::NaturalLess;
 constexpr const char* kComposite = "USB\\VID_10C4&PID_EA60&MI_00\\";
 constexpr const char* kBridge = "USB\\VID_10C4&PID_EA60";
 constexpr size_t kInstanceIdChars = 64;
-constexpr size_t kPortNameLimit = 8; // a COM name of 8 characters or more is not taken
+constexpr size_t kPortNameLimit = 8;
+constexpr size_t kPcrSystemFileLimit = 64 * 1024; // a COM name of 8 characters or more is not taken
 
 // One node of the device list: a USB device, or one interface of a composite device.
 struct DeviceNode {
@@ -39,9 +40,10 @@ struct DeviceNode {
 };
 
 std::optional<std::string> ReadLine(const std::string& path) {
-    std::ifstream in(path);
+    // A system file of one value: far less than a page.
+    FileReader in;
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    if (!in.Open(path, kPcrSystemFileLimit) || !in.NextLine(&line, kPcrSystemFileLimit)) return std::nullopt;
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
     return line;

@@ -3,6 +3,7 @@
 #include "dravik/scan_app.h"
 #include "dravik/trimmed_text.h"
 #include "win/clock.h"
+#include "win/file_kit.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -19,10 +19,15 @@
 
 namespace {
 
+// The system's lists of cards and devices: a line each, a few hundred bytes.
+constexpr uint64_t kAlsaListLimit = 1 << 20;
+constexpr size_t kAlsaLineLimit = 4096;
+
 // "cards": " 1 [CODEC          ]: USB-Audio - USB AUDIO  CODEC" and a second line of detail.
 std::string CardName(const std::string& folder, int card) {
-    std::ifstream in(folder + "/cards");
-    for (std::string line; std::getline(in, line);) {
+    FileReader in;
+    if (!in.Open(folder + "/cards", kAlsaListLimit)) return {};
+    for (std::string line; in.NextLine(&line, kAlsaLineLimit);) {
         int number = -1;
         if (std::sscanf(line.c_str(), " %d [", &number) != 1 || number != card) continue;
         const auto dash = line.find(" - ");
@@ -70,8 +75,9 @@ std::unique_ptr<AudioBackEnd> BackEndFromEnvironment() {
 std::vector<AudioDevice> ReadAlsaDevices(const std::string& folder) {
     // "pcm": "01-00: USB Audio : USB Audio : playback 1 : capture 1".
     std::vector<AudioDevice> devices;
-    std::ifstream in(folder + "/pcm");
-    for (std::string line; std::getline(in, line);) {
+    FileReader in;
+    if (!in.Open(folder + "/pcm", kAlsaListLimit)) return devices;
+    for (std::string line; in.NextLine(&line, kAlsaLineLimit);) {
         AudioDevice device;
         if (std::sscanf(line.c_str(), "%d-%d:", &device.card, &device.device) != 2) continue;
         if (device.card < 0 || device.card > 127 || device.device < 0 || device.device > 0xFFFF) continue;

@@ -14,13 +14,16 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Far past what a dBASE program addresses (2 GB): the header is checked against the file's size,
+// and shapelib then reads a record at a time.
+constexpr uint64_t kMaxTableSize = uint64_t(4) << 30;
 
 DBFHandle H(void* handle) {
     return static_cast<DBFHandle>(handle);
@@ -183,15 +186,19 @@ struct HeaderCheck {
 
 HeaderCheck CheckHeader(const std::string& path) {
     HeaderCheck check;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        check.error = "The file cannot be opened.";
+    FileReader file;
+    if (!file.Open(path, kMaxTableSize)) {
+        const int error = errno;
+        const std::string why = LastAtomicWriteFailure();
+        check.error = error == EFBIG    ? "The file is too large to be a dBASE table."
+                      : error == ENODEV ? "The file cannot be opened: it is not a regular file."
+                      : !why.empty()    ? "The file cannot be opened: " + why + "."
+                                        : "The file cannot be opened.";
         return check;
     }
-    const auto size = uint64_t(file.tellg());
-    file.seekg(0);
+    const uint64_t size = file.Size();
     unsigned char header[32];
-    if (size < 32 || !file.read(reinterpret_cast<char*>(header), 32)) {
+    if (size < 32 || !file.ReadExactly(header, 32)) {
         check.error = "The file is too short to be a dBASE table.";
         return check;
     }
@@ -203,7 +210,7 @@ HeaderCheck CheckHeader(const std::string& path) {
         return check;
     }
     std::vector<unsigned char> fields(headerLength - 32u);
-    if (!file.read(reinterpret_cast<char*>(fields.data()), std::streamsize(fields.size()))) {
+    if (!file.ReadExactly(fields.data(), fields.size())) {
         check.error = "The table's header is cut short.";
         return check;
     }

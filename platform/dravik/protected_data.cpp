@@ -64,18 +64,6 @@ std::string KeyPath() {
     return folder.empty() ? std::string() : folder + "/protection.key";
 }
 
-bool ReadAll(int fd, unsigned char* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    unsigned char extra;
-    return read(fd, &extra, 1) == 0; // exactly the key, nothing more
-}
-
 // A key that another user owns, or that others may read, protects nothing: one of another
 // owner is refused; a readable one of ours is made private again before use, and the user is told.
 bool KeyFileIsPrivate(int fd, const struct stat& info, const std::string& path) {
@@ -96,12 +84,14 @@ bool KeyFileIsPrivate(int fd, const struct stat& info, const std::string& path) 
 }
 
 bool LoadKey(const std::string& path, Key* key) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    // Exactly the key, nothing more: a larger file is refused by its size.
+    FileReader file;
+    if (!file.Open(path, key->size())) return false;
     struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && KeyFileIsPrivate(fd, info, path) &&
-              ReadAll(fd, key->data(), key->size());
-    close(fd);
+    unsigned char extra = 0;
+    const bool ok = fstat(file.Descriptor(), &info) == 0 && KeyFileIsPrivate(file.Descriptor(), info, path) &&
+                    file.ReadExactly(key->data(), key->size()) && file.Read(&extra, 1) == 0;
+    file.Close();
     if (!ok) OPENSSL_cleanse(key->data(), key->size());
     return ok;
 }

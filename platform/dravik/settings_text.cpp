@@ -536,6 +536,10 @@ std::string ReadSettingsFile(const std::string& path, SettingsValues* values) {
     std::string text;
     if (!ReadWholeFile(path, text, size_t(kSettingsFileLimit))) {
         if (errno == ENOENT) return {};
+        // A place the kit's walk refuses (another user's link, a folder others may change on
+        // the way) holds nothing the program trusts: nothing is read, as if nothing were there,
+        // and the writers refuse the place with their own words.
+        if (!LastAtomicWriteFailure().empty()) return {};
         // A FIFO, a device or a folder at the name is not opened to wait or read.
         const std::string why = errno == EFBIG ? kSettingsSizeRefusal
                                 : errno == ENODEV || errno == EISDIR

@@ -2,6 +2,7 @@
 
 #include "dravik/audio_device.h"
 #include "win/dialogs.h"
+#include "win/file_kit.h"
 
 #include <sndfile.h>
 
@@ -17,6 +18,8 @@ namespace {
 
 // Alarm sounds are short; a longer file is played up to this many frames.
 constexpr sf_count_t kMaxFrames = 48000 * 120;
+// As much as a RIFF file can address: only the first kMaxFrames are read.
+constexpr uint64_t kMaxWaveFileSize = uint64_t(4) << 30;
 
 struct WavePlayback {
     std::mutex mutex;
@@ -64,7 +67,9 @@ void BufferPlayed(std::uint32_t tag) {
 BOOL PlayWaveFile(const std::string& path, bool loop) {
     StopWaveFile();
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    FileReader source;
+    if (!source.Open(path, kMaxWaveFileSize)) return FALSE;
+    SNDFILE* file = sf_open_fd(source.Descriptor(), SFM_READ, &info, SF_FALSE);
     if (file == nullptr) return FALSE;
     const sf_count_t frames = std::min(info.frames, kMaxFrames);
     std::vector<short> samples(std::size_t(std::max<sf_count_t>(0, frames)) *

@@ -69,42 +69,29 @@ void CResourceModule::AddDialog(UINT id, DialogTemplate dialog) {
 }
 
 void CResourceModule::AddIcon(UINT id, const QIcon& icon) {
-    Record({"icon", id, {}, {}, {}, icon});
+    Record({"icon", id, {}, {}, icon});
     iconImages_.erase(id);
     icons_[id] = std::make_unique<QIcon>(icon);
 }
 
-void CResourceModule::AddIcon(UINT id, const QString& path) {
-    Record({"icon", id, {}, {}, path, {}});
-    iconImages_.erase(id);
-    icons_[id] = std::make_unique<QIcon>(path);
-}
-
 void CResourceModule::AddIcon(UINT id, const QImage& image) {
-    Record({"icon", id, {}, image, {}, {}});
+    Record({"icon", id, {}, image, {}});
     icons_.erase(id);
     iconImages_[id] = image;
 }
 
 void CResourceModule::AddBitmap(UINT id, const QPixmap& bitmap) {
-    Record({"bitmap", id, {}, bitmap.toImage(), {}, {}});
+    Record({"bitmap", id, {}, bitmap.toImage(), {}});
     Bitmap& entry = bitmaps_[id];
     entry = Bitmap{};
     entry.pixmap = std::make_unique<QPixmap>(bitmap);
 }
 
 void CResourceModule::AddBitmap(UINT id, const QImage& image) {
-    Record({"bitmap", id, {}, image, {}, {}});
+    Record({"bitmap", id, {}, image, {}});
     Bitmap& entry = bitmaps_[id];
     entry = Bitmap{};
     entry.image = image;
-}
-
-void CResourceModule::AddBitmap(UINT id, const QString& path) {
-    Record({"bitmap", id, {}, {}, path, {}});
-    Bitmap& entry = bitmaps_[id];
-    entry = Bitmap{};
-    entry.path = path;
 }
 
 void CResourceModule::SetRegistrant(std::string name) {
@@ -156,7 +143,7 @@ HICON CResourceModule::FindIcon(UINT id) const {
 }
 
 void CResourceModule::AddCursor(UINT id, const QImage& image, QPoint hotSpot) {
-    Record({"cursor", id, {}, image, {}, {}});
+    Record({"cursor", id, {}, image, {}});
     Cursor& entry = cursors_[id];
     entry = Cursor{};
     entry.image = image;
@@ -179,10 +166,7 @@ const QPixmap* CResourceModule::FindBitmap(UINT id) const {
     const Bitmap& entry = found->second;
     // Pixmaps need the GUI application; made on first use.
     if (!entry.pixmap && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (!entry.path.isEmpty())
-            entry.pixmap = std::make_unique<QPixmap>(entry.path);
-        else
-            entry.pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(entry.image));
+        entry.pixmap = std::make_unique<QPixmap>(QPixmap::fromImage(entry.image));
     }
     return entry.pixmap.get();
 }
@@ -283,10 +267,9 @@ CResourceModule* AfxFindIconModule(UINT id) {
 
 namespace {
 
-// A picture as drawn, so that an image, a file and an icon of the same pixels compare equal.
-QImage Drawn(const QImage& image, const QString& path, const QIcon& icon) {
+// A picture as drawn, so that an image and an icon of the same pixels compare equal.
+QImage Drawn(const QImage& image, const QIcon& icon) {
     QImage drawn = image;
-    if (drawn.isNull() && !path.isEmpty()) drawn = QImage(path);
     if (drawn.isNull() && !icon.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const QList<QSize> sizes = icon.availableSizes();
         drawn = icon.pixmap(sizes.isEmpty() ? QSize(32, 32) : sizes.last()).toImage();
@@ -310,7 +293,7 @@ std::vector<PictureClash> AfxPictureClashes() {
             if (std::find(seen.registrants.begin(), seen.registrants.end(), record.registrant) ==
                 seen.registrants.end())
                 seen.registrants.push_back(record.registrant);
-            seen.pictures.push_back(Drawn(record.image, record.path, record.icon));
+            seen.pictures.push_back(Drawn(record.image, record.icon));
         }
     std::vector<PictureClash> clashes;
     for (const auto& [key, seen] : byId)

@@ -93,17 +93,16 @@ public:
     void AddMenu(UINT id, MenuResource menu);
     void AddAccelerators(UINT id, std::vector<ACCEL> table);
     void AddDialog(UINT id, DialogTemplate dialog);
+    // Pictures come drawn in code or as images, never from a file by its name: what the program
+    // reads goes through the file kit (win/file_kit.h).
     void AddIcon(UINT id, const QIcon& icon);
-    // From a file or a Qt resource path (":/icons/27315.png").
-    void AddIcon(UINT id, const QString& path);
     // From an image drawn in code; may be added during static initialisation: the icon is
     // made from it on first use, once the GUI application exists.
     void AddIcon(UINT id, const QImage& image);
     // Bitmaps may be added before the application's GUI exists (during static initialisation):
-    // an image or a path is turned into a pixmap on first use.
+    // an image is turned into a pixmap on first use.
     void AddBitmap(UINT id, const QPixmap& bitmap);
     void AddBitmap(UINT id, const QImage& image);
-    void AddBitmap(UINT id, const QString& path);
     void AddToolBar(UINT id, ToolBarResource toolBar);
     // A cursor drawn in code (may be added during static initialisation: the cursor is made on
     // first use), with its hot spot.
@@ -139,7 +138,6 @@ private:
     std::map<UINT, QImage> iconImages_;
     struct Bitmap {
         QImage image;
-        QString path;
         mutable std::unique_ptr<QPixmap> pixmap;
     };
     std::map<UINT, Bitmap> bitmaps_;
@@ -155,7 +153,6 @@ private:
         UINT id;
         std::string registrant;
         QImage image;
-        QString path;
         QIcon icon;
     };
     void Record(PictureRecord record);

@@ -309,7 +309,12 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath*
     const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0;
     int fd = -1;
     if (!writing) {
-        fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+        // A read takes what holds the name by the walk's rule for links too: a link of another
+        // user's, or one in a folder others may change, leads where they chose.
+        WalkedPath own;
+        WalkedPath& at = reached ? *reached : own;
+        if (!Reach(path, &at, 0, false)) return -1;
+        fd = openat(at.Folder(), at.Name().c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, mode);
     } else {
         WalkedPath own;
         WalkedPath& at = reached ? *reached : own;
@@ -347,45 +352,6 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath*
     const int status = fcntl(fd, F_GETFL);
     if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size) {
-    contents.clear();
-    int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        CloseKeepingErrno(fd);
-        return false;
-    }
-    if (info.st_size > 0 && uint64_t(info.st_size) > max_size) {
-        close(fd);
-        errno = EFBIG;
-        return false;
-    }
-    if (info.st_size > 0) contents.reserve(size_t(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            CloseKeepingErrno(fd);
-            contents.clear();
-            return false;
-        }
-        if (got == 0) break;
-        // A file that grows while it is read (or reports no size, as /proc does) is held to
-        // the limit too.
-        if (contents.size() + size_t(got) > max_size) {
-            close(fd);
-            contents.clear();
-            errno = EFBIG;
-            return false;
-        }
-        contents.append(buffer, size_t(got));
-    }
-    close(fd);
-    return true;
 }
 
 bool MakeFolders(const std::string& path, mode_t mode) {

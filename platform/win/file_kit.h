@@ -14,6 +14,7 @@
 // user's own closed folder.
 #pragma once
 
+#include "win/file_read.h"
 #include "win/path_walk.h"
 
 #include <cstdint>
@@ -52,17 +53,14 @@ using TemporaryFileObserver = void (*)(int fd);
 void SetTemporaryFileObserver(TemporaryFileObserver observer);
 // Opens `path` only when it is a regular file, checked on the open descriptor: the open never
 // waits (a FIFO would hold it until a writer came) and a device such as /dev/zero is refused
-// before it is read. `flags` are open()'s (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, ...). Reading
-// (O_RDONLY alone) follows links as the system does; any other open reaches the file by the walk,
-// and `reached` (when given) receives where it found it. The descriptor, in blocking mode again;
-// -1 with errno (ENODEV for something that is not a regular file, ELOOP for a link refused,
-// EACCES for a file of another user's, or a hard link where others may write the folder, opened
-// to write; the kit's own refusals are told by LastAtomicWriteFailure, empty for the system's). O_TRUNC
-// empties the file only once it is seen to be one to write.
+// before it is read. `flags` are open()'s (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, ...). Every open
+// reaches the file by the walk, and `reached` (when given) receives where it found it; a reader of
+// the contents takes win/file_read.h's FileReader, which holds the read to a bound. The descriptor,
+// in blocking mode again; -1 with errno (ENODEV for something that is not a regular file, ELOOP for
+// a link refused, EACCES for a file of another user's, or a hard link where others may write the
+// folder, opened to write; the kit's own refusals are told by LastAtomicWriteFailure, empty for the
+// system's). O_TRUNC empties the file only once it is seen to be one to write.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666, WalkedPath* reached = nullptr);
-// Whole regular file into `contents`; false when it cannot be read, with errno (ENODEV when it
-// is not a regular file, EFBIG when it holds more than `max_size` bytes).
-bool ReadWholeFile(const std::string& path, std::string& contents, size_t max_size);
 // Why the walk that reached `at` stopped short, in words for a message: the link refused and
 // why, the folder others may change that nothing is reached through, or the name that could not
 // be passed and the system's reason. "" when it did not stop.

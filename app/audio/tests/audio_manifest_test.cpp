@@ -302,10 +302,10 @@ TEST_F(AudioManifestTest, APlayClickSendsThePlayerToTheSegmentAndEditsReachTheFi
 }
 
 // Another user, who may write the documents folder, put a link there under a recording's name,
-// leading to a recording of the user's. The catalog shows it (reading follows links), but an edit
-// made in place is not written through the link: the recording it leads to keeps every byte, and
-// the operator reads once of the open documents folder.
-TEST_F(AudioManifestTest, AnEditIsNeverWrittenThroughAnotherUsersLink) {
+// leading to a recording of the user's. The catalog does not read through it (where it leads is
+// theirs to choose), so it neither shows it nor offers it to edit, and the recording it leads to
+// keeps every byte; the user's own recordings are shown as ever.
+TEST_F(AudioManifestTest, AnotherUsersLinkIsNeitherReadNorWrittenThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's folder and links needs root";
     const std::string mine = home_.PathInside("mine/Theirs.qwq");
     Append(mine, {{155475000, kNow - 3600}});
@@ -320,30 +320,15 @@ TEST_F(AudioManifestTest, AnEditIsNeverWrittenThroughAnotherUsersLink) {
     CAudioManifest* view = Make();
     view->SetScope(manifest_code::AllRecorded, 0);
     CXTPReportControl& report = view->GetReportCtrl();
-    CXTPReportRow* row = nullptr;
-    for (int i = 0; i < report.GetRows()->GetCount() && !row; ++i) {
+    bool linkShown = false, ownShown = false;
+    for (int i = 0; i < report.GetRows()->GetCount(); ++i) {
         auto* item = dynamic_cast<CAudioManifestItem*>(report.GetRows()->GetAt(i)->GetRecord());
-        if (item && item->m_path == link) row = report.GetRows()->GetAt(i);
+        linkShown = linkShown || (item && item->m_path == link);
+        ownShown = ownShown || (item && item->m_path == main);
     }
-    ASSERT_NE(row, nullptr) << "the linked recording is shown";
-    auto* record = dynamic_cast<CAudioManifestItem*>(row->GetRecord());
-    static_cast<CGenericReportTextItem*>(record->GetItem(1))->SetValue("Planted, text, here");
-    XTP_NM_REPORTRECORDITEM notify{};
-    notify.hdr.idFrom = 100;
-    notify.hdr.code = NM_REPORT_VALUECHANGED;
-    notify.pRow = row;
-    notify.pColumn = view->m_columns[manifest_column::Info];
-    view->SendMessage(WM_NOTIFY, 100, LPARAM(&notify));
+    EXPECT_FALSE(linkShown) << "the linked recording is not read";
+    EXPECT_TRUE(ownShown);
     EXPECT_TRUE(FileContents(mine) == before) << "the recording the link leads to keeps every byte";
-    EXPECT_FALSE(boxes.MessageBeeps().empty()) << "the refused edit is heard";
-    QCoreApplication::sendPostedEvents();
-    int told = 0;
-    for (const DialogRecorder::Box& box : boxes.Boxes())
-        if (box.caption == "Files") {
-            ++told;
-            EXPECT_NE(box.text.find("Files in \"" + documents + "\""), std::string::npos) << box.text;
-        }
-    EXPECT_EQ(told, 1);
 }
 
 TEST(AudioManifestCells, LengthsAndTheDateRangesWholeDays) {

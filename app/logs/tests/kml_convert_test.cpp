@@ -4,6 +4,7 @@
 
 #include "mfc/tests/ui_environment.h"
 #include "testing/file_contents.h"
+#include "testing/hang_guard.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
@@ -374,6 +375,29 @@ TEST_F(KmlConvertTest, SourcesWithoutUsableDataAreReportedAndTheBusyPeriodEnds) 
         Convert(source, false);
         ASSERT_FALSE(boxes.Boxes().empty());
         EXPECT_EQ(boxes.Boxes()[0].caption, caption);
+    }
+}
+
+// What cannot be read as a file, or is too large to, is refused at once: a FIFO at a log's or a
+// journal's name (its open would wait for a writer for good), a 3 GB log without a line feed,
+// and /dev/zero behind a link.
+TEST_F(KmlConvertTest, ASourceThatIsNoFileOrTooLargeIsRefusedAtOnce) {
+    const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
+    std::filesystem::create_directories(folder);
+    for (const char* fifo : {"radio.csv", "trip.qwj"})
+        ASSERT_EQ(mkfifo(CScanApp::GetScanApp()->MakeDocPath(fifo).c_str(), 0600), 0);
+    ASSERT_EQ(truncate(CScanApp::GetScanApp()->MakeDocPath(Write("huge.csv", "")).c_str(), off_t(3) << 30),
+              0);
+    ASSERT_EQ(symlink("/dev/zero", CScanApp::GetScanApp()->MakeDocPath("zero.csv").c_str()), 0);
+    for (const char* source : {"radio.csv", "trip.qwj", "huge.csv", "zero.csv"}) {
+        SCOPED_TRACE(source);
+        boxes.Clear();
+        {
+            HangGuard guard(std::string("converting ") + source);
+            Convert(source, false);
+        }
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Unable to Open Source File");
     }
 }
 

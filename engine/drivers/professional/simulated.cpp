@@ -18,6 +18,7 @@
 #include "drivers/common/type1_split.h"
 #include "drivers/professional/simulated_wav.h"
 #include "win/clock.h"
+#include "win/file_kit.h"
 
 #include <cerrno>
 #include <cmath>
@@ -845,7 +846,8 @@ int simulated_wave_open(device* dev) {
     char path[WAVE_PATH_SIZE + 1] = {};
     std::memcpy(path, dev->other_settings_2750 + WAVE_PATH_AT, WAVE_PATH_SIZE);
     if (path[0] == 0) return WAVE_E_OPEN;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Read as it plays, within the data chunk its layout holds to the file's size.
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return WAVE_E_OPEN;
     wave_layout layout{};
     const int status = wave_read_layout(fd, &layout, &trace_chunk, nullptr);

@@ -437,7 +437,8 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALink) {
 }
 
 // A link at a folder's name on the way, in a folder others may change, leading to a folder of
-// the user's: no recording is made there, and an existing one is not opened for writing.
+// the user's: no recording is made there, and an existing one is opened neither for writing nor
+// for playing (where it leads is someone else's choice).
 TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALinkAtAFolderOnTheWay) {
     const std::string shared = home_.DataPath("shared");
     const std::string mine = home_.DataPath("mine");
@@ -462,8 +463,9 @@ TEST_F(AudioFileTest, ARecordingIsNeverWrittenThroughALinkAtAFolderOnTheWay) {
     EXPECT_FALSE(std::filesystem::exists(mine + "/new.wav")) << "nothing is made where the link leads";
     EXPECT_TRUE(FileContents(mine + "/kept.wav") == before);
     CAudioFile player;
-    EXPECT_EQ(player.Open(sub + "/kept.wav", PcmFormat(8000, 8), true), AUDIO_FILE_OK)
-        << "playing follows links";
+    EXPECT_EQ(player.Open(sub + "/kept.wav", PcmFormat(8000, 8), true), AUDIO_FILE_E_OPEN)
+        << "nor is it played through the link";
+    EXPECT_EQ(player.Open(mine + "/kept.wav", PcmFormat(8000, 8), true), AUDIO_FILE_OK);
 }
 
 TEST_F(AudioFileTest, DamagedAndLyingFilesAreRefused) {

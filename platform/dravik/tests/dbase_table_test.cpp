@@ -1,6 +1,7 @@
 #include "dravik/dbase_table.h"
 #include "dravik/scan_app.h"
 
+#include "testing/hang_guard.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +245,25 @@ TEST_F(DBaseTableTest, TablesWhoseHeaderLiesOrThatAreCutShortAreRefused) {
         CDBaseTable table;
         EXPECT_FALSE(table.Open(path, true));
         EXPECT_FALSE(table.LastError().empty());
+    }
+}
+
+// A FIFO at a table's name would hold its open until a writer came: it, a device behind a link
+// and a folder are refused at once, told as no regular file.
+TEST_F(DBaseTableTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = home_.DataPath("pipe.dbf"), zero = home_.DataPath("zero.dbf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& path : {fifo, zero}) {
+        SCOPED_TRACE(path);
+        for (const bool readOnly : {true, false}) {
+            CDBaseTable table;
+            {
+                HangGuard guard("opening " + path + " as a table");
+                EXPECT_FALSE(table.Open(path, readOnly));
+            }
+            EXPECT_NE(table.LastError().find("not a regular file"), std::string::npos) << table.LastError();
+        }
     }
 }
 

@@ -315,7 +315,7 @@ TEST_F(ProfileStoreTest, ALinkedProfileIsJudgedByItsTargetsFoldersAtEveryRead) {
 // judged by the folders that are there, so a profile put in place later gives nothing. No file
 // the program wrote there would be the user's alone, so nothing is written: the operator reads
 // once that the settings cannot be saved there and why, and the run's settings stay for the run
-// whatever is put at the profile's name, however often.
+// whatever is put at the profile's name, however often: what is put there is not even read.
 TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLaterAndKeepsItsSettings) {
     const std::string open = home_.Root() + "/X";
     MakeFolder(open, 0777);
@@ -351,13 +351,13 @@ TEST_F(ProfileStoreTest, AFirstRunBelowAnOpenFolderTrustsNothingPutThereLaterAnd
     std::vector<std::string> texts;
     for (const auto& box : recorder.Boxes())
         texts.push_back(box.text);
-    ASSERT_EQ(texts.size(), 2u);
+    // The planted profile is never read (the walk takes no folder from one others may change),
+    // so the one notice is the refused place's.
+    ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("Settings cannot be saved in \"" + profile + "\": " + why), std::string::npos)
         << texts[0];
     EXPECT_NE(texts[0].find("used until the program ends"), std::string::npos) << texts[0];
-    // Said as it is: nothing was kept aside, nor copied where the other user could reach it.
-    EXPECT_NE(texts[1].find("not used"), std::string::npos) << texts[1];
-    EXPECT_EQ(texts[1].find("user's alone"), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[0].find("user's alone"), std::string::npos) << texts[0];
     ASSERT_EQ(setenv("VELTRIM_HOME", home_.Root().c_str(), 1), 0);
 }
 
