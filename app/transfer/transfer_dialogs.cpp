@@ -14,6 +14,12 @@
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,7 +94,10 @@ BOOL CTransfer::OnInitDialog() {
     SetActiveWindow();
     EnableWindow(TRUE);
     // The parent takes no input while a transfer runs; it still repaints through the wait.
-    if (m_owner != nullptr) m_owner->EnableWindow(FALSE);
+    if (m_owner != nullptr) {
+        EnableOwnerInput(false);
+        KeepOwnerInFront();
+    }
     return TRUE;
 }
 
@@ -97,9 +106,41 @@ void CTransfer::OnCancel() {
     m_cancel = 1;
 }
 
+void CTransfer::EnableOwnerInput(bool enable) {
+    // A window inside the main frame keeps its frame enabled and only its content takes no
+    // input: the main frame's area gives the active place to enabled windows only, and would
+    // bring another radio's window to the front over the one the transfer is for.
+    auto* frame = qobject_cast<QMdiSubWindow*>(m_owner->GetWidget());
+    if (QWidget* content = frame ? frame->widget() : nullptr)
+        content->setEnabled(enable);
+    else
+        m_owner->EnableWindow(enable ? TRUE : FALSE);
+}
+
+void CTransfer::KeepOwnerInFront() {
+    // The operator watches the transfer in the window it is for: while it runs, the main frame
+    // making another of its windows the active one (as the boxes and the progress window come
+    // and go) brings that window to the front over it, so the owner takes its place back.
+    auto* frame = qobject_cast<QMdiSubWindow*>(m_owner->GetWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area) return;
+    QPointer<QMdiSubWindow> owner(frame);
+    m_keepInFront =
+        QObject::connect(area, &QMdiArea::subWindowActivated, area, [area, owner](QMdiSubWindow* now) {
+            if (!owner || !now || now == owner) return;
+            // After the activation under way, which raises its window once the signal is out.
+            QTimer::singleShot(0, owner, [area, owner] {
+                if (!owner || area->activeSubWindow() == owner) return;
+                area->setActiveSubWindow(owner);
+                owner->raise();
+            });
+        });
+}
+
 void CTransfer::OnDestroy() {
+    QObject::disconnect(m_keepInFront);
     if (m_owner != nullptr) {
-        m_owner->EnableWindow(TRUE);
+        EnableOwnerInput(true);
         m_owner->SetActiveWindow();
         // Disabled, a window inside the main frame handed its focus, and with it its place as
         // the active one, to the next (a profile window): it takes both back, as the transfer

@@ -9,6 +9,8 @@
 
 #include "dravik/scan_app.h"
 
+#include <QMetaObject>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -97,6 +99,12 @@ protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The owner takes input again (or no more).
+    void EnableOwnerInput(bool enable);
+    void KeepOwnerInFront();
+    QMetaObject::Connection m_keepInFront;
 };
 
 class CTransferMap : public CDialog {

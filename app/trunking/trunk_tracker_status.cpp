@@ -167,7 +167,9 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     const device& status = *deviceStatus;
     const scan_engine& engine = *engineStatus;
     const Radio* radio = rig->radio;
-    const bool running = Running(*this);
+    // A held engine scans nothing, whatever mode it keeps to take up again: the window's pause,
+    // and a memory transfer, which holds the scanner from before its first line to its end.
+    const bool running = Running(*this) && engine.hold == 0 && !(frame && frame->m_busy);
     const uint32_t flags = tt_device::ScannerFlags(status);
     const BYTE mode = tt_device::Bytes(status)[tt_device::kScannerMode];
 

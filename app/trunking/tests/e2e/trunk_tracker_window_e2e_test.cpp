@@ -32,11 +32,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -351,6 +354,75 @@ TEST_F(TrunkTrackerWindowTest, AfterUploadMemoryTheWindowFollowsTheNextCall) {
 
     // The window follows its scanner again, without a key pressed.
     EXPECT_TRUE(followsACall()) << "the window stopped following its scanner: " << tag();
+}
+
+// An upload is watched in the window it is for: while it runs, the panel reads the scanner as
+// held (not "Scanning..." from the mode the scanner had before), and the window stays the
+// active one in front, not another radio's window opened before it.
+TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysInFront) {
+    // Another radio's window, opened first.
+    Rig* other = FindRigByName("BC895-1");
+    ASSERT_NE(other, nullptr);
+    Roster empty;
+    const std::string otherList = CScanApp::GetScanApp()->MakeDocPath("BC895-1_other.qws");
+    ASSERT_EQ(WriteObjectFile(otherList, empty), FILE_OK);
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = other;
+    CDocument* otherDoc = app.DocTemplate(IDR_RADIO_CONTROL)->OpenDocumentFile(otherList.c_str(), TRUE);
+    ASSERT_NE(otherDoc, nullptr);
+    CFrameWnd* otherFrame = otherDoc->GetViews().front()->GetParentFrame();
+
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    frame->MDIActivate();
+    frame->SetFocus();
+    ProcessPendingEvents();
+    ASSERT_EQ(main->MDIGetActive(), frame);
+
+    // What the operator sees while the transfer runs, looked at every few milliseconds.
+    struct Seen {
+        std::set<std::string> lines;
+        bool otherActive = false;
+        int looks = 0, progressLooks = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto look = std::make_shared<QTimer>();
+    look->setInterval(5);
+    auto* otherChild = dynamic_cast<CMDIChildWnd*>(otherFrame);
+    ASSERT_NE(otherChild, nullptr);
+    QObject::connect(look.get(), &QTimer::timeout, [this, main, seen, otherChild] {
+        if (!frame->m_busy) return;
+        // The main frame hands the active place to the other window (as the boxes and the
+        // progress window come and go on a desktop): the window of the transfer takes it back.
+        ++seen->looks;
+        seen->lines.insert(Caption(IDC_TT_STATUS_LINE));
+        bool progressShown = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            progressShown |= widget->isVisible() && dynamic_cast<CTransfer*>(CWnd::FromWidget(widget));
+        if (!progressShown) return;
+        if (seen->progressLooks++ == 0) otherChild->MDIActivate();
+        if (seen->progressLooks > 10 && main->MDIGetActive() != frame) seen->otherActive = true;
+    });
+    look->start();
+    WhenShown<CBankSelect>([](CBankSelect& select) {
+        for (int i = 1; i < 20; ++i)
+            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
+        select.CheckDlgButton(int(IDC_BANK_FIRST), BST_CHECKED);
+        select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
+        select.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    look->stop();
+    EXPECT_GT(seen->progressLooks, 10);
+    EXPECT_EQ(seen->lines.count("Scanning..."), 0u) << "the panel read the held scanner as scanning";
+    EXPECT_FALSE(seen->otherActive) << "another window came to the front during the upload";
+    EXPECT_EQ(main->MDIGetActive(), frame);
+    otherFrame->DestroyWindow();
+    ProcessPendingEvents();
 }
 
 // Each model's window: its own panel, and the scan key reaching the scanner.
