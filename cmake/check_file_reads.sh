@@ -19,7 +19,8 @@
 #   QIODevice's and QFile's ReadOnly and ReadWrite, .readAll(), QTextStream
 #   Qt's readers of files by name: QImage QPixmap QBitmap QIcon made from a path (a Qt resource,
 #   ":/...", is in the program itself), an image's .load(name), QImageReader QMovie
-#   QSvgRenderer, QFontDatabase's addApplicationFont, a process's input from a file
+#   QSvgRenderer, QFontDatabase's addApplicationFont, a process's input from a file, QSettings
+#   (made, or pointed at a folder with setPath), and a library loaded by its path (dlopen)
 #   sf_open (by name; sf_open_fd takes the kit's descriptor), DBFOpen SHPOpen and their hooked
 #   forms
 set -u
@@ -69,7 +70,9 @@ finders='
     my ($at, $end) = ($-[0], $+[0]);
     $add->($at, ".load") if $names_file->($arguments->($end));
   }
-  while ($text =~ /\b(addApplicationFont|setStandardInputFile)\s*\(/g) { $add->($-[0], $1) }
+  while ($text =~ /\b(addApplicationFont|setStandardInputFile|QSettings::setPath|dlopen)\s*\(/g) { $add->($-[0], $1) }
+  # A settings object reads its file itself (one of its own, or the one setPath names).
+  while ($text =~ /\bQSettings(?:\s+\w+)?\s*[({]/g) { $add->($-[0], "QSettings") unless $directive->($-[0]) }
   while ($text =~ /\b(sf_open)\s*\(/g) { $add->($-[0], $1) }
   while ($text =~ /\b(DBFOpen\w*|SHPOpen\w*)\s*\(/g) { $add->($-[0], $1) }
 '

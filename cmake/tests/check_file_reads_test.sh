@@ -47,6 +47,7 @@ check "an image loaded by name" 1 'image.load(QString::fromStdString(path));'
 check "an icon from a file" 1 'button->setIcon(QIcon("/usr/share/icons/x.png"));'
 check "sf_open" 1 'SNDFILE* s = sf_open(path.c_str(), SFM_READ, &info);'
 check "DBFOpen" 1 'DBFHandle h = DBFOpen(path.c_str(), "rb");'
+check "QSettings of a file" 1 'QSettings settings(path, QSettings::IniFormat);'
 
 check "the kit's reader" 0 'FileReader in; in.Open(path, 1 << 20);'
 check "the kit's whole-file reader" 0 'std::string text; ReadWholeFile(path, text, 4096);'
