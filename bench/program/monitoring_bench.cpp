@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
         Program started;
         if (!started.started) {
             std::fprintf(stderr, "monitoring_bench: the program or the emulated radios did not start\n");
+            // What the program told the operator on its way out says why.
+            for (const DialogRecorder::Box& box : started.instance.boxes.Boxes())
+                std::fprintf(stderr, "monitoring_bench: %s: %s\n", box.caption.c_str(), box.text.c_str());
             return 1;
         }
         program = &started;
