@@ -584,9 +584,12 @@ void CEnhancedLogView::ClearJournal() {
         // The entries are still in the file, and would be back at the next opening: the view
         // keeps showing them.
         const int error = errno;
-        const std::string text = "The journal \"" + m_shownJournal +
-                                 "\" cannot be deleted: " + std::strerror(error) +
-                                 ".\n\nIts entries are kept.";
+        // What the file kit leaves (another user's file) is told with whose it is.
+        const std::string why = error == EACCES && !LastAtomicWriteFailure().empty()
+                                    ? LastAtomicWriteFailure()
+                                    : std::strerror(error);
+        const std::string text =
+            "The journal \"" + m_shownJournal + "\" cannot be deleted: " + why + ".\n\nIts entries are kept.";
         CScanApp::GetScanApp()->ErrorMessage("Journal", text.c_str(), kTraceSource, __LINE__, 0,
                                              MB_ICONERROR);
         return;

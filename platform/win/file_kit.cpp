@@ -182,6 +182,11 @@ void RemoveStaleTemporariesIn(int folder, const std::string& name) {
         if (end == digits || *end != '.' || pid <= 0) continue;
         if (pid == long(getpid())) continue;
         if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        // Only the user's own: a name of that form someone else made is theirs, root's run too.
+        struct stat left {};
+        if (fstatat(dirfd(directory), entry->d_name, &left, AT_SYMLINK_NOFOLLOW) != 0 ||
+            left.st_uid != geteuid())
+            continue;
         unlinkat(dirfd(directory), entry->d_name, 0);
     }
     closedir(directory);

@@ -295,12 +295,19 @@ TEST_F(AtomicFile, TemporariesOfProcessesThatAreGoneAreRemoved) {
     const std::string dead = "Veltrim.ini.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
     const std::string alive = "Veltrim.ini.tmp." + std::to_string(getppid()) + ".0.0badf00d";
     const std::string other = "Other.ini.tmp." + std::to_string(DeadPid()) + ".0.0badf00d";
-    for (const std::string& name : {dead, alive, other})
+    // One of the same form that another user made is theirs: it stays.
+    const std::string theirs = "Veltrim.ini.tmp." + std::to_string(DeadPid()) + ".1.0badf00d";
+    for (const std::string& name : {dead, alive, other, theirs})
         ASSERT_TRUE(WriteFileAtomically(home_.Root() + "/" + name, "left over"));
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown((home_.Root() + "/" + theirs).c_str(), 4242, 4242), 0);
+    }
     RemoveStaleTemporaries(path);
     std::vector<std::string> names = Names();
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected = {"Other.ini.tmp." + other.substr(14), "Veltrim.ini", alive};
+    if (root) expected.push_back(theirs);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
