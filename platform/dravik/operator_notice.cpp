@@ -69,6 +69,13 @@ void TellOperatorOnce(const std::string& what, const std::string& caption, const
         ShowWaitingNotices();
 }
 
+void CountOperatorTold(const std::string& what) {
+    OperatorNotices& notices = Notices();
+    const std::lock_guard<std::mutex> hold(notices.lock);
+    notices.told.insert(what);
+    notices.waiting.erase(what);
+}
+
 bool OperatorToldOf(const std::string& what) {
     OperatorNotices& notices = Notices();
     const std::lock_guard<std::mutex> hold(notices.lock);

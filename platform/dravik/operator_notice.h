@@ -10,6 +10,8 @@
 
 // Tells `text` under `caption` unless a notice of the same `what` was told (or waits) already.
 void TellOperatorOnce(const std::string& what, const std::string& caption, const std::string& text);
+// Counts `what` as told: another notice says it. One of its own that waits is not shown.
+void CountOperatorTold(const std::string& what);
 // Whether the box of `what` has shown (or is showing), not merely waits.
 bool OperatorToldOf(const std::string& what);
 // Forgets the notice of `what` (every notice whose `what` begins with `prefix`): one that

@@ -22,6 +22,10 @@ void TellSettingsRefused(const std::string& file, const std::string& why) {
                          "be written by then.");
 }
 
+void CountSettingsRefusalTold(const std::string& file) {
+    CountOperatorTold(RefusalNoticeOf(file));
+}
+
 bool SettingsRefusalTold(const std::string& file) {
     return OperatorToldOf(RefusalNoticeOf(file));
 }

@@ -9,6 +9,9 @@
 
 // `file` refuses the settings, because of `why`: the values chosen last until the program ends.
 void TellSettingsRefused(const std::string& file, const std::string& why);
+// The operator was told why `file` refuses the settings, and that they last until the program
+// ends, by another notice (its folder's): no notice of its own follows.
+void CountSettingsRefusalTold(const std::string& file);
 // Whether the operator has seen that `file` refuses the settings.
 bool SettingsRefusalTold(const std::string& file);
 // `file` took the settings: a later refusal is news again.

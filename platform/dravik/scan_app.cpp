@@ -2,6 +2,7 @@
 
 #include "dravik/object.h"
 #include "dravik/operator_notice.h"
+#include "dravik/profile_notices.h"
 #include "dravik/profile_store.h"
 
 #include "win/dialogs.h"
@@ -74,9 +75,11 @@ std::string DocumentsFolder() {
 // read from where the refused folder leads, nothing is written there, in the working folder or
 // at the root. The operator hears once which folder and why. "" when no folder is known for the
 // user at all, or the runtime folder cannot be had either.
-std::string ConfigurationOfThisRun() {
+std::string ConfigurationOfThisRun(const std::string& profile) {
     const std::string place = UserConfigFolderPlace();
     if (place.empty()) return {};
+    // The profile kept in the same folder is refused for the same reason: one notice says both.
+    const bool profileThere = profile.rfind(place + "/", 0) == 0;
     const std::string why = MakeFolders(place) ? std::string() : LastAtomicWriteFailure();
     const std::string runtime = UserRuntimeFolder();
     const std::string file = runtime.empty() ? std::string() : runtime + "/Veltrim.ini";
@@ -94,7 +97,9 @@ std::string ConfigurationOfThisRun() {
                            "in the configuration folder.";
     TellOperatorOnce("configuration folder refused: " + place, "Files",
                      "The configuration folder \"" + place + "\" cannot be used" +
-                         (why.empty() ? "" : ": " + why) + ".\n\n" + consequence);
+                         (why.empty() ? "" : ": " + why) + ".\n\n" + consequence +
+                         (profileThere ? " The settings chosen are used until the program ends." : ""));
+    if (profileThere) CountSettingsRefusalTold(profile);
     return file;
 }
 
@@ -143,7 +148,7 @@ std::string CScanApp::ConfigurationFile() {
     std::lock_guard<std::mutex> lock(file_mutex);
     if (!configuration_file_.empty()) return configuration_file_;
     std::string folder = UserConfigFolder();
-    return folder.empty() ? ConfigurationOfThisRun() : folder + "/Veltrim.ini";
+    return folder.empty() ? ConfigurationOfThisRun(ProfileFileName()) : folder + "/Veltrim.ini";
 }
 
 void CScanApp::SetConfigurationFile(const std::string& path) {

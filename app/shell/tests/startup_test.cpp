@@ -352,12 +352,16 @@ TEST_F(StartupTest, ARefusedConfigurationFolderIsToldAndTheProgramRunsOnAConfigu
     ASSERT_TRUE(started);
     EXPECT_NE(app.GetMainWnd(), nullptr);
     EXPECT_EQ(RigNames(), (std::vector<std::string>{"SIMVHF-1@1", "SIMHF-2@2"})) << "not the linked folder's";
-    int told = 0;
-    for (const auto& box : recorder.Boxes())
+    // One notice, for the configuration and the settings kept beside it alike.
+    int told = 0, named = 0;
+    for (const auto& box : recorder.Boxes()) {
         if (box.text.find("The configuration folder \"" + config + "\" cannot be used: the symbolic link \"" +
                           config + "\" belongs to another user") != std::string::npos)
             ++told;
+        if (box.text.find("\"" + config + "\" belongs to another user") != std::string::npos) ++named;
+    }
     EXPECT_EQ(told, 1);
+    EXPECT_EQ(named, 1);
     EXPECT_EQ(FileContents(mineFolder + "/Veltrim.ini"), "[Radios]\nRadio#1=THEIRS\n[THEIRS]\nType=2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mineFolder), {}), 1) << "nothing made there";
     EXPECT_TRUE(std::filesystem::is_empty(workingFolder)) << "nothing in the working folder";
