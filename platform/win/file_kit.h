@@ -7,8 +7,8 @@
 // Wherever the folder is, the kit writes, appends to, empties, replaces, renames over or removes only
 // a file of the user's own (the effective user's: root's own for root), and where anyone else may make names
 // in its folder (its owner being another user, its mode or access list letting others write, the sticky bit
-// notwithstanding), only one with no other name (no hard link to it). Anything else is left as it is and refused
-// with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closed to others
+// notwithstanding), only one with no other name (no hard link to it). Anything else is left as it is and
+// refused with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closed to others
 // (CloseToOthers) counts as one others may write for the rest of the run: what they put there before is
 // still there. Another user's file is moved (set aside under a new name, every byte kept) only out of the
 // user's own closed folder.
