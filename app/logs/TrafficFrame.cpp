@@ -7,6 +7,7 @@
 #include "logs/hist_view.h"
 #include "logs/traffic_chart_view.h"
 
+#include "dravik/blob_layouts.h"
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CTrafficDoc, CRosterDoc)
 IMPLEMENT_DYNCREATE(CTrafficFrame, CDeviceFrame)
@@ -107,6 +109,69 @@ BOOL CTrafficDoc::SaveModified() {
     if (!IsModified() || CRosterDoc::SaveModified()) return TRUE;
     frame->CallOffClose();
     return FALSE;
+}
+
+namespace {
+
+// The list's table of its channels' statistics (a blob of the list): one row per channel that
+// has statistics, the channel told by its entry's position in the list, its place among that
+// entry's channels and its frequency (a row whose channel moved or changed is not taken back).
+constexpr uint32_t kTrafficChannelTableKind = 53420032;
+constexpr std::size_t kTrafficTableRowSize = 8 + traffic_totals_layout::kSize;
+
+void TrafficTablePut32(std::vector<uint8_t>& out, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out[at + std::size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+uint32_t TrafficTableGet32(const std::vector<uint8_t>& in, std::size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(in[at + std::size_t(i)]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+BOOL CTrafficDoc::OnOpenDocument(LPCSTR path) {
+    if (!CRosterDoc::OnOpenDocument(path)) return FALSE;
+    Roster* roster = GetRoster();
+    Blob* table = roster ? scan_fetch_blob(roster, kTrafficChannelTableKind, 0, 0) : nullptr;
+    if (!table) return TRUE; // a list of an earlier version: its entries' blocks stand
+    const std::vector<uint8_t>& rows = table->m_data;
+    std::size_t at = 0;
+    ForEachTrafficChannelPlace(roster, [&](uint16_t entry, uint16_t place, Object* channel) {
+        const uint32_t key = uint32_t(entry) << 16 | place;
+        while (at + kTrafficTableRowSize <= rows.size() && TrafficTableGet32(rows, at) < key)
+            at += kTrafficTableRowSize;
+        if (at + kTrafficTableRowSize > rows.size() || TrafficTableGet32(rows, at) != key ||
+            TrafficTableGet32(rows, at + 4) != TrafficFrequencyOf(channel))
+            return;
+        if (Blob* blob = TrafficStatsBlob(channel))
+            std::copy_n(rows.begin() + std::ptrdiff_t(at + 8), traffic_totals_layout::kSize,
+                        blob->m_data.begin());
+    });
+    return TRUE;
+}
+
+BOOL CTrafficDoc::OnSaveDocument(LPCSTR path) {
+    Roster* roster = GetRoster();
+    if (!roster) return CRosterDoc::OnSaveDocument(path);
+    std::vector<uint8_t> rows;
+    ForEachTrafficChannelPlace(roster, [&](uint16_t entry, uint16_t place, Object* channel) {
+        const Blob* blob = scan_fetch_blob(channel, traffic_totals_layout::kKind, 0, 0);
+        if (!blob || blob->m_data.size() < traffic_totals_layout::kSize) return;
+        const std::size_t at = rows.size();
+        rows.resize(at + kTrafficTableRowSize);
+        TrafficTablePut32(rows, at, uint32_t(entry) << 16 | place);
+        TrafficTablePut32(rows, at + 4, TrafficFrequencyOf(channel));
+        std::copy_n(blob->m_data.begin(), traffic_totals_layout::kSize,
+                    rows.begin() + std::ptrdiff_t(at + 8));
+    });
+    Blob* table = scan_fetch_blob(roster, kTrafficChannelTableKind, 255, 0);
+    if (table) table->m_data = std::move(rows);
+    // The list alone: what the analyzer counted is no change of the groups it scans.
+    return CObjectDoc::OnSaveDocument(path);
 }
 
 void CTrafficDoc::OnCloseCalledOff() {

@@ -89,14 +89,15 @@ Blob* TrafficStatsBlob(Object* channel) {
     return scan_fetch_blob(channel, traffic_totals_layout::kKind, 255, traffic_totals_layout::kSize);
 }
 
-void ForEachTrafficChannel(Roster* roster, bool withFrequency, const std::function<void(Object*)>& visit) {
+void ForEachTrafficChannelPlace(Roster* roster,
+                                const std::function<void(uint16_t entry, uint16_t place, Object*)>& visit) {
     if (!roster) return;
+    uint16_t entryIndex = 0, place = 0;
     const auto take = [&](Object* object, bool single) {
         if (!object) return;
         const uint32_t type = object->Type();
         if (!IsChannelType(type) && !(single && type == OBJECT_TYPE_RANGE)) return;
-        if (withFrequency && TrafficFrequencyOf(object) == 0) return;
-        visit(object);
+        visit(entryIndex, place++, object);
     };
     const auto bank = [&](Object* bankObject) {
         for (Object* channel : bankObject->List())
@@ -104,19 +105,26 @@ void ForEachTrafficChannel(Roster* roster, bool withFrequency, const std::functi
     };
     for (Object* entry : roster->List()) {
         auto* slot = dynamic_cast<Slot*>(entry);
-        if (!slot || slot->m_enabled != 255) continue;
-        if (!slot->m_object) slot->Load(0);
-        Object* object = slot->m_object;
-        if (!object) continue;
-        if (object->Type() == OBJECT_TYPE_GROUP) {
-            for (Object* child : object->List())
-                if (child->Type() == OBJECT_TYPE_BANK) bank(child);
-        } else if (object->Type() == OBJECT_TYPE_BANK) {
-            bank(object);
-        } else {
-            take(object, true);
+        place = 0;
+        if (slot && slot->m_enabled == 255 && !slot->m_object) slot->Load(0);
+        if (Object* object = slot && slot->m_enabled == 255 ? slot->m_object : nullptr) {
+            if (object->Type() == OBJECT_TYPE_GROUP) {
+                for (Object* child : object->List())
+                    if (child->Type() == OBJECT_TYPE_BANK) bank(child);
+            } else if (object->Type() == OBJECT_TYPE_BANK) {
+                bank(object);
+            } else {
+                take(object, true);
+            }
         }
+        ++entryIndex;
     }
+}
+
+void ForEachTrafficChannel(Roster* roster, bool withFrequency, const std::function<void(Object*)>& visit) {
+    ForEachTrafficChannelPlace(roster, [&](uint16_t, uint16_t, Object* channel) {
+        if (!withFrequency || TrafficFrequencyOf(channel) != 0) visit(channel);
+    });
 }
 
 // ---- Panel ----

@@ -98,6 +98,10 @@ inline constexpr const char* kTrafficSection = "TrafficAnalyzer";
 // a bank's channels, a single channel (or range) entry itself. `withFrequency` skips channels
 // tuned to 0 Hz. A channel reached twice is visited twice.
 void ForEachTrafficChannel(Roster* roster, bool withFrequency, const std::function<void(Object*)>& visit);
+// The same walk (every channel, whatever its frequency), with the position of the channel's
+// entry in the list and the channel's place among that entry's channels.
+void ForEachTrafficChannelPlace(Roster* roster,
+                                const std::function<void(uint16_t entry, uint16_t place, Object*)>& visit);
 // The frequency of a channel or range entry; 0 for other objects.
 uint32_t TrafficFrequencyOf(const Object* channel);
 // The channel's statistics blob (made when missing); null when the object can hold none.
@@ -112,6 +116,11 @@ public:
     // The program's exit, which readied the analyzer for closing when it asked, was called off
     // by another window: the analyzer scans and records as before.
     void OnCloseCalledOff() override;
+    // The statistics go with the list: its channels' blocks are written into the list's own
+    // file and read back from it; the files of its entries, the operator's groups, are never
+    // written for them.
+    BOOL OnOpenDocument(LPCSTR path) override;
+    BOOL OnSaveDocument(LPCSTR path) override;
 
 private:
     CTrafficFrame* Frame() const;

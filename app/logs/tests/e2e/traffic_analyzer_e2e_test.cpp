@@ -244,6 +244,18 @@ TEST_F(TrafficAnalyzerTest, ResetAllAnsweredCancelChangesNothingAndOkDeletesOnly
 
 TEST_F(TrafficAnalyzerTest, TheStatisticsSurviveClosingAndOpeningAgain) {
     const std::string list = TrafficList(vhf);
+    // The groups the list names, as the operator left them.
+    std::vector<std::pair<std::string, std::string>> groups;
+    {
+        File source(list, FILE_MODE_READ);
+        source.abandon();
+        auto* roster = dynamic_cast<Roster*>(source.GetObject());
+        ASSERT_NE(roster, nullptr);
+        for (Object* entry : roster->List())
+            if (auto* slot = dynamic_cast<Slot*>(entry); slot && slot->m_enabled == 255)
+                groups.emplace_back(slot->m_path, FileContents(slot->m_path));
+        ASSERT_FALSE(groups.empty());
+    }
     CTrafficFrame* frame = OpenOn(vhf, list.c_str());
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(RunUntil([&] { return frame->m_pTrafficView->Settings()->mostCalls > 0; }, 20000));
@@ -261,6 +273,9 @@ TEST_F(TrafficAnalyzerTest, TheStatisticsSurviveClosingAndOpeningAgain) {
         calls += ReadTrafficStats(*TrafficStatsBlob(channel)).totals.calls;
     });
     EXPECT_GT(calls, 0u);
+    // They were kept in the analyzer's list: no group it scanned was written unasked.
+    for (const auto& [path, before] : groups)
+        EXPECT_TRUE(FileContents(path) == before) << path << " was written";
 }
 
 TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndACancelLeavesTheScanAsItWas) {
@@ -310,10 +325,11 @@ TEST_F(TrafficAnalyzerTest, StatisticsThatCannotBeSavedAreAskedForAndACancelLeav
     EXPECT_FALSE(vhf->IsEngineOpen());
 }
 
-// The statistics live in the files the scan list's entries name. One that cannot be written
-// (read-only, or on a full disk) keeps what it held; the operator reads which file and why, the
-// save answers the failure, and the document stays modified so the close asks.
-TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAndTheOperatorReadsWhy) {
+// The statistics live in the analyzer's list, never in the files its entries name (the
+// operator's groups): an entry's file that could not be written (read-only) changes nothing. A
+// list that cannot be written (a full disk) keeps what it held; the operator reads which file
+// and why, the save answers the failure, and the document stays modified so the close asks.
+TEST_F(TrafficAnalyzerTest, StatisticsTheListCannotTakeStayInTheAnalyzerAndTheOperatorReadsWhy) {
     SmallFilesystem disk(256 * 1024);
     const std::string folder = disk.Mounted() ? disk.Root() : app.MakeDocPath("traffic-entries");
     std::filesystem::create_directories(folder);
@@ -352,12 +368,11 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
         bool listFails;
         std::function<void()> fail, mend;
     } cases[] = {
-        {"a read-only file", FileStatusText(FILE_ACCESS_DENIED), false, [&] { ::chmod(entry.c_str(), 0444); },
+        {"a read-only entry", nullptr, false, [&] { ::chmod(entry.c_str(), 0444); },
          [&] { ::chmod(entry.c_str(), 0644); }},
         {"a full disk", FileStatusText(FILE_DISK_FULL), true, [&] { disk.Fill(); }, [&] { disk.Release(); }},
     };
-    // A call counted on a channel of the first entry since its file was last written: a save
-    // writes only the files whose channels changed.
+    // A call counted on a channel of the first entry since the list was last written.
     const auto countACall = [&] {
         for (Object* child : doc->GetRoster()->List())
             if (auto* slot = dynamic_cast<Slot*>(child); slot && slot->m_path == entry && slot->m_object)
@@ -377,18 +392,24 @@ TEST_F(TrafficAnalyzerTest, StatisticsAnEntrysFileCannotTakeStayInTheAnalyzerAnd
         dialogs.Clear();
         for (int box = 0; box < 8; ++box)
             dialogs.ScriptAnswer(IDOK);
+        if (!c.listFails) {
+            EXPECT_TRUE(panel->SaveStatistics());
+            EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+            EXPECT_TRUE(FileContents(entry) == entryBefore) << "the entry's file keeps every byte";
+            EXPECT_FALSE(FileContents(list) == listBefore) << "the list took the call";
+            c.mend();
+            continue;
+        }
         EXPECT_FALSE(panel->SaveStatistics()) << "a failed save reported as success";
         EXPECT_TRUE(doc->IsModified()) << "the statistics would be lost on closing";
         const auto boxes = dialogs.Boxes();
         const bool told = std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) {
-            return box.text.find("\"" + entry + "\"") != std::string::npos &&
+            return box.text.find("\"" + list + "\"") != std::string::npos &&
                    box.text.find(c.reason) != std::string::npos;
         });
         EXPECT_TRUE(told) << (boxes.empty() ? std::string("no box") : boxes.front().text);
-        EXPECT_TRUE(FileContents(entry) == entryBefore) << "the old file keeps every byte";
-        if (c.listFails) {
-            EXPECT_TRUE(FileContents(list) == listBefore) << "the old list keeps every byte";
-        }
+        EXPECT_TRUE(FileContents(entry) == entryBefore) << "the entry's file keeps every byte";
+        EXPECT_TRUE(FileContents(list) == listBefore) << "the old list keeps every byte";
 
         // The close asks rather than losing them; called off, the window keeps them.
         dialogs.Clear();
