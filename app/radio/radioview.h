@@ -18,6 +18,7 @@
 #include "mfc/common_controls.h"
 #include "mfc/controls.h"
 #include "mfc/dialog.h" // CArrowKeySteps
+#include "mfc/dialog_template.h"
 
 #include <array>
 #include <cstdint>
@@ -209,9 +210,12 @@ public:
     // The panel shows again the settings it last showed: a refused control's put-back. A model
     // view whose controls show more than the tuning record adds its own.
     virtual void ShowPanelAgain();
+    // The role the panel's form declares for the control; a control the form does not declare
+    // reaches the radio.
+    ControlRole RoleOf(UINT controlId) const;
     // The window's own settings among the panel's controls: they reach nothing of the radio, so
-    // the gate lets them through while it does not run. A model view with settings of its own
-    // adds them and asks its base for the rest.
+    // the gate lets them through while it does not run. The form declares them; a model view
+    // whose form does not yet adds them and asks its base for the rest.
     virtual bool IsWindowSetting(UINT controlId) const;
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
@@ -543,6 +547,9 @@ private:
     // Refuses a use of the control `id`: told once a use (a key is a use of its own), the later
     // events of the same use put back silently.
     void RefuseAtGate(UINT id, bool key);
+    // What the gate lets through while the radio does not run: the window's settings and what
+    // only shows.
+    bool PassesGate(UINT controlId) const;
     void PutBackTouchedControl(UINT id);
     TouchedControl m_touched;
     UINT m_refusedControl = 0; // the control whose use was refused and told, until the next use

@@ -190,7 +190,7 @@ void CRadioView::OnStepEntryKillFocus() {
     scan_vfo_record& vfo = m_vfo[m_activeVfo];
     // Only a step typed anew is taken (or refused): the focus leaving the entry changes nothing.
     if (ReadTuningStepEntry(vfo.step) == vfo.step) return ShowTuningStep(vfo.step);
-    if (!ControlReachesRadio()) return ShowTuningStep(vfo.step);
+    if (!IsWindowSetting(IDC_RV_STEP_ENTRY) && !ControlReachesRadio()) return ShowTuningStep(vfo.step);
     vfo.step = ReadTuningStepEntry(vfo.step);
     ShowTuningStep(vfo.step);
     CScanApp::GetScanApp()->WriteProfileInt(RadioviewEntrySectionOf(rig), "TuningStep", int(vfo.step));

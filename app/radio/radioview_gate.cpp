@@ -1,7 +1,8 @@
 // CRadioView: the gate of the panel's controls. While the radio does not run in the window, a
 // control that would reach it is refused here, before its handler runs, whatever panel it is on:
 // the operator is told why once for each use of the control, and the control shows again what it
-// showed. The window's own settings pass.
+// showed. The role each control's form declares decides: the window's own settings and what only
+// shows pass.
 #include "mfc/precompiled.h"
 
 #include "radio/radioview.h"
@@ -11,6 +12,7 @@
 #include "shell/rig.h"
 
 #include "mfc/refusal.h"
+#include "mfc/resources.h"
 #include "win/clock.h"
 
 #include <algorithm>
@@ -18,15 +20,6 @@
 #include <variant>
 
 namespace {
-
-// The window's own settings and what only the window shows: following the band, the snap
-// switches, the memory channel chosen, the scan-list and log keys, the recorder's controls, the
-// caption and the keypad that types into the frequency entry.
-constexpr UINT kRadioviewGateWindowSettings[] = {
-    IDC_RV_FREQUENCY_FOLLOWING, IDC_RV_BAND_STEP_SNAP, IDC_RV_TUNING_STEP_SNAP, IDC_RV_MEMORY_SPIN,
-    IDC_RV_SHOW_CHANNEL,        IDC_RV_LOG_NOW,        IDC_RV_MARK_RECORDING,   IDC_RV_PLAYBACK_SWITCH,
-    IDC_RV_LEVEL_KNOB,          IDC_RV_CAPTION_EDIT,   IDC_RV_RECOVERY_LAMP,    IDC_RV_PHONE_PAD,
-};
 
 // A control's WM_COMMAND notification that is the operator's use of it: a click, a choice from a
 // list. Focus changes and typing are not: a typed entry reaches the radio only when entered.
@@ -97,13 +90,23 @@ bool CRadioView::RadioRuns() const {
     return !frame || !rig || (rig->IsEngineOpen() && !frame->m_notAnswering);
 }
 
+ControlRole CRadioView::RoleOf(UINT controlId) const {
+    if (const DialogTemplate* form = AfxFindDialogTemplate(GetTemplateId()))
+        for (const DialogControlTemplate& control : form->controls)
+            if (control.id == controlId) return control.role;
+    return ControlRole::ReachesDevice;
+}
+
 bool CRadioView::IsWindowSetting(UINT controlId) const {
-    return std::find(std::begin(kRadioviewGateWindowSettings), std::end(kRadioviewGateWindowSettings),
-                     controlId) != std::end(kRadioviewGateWindowSettings);
+    return RoleOf(controlId) == ControlRole::WindowSetting;
+}
+
+bool CRadioView::PassesGate(UINT controlId) const {
+    return IsWindowSetting(controlId) || RoleOf(controlId) == ControlRole::DisplayOnly;
 }
 
 BOOL CRadioView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (pHandlerInfo || nCode == CN_UPDATE_COMMAND_UI || RadioRuns() || IsWindowSetting(nID))
+    if (pHandlerInfo || nCode == CN_UPDATE_COMMAND_UI || RadioRuns() || PassesGate(nID))
         return CEnhancedFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     // Only the panel's own controls pass the gate; the frame's commands routed here do not.
     CWnd* control = nID != 0 ? GetDlgItem(int(nID)) : nullptr;
@@ -121,8 +124,7 @@ BOOL CRadioView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 BOOL CRadioView::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args) {
-    if (RadioRuns() || IsWindowSetting(controlId) ||
-        !RadioviewGateHasEventHandler(*this, controlId, eventNumber))
+    if (RadioRuns() || PassesGate(controlId) || !RadioviewGateHasEventHandler(*this, controlId, eventNumber))
         return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
     CWnd* control = GetDlgItem(int(controlId));
     const CString kind = control ? control->GetClassName() : CString();

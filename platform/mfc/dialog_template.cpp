@@ -99,6 +99,11 @@ DialogControlTemplate Hidden(DialogControlTemplate control) {
     return control;
 }
 
+DialogControlTemplate InRole(DialogControlTemplate control, ControlRole role) {
+    control.role = role;
+    return control;
+}
+
 DialogControlTemplate Styled(DialogControlTemplate control, DWORD style) {
     control.style |= style;
     return control;

@@ -428,11 +428,28 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
              view->m_vfoButtons[2].FireControlEvent(CButton::kEventMouseDown, {2LL, 0LL, 3LL, 3LL});
          }},
         {"a tune asked by another window", [&] { frame->SendMessage(WM_RADIO_TUNE, 7200000, 0); }},
+        {"the caption's text entered (the VFO's text)",
+         [&] {
+             view->m_captionEdit.SetText("Tower");
+             view->m_captionEdit.FireControlEvent(edit::kEventEntered, {});
+         }},
         {"the VFO tab's scan", [&] { vfoTab->SendMessage(WM_COMMAND, IDC_VFO_START, 0); }},
     };
     for (const Control& control : controls)
         ExpectRefused(*view, NotAnswering(kRigName), control.name, control.use);
     EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
+
+    // The step spinner changes only the window's tuning step, as its form declares: it passes.
+    const unsigned refusals = RefusalsShown();
+    const DWORD step = view->m_vfo[view->m_activeVfo].step;
+    NMUPDOWN spin{};
+    spin.hdr.hwndFrom = view->GetDlgItem(IDC_RV_STEP_SPIN)->GetSafeHwnd();
+    spin.hdr.idFrom = IDC_RV_STEP_SPIN;
+    spin.hdr.code = UDN_DELTAPOS;
+    spin.iDelta = -1;
+    view->SendMessage(WM_NOTIFY, IDC_RV_STEP_SPIN, reinterpret_cast<LPARAM>(&spin));
+    EXPECT_EQ(RefusalsShown(), refusals) << LastRefusal();
+    EXPECT_NE(view->m_vfo[view->m_activeVfo].step, step) << "the step did not change";
     adapter().PlugIn();
 }
 
