@@ -75,10 +75,12 @@ DialogTemplate RadioViewFormTemplate() {
         .Add(Shows(RadioFormsInstrument("TiAngularGauge", IDC_RV_SIGNAL_METER, 370, 7, 55, 48)))
         .Add(Shows(RadioFormsInstrument("TiSevenSegmentAnalog", IDC_RV_SIGNAL_DISPLAY, 370, 58, 55, 14)))
         .Add(Shows(RadioFormsInstrument("TiLedBar", IDC_RV_SIGNAL_BAR, 165, 70, 85, 8)));
-    // The VFO buttons: two-state, showing the held VFO; the view flips them itself.
+    // The VFO buttons: two-state, showing the held VFO; the view flips them itself. A click tunes
+    // the radio to the VFO; a right click stores the tuning shown into it, the window's own.
     for (int i = 0; i < 5; ++i)
-        form.Add(dlg::Control("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), "Button",
-                              BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 7 + 31 * i, 64, 29, 14));
+        form.Add(dlg::RightButtonSetsWindow(
+            dlg::Control("VFO " + std::to_string(i + 1), UINT(IDC_RV_VFO1 + i), "Button",
+                         BS_CHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 7 + 31 * i, 64, 29, 14)));
     // Tuning aids.
     form.Add(dlg::PushButton("Band Step", IDC_RV_SNAP_BAND_STEP, 165, 82, 42, 12))
         .Add(dlg::PushButton("Tune Step", IDC_RV_SNAP_TUNING_STEP, 209, 82, 42, 12))

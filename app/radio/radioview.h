@@ -213,6 +213,8 @@ public:
     // The role the panel's form declares for the control; a control the form does not declare
     // reaches the radio.
     ControlRole RoleOf(UINT controlId) const;
+    // The form's declaration of the control; null for a control of no form.
+    const DialogControlTemplate* DeclarationOf(UINT controlId) const;
     // The window's own settings among the panel's controls: they reach nothing of the radio, so
     // the gate lets them through while it does not run. The form declares them; a model view
     // whose form does not yet adds them and asks its base for the rest.

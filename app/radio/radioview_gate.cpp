@@ -67,6 +67,14 @@ bool RadioviewGateHasEventHandler(const CCmdTarget& target, UINT controlId, int 
     return false;
 }
 
+// A button's press of the right mouse button (its event's first argument is the button).
+bool RadioviewGateRightPress(int eventNumber, const EventArgs& args) {
+    constexpr long long kRightButton = 2;
+    if (eventNumber != CButton::kEventMouseDown || args.empty()) return false;
+    const long long* button = std::get_if<long long>(&args[0]);
+    return button && *button == kRightButton;
+}
+
 // Presses and keys start a use of a control; the pointer's moves and releases belong to it.
 bool RadioviewGateStartsUse(UINT message) {
     switch (message) {
@@ -90,11 +98,16 @@ bool CRadioView::RadioRuns() const {
     return !frame || !rig || (rig->IsEngineOpen() && !frame->m_notAnswering);
 }
 
-ControlRole CRadioView::RoleOf(UINT controlId) const {
+const DialogControlTemplate* CRadioView::DeclarationOf(UINT controlId) const {
     if (const DialogTemplate* form = AfxFindDialogTemplate(GetTemplateId()))
         for (const DialogControlTemplate& control : form->controls)
-            if (control.id == controlId) return control.role;
-    return ControlRole::ReachesDevice;
+            if (control.id == controlId) return &control;
+    return nullptr;
+}
+
+ControlRole CRadioView::RoleOf(UINT controlId) const {
+    const DialogControlTemplate* declared = DeclarationOf(controlId);
+    return declared ? declared->role : ControlRole::ReachesDevice;
 }
 
 bool CRadioView::IsWindowSetting(UINT controlId) const {
@@ -128,6 +141,10 @@ BOOL CRadioView::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args
         return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
     CWnd* control = GetDlgItem(int(controlId));
     const CString kind = control ? control->GetClassName() : CString();
+    if (kind == "Button" && RadioviewGateRightPress(eventNumber, args))
+        if (const DialogControlTemplate* declared = DeclarationOf(controlId);
+            declared && declared->rightButtonSetsWindow)
+            return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
     if (RadioviewGateListed(std::begin(kRadioviewGatePassingEvents), std::end(kRadioviewGatePassingEvents),
                             kind, eventNumber))
         return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);

@@ -104,6 +104,11 @@ DialogControlTemplate InRole(DialogControlTemplate control, ControlRole role) {
     return control;
 }
 
+DialogControlTemplate RightButtonSetsWindow(DialogControlTemplate control) {
+    control.rightButtonSetsWindow = true;
+    return control;
+}
+
 DialogControlTemplate Styled(DialogControlTemplate control, DWORD style) {
     control.style |= style;
     return control;

@@ -45,6 +45,9 @@ struct DialogControlTemplate {
     DWORD exStyle = 0;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     ControlRole role = ControlRole::ReachesDevice;
+    // A press of the right button on it sets only the window, whatever its click reaches (a VFO
+    // button's right click stores into its VFO).
+    bool rightButtonSetsWindow = false;
 };
 
 // A form's placement of its controls: each item names controls by their index in the
@@ -115,6 +118,8 @@ DialogControlTemplate ListBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy 
 DialogControlTemplate Hidden(DialogControlTemplate control);
 // The same control, declared in its role.
 DialogControlTemplate InRole(DialogControlTemplate control, ControlRole role);
+// The same control, its right button's press declared a setting of the window.
+DialogControlTemplate RightButtonSetsWindow(DialogControlTemplate control);
 // The same control with more style bits (a form's controls have no coordinates to pass them after).
 DialogControlTemplate Styled(DialogControlTemplate control, DWORD style);
 

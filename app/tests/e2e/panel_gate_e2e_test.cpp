@@ -61,13 +61,14 @@ bool SetsTheRadio(CRadioView& panel, UINT id, const std::string& kind) {
 }
 
 // The operator's uses of one control, by its kind, each through the window system's queue; the
-// number of uses made.
-int UseAsTheOperatorDoes(QWidget* widget, const std::string& kind) {
+// number of uses made. A right click its form declares a setting of the window is left out.
+int UseAsTheOperatorDoes(QWidget* widget, const DialogControlTemplate& item) {
+    const std::string& kind = item.className;
     const QRect area = widget->rect();
     QueueClick(widget);
     ProcessPendingEvents();
     int uses = 1;
-    if (kind == "Button") {
+    if (kind == "Button" && !item.rightButtonSetsWindow) {
         QueueClick(widget, area.center(), Qt::RightButton);
         ++uses;
     } else if (kind == "TiKnob" || kind == "TiSlider" || kind == "TiSwitchSlider") {
@@ -161,7 +162,7 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
             const unsigned refusals = RefusalsShown();
             dialogs.opened.clear();
 
-            const int uses = UseAsTheOperatorDoes(control->GetWidget(), item.className);
+            const int uses = UseAsTheOperatorDoes(control->GetWidget(), item);
             ++used;
 
             ASSERT_TRUE(*open) << "the window closed";

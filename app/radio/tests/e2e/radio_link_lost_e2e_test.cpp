@@ -340,8 +340,9 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
 // A radio that is not answering takes nothing from its panel: each control that would tune it is
 // refused as VFO 1 is, and the panel goes on showing what is true: its switches and buttons as
 // they were, the line still saying that the radio is not answering. So are the tuning controls,
-// the memory buttons, a store into a VFO by right-click, a tune asked by another window and
-// the VFO tab's scan.
+// the memory buttons, the caption's text (the VFO's), a tune asked by another window and the VFO
+// tab's scan. What changes only the window (the step spinner, a store into a VFO by right-click)
+// is taken, untold.
 TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Scan());
@@ -423,10 +424,6 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
          }},
         {"memory write", [&] { command(IDC_RV_MEMORY_WRITE); }},
         {"memory read", [&] { command(IDC_RV_MEMORY_READ); }},
-        {"store into VFO 3 (right-click)",
-         [&] {
-             view->m_vfoButtons[2].FireControlEvent(CButton::kEventMouseDown, {2LL, 0LL, 3LL, 3LL});
-         }},
         {"a tune asked by another window", [&] { frame->SendMessage(WM_RADIO_TUNE, 7200000, 0); }},
         {"the caption's text entered (the VFO's text)",
          [&] {
@@ -450,6 +447,11 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
     view->SendMessage(WM_NOTIFY, IDC_RV_STEP_SPIN, reinterpret_cast<LPARAM>(&spin));
     EXPECT_EQ(RefusalsShown(), refusals) << LastRefusal();
     EXPECT_NE(view->m_vfo[view->m_activeVfo].step, step) << "the step did not change";
+    // So does a store into a VFO by right-click: VFO 3 takes what the panel shows.
+    view->m_vfoButtons[2].FireControlEvent(CButton::kEventMouseDown, {2LL, 0LL, 3LL, 3LL});
+    EXPECT_EQ(RefusalsShown(), refusals) << LastRefusal();
+    EXPECT_EQ(std::memcmp(&view->m_vfo[3], &view->m_vfo[view->m_activeVfo], sizeof view->m_vfo[3]), 0)
+        << "VFO 3 did not take the store";
     adapter().PlugIn();
 }
 
