@@ -22,6 +22,11 @@ constexpr std::size_t kDecodingReadBytes = 4096;
 // The clock is read at every piece of the answer and at every so many charges between.
 constexpr unsigned kDecodingChargesPerClockReading = 256;
 constexpr std::size_t kDecoderPushOverheadBytes = 2 * sizeof(void*);
+// What a walk of the decoder's table of ids costs, as measured on a desktop machine of 2024 and
+// doubled or more: a look at one of its buckets, in a row, and at an entry or a copy it is owed,
+// each elsewhere in memory (7 and 2.5 ns measured).
+constexpr unsigned long long kTableBucketNanoseconds = 1;
+constexpr unsigned long long kTableEntryNanoseconds = 20;
 
 struct DecodingBudgetData {
     DecodingCost cost;
@@ -120,14 +125,14 @@ unsigned long long SaturatingSum(unsigned long long a, unsigned long long b) {
     return __builtin_add_overflow(a, b, &sum) ? ~0ull : sum;
 }
 
-// The places an id still owes a copy of its value to: a copy chain runs through the places it
-// fills, each holding the next; a forward list names its places.
+// The places an id still owes a copy of its value to, while `visit` answers true: a copy chain
+// runs through the places it fills, each holding the next; a forward list names its places.
 template <class Visit> void ForEachOwedPlace(const struct soap_ilist& entry, Visit&& visit) {
     for (void* const* place = static_cast<void* const*>(entry.copy); place != nullptr;
          place = static_cast<void* const*>(*place))
-        visit(reinterpret_cast<const char*>(place));
+        if (!visit(reinterpret_cast<const char*>(place))) return;
     for (const struct soap_flist* forward = entry.flist; forward != nullptr; forward = forward->next)
-        visit(static_cast<const char*>(forward->ptr));
+        if (!visit(static_cast<const char*>(forward->ptr))) return;
 }
 
 // The walks of the table the decoder takes to settle the copies owed: an id's value is copied
@@ -155,9 +160,10 @@ unsigned long long SettlingWalks(const std::vector<const struct soap_ilist*>& de
     for (std::size_t index = 0; index < defined.size(); ++index) {
         ForEachOwedPlace(*defined[index], [&](const char* place) {
             const std::ptrdiff_t held = holder(place);
-            if (held < 0) return;
+            if (held < 0) return true;
             waiting[index].push_back(static_cast<std::size_t>(held));
             ++waits[static_cast<std::size_t>(held)];
+            return true;
         });
     }
     std::vector<std::size_t> ready;
@@ -197,7 +203,10 @@ unsigned long long ReferenceSteps(const struct soap* context) {
                  place = static_cast<void* const*>(*place))
                 ++links;
             unsigned long long copies = 0;
-            ForEachOwedPlace(*entry, [&](const char*) { ++copies; });
+            ForEachOwedPlace(*entry, [&](const char*) {
+                ++copies;
+                return true;
+            });
             owed += copies;
             if (copies != 0) ++owing;
             if (entry->ptr != nullptr && entry->size != 0) defined.push_back(entry);
@@ -211,16 +220,27 @@ unsigned long long ReferenceSteps(const struct soap* context) {
 }
 
 // The places `entry` owes a copy of its value to, counted up to `most`.
+// (A value many refer to owes as many copies: no walk of them all for each.)
 std::size_t OwedPlaces(const struct soap_ilist& entry, std::size_t most) {
     std::size_t places = 0;
-    ForEachOwedPlace(entry, [&](const char*) { ++places; });
-    return std::min(places, most);
+    if (most != 0) ForEachOwedPlace(entry, [&](const char*) { return ++places < most; });
+    return places;
 }
 
 // An entry of the table of ids: the entry with its id, and a note of a place owed its value.
 std::size_t IdEntryBytes(const char* id) {
     return sizeof(struct soap_ilist) + std::strlen(id) + sizeof(struct soap_flist) +
            2 * kDecodedRecordOverheadBytes;
+}
+
+// Whether what the decoder is about to do in one go, without a look at the clock, fits in the
+// answer's time left at the last look; once past, it stays past.
+bool WithinTimeLeft(DecodingBudgetData& budget, unsigned long long microseconds) {
+    if (!budget.cost.timeExceeded &&
+        microseconds >
+            static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds - budget.cost.microseconds))
+        budget.cost.timeExceeded = true;
+    return !budget.cost.timeExceeded;
 }
 
 // A value that is a copy of another's: the decoder settles it after the answer's last byte, and at
@@ -232,11 +252,7 @@ bool NoteValueReference(struct soap* context, DecodingBudgetData& budget, const 
     if (newlyOwing) ++budget.owingIds;
     budget.cost.referenceSteps =
         SaturatingProduct(budget.owingIds, SaturatingSum(SOAP_IDHASH + budget.ids, budget.valueReferences));
-    if (!budget.cost.timeExceeded &&
-        budget.cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond >
-            static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds - budget.cost.microseconds))
-        budget.cost.timeExceeded = true;
-    if (budget.cost.timeExceeded) {
+    if (!WithinTimeLeft(budget, budget.cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond)) {
         context->error = SOAP_EOM;
         return false;
     }
@@ -304,11 +320,9 @@ int EndReceiveWithinBudget(struct soap* context) {
     if (budget != nullptr && context->error == SOAP_OK) {
         if (!ChargeAttributeGrowth(context, *budget)) return context->error;
         budget->cost.referenceSteps = ReferenceSteps(context);
-        if (WithinTime(*budget) &&
-            budget->cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond >
-                static_cast<unsigned long long>(kMaxAnswerDecodingMicroseconds - budget->cost.microseconds))
-            budget->cost.timeExceeded = true;
-        if (budget->cost.timeExceeded) return context->error = SOAP_EOM;
+        if (!WithinTime(*budget) ||
+            !WithinTimeLeft(*budget, budget->cost.referenceSteps / kDecodingReferenceStepsPerMicrosecond))
+            return context->error = SOAP_EOM;
     }
     const int status = soap_end_recv(context);
     // The limit holds to the last reference settled.
@@ -361,6 +375,24 @@ bool ChargeDecodedReferences(struct soap* context) {
     const struct soap_ilist* entry = soap_lookup(context, context->href);
     return NoteValueReference(context, *budget, context->href,
                               entry != nullptr && OwedPlaces(*entry, 2) == 1);
+}
+
+void* SaveBlockWithinBudget(struct soap* context, struct soap_blist* list, char* place, int moved) {
+    DecodingBudgetData* budget = BudgetOf(context);
+    struct soap_blist* blocks = list != nullptr ? list : context->blist;
+    // Moving the places of a pointer array, the decoder walks its whole table of ids for each, to
+    // mend what pointed into them: too long a walk, and the answer is given up before it.
+    if (budget != nullptr && moved != 0 && blocks != nullptr) {
+        const unsigned long long entries = SaturatingSum(budget->ids, budget->valueReferences);
+        const unsigned long long walk = SaturatingSum(SOAP_IDHASH * kTableBucketNanoseconds,
+                                                      SaturatingProduct(entries, kTableEntryNanoseconds));
+        if (!WithinTimeLeft(*budget, SaturatingProduct(blocks->item, walk) / 1000)) {
+            soap_end_block(context, blocks);
+            context->error = SOAP_EOM;
+            return nullptr;
+        }
+    }
+    return soap_save_block(context, list, place, moved);
 }
 
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes) {

@@ -74,3 +74,6 @@ bool ChargeValueReference(struct soap* context, const char* href);
 // A place of an array read without a declared size: one in the decoder's list of them, and one in
 // the array it makes of the list.
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes);
+// The places of an array read without a declared size, gathered in one: null, with the context's
+// error set to SOAP_EOM, when mending what pointed into them would take the answer past its time.
+void* SaveBlockWithinBudget(struct soap* context, struct soap_blist* list, char* place, int moved);

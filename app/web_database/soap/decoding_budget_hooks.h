@@ -31,6 +31,7 @@ inline char** ChargeDecodedText(struct soap* context, char** text) {
 // After the library's own declaration: the readers' calls only.
 #define soap_malloc(soap, bytes) ChargedDecoderMalloc((soap), (bytes))
 #define soap_push_block(soap, list, bytes) ChargedDecoderPush((soap), (list), (bytes))
+#define soap_save_block(soap, list, place, moved) SaveBlockWithinBudget((soap), (list), (place), (moved))
 #define soap_instring(soap, ...) ChargeDecodedText((soap), soap_instring((soap), __VA_ARGS__))
 #define soap_inliteral(soap, ...) ChargeDecodedText((soap), soap_inliteral((soap), __VA_ARGS__))
 #define soap_inint(soap, ...) ChargeDecodedValue((soap), soap_inint((soap), __VA_ARGS__))

@@ -88,6 +88,20 @@ TEST(DecodingBudget, AnAnswersReferencesAreSettledWithinTheBudget) {
         EXPECT_GT(cost.referenceSteps, 20u);
         EXPECT_LT(cost.referenceSteps, budgetSteps / 100);
     }
+    // A value many refer to owes as many copies, settled in one walk.
+    std::string subcategories;
+    for (int index = 0; index < 2000; ++index)
+        subcategories += "<item><scid href=\"#v\"/></item>";
+    BindingReading shared(
+        ServiceAnswer("getAgencyInfoResponse",
+                      "<return><cats><item><subcats>" + subcategories + "</subcats></item></cats></return>",
+                      "<multiRef id=\"v\" xsi:type=\"xsd:int\">7</multiRef>"));
+    ns1__getAgencyInfoResponse response;
+    ASSERT_EQ(shared.Status(soap_recv_ns1__getAgencyInfo(shared.Context(), response)), SOAP_OK);
+    EXPECT_EQ(FirstSubcategoryNumber(response), 7);
+    const DecodingCost cost = DecodingCostOf(shared.Context());
+    EXPECT_FALSE(cost.timeExceeded);
+    EXPECT_LT(cost.referenceSteps, budgetSteps / 100);
 }
 
 // An agency whose one category holds `count` subcategories, each named by `bytes` bytes.
@@ -130,6 +144,26 @@ TEST(DecodingBudget, StringsIdsAndAttributesAreChargedWithTheRecords) {
     ns1__getAgencyInfoResponse agency;
     ASSERT_EQ(attributed.Status(soap_recv_ns1__getAgencyInfo(attributed.Context(), agency)), SOAP_OK);
     EXPECT_GT(DecodingCostOf(attributed.Context()).builtBytes, 500u * 3000);
+}
+
+// Gathering the places of an array, the decoder walks its whole table of ids for each, mending what
+// pointed into them: a list of 20,000 records that each carry an id took 3.3 s in one go.
+TEST(DecodingBudget, AnArraysPlacesAreGatheredWithinTheBudget) {
+    std::string categories;
+    for (int category = 0; category < 20; ++category) {
+        std::string subcategories;
+        for (int index = 0; index < 20000; ++index)
+            subcategories += "<item id=\"s" + std::to_string(category) + "_" + std::to_string(index) + "\"/>";
+        categories += "<item><subcats>" + subcategories + "</subcats></item>";
+    }
+    BindingReading reading(
+        ServiceAnswer("getAgencyInfoResponse", "<return><cats>" + categories + "</cats></return>"));
+    ns1__getAgencyInfoResponse response;
+    EXPECT_EQ(reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)), SOAP_EOM);
+    const DecodingCost cost = DecodingCostOf(reading.Context());
+    EXPECT_TRUE(cost.timeExceeded);
+    // Given up before the walk: it took 3.3 s past the budget.
+    EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
 }
 
 } // namespace
