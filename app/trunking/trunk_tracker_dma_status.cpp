@@ -224,8 +224,14 @@ void CTrunkTrackerDMAView::ShowRadioGone(const char* caption) {
     for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3})
         SetCaption(*line, "");
     SetCaption(m_statusLine, caption);
-    SetLed(m_scanModeLed, false);
+    // Nor do its lamps tell of a state it is in: paused, priority, hold and the others were
+    // what it last reported, not what it does now.
+    for (CiLedRectangleX* led :
+         {&m_scanModeLed, &m_pausedLed, &m_flag25Led, &m_flag28Led, &m_flag30Led, &m_flag31Led, &m_flag21Led,
+          &m_flag22Led, &m_flag17Led, &m_idFlag0Led, &m_attenuatorLed, &m_modulationLed, &m_closeCallLed})
+        SetLed(*led, false);
     MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
+    MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, nullptr);
 }
 
 // ---- After each device poll ----

@@ -361,12 +361,16 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
 // and put out, and the state line says why.
 void CTrunkTrackerView::ShowRadioGone(const char* caption) {
     CRadioView::ShowRadioGone(caption);
+    // A bank choice the scanner never confirmed is not waited for: once it answers again, the
+    // bank buttons follow what it reports, as its bank lamps do.
+    m_bankFlagsPending = 0;
     for (CiLabelX* line : {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_channelTag})
         TrunkTrackerStatusSetCaption(*line, "");
     TrunkTrackerStatusSetCaption(m_statusLine, caption);
-    SetLed(m_holdLed, false);
-    SetLed(m_scanModeLed, false);
-    SetLed(m_flag30OffLed, false);
+    for (CiLedRectangleX* led : {&m_holdLed, &m_scanModeLed, &m_flag30OffLed, &m_pausedLed, &m_flag25Led,
+                                 &m_flag28Led, &m_flag31Led, &m_idFlag0Led, &m_idFlag5Led})
+        SetLed(*led, false);
+    MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, &m_statusLamps[0]);
     for (CiLedMatrixX* banks : {&m_bankLeds1, &m_bankLeds2})
         for (int cell = 0; banks->m_hWnd && cell < 10; ++cell)
             banks->SetIndicatorActive(0, cell, FALSE);
@@ -383,7 +387,7 @@ void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text)
     if (rig->EngineStatus(&engine) != 0) return;
     const device& status = m_device;
     const uint32_t flags = tt_device::ScannerFlags(status);
-    const bool running = Running(*this);
+    const bool running = Running(*this) && engine.hold == 0;
     SetLed(m_scanModeLed, (flags >> 29) & 1);
     SetLed(m_flag30OffLed, !((flags >> 30) & 1));
     SetLed(m_pausedLed, !running);

@@ -220,6 +220,29 @@ TEST_F(DmaViewTest, StatusDisplayShowsNamesModeAndIndicators) {
     EXPECT_EQ(LedCaption(IDC_DMA_SCAN_MODE_LED), "ID Search");
 }
 
+// A scanner not answering lights none of its state lamps: PAUSE, PRI and the others told what it
+// last reported, not what it does.
+TEST_F(DmaViewTest, TheScannersLampsGoOutWhenItIsNotAnswering) {
+    ASSERT_TRUE(Open<CBCD396TView>());
+    scan_engine engine{};
+    engine.mode = 5;
+    device status{};
+    status.squelch_open = 1;
+    status.status_flags = (1u << 25) | (1u << 28) | (1u << 30) | (1u << 31) | (1u << 21) | (1u << 26);
+    status.current_vfo.attenuation = 1;
+    Dma()->UpdateStatusDisplay(&engine, &status, nullptr, nullptr);
+    Control(IDC_DMA_PAUSED_LED)->SetBoolProperty(led_rectangle::kActive, TRUE); // as the last poll left it
+    ASSERT_TRUE(Lit(IDC_DMA_FLAG25_LED));
+    ASSERT_TRUE(Lit(IDC_DMA_CLOSE_CALL_LED));
+
+    Dma()->ShowRadioGone("Not answering");
+    EXPECT_EQ(Caption(IDC_DMA_STATUS_LINE), "Not answering");
+    for (const UINT id : {IDC_DMA_PAUSED_LED, IDC_DMA_FLAG25_LED, IDC_DMA_FLAG28_LED, IDC_DMA_FLAG30_LED,
+                          IDC_DMA_FLAG31_LED, IDC_DMA_FLAG21_LED, IDC_DMA_ATTENUATOR_LED,
+                          IDC_DMA_CLOSE_CALL_LED, IDC_DMA_MODULATION_LED, IDC_DMA_SCAN_MODE_LED})
+        EXPECT_FALSE(Lit(id)) << id;
+}
+
 TEST_F(DmaViewTest, TalkgroupIdsShowByTheirSystemType) {
     format_motorola_style(0);
     format_edacs_style(0);

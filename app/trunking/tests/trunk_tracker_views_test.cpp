@@ -358,11 +358,28 @@ TEST_F(TrunkTrackerViewTest, TheScannersLampsGoOutWhenItsRadioIsGone) {
     Tt()->m_flag30OffLed.SetActive(TRUE); // as the last poll left it
     ASSERT_TRUE(Tt()->m_bankLeds1.GetIndicatorActive(0, 0));
 
+    Tt()->m_pausedLed.SetActive(TRUE);
+    Tt()->m_flag25Led.SetActive(TRUE); // PRI
+    // A bank pressed just before the loss, which the scanner never confirmed.
+    Tt()->m_sentBankFlags = 0x3FE;
+    Tt()->m_bankFlagsPending = 255;
+
     Tt()->ShowRadioGone("Link lost");
     EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "Link lost");
-    EXPECT_FALSE(Control(IDC_TT_FLAG30_OFF_LED)->GetBoolProperty(led_rectangle::kActive));
+    for (const CiLedRectangleX* led : {&Tt()->m_flag30OffLed, &Tt()->m_pausedLed, &Tt()->m_flag25Led})
+        EXPECT_FALSE(led->GetBoolProperty(led_rectangle::kActive)) << led->GetDlgCtrlID();
     for (int cell = 0; cell < 5; ++cell)
         EXPECT_FALSE(Tt()->m_bankLeds1.GetIndicatorActive(0, cell)) << "bank " << cell + 1;
+
+    // Back after a reconnect, the scanner reports banks 1 and 3: buttons and lamps agree.
+    SetFlags(*status, 0x5);
+    Tt()->UpdateStatusDisplay(&engine, status.get(), nullptr, nullptr);
+    for (int bank = 0; bank < 5; ++bank) {
+        const bool on = bank == 0 || bank == 2;
+        EXPECT_EQ(Tt()->m_bankLeds1.GetIndicatorActive(0, bank) != FALSE, on) << "lamp " << bank + 1;
+        EXPECT_EQ(Tt()->m_bankButtons[std::size_t(bank)].GetCheck() == BST_CHECKED, on)
+            << "button " << bank + 1;
+    }
 }
 
 TEST_F(TrunkTrackerViewTest, TrunkIdBanksTakeOnlyValidWordsAndKeepThemInTheProfile) {
