@@ -215,10 +215,9 @@ public:
     ControlRole RoleOf(UINT controlId) const;
     // The form's declaration of the control; null for a control of no form.
     const DialogControlTemplate* DeclarationOf(UINT controlId) const;
-    // The window's own settings among the panel's controls: they reach nothing of the radio, so
-    // the gate lets them through while it does not run. The form declares them; a model view
-    // whose form does not yet adds them and asks its base for the rest.
-    virtual bool IsWindowSetting(UINT controlId) const;
+    // The window's own settings among the panel's controls, as its form declares them: they reach
+    // nothing of the radio, so the gate lets them through while it does not run.
+    bool IsWindowSetting(UINT controlId) const;
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
     virtual int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b);

@@ -277,13 +277,6 @@ int CTrunkTrackerDMAView::CompareSettings(const scan_vfo_record*, const scan_vfo
 
 // ---- Keys ----
 
-// The mini status window and the scan list's key are the window's own; every other key reaches
-// the scanner.
-bool CTrunkTrackerDMAView::IsWindowSetting(UINT controlId) const {
-    return controlId == IDC_DMA_MINI_STATUS || controlId == IDC_DMA_SELECT_SCAN_LIST ||
-           CRadioView::IsWindowSetting(controlId);
-}
-
 void CTrunkTrackerDMAView::OnSelectScanListKey() {
     if (frame) frame->OnSelectScanList();
 }

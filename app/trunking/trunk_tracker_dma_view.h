@@ -115,7 +115,6 @@ public:
     // ---- Replaced operations of CRadioView ----
     void DoDataExchange(CDataExchange* dx) override;
     void OnInitialUpdate() override;
-    bool IsWindowSetting(UINT controlId) const override;
     BOOL OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) override;
     void AppendDecoderText(const scan_dtmf_record* record) override;
     void LogHit(scan_history_record* record, Chan* channel, User* user) override;

@@ -37,14 +37,6 @@ constexpr KeyRow kTrunkTrackerKeysKeys[] = {
 
 } // namespace
 
-// The window's own keys among the panel's: the mini status window, the scan list's, the recorder
-// and the current channel shown in the list. Every other key reaches the scanner.
-bool CTrunkTrackerView::IsWindowSetting(UINT controlId) const {
-    return controlId == IDC_TT_MINI_STATUS || controlId == IDC_TT_SELECT_SCAN_LIST ||
-           controlId == IDC_TT_RECORDER || controlId == IDC_TT_SHOW_CHANNEL ||
-           CRadioView::IsWindowSetting(controlId);
-}
-
 void CTrunkTrackerView::OnKeyCommand(UINT id) {
     for (const KeyRow& key : kTrunkTrackerKeysKeys) {
         if (key.id != id) continue;

@@ -119,7 +119,6 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     BOOL OnToolTipNotify(UINT id, NMHDR* header, LRESULT* result) override;
-    bool IsWindowSetting(UINT controlId) const override;
     void ShowFrequency(DWORD hz) override; // the frequency/mode slot (SetMode)
     void UpdateStatusDisplay(scan_engine* engineStatus, device* deviceStatus, Chan* channel,
                              User* user) override;
