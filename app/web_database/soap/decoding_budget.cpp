@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -145,14 +146,18 @@ unsigned long long SettlingWalks(const std::vector<const struct soap_ilist*>& de
     for (std::size_t index = 0; index < order.size(); ++index)
         order[index] = index;
     const auto begin = [&](std::size_t index) { return static_cast<const char*>(defined[index]->ptr); };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return begin(a) < begin(b); });
+    // Places of different records, ordered as std::less orders any pointers.
+    const std::less<const char*> before;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return before(begin(a), begin(b)); });
     // The id whose value holds `place`, or none.
     const auto holder = [&](const char* place) -> std::ptrdiff_t {
-        auto after = std::upper_bound(order.begin(), order.end(), place,
-                                      [&](const char* at, std::size_t index) { return at < begin(index); });
+        auto after =
+            std::upper_bound(order.begin(), order.end(), place,
+                             [&](const char* at, std::size_t index) { return before(at, begin(index)); });
         if (after == order.begin()) return -1;
         const std::size_t index = *(after - 1);
-        return place < begin(index) + defined[index]->size ? static_cast<std::ptrdiff_t>(index) : -1;
+        return before(place, begin(index) + defined[index]->size) ? static_cast<std::ptrdiff_t>(index) : -1;
     };
     // Which ids wait for which, and the longest chain of them (Kahn's order).
     std::vector<std::vector<std::size_t>> waiting(defined.size());

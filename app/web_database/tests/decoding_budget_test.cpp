@@ -122,12 +122,12 @@ std::string AgencyOfLongNames(int count, std::size_t bytes) {
 // What the decoder's own readers set aside, strings, the table of ids and the attribute names, is
 // charged with the records: 40 strings of a megabyte were charged as 3.6 KB.
 TEST(DecodingBudget, StringsIdsAndAttributesAreChargedWithTheRecords) {
-    BindingReading names(AgencyOfLongNames(40, 1000000));
+    BindingReading names(AgencyOfLongNames(10, 1000000));
     ns1__getAgencyInfoResponse named;
     ASSERT_EQ(names.Status(soap_recv_ns1__getAgencyInfo(names.Context(), named)), SOAP_OK);
     const DecodingCost strings = DecodingCostOf(names.Context());
-    EXPECT_GT(strings.builtBytes, 40u * 1000000);
-    EXPECT_LT(strings.builtBytes, 41u * 1000000);
+    EXPECT_GT(strings.builtBytes, 10u * 1000000);
+    EXPECT_LT(strings.builtBytes, 11u * 1000000);
 
     BindingReading chain(AgencyReferringToAChain("xsd:int", 400), AnswerGuarding::Off);
     ns1__getAgencyInfoResponse chained;

@@ -592,7 +592,13 @@ TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
     // time, behind a fault as well as behind an answer.
     std::string copies;
     std::string values;
-    for (int index = 0; index < 40000; ++index) {
+    // As many as make the search twice what the build gives the decoder: the copies come first, so
+    // the ids owing them are searched among the copies alone.
+    int owing = 1000;
+    while (static_cast<unsigned long long>(owing) * owing / kDecodingReferenceStepsPerMicrosecond <
+           2ull * kMaxAnswerDecodingMicroseconds)
+        owing += 1000;
+    for (int index = 0; index < owing; ++index) {
         copies += "<multiRef xsi:type=\"xsd:int\" href=\"#v" + std::to_string(index) + "\"/>";
         values += "<multiRef id=\"v" + std::to_string(index) + "\" xsi:type=\"xsd:int\">1</multiRef>";
     }
@@ -604,7 +610,7 @@ TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
         server_.SetCraftedAnswer("getAgencyInfo", Envelope(body + copies + values));
         CQueryThread* query = Run(NewQuery(query::AgencyInfo));
         EXPECT_EQ(query->status, SOAP_EOM);
-        EXPECT_EQ(query->refusal, "reading it would take more than 1.5 s");
+        EXPECT_EQ(query->refusal.rfind("reading it would take more than ", 0), 0u) << query->refusal;
         query->Shutdown();
         const DecodingCost cost = DecodingCostOf(session_->Context());
         EXPECT_TRUE(cost.timeExceeded);
