@@ -119,9 +119,12 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
     const bool hf = radio && (radio->capabilities & RADIO_CAP_HF);
     const BYTE type = radio ? radio->type : 0;
     const std::string stem = FileStem();
+    // A radio that can only browse takes one group and nothing else, whatever view the View
+    // menu put it in: any other first list would be one its window refuses.
+    const BYTE view = browseOnly ? BYTE(kBrowsingView) : ViewType;
     Roster roster;
 
-    if (ViewType == kEasySearchView) {
+    if (view == kEasySearchView) {
         const EzSearchRow* rows = hf ? kHfRows : kVhfUhfRows;
         for (int p = 0; p < kRosterEntries; ++p) {
             Slot* slot = NewEntry(roster, p);
@@ -155,7 +158,7 @@ int Rig::CreateEzSearchList(std::string* description, std::string* failure) {
         } else if (hf) {
             samples = kHfSamples;
             count = std::size(kHfSamples);
-        } else if (ViewType == kBrowsingView) {
+        } else if (view == kBrowsingView) {
             samples = kBrowsingSamples;
             count = std::size(kBrowsingSamples);
         }

@@ -201,7 +201,8 @@ protected:
         ProcessPendingEvents();
         CFrameWnd* frame = main->MDIGetActive();
         ASSERT_GT(ProgramWindows{main}.ChildCount(), before)
-            << name << " did not open; last box: " << answers->lastBox << "; last refusal: " << LastRefusal();
+            << name << " did not open; last box: " << answers->lastBox
+            << "; last dialog answered: " << answers->lastDialog << "; last refusal: " << LastRefusal();
         ASSERT_NE(frame, nullptr);
         const std::vector<std::string> found = EnabledWithoutHandler(*EnablingRadios::program.app, main);
         EXPECT_TRUE(found.empty()) << name
@@ -226,22 +227,27 @@ TEST_F(CommandEnabling, TheMainWindowWithNothingOpen) {
 }
 
 TEST_F(CommandEnabling, EveryRadioWindowInEveryView) {
-    // The BC785D-5's window is left out: opened from the menu in this program it does not open
-    // (its first opening offers a set-up the test does not answer yet).
-    for (const char* name : {"SIMVHF-1", "SIMHF-2", "PCR1000-3", "BCD996T-4", "OPTOCOM-6"}) {
+    int expected = 0;
+    for (const char* name : {"SIMVHF-1", "SIMHF-2", "PCR1000-3", "BCD996T-4", "BC785D-5", "OPTOCOM-6"}) {
         Rig* rig = FindRigByName(name);
         ASSERT_NE(rig, nullptr) << name;
         const BYTE kept = rig->ViewType;
-        // Scanning, browsing and EZ Search: each builds its own panes.
-        for (BYTE view : {BYTE(0), BYTE(1), BYTE(2)}) {
+        // Scanning, browsing and EZ Search: each builds its own panes. A radio that can only
+        // browse (the trunk tracker) refuses the Scan view; it opens first in the EZ Search view
+        // the View menu offers it, before it has a list, which must still be one it takes.
+        std::vector<BYTE> views = {0, 1, 2};
+        if (rig->browseOnly) views = {2, 1};
+        for (BYTE view : views) {
             rig->ViewType = view;
             const std::string rigName = name;
             Check("radio window on " + rigName + " in view " + std::to_string(view),
                   [rigName](const ProgramWindows& w) { w.OpenRadioWindow(rigName); });
+            ++expected;
         }
         rig->ViewType = kept;
     }
-    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(checked, expected);
+    EXPECT_EQ(expected, 17);
 }
 
 TEST_F(CommandEnabling, EveryToolWindowEditorAndPlayer) {

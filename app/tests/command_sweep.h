@@ -109,7 +109,11 @@ public:
                 return;
             }
             ++dialogs;
-            if (modal != lastModal_) patience_ = 0;
+            if (modal != lastModal_) {
+                patience_ = 0;
+                lastDialog = std::string(modal->metaObject()->className()) + " \"" +
+                             modal->windowTitle().toStdString() + "\"";
+            }
             lastModal_ = modal;
             if (++patience_ < 20) {
                 QApplication::postEvent(modal,
@@ -168,6 +172,7 @@ public:
     int boxes = 0;
     int dialogs = 0;
     std::string lastBox;
+    std::string lastDialog; // the last window that held the program modal, by class and title
 
 private:
     // The resource id of the window's kind, which names its menu.

@@ -419,6 +419,26 @@ TEST_F(RigScanListsTest, ADmaScannerGetsNoSampleGroup) {
     }
 }
 
+// A radio that can only browse (a trunk tracker) takes one group and nothing else: whatever
+// view it was put in (the View menu offers it EZ Search), its first list is the browsing one,
+// which its window takes, and not a list of ranges that would send the operator to the wizard.
+TEST_F(RigScanListsTest, ARadioThatOnlyBrowsesGetsTheListItsWindowTakes) {
+    for (const BYTE view : {BYTE(0), BYTE(1), BYTE(2)}) {
+        SCOPED_TRACE(int(view));
+        std::filesystem::remove_all(Doc(""));
+        Rig* rig = MakeRig("BC785D", 1, false, 70);
+        ASSERT_TRUE(rig->browseOnly);
+        rig->ViewType = view;
+        std::string description;
+        ASSERT_EQ(rig->CreateEzSearchList(&description), 0);
+        EXPECT_EQ(description, "\tGroup:\t\tBC785D_VHFSample.qwg\n\tScan list:\tBC785D.qws\n");
+        std::string path, fault;
+        EXPECT_EQ(rig->OpenScanList(int(IDR_RADIO_CONTROL), path), 0);
+        EXPECT_EQ(rig->CheckScanList(int(IDR_RADIO_CONTROL), path, &fault), 0) << fault;
+        rigs_.clear();
+    }
+}
+
 TEST_F(RigScanListsTest, MissingSamplesLeaveTheirEntriesEmpty) {
     app_.folder = home_.Root(); // no samples here
     Rig* rig = MakeRig("R8500", 0, false);
