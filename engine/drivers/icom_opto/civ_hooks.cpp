@@ -56,6 +56,11 @@ bool take_squelch_answer(device* dev) {
 
 } // namespace
 
+bool civ_dwell_over(const device* dev, const scan_engine* engine, int scan_mode) {
+    return scan_mode == SCAN_MODE_DWELL && engine != nullptr && engine->countdown == 0 &&
+           dev->squelch_sample_counter == 0 && civ_more_readings(dev) == 0;
+}
+
 void civ_pump(device* dev) {
     if (civ_bus_block* block = civ_bus_of(dev)) civ_bus_pump(block, dev);
 }
@@ -166,7 +171,7 @@ WORD civ_poll(device* dev, scan_engine* engine, int scan_mode, const civ_hook_ru
             count_open_sample(dev);
         }
     }
-    if (!bus_idle(dev)) return area.hit_level;
+    if (!bus_idle(dev) || civ_dwell_over(dev, engine, scan_mode)) return area.hit_level;
     if (scan_mode < SCAN_MODE_HIT) {
         civ_ask_squelch(dev, engine, rules.squelch_by_poll_flag);
     } else if (scan_mode == SCAN_MODE_LEVEL_WINDOW) {

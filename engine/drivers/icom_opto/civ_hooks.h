@@ -30,6 +30,10 @@ WORD civ_average_poll(device* dev, scan_engine* engine, const civ_hook_rules& ru
 WORD civ_line_sample(device* dev, scan_engine* engine);
 // What a dwell or confirm hook answers the engine: 1 while more readings are needed, else 0.
 WORD civ_more_readings(const device* dev);
+// The engine leaves the channel as this dwell sample returns: the dwell has run out, the channel
+// never opened and no more readings are needed. A question asked then would be answered after
+// the next channel's tune was queued, and only hold that tune up.
+bool civ_dwell_over(const device* dev, const scan_engine* engine, int scan_mode);
 // The bus pump of the device's bus (nothing when it has none).
 void civ_pump(device* dev);
 // Asks the squelch (15 01) or the signal (15 02).

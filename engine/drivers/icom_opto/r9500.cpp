@@ -1006,7 +1006,7 @@ WORD r9500_driver_proc(int op, device* dev, void* engine_pointer, void* pointer)
     case DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_CONFIRM:
         r9500_measure(dev, engine, op - DRV_SCAN_MODE_BASE);
-        return dev->sample_counter < dev->ObsReqd ? 1 : 0;
+        return civ_more_readings(dev);
     case DRV_SCAN_MODE_BASE + SCAN_MODE_HIT:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_HANG:
     case DRV_SCAN_MODE_BASE + SCAN_MODE_FOLLOW:

@@ -118,7 +118,7 @@ WORD r9500_measure(device* dev, scan_engine* engine, int scan_mode) {
         if (engine != nullptr) aor_add_reading(engine, dev->signal);
         dev->squelch_sample_counter = aor_counted_up(dev->squelch_sample_counter);
     }
-    if (civ_bus_state(dev) != 0) return area.result;
+    if (civ_bus_state(dev) != 0 || civ_dwell_over(dev, engine, scan_mode)) return area.result;
     if (scan_mode <= SCAN_MODE_CONFIRM) {
         civ_clear_reply_bits(dev, CIV_REPLY_SQUELCH);
         r9500_send_cmd_sub(dev, engine, 0x15, 0x01, 0x15);

@@ -39,6 +39,17 @@ protected:
         Sent();
     }
 
+    // A channel whose settings all match the radio's, so its tune is the one transmit area.
+    scan_vfo_record MatchingChannel(WORD lockup) {
+        dev_.current_vfo.volume = 100;
+        dev_.current_vfo.squelch_level = 64;
+        scan_vfo_record channel = Vfo(145000000, MOD_FM);
+        channel.lockup = lockup;
+        channel.volume = 100;
+        channel.squelch_level = 64;
+        return channel;
+    }
+
     void Answer(std::initializer_list<int> body) {
         Reply(FromRadio(dev_.Address, body));
         Drain();
@@ -167,14 +178,9 @@ TEST_F(R8500Device, ShortAndForeignFramesAreIgnored) {
 
 TEST_F(R8500Device, TheChannelTunePausesForTheLockupLessTheByteTime) {
     OpenQuietly();
-    dev_.current_vfo.volume = 100;
-    dev_.current_vfo.squelch_level = 64;
     scan_engine engine{};
     engine.kind = ENGINE_KIND_NORMAL;
-    scan_vfo_record channel = Vfo(145000000, MOD_FM);
-    channel.lockup = 50;
-    channel.volume = 100;
-    channel.squelch_level = 64;
+    scan_vfo_record channel = MatchingChannel(50);
     EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &channel, &engine), 0);
     const std::vector<WORD> items = SentItems();
     std::string hex;
@@ -188,6 +194,42 @@ TEST_F(R8500Device, TheChannelTunePausesForTheLockupLessTheByteTime) {
                    "01FD(42)FEFE4AE01501FD");
     EXPECT_EQ(civ(&dev_).step_progress, 2);
     EXPECT_EQ(dev_.awaited_reply, 0x15);
+}
+
+// The dwell asks the squelch again while the engine can still stay for the answer. Once the
+// dwell has run out on a channel that never opened and has its readings, the engine moves on as
+// the sample returns: a question then goes unread and holds up the next tune on the wire.
+TEST_F(R8500Device, TheDwellAsksTheSquelchOnlyWhileTheAnswerCanKeepTheChannel) {
+    OpenQuietly();
+    dev_.ObsReqd = 2;
+    scan_engine engine{};
+    engine.kind = ENGINE_KIND_NORMAL;
+    scan_vfo_record channel = MatchingChannel(10);
+    ASSERT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_NEXT, &channel, &engine), 0);
+    Sent();
+    const std::string ask = "FEFE4AE01501FD";
+    const struct {
+        WORD countdown;
+        WORD open_samples; // squelch_sample_counter: the channel opened before
+        WORD more;         // the sample's answer once it took the reading: more are needed
+        std::string asked; // by the sample after it
+    } samples[] = {
+        {0, 0, 1, ask},  // the first reading of two: the engine stays for the second
+        {12, 0, 0, ask}, // the dwell runs
+        {1, 0, 0, ask},  // one millisecond of it left
+        {0, 0, 0, ""},   // run out: the engine leaves as the sample returns
+        {0, 1, 0, ask},  // it opened before: the engine goes on to confirm, which reads the answer
+    };
+    for (const auto& sample : samples) {
+        Answer({0x15, 0x01, 0x00}); // closed
+        engine.countdown = sample.countdown;
+        dev_.squelch_sample_counter = sample.open_samples;
+        EXPECT_EQ(Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine), sample.more)
+            << "countdown " << sample.countdown;
+        EXPECT_EQ(Sent(), "") << "a closed answer ends the sample";
+        Op(DRV_SCAN_MODE_BASE + SCAN_MODE_DWELL, nullptr, &engine);
+        EXPECT_EQ(Hex(Sent()), sample.asked) << "countdown " << sample.countdown;
+    }
 }
 
 TEST_F(R7000Device, TheChannelTuneIsOneFrequencyFrameWhenTheSettingsMatch) {
