@@ -10,7 +10,6 @@
 #include "mfc/view.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
-#include "win/clock.h"
 
 #include <chrono>
 #include <cstring>
@@ -27,7 +26,7 @@ constexpr int kSettledBelow = 10;
 constexpr BYTE kScanModeScanning = 1;
 // The end of a held hit waits for the engine's next step, which a paused engine takes within a
 // second; a loaded machine is given far longer.
-constexpr DWORD kHitEndWaitMs = 5000;
+constexpr std::chrono::milliseconds kHitEndWait{5000};
 // An engine whose driver steps it (a scanner that scans by itself) logs its own hits.
 constexpr DWORD kEnginePassThrough = 0x4;
 
@@ -63,6 +62,8 @@ BOOL CDeviceFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) {
 }
 
 void CDeviceFrame::StopEngine() {
+    // A hit still heard is logged before the engine is stopped for the dialog or transfer.
+    LogHeldHits();
     for (Rig* rig : {m_pRig, m_pRig2}) {
         if (!rig || !rig->IsEngineOpenFor(this)) continue;
         rig->EngineCommand(ECMD_PAUSE);
@@ -81,6 +82,7 @@ void CDeviceFrame::StopEngine() {
 }
 
 void CDeviceFrame::LogHeldHits() {
+    bool ended = false;
     for (Rig* rig : {m_pRig, m_pRig2}) {
         if (!rig || !rig->IsEngineOpenFor(this)) continue;
         auto status = std::make_unique<scan_engine>();
@@ -89,12 +91,14 @@ void CDeviceFrame::LogHeldHits() {
         // the engine's next step logs it when something was heard.
         rig->EngineCommand(ECMD_PAUSE);
         rig->EngineCommand(ECMD_RESUME);
-        const DWORD began = GetTickCount();
+        ended = true;
+        // Bounded by the machine's own clock: the engine's may stand still.
+        const auto deadline = std::chrono::steady_clock::now() + kHitEndWait;
         while (rig->EngineStatus(status.get()) == 0 && HoldsAHit(*status) &&
-               GetTickCount() - began < kHitEndWaitMs)
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    DrainEngineQueues();
+    if (ended) DrainEngineQueues();
 }
 
 CView* CDeviceFrame::EngineView() {

@@ -109,9 +109,11 @@ public:
 
 // ---- The operator's use of a panel's controls ----
 
-// The kinds of control the operator sets the radio with; knobs are pressed, not set, and only
-// some take the radio over when pressed.
+// The controls the operator sets the radio with, as their form declares them, of the kinds this
+// test knows how to use; knobs are pressed, not set, and only some take the radio over when
+// pressed.
 bool SetsTheRadio(const DialogControlTemplate& item) {
+    if (item.role != ControlRole::ReachesDevice) return false;
     static const std::string kKinds[] = {"TiSwitchSlider", "TiSwitchRocker", "TiSwitchToggle",
                                          "TiModeComboBox", "ComboBox",       "Button"};
     return std::find(std::begin(kKinds), std::end(kKinds), item.className) != std::end(kKinds);
