@@ -7,9 +7,22 @@
 //     bytes (10 bits a byte) and the driver's waits allow (each reply line runs the next step
 //     1 ms after it: 2 ms a write); fraction, steps_per_s / limit.
 //   BM_Kz7398AudioDuringScan: a KZ-7398 at 19,200 baud scanning ten busy channels with a wave
-//     sink attached; its odd status phases fetch 800-byte audio blocks. Counters
-//     audio_bytes_per_s and fraction_of_stream (against the 8000 bytes a second the 8-bit
-//     8 kHz stream needs).
+//     sink attached, each held for its hit limit of 2 s. In a hit the driver polls every 20 ms
+//     and runs its eleven status phases, each sent once the last query is answered and 50 ms
+//     after it was sent; the five odd ones ask "AUD?" for a block of 800 audio bytes ("AUD
+//     0,0800," + 800 bytes + LF: 812 on the wire), the six even ones query the status (SGV?
+//     three times, and the FRQ, ATN and BWC groups: 14 + 14 + 14 + 41 + 34 + 45 bytes back).
+//     The block's header is taken as it comes, so the next query may go while the block
+//     streams; the line from the radio carries one rotation's bytes in (5 x 812 + 162) x 10 /
+//     baud, and idles before each block until the poll after the status answer (on average
+//     half the 20 ms poll period) has sent "AUD?" (5 bytes) to the radio, and through the
+//     wait the second of the two back-to-back queries (phases 10 and 0) holds the next "AUD?"
+//     for (50 ms less the SGV? round trip, plus half a poll period). Between two hits the tune
+//     ("FRQ...;SGV?", 16 bytes out, 14 back) and the hit's first query, 50 ms after the
+//     dwell's SGV?, carry no audio.
+//     Counters audio_bytes_per_s; limit, the audio bytes a second those allow; fraction,
+//     audio_bytes_per_s / limit; fraction_of_stream, against the 8000 bytes a second of the
+//     8-bit 8 kHz stream, which a 19,200-baud line (1920 bytes a second) can never carry.
 #include "engine/scan_api.h"
 
 #include "testing/message_sink.h"
@@ -96,6 +109,32 @@ void BM_Wj860xChannelSteps(benchmark::State& state) {
     DropLeftoverMessages();
 }
 
+// The audio of a KZ-7398 scan (see the file's opening comment).
+constexpr double kAudioBaud = 19200;
+constexpr double kAudioHitMs = 2000;
+constexpr double kAudioBlockBytes = 800;
+constexpr double kAudioAnswerBytes = 11 + kAudioBlockBytes + 1; // "AUD 0,0800,", the block, LF
+constexpr double kStatusAnswerBytes = 3 * 14 + 41 + 34 + 45;    // the even phases' answers
+constexpr double kQueryBytes = 5;                               // "AUD?" or "SGV?" and LF
+constexpr double kSignalAnswerBytes = 14;
+constexpr double kTuneBytes = 16 + 14; // "FRQ...;SGV?" and its answer
+constexpr double kStatusGapMs = 50;
+constexpr double kHitPollMs = 20;
+
+double AudioByteMs(double bytes) {
+    return bytes * 10.0 * 1000.0 / kAudioBaud;
+}
+
+double AudioLimit() {
+    const double rotation_ms = AudioByteMs(5 * kAudioAnswerBytes + kStatusAnswerBytes) +
+                               5 * (kHitPollMs / 2 + AudioByteMs(kQueryBytes)) +
+                               (kStatusGapMs - AudioByteMs(kQueryBytes + kSignalAnswerBytes)) +
+                               kHitPollMs / 2;
+    const double hit_rate = 5 * kAudioBlockBytes * 1000.0 / rotation_ms;
+    const double change_ms = AudioByteMs(kTuneBytes) + kStatusGapMs;
+    return hit_rate * kAudioHitMs / (kAudioHitMs + change_ms);
+}
+
 std::atomic<std::uint64_t> audio_bytes{0};
 
 void CountAudio(void*, const std::uint8_t*, std::uint32_t length, std::uint32_t, std::uint32_t,
@@ -107,13 +146,13 @@ void BM_Kz7398AudioDuringScan(benchmark::State& state) {
     TemporaryVeltrimHome home;
     MessageSink sink;
     WjEmulator radio("KZ7398");
-    radio.SetWireBaud(19200);
-    device record = RecordFor(114, 19200, radio, home, "KZ-7398");
+    radio.SetWireBaud(unsigned(kAudioBaud));
+    device record = RecordFor(114, unsigned(kAudioBaud), radio, home, "KZ-7398");
     ScanProgramBuilder builder;
     for (std::uint32_t i = 0; i < 10; ++i) {
         const std::uint32_t frequency = 460000000 + i * 25000;
         const int channel = builder.AddSingle(frequency);
-        builder.Channel(channel).template_record.hit_limit = 2;
+        builder.Channel(channel).template_record.hit_limit = BYTE(kAudioHitMs / 1000);
         builder.Channel(channel).template_record.id = ScanId(0xFFFFFFFF, 0);
         radio.SetSignal(frequency, 70);
     }
@@ -135,6 +174,8 @@ void BM_Kz7398AudioDuringScan(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double rate = seconds > 0 ? double(audio_bytes.load()) / seconds : 0;
     state.counters["audio_bytes_per_s"] = rate;
+    state.counters["limit"] = AudioLimit();
+    state.counters["fraction"] = rate / AudioLimit();
     state.counters["fraction_of_stream"] = rate / kStreamBytesPerSecond;
     scan_device_wave_interface(handle, nullptr, nullptr);
     scan_destroy_engine(std::uint16_t(engine));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace {
 
 // Noise that no model takes for a token or a line end.
 constexpr char kNoise[] = "!\"$&'()*+,-./:;=?@[\\]^_`{|}~";
+// The most of an answer written to the port at once: 33 ms of wire at 19,200 baud.
+constexpr std::size_t kWirePieceBytes = 64;
 
 } // namespace
 
@@ -279,23 +282,29 @@ void RadioEmulator::Run() {
         std::chrono::steady_clock::time_point sending = std::max(tx_done, heard);
         for (std::size_t part = 0; part < out.size(); ++part) {
             const auto& [bytes, echo] = out[part];
-            if (bytes.empty()) continue;
-            // The bytes take their time on the wire: the radio is still sending them.
-            if (baud != 0 && !echo) {
-                sending += std::chrono::microseconds(bytes.size() * 10 * 1000000 / baud);
-                tx_done = sending;
-                std::this_thread::sleep_until(sending);
-                // A reply this thread writes after its time, the code under test waits for
-                // the longer: a benchmark tells that time apart from its own.
-                const auto late = std::chrono::steady_clock::now() - sending;
-                if (part < answers_end && late.count() > 0)
-                    late_us_ +=
-                        std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(late).count());
+            // A long answer reaches the port as the wire carries it, a piece at a time: the
+            // code under test may act on its first bytes (an audio block's header) long
+            // before its last have come.
+            const std::size_t piece = baud != 0 && !echo ? kWirePieceBytes : bytes.size();
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                const std::string_view some = std::string_view(bytes).substr(at, piece);
+                // The bytes take their time on the wire: the radio is still sending them.
+                if (baud != 0 && !echo) {
+                    sending += std::chrono::microseconds(some.size() * 10 * 1000000 / baud);
+                    tx_done = sending;
+                    std::this_thread::sleep_until(sending);
+                    // A reply this thread ends after its time, the code under test waits for
+                    // the longer: a benchmark tells that time apart from its own.
+                    const auto late = std::chrono::steady_clock::now() - sending;
+                    if (part < answers_end && at + piece >= bytes.size() && late.count() > 0)
+                        late_us_ += std::uint64_t(
+                            std::chrono::duration_cast<std::chrono::microseconds>(late).count());
+                }
+                // The code under test may have the port closed for a while: what cannot be
+                // written soon is lost, as on a cable with nobody listening.
+                WriteBytes(fd, some, 200);
+                if (!echo) bytes_spoken_ += some.size();
             }
-            // The code under test may have the port closed for a while: what cannot be written
-            // soon is lost, as on a cable with nobody listening.
-            WriteBytes(fd, bytes, 200);
-            if (!echo) bytes_spoken_ += bytes.size();
         }
     }
 }

@@ -56,7 +56,8 @@ public:
     void SetFault(Fault fault);
     // Spends the time of a wire of `baud` (10 bits a byte) in both directions: a command is
     // taken only once all its bytes would have come in, and each answer is held back for its
-    // own time on the wire. 0 (the default) takes and answers at once. Either way the port's
+    // own time on the wire, a long one reaching the port a piece at a time as the wire would
+    // carry it. 0 (the default) takes and answers at once. Either way the port's
     // transmitter drains at the line's speed (PseudoTerminalPair::DrainAtLineSpeed).
     void SetWireBaud(unsigned baud);
     // Closes the master end, from the emulator's thread, and stops answering. Waits until done.
