@@ -286,9 +286,19 @@ void CRadioView::ShowRadioGone(const char* caption) {
     m_scanning = 0;
     m_paused = 0;
     const BYTE vfoMode = m_vfoMode;
+    // The frequency stays as it was shown: what the radio last reported, or the VFO the window
+    // tunes it to (before the radio told its tuning, or through a hold-off). A scanner between
+    // calls reports none, and its window shows none, not a VFO the window never sent it.
+    const bool showsVfo =
+        (m_resumePending && !m_manualStep) || (m_device.current_vfo.frequency == 0 && vfoMode);
+    const DWORD lastKnown = showsVfo ? m_vfo[m_activeVfo].frequency : m_device.current_vfo.frequency;
     m_vfoMode = 0xFF;
     UpdateStatusDisplay(engineStatus.get(), deviceStatus.get(), nullptr, nullptr);
     m_vfoMode = vfoMode;
+    if (!m_displaySuppressed) {
+        ShowFrequency(lastKnown);
+        SetKnobFromFrequency(lastKnown);
+    }
     for (std::size_t lamp = 0; lamp < 5; ++lamp) // all but the front-panel lamp
         if (m_statusLamps[lamp].m_hWnd) m_statusLamps[lamp].SetActive(FALSE);
     if (m_statusLamps[4].m_hWnd) m_statusLamps[4].SetLedCaption("");
@@ -296,7 +306,7 @@ void CRadioView::ShowRadioGone(const char* caption) {
     SetCaptionText(caption, nullptr, 0);
     m_statusText = caption;
     if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr)
-        mini->ShowRadioGone(rig, caption, m_vfo[m_activeVfo].frequency);
+        mini->ShowRadioGone(rig, caption, lastKnown);
 }
 
 // ---- Knobs and buttons from a tuning record ----

@@ -25,6 +25,8 @@
 #include "mfc/file_dialog.h"
 #include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
+#include "radio/re_dial_wait.h"
+#include "radio/tests/e2e/serial_adapter.h"
 #include "radio/vfo_view.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -47,6 +49,10 @@ namespace {
 
 constexpr const char* kRigName = "BCD996T-1";
 constexpr int kType = 104;
+// A second scanner behind a serial adapter, whose cable is pulled: a model of the same panel
+// (the profile window's transfer finds one radio of the first's model).
+constexpr const char* kAdapterRigName = "BCT15-2";
+constexpr int kAdapterType = 106;
 
 class DmaScannerProgram : public ::testing::Environment {
 public:
@@ -57,14 +63,20 @@ public:
         InstallTransferWindows();
         InstallProfileEditorWindows();
         InstallWebDatabaseWindows();
-        started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}}); // 115200
+        adapter = std::make_unique<SerialAdapter<UnidenGssEmulator>>(
+            "Scanner_BCT15", [] { return std::make_unique<UnidenGssEmulator>(kAdapterType); });
+        adapter->PlugIn();
+        started = program.Start({{kRigName, kType, "COM7", scanner->PortPath(), "65535"}, // 115200
+                                 {kAdapterRigName, kAdapterType, "COM8", adapter->Name(), "65535"}});
     }
     void TearDown() override {
         program.Stop();
         scanner.reset();
+        adapter.reset();
     }
     static inline SampleProgram program;
     static inline std::unique_ptr<UnidenGssEmulator> scanner;
+    static inline std::unique_ptr<SerialAdapter<UnidenGssEmulator>> adapter;
     static inline bool started = false;
 };
 
@@ -92,11 +104,12 @@ protected:
     UnidenGssEmulator& scanner() { return *DmaScannerProgram::scanner; }
 
     // A profile of one conventional and one trunked system, and the roster naming it.
-    std::string WriteScanList() {
+    std::string WriteScanList(const char* rigName = kRigName) {
         CScanApp* scanApp = CScanApp::GetScanApp();
-        const std::string profilePath = scanApp->MakeDocPath("Panel.qxr");
+        const std::string profilePath =
+            scanApp->MakeDocPath(rigName == kRigName ? "Panel.qxr" : std::string(rigName) + ".qxr");
         Root profile;
-        profile.m_radioType = kType;
+        profile.m_radioType = rigName == kRigName ? kType : kAdapterType;
         auto* fire = new System;
         fire->m_name = "County Fire";
         auto* site = new Site;
@@ -119,7 +132,7 @@ protected:
         pool->AddObject(talk);
         metro->AddObject(pool);
         profile.AddObject(metro);
-        return WriteProfileScanList(profile, profilePath, kRigName);
+        return WriteProfileScanList(profile, profilePath, rigName);
     }
     void Open() { Open(WriteScanList()); }
     void Open(const std::string& path) {
@@ -365,6 +378,55 @@ TEST_F(DmaWindowE2eTest, TheProfileWindowProgramsTheScannerWhileItsRadioWindowMo
     EXPECT_TRUE(RunUntil([&] { return logged() > before; }, 20000)) << "no call logged after the transfer";
     profile->DestroyWindow();
     ProcessPendingEvents();
+}
+
+// A pulled cable: the panel's frequency stays what the scanner last reported, through the
+// redial wait and once the scanner is not answering after it; a scanner pulled between calls
+// reported none, and the panel shows none (not the window's own VFO, which it never sent).
+TEST_F(DmaWindowE2eTest, AfterALossThePanelShowsOnlyAFrequencyTheScannerReported) {
+    struct Case {
+        const char* name;
+        std::uint8_t level; // the signal on the scanned channel
+        double shown;       // MHz, after the loss
+    };
+    const Case cases[] = {{"between calls", 0, 0.0}, {"on a call", 150, 154.1}};
+    SerialAdapter<UnidenGssEmulator>& adapter = *DmaScannerProgram::adapter;
+    rig = FindRigByName(kAdapterRigName);
+    ASSERT_NE(rig, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!adapter.Plugged()) adapter.PlugIn();
+        adapter.Plugged()->SetScanChannels({154100000, 154200000});
+        adapter.Plugged()->SetCallMs(600000);
+        adapter.Plugged()->SetSignal(154100000, c.level);
+        frame->DestroyWindow(); // the window before: the first scanner's, or the last case's
+        ProcessPendingEvents();
+        ASSERT_NO_FATAL_FAILURE(Open(WriteScanList(kAdapterRigName)));
+        EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, "CBCD996TView");
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                // Scanning between calls; stopped on the call.
+                return rig->IsEngineOpenFor(frame) && (view->m_scanning || c.level) &&
+                       view->m_device.current_vfo.frequency == (c.level ? 154100000u : 0u);
+            },
+            20000))
+            << "the scanner scans: " << view->m_device.current_vfo.frequency;
+        ASSERT_NE(view->m_vfo[view->m_activeVfo].frequency, 154100000u) << "the VFO differs from the call";
+
+        double duringTheWait = -1;
+        WhenShown<CReDialWait>([&](CReDialWait& wait) {
+            duringTheWait = view->m_mainDisplay.GetValue();
+            for (int i = 0; i < kReDialTicks; ++i)
+                wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+        });
+        DialogRecorder boxes;
+        adapter.Pull();
+        ASSERT_TRUE(RunUntil([&] { return duringTheWait >= 0 && frame->m_notAnswering; }, 20000))
+            << "no redial wait, or the scanner answered after it";
+        EXPECT_NEAR(duringTheWait, c.shown, 1e-9) << "under \"Link lost\"";
+        EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
+        EXPECT_NEAR(view->m_mainDisplay.GetValue(), c.shown, 1e-9) << "under \"Not answering\"";
+    }
 }
 
 } // namespace
