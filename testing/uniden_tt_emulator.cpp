@@ -410,7 +410,12 @@ std::string UnidenTtEmulator::Answer(const std::string& command) {
     if (command == "RM") return std::string("RM FM") + end;
     if (command == "DL") return std::string("DLF") + end;
     if (command == "PR") return std::string("PRF") + end;
-    if (command == "SB") return std::string("SB ABCDE") + end;
+    // The banks the scan takes: the scanner keeps a choice and reports it as it was given.
+    if (command == "SB") return "SB " + scan_banks_ + end;
+    if (StartsWith(command, "SB ")) {
+        scan_banks_ = command.substr(3);
+        return "SB " + scan_banks_ + end;
+    }
     if (command == "IS") return "IS " + id_lists_ + end;
     if (StartsWith(command, "IS ")) {
         id_lists_ = command.substr(3);

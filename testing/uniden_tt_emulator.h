@@ -169,6 +169,7 @@ private:
     std::uint64_t on_air_since_ms_ = 0;
     bool id_ended_ = false;
     std::string id_lists_ = "A";
+    std::string scan_banks_ = "ABCDE";
     std::map<int, Bank> banks_;
     std::map<int, SearchRange> ranges_;
     SearchRange limits_;

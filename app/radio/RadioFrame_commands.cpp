@@ -504,11 +504,12 @@ void CRadioFrame::OnTransferMemory() {
     // its last channel, and the engine takes up its own mode again afterwards.
     auto held = std::make_unique<scan_engine>();
     const bool holding = m_pRig->IsEngineOpenFor(this) && m_pRig->EngineStatus(held.get()) == 0;
+    // Busy from here, so that the panel's refresh below reads the radio as the transfer's.
+    m_busy = 255;
     if (holding) {
         m_pRig->EngineCommand(ECMD_SET_MODE, SCAN_MODE_FOLLOW);
         if (m_pRadioView) m_pRadioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
     }
-    m_busy = 255;
     m_linkLostInTransfer = false;
     BeginWaitCursor();
     CRosterDoc* document = RadioDocument();

@@ -37,6 +37,18 @@ bool Running(const CRadioView& view) {
     return view.m_scanning != 0;
 }
 
+// Held by a memory transfer, which holds the scanner from before its first line to its end:
+// what the scanner last reported of its scan is not what it does.
+bool HeldByTransfer(const CRadioView& view) {
+    return view.frame && view.frame->m_busy;
+}
+
+// A held engine scans nothing, whatever mode it keeps to take up again: the window's pause, and
+// a memory transfer.
+bool Scans(const CRadioView& view, const scan_engine& engine) {
+    return Running(view) && engine.hold == 0 && !HeldByTransfer(view);
+}
+
 // A name as the display lines show it: 16 characters, upper case, not trimmed.
 std::string LineName(const std::string& name) {
     char text[17];
@@ -167,9 +179,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     const device& status = *deviceStatus;
     const scan_engine& engine = *engineStatus;
     const Radio* radio = rig->radio;
-    // A held engine scans nothing, whatever mode it keeps to take up again: the window's pause,
-    // and a memory transfer, which holds the scanner from before its first line to its end.
-    const bool running = Running(*this) && engine.hold == 0 && !(frame && frame->m_busy);
+    const bool running = Scans(*this, engine);
     const uint32_t flags = tt_device::ScannerFlags(status);
     const BYTE mode = tt_device::Bytes(status)[tt_device::kScannerMode];
 
@@ -272,6 +282,12 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
             m_channelTag.SetCaption(running ? "" : state.tag);
     }
     SetLed(m_holdLed, state.hold);
+    // The lamps of the scan tell of the transfer's hold too, whatever the scanner last reported
+    // (the transfer has its line, and the poll that sets them reads nothing new meanwhile).
+    if (HeldByTransfer(*this)) {
+        SetLed(m_flag30OffLed, false);
+        SetLed(m_pausedLed, true);
+    }
 
     MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
 
@@ -387,9 +403,10 @@ void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text)
     if (rig->EngineStatus(&engine) != 0) return;
     const device& status = m_device;
     const uint32_t flags = tt_device::ScannerFlags(status);
-    const bool running = Running(*this) && engine.hold == 0;
+    const bool running = Scans(*this, engine);
     SetLed(m_scanModeLed, (flags >> 29) & 1);
-    SetLed(m_flag30OffLed, !((flags >> 30) & 1));
+    // SRCH tells of a scan under way; a scanner a transfer holds searches nothing.
+    SetLed(m_flag30OffLed, !HeldByTransfer(*this) && !((flags >> 30) & 1));
     SetLed(m_pausedLed, !running);
     SetLed(m_flag25Led, (flags >> 25) & 1);
     if (m_button28468.m_hWnd) m_button28468.SetCheck((flags >> 23) & 1 ? BST_CHECKED : BST_UNCHECKED);

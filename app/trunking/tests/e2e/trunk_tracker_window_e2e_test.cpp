@@ -21,6 +21,8 @@
 #include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
 #include "radio/mini_status.h"
+#include "radio/re_dial_wait.h"
+#include "radio/tests/e2e/serial_adapter.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
@@ -61,6 +63,16 @@ const Model kModels[] = {{"BC785D-1", 70, "BC785D", 5, "CTrunkTrackerView", "KEY
                          {"BC780-1", 45, "BC780XLT", 2, "CBC780View", "KEY00"},
                          {"PRO2052-1", 43, "PRO-2052", 3, "CBC2052View", "KEY00"},
                          {"BCT8-1", 99, "BCT8", 10, "CBCT8View", "KEY01"}};
+// A BC785D behind a serial adapter, whose cable is pulled.
+const Model kAdapterModel{"BC785D-9", 70, "BC785D", 5, "CTrunkTrackerView", "KEY01"};
+
+std::unique_ptr<UnidenTtEmulator> MakeScanner(const Model& model) {
+    auto scanner = std::make_unique<UnidenTtEmulator>(model.text, model.kind);
+    UnidenTtEmulator::Memory memory;
+    memory.frequency = 851012500;
+    scanner->SetMemory(5, memory);
+    return scanner;
+}
 
 // The program on a configuration of the trunk trackers, each on its emulator's pseudo-terminal.
 class TrunkTrackerProgram : public ::testing::Environment {
@@ -71,14 +83,16 @@ public:
         std::vector<AddedRadio> radios;
         int port = 7;
         for (const Model& model : kModels) {
-            auto scanner = std::make_unique<UnidenTtEmulator>(model.text, model.kind);
-            UnidenTtEmulator::Memory memory;
-            memory.frequency = 851012500;
-            scanner->SetMemory(5, memory);
+            auto scanner = MakeScanner(model);
             radios.push_back(
                 {model.rig, model.type, "COM" + std::to_string(port++), scanner->PortPath(), "9600"});
             scanners[model.rig] = std::move(scanner);
         }
+        adapter = std::make_unique<SerialAdapter<UnidenTtEmulator>>(
+            "Scanner_BC785D", [] { return MakeScanner(kAdapterModel); });
+        adapter->PlugIn();
+        radios.push_back(
+            {kAdapterModel.rig, kAdapterModel.type, "COM" + std::to_string(port++), adapter->Name(), "9600"});
         started = sample.Start(radios);
         app = sample.app.get();
     }
@@ -86,9 +100,11 @@ public:
         sample.Stop();
         app = nullptr;
         scanners.clear();
+        adapter.reset();
     }
     static inline SampleProgram sample;
     static inline std::map<std::string, std::unique_ptr<UnidenTtEmulator>> scanners;
+    static inline std::unique_ptr<SerialAdapter<UnidenTtEmulator>> adapter;
     static inline CVeltrimApp* app = nullptr;
     static inline bool started = false;
 };
@@ -172,7 +188,17 @@ protected:
         });
     }
 
-    UnidenTtEmulator& scanner() { return *TrunkTrackerProgram::scanners.at(model.rig); }
+    UnidenTtEmulator& scanner() {
+        if (model.rig == kAdapterModel.rig) return *TrunkTrackerProgram::adapter->Plugged();
+        return *TrunkTrackerProgram::scanners.at(model.rig);
+    }
+
+    // Whether one of the panel's lamps is lit.
+    bool Lit(UINT id) {
+        CWnd* view = frame ? frame->GetRadioView() : nullptr;
+        auto* lamp = view ? dynamic_cast<CInstrumentCtrl*>(view->GetDlgItem(int(id))) : nullptr;
+        return lamp && lamp->GetBoolProperty(led_rectangle::kActive);
+    }
 
     // The caption of one of the panel's labels.
     std::string Caption(UINT id) {
@@ -376,6 +402,8 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
     ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
     ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Lit(IDC_TT_FLAG30_OFF_LED) && !Lit(IDC_TT_PAUSED_LED); }, 10000))
+        << "SRCH lit and PAUSE out while the scanner scans";
     auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
     ASSERT_NE(main, nullptr);
     frame->MDIActivate();
@@ -386,6 +414,7 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     // What the operator sees while the transfer runs, looked at every few milliseconds.
     struct Seen {
         std::set<std::string> lines;
+        bool searchLit = false, pauseOut = false;
         bool otherActive = false;
         int looks = 0, progressLooks = 0;
     };
@@ -400,6 +429,8 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
         // progress window come and go on a desktop): the window of the transfer takes it back.
         ++seen->looks;
         seen->lines.insert(Caption(IDC_TT_STATUS_LINE));
+        seen->searchLit |= Lit(IDC_TT_FLAG30_OFF_LED);
+        seen->pauseOut |= !Lit(IDC_TT_PAUSED_LED);
         bool progressShown = false;
         for (QWidget* widget : QApplication::topLevelWidgets())
             progressShown |= widget->isVisible() && dynamic_cast<CTransfer*>(CWnd::FromWidget(widget));
@@ -419,10 +450,62 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     look->stop();
     EXPECT_GT(seen->progressLooks, 10);
     EXPECT_EQ(seen->lines.count("Scanning..."), 0u) << "the panel read the held scanner as scanning";
+    EXPECT_FALSE(seen->searchLit) << "SRCH lit over a held scanner";
+    EXPECT_FALSE(seen->pauseOut) << "PAUSE out over a held scanner";
     EXPECT_FALSE(seen->otherActive) << "another window came to the front during the upload";
     EXPECT_EQ(main->MDIGetActive(), frame);
     otherFrame->DestroyWindow();
     ProcessPendingEvents();
+}
+
+// The BC785D whose cable is pulled.
+class TrunkTrackerCableTest : public TrunkTrackerWindow {
+protected:
+    TrunkTrackerCableTest() : TrunkTrackerWindow(kAdapterModel) {}
+};
+
+// The cable pulled and back within the redial wait: once the window follows the scanner again, a
+// bank press reaches it, and the bank lamps and buttons show the scanner's answer.
+TEST_F(TrunkTrackerCableTest, AfterAReconnectABankPressIsAnsweredByTheLampsAndButtons) {
+    SerialAdapter<UnidenTtEmulator>& adapter = *TrunkTrackerProgram::adapter;
+    ASSERT_TRUE(Open());
+    auto* view = dynamic_cast<CTrunkTrackerView*>(frame->GetRadioView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpenFor(frame) != FALSE; }));
+    ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
+    constexpr int kBank = 1; // bank 2
+    const auto lamp = [&] { return view->m_bankLeds1.GetIndicatorActive(0, kBank) != FALSE; };
+    const auto button = [&] { return view->m_bankButtons[std::size_t(kBank)].GetCheck() == BST_CHECKED; };
+
+    bool waited = false;
+    WhenShown<CReDialWait>([&](CReDialWait& wait) {
+        waited = true;
+        adapter.PlugIn();
+        for (int i = 0; i < kReDialTicks; ++i)
+            wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+    });
+    adapter.Pull();
+    ASSERT_TRUE(PumpUntil([&] { return waited; }, 15000)) << "no redial wait";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return rig->IsEngineOpenFor(frame) && Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 15000))
+        << "the window does not follow the scanner again: " << Caption(IDC_TT_STATUS_LINE);
+    ASSERT_TRUE(PumpUntil([&] { return lamp() == button(); }, 10000)) << "bank 2's lamp and button disagree";
+
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        const bool before = lamp();
+        const std::size_t from = scanner().Commands().size();
+        view->SendMessage(WM_COMMAND, IDC_TT_BANK1 + kBank, 0);
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<std::string> heard = scanner().Commands();
+            for (std::size_t i = from; i < heard.size(); ++i)
+                if (heard[i].rfind("SB", 0) == 0) return true;
+            return false;
+        })) << "the press never reached the scanner";
+        EXPECT_TRUE(PumpUntil([&] { return lamp() != before && button() != before; }, 10000))
+            << "the press shows nothing: lamp " << lamp() << ", button " << button();
+    }
 }
 
 // Each model's window: its own panel, and the scan key reaching the scanner.
