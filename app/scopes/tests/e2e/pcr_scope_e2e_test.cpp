@@ -211,11 +211,16 @@ TEST_F(PCRScopeTest, PowerSendsTheScopeRecordAndTheTimerDrawsTheLevels) {
         << ::testing::PrintToString(radio().Commands());
 
     // The emulator's scope byte i carries level i: bars 0..32 show buffer bytes 112..144, the
-    // strong half from 128 on as high as it is.
-    ASSERT_TRUE(PumpUntil([&] { return scope->drawn == 255 && scope->m_display.GetBar(0) == 112; }))
-        << "no levels drawn; bar 0 is " << scope->m_display.GetBar(0);
-    for (int bar = 0; bar <= 32; ++bar)
-        EXPECT_EQ(scope->m_display.GetBar(bar), 112 + bar) << "bar " << bar;
+    // strong half from 128 on as high as it is. The receiver sends its buffer sixteen bytes a
+    // line and the timer draws what has come, so the bars fill in as the lines arrive.
+    const auto allBarsDrawn = [&] {
+        if (scope->drawn != 255) return false;
+        for (int bar = 0; bar <= 32; ++bar)
+            if (scope->m_display.GetBar(bar) != 112 + bar) return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(allBarsDrawn))
+        << "bars 0 and 32 are " << scope->m_display.GetBar(0) << " and " << scope->m_display.GetBar(32);
     EXPECT_NEAR(scope->m_centre.GetValue(), Frequency() / 1e6, 1e-6);
 
     // The pointer on the last bar reads its frequency and the byte 0x90 as 144; another bar
