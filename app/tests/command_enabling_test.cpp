@@ -5,6 +5,7 @@
 // route is read here from the message and event-sink maps, apart from the framework's own
 // enabling, so that both cannot be wrong together.
 #include "command_sweep.h"
+#include "emulated_sample_radios.h"
 
 #include "mfc/control_bar.h"
 #include "mfc/document.h"
@@ -13,9 +14,6 @@
 #include "mfc/refusal.h"
 #include "mfc/view.h"
 #include "radio/RadioFrame.h"
-#include "testing/pcr_emulator.h"
-#include "testing/uniden_gss_emulator.h"
-#include "testing/uniden_tt_emulator.h"
 #include "toolkit/tool_bar.h"
 
 #include <QAction>
@@ -34,37 +32,9 @@ namespace {
 
 class EnablingRadios : public ::testing::Environment {
 public:
-    void TearDown() override {
-        if (program.started) {
-            EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
-        }
-        program.Stop();
-        pcr.reset();
-        dma.reset();
-        tracker.reset();
-    }
-    static bool Start() {
-        if (program.started) return true;
-        pcr = std::make_unique<PcrEmulator>(9600);
-        dma = std::make_unique<UnidenGssEmulator>(104);
-        dma->SetScanChannels({154000000, 154100000});
-        tracker = std::make_unique<UnidenTtEmulator>("BC785D", 5);
-        // A scanner with nothing in its memory gives an empty scan list, and no window.
-        UnidenTtEmulator::Memory memory;
-        memory.frequency = 851012500;
-        memory.name = "DISPATCH";
-        tracker->SetMemory(5, memory);
-        // OPTOCOM-6 keeps its port unmapped: its window is one of a radio that does not answer.
-        std::vector<AddedRadio> radios = SampleEmulatedRadios();
-        radios[0].devicePath = pcr->PortPath();
-        radios[1].devicePath = dma->PortPath();
-        radios[2].devicePath = tracker->PortPath();
-        return program.Start(radios);
-    }
-    static inline WholeProgram program;
-    static inline std::unique_ptr<PcrEmulator> pcr;
-    static inline std::unique_ptr<UnidenGssEmulator> dma;
-    static inline std::unique_ptr<UnidenTtEmulator> tracker;
+    void TearDown() override { radios.Stop(); }
+    static bool Start() { return radios.Start(); }
+    static inline EmulatedSampleRadios radios;
 };
 
 ::testing::Environment* const enabling_radios = ::testing::AddGlobalTestEnvironment(new EnablingRadios);
@@ -186,7 +156,7 @@ class CommandEnabling : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(EnablingRadios::Start());
-        main = EnablingRadios::program.Main();
+        main = EnablingRadios::radios.program.Main();
         ASSERT_NE(main, nullptr);
         // Boxes and dialogs a window shows as it opens are answered as the sweep answers them.
         answers = std::make_unique<CommandSweep>(main);
@@ -204,7 +174,8 @@ protected:
             << name << " did not open; last box: " << answers->lastBox
             << "; last dialog answered: " << answers->lastDialog << "; last refusal: " << LastRefusal();
         ASSERT_NE(frame, nullptr);
-        const std::vector<std::string> found = EnabledWithoutHandler(*EnablingRadios::program.app, main);
+        const std::vector<std::string> found =
+            EnabledWithoutHandler(*EnablingRadios::radios.program.app, main);
         EXPECT_TRUE(found.empty()) << name
                                    << " shows commands enabled that no handler takes:" << Lines(found);
         ++checked;
@@ -221,7 +192,7 @@ protected:
 };
 
 TEST_F(CommandEnabling, TheMainWindowWithNothingOpen) {
-    const std::vector<std::string> found = EnabledWithoutHandler(*EnablingRadios::program.app, main);
+    const std::vector<std::string> found = EnabledWithoutHandler(*EnablingRadios::radios.program.app, main);
     EXPECT_TRUE(found.empty()) << "the main window shows commands enabled that no handler takes:"
                                << Lines(found);
 }

@@ -2,45 +2,17 @@
 // receiver, DMA scanner and trunk tracker (each on its pseudo-terminal, as scripts/run starts
 // them); File > Exit ends it.
 #include "command_sweep.h"
-
-#include "testing/pcr_emulator.h"
-#include "testing/uniden_gss_emulator.h"
-#include "testing/uniden_tt_emulator.h"
+#include "emulated_sample_radios.h"
 
 namespace {
 
 class SweptRadios : public ::testing::Environment {
 public:
-    void TearDown() override {
-        if (program.started) {
-            EXPECT_TRUE(program.Exit()) << "File > Exit did not end the program";
-        }
-        program.Stop();
-        pcr.reset();
-        dma.reset();
-        tracker.reset();
-    }
+    void TearDown() override { radios.Stop(); }
     static bool Start() {
-        if (program.started) return true;
-        pcr = std::make_unique<PcrEmulator>(9600);
-        pcr->SetSignal(7200000, 90);
-        dma = std::make_unique<UnidenGssEmulator>(104);
-        dma->SetScanChannels({154000000, 154100000});
-        tracker = std::make_unique<UnidenTtEmulator>("BC785D", 5);
-        UnidenTtEmulator::Memory memory;
-        memory.frequency = 851012500;
-        memory.name = "DISPATCH";
-        tracker->SetMemory(5, memory);
-        std::vector<AddedRadio> radios = SampleEmulatedRadios();
-        radios[0].devicePath = pcr->PortPath();
-        radios[1].devicePath = dma->PortPath();
-        radios[2].devicePath = tracker->PortPath();
-        return program.Start(radios);
+        return radios.Start([](PcrEmulator& pcr) { pcr.SetSignal(7200000, 90); });
     }
-    static inline WholeProgram program;
-    static inline std::unique_ptr<PcrEmulator> pcr;
-    static inline std::unique_ptr<UnidenGssEmulator> dma;
-    static inline std::unique_ptr<UnidenTtEmulator> tracker;
+    static inline EmulatedSampleRadios radios;
 };
 
 ::testing::Environment* const swept_radios = ::testing::AddGlobalTestEnvironment(new SweptRadios);
@@ -49,7 +21,7 @@ class RadioWindowSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RadioWindowSweep, EveryCommandOfTheRadioWindow) {
     ASSERT_TRUE(SweptRadios::Start());
-    CMDIFrameWnd* main = SweptRadios::program.Main();
+    CMDIFrameWnd* main = SweptRadios::radios.program.Main();
     ASSERT_NE(main, nullptr);
     const std::string rig = GetParam();
     CommandSweep sweep(main);
