@@ -105,6 +105,28 @@ char* ContextCopy(std::string& storage, const std::string& value) {
 
 } // namespace
 
+AnswerRecords::AnswerRecords() : store_(soap_new1(SOAP_C_UTFSTRING)) {}
+
+AnswerRecords::~AnswerRecords() {
+    if (store_ == nullptr) return;
+    soap_destroy(store_);
+    soap_end(store_);
+    soap_free(store_);
+}
+
+bool AnswerRecords::TakeFrom(struct soap* context) {
+    if (store_ == nullptr || context == nullptr) return false;
+    soap_delegate_deletion(context, store_);
+    return true;
+}
+
+bool CQueryThread::KeepRecords(struct soap* context) {
+    records = std::make_unique<AnswerRecords>();
+    if (records->TakeFrom(context)) return true;
+    records.reset();
+    return false;
+}
+
 std::string CacheFolderForAccount(const std::string& userName) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -183,9 +205,8 @@ int CQueryThread::LoadCachedResponse(void* answerObject) {
         // The object and whatever was decoded into it go with the own context.
         return 0;
     }
-    // From here on the shared context frees the answer, with the ones from the network.
-    soap_delegate_deletion(ownContext, sharedContext->Context());
-    return 1;
+    // The answer outlives the own context, as one from the network outlives the call.
+    return KeepRecords(ownContext) ? 1 : 0;
 }
 
 int CQueryThread::SaveCachedResponse(void* answerObject) {
@@ -250,8 +271,15 @@ void CQueryThread::RunQuery() {
             if (status == SOAP_OK && cacheable) {
                 SaveCachedResponse(answer);
             }
-            // Drop the connection state; the answers stay in the context.
             soap_closesock(session->Context());
+            if (answer != nullptr && !KeepRecords(session->Context())) {
+                answer = nullptr;
+                status = SOAP_EOM;
+            }
+            // The session keeps nothing of the answer: what a refused one built goes now, and so do
+            // the attribute names, namespaces and ids the decoder noted on the way, every answer's.
+            soap_destroy(session->Context());
+            soap_end(session->Context());
         }
     }
     if (ownContext != nullptr) {

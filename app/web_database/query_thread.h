@@ -51,6 +51,21 @@ inline constexpr int SearchResultCounty = 29841; // getCountyInfo for a search r
 
 class CQueryThread;
 
+// What decoding one answer built (its records, their strings and arrays) in a context of its own,
+// so that it lives as long as the query, or the window that shows it, and no longer.
+class AnswerRecords {
+public:
+    AnswerRecords();
+    ~AnswerRecords();
+    AnswerRecords(const AnswerRecords&) = delete;
+    AnswerRecords& operator=(const AnswerRecords&) = delete;
+    // Takes over everything `context` has built; false (nothing taken) when there is no room.
+    bool TakeFrom(struct soap* context);
+
+private:
+    struct soap* store_ = nullptr;
+};
+
 // What a query type sends and receives.
 struct QueryType {
     int code;
@@ -68,8 +83,8 @@ public:
     CQueryThread() = default;
 
     virtual void RunQuery();
-    // 1 when `answer` was filled from a fresh cache file (it then belongs to the shared
-    // context), else 0.
+    // 1 when `answer` was filled from a fresh cache file (its records are then the query's, as an
+    // answer's from the network are), else 0.
     virtual int LoadCachedResponse(void* answer);
     // 1 when the answer was written to its cache file completely, else 0.
     virtual int SaveCachedResponse(void* answer);
@@ -99,6 +114,9 @@ public:
     // Set by the run.
     ns1__authInfo authInfo;
     void* answer = nullptr;
+    // What `answer` points into: freed with the query unless the window that shows it takes it.
+    // The session keeps nothing of an answer.
+    std::unique_ptr<AnswerRecords> records;
     long answerType = 0;
     int status = -1;
     // Why the service's answer was refused before it was decoded ("" when it was not).
@@ -112,6 +130,9 @@ protected:
     void Work() override { RunQuery(); }
 
 private:
+    // Makes what `context` built so far the query's records; false when there is no room.
+    bool KeepRecords(struct soap* context);
+
     std::string authStrings_[5];
 };
 

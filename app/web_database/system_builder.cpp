@@ -371,8 +371,9 @@ void CSystemBuilder::OnClearCache() {
     KillTimer(kBusyTimer);
     tree_.DeleteAllItems();
     recordKinds_.clear();
+    // No item and no query is left to point into them.
+    shownAnswers_.clear();
     if (accountLabel_) accountLabel_->SetCaption("");
-    // The old answers go with the old session, once no query uses it any more.
     NewSession();
     ResetTree();
 }

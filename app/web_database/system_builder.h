@@ -268,6 +268,10 @@ private:
     HTREEITEM searchResults_ = nullptr;
     HTREEITEM countries_ = nullptr;
     RecordKinds recordKinds_;
+    // The records of the answers the tree shows (its items point into them), until it is cleared;
+    // and whether the answer being shown gave an item a record.
+    std::vector<std::unique_ptr<AnswerRecords>> shownAnswers_;
+    bool recordsShown_ = false;
     // The items the answer being shown added, and the one that stands for those left out.
     size_t resultItems_ = 0;
     HTREEITEM resultOverflow_ = nullptr;
@@ -303,5 +307,7 @@ private:
 template <class Record> void CSystemBuilder::SetItemRecord(HTREEITEM item, Record* record) {
     if (item == nullptr || item == resultOverflow_) return;
     tree_.SetItemData(item, DWORD_PTR(record));
-    if (record != nullptr) recordKinds_[record] = RecordKindOf(*record);
+    if (record == nullptr) return;
+    recordKinds_[record] = RecordKindOf(*record);
+    recordsShown_ = true;
 }

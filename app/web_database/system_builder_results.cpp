@@ -61,6 +61,7 @@ void CSystemBuilder::SetItemRecordOfKind(HTREEITEM item, void* record) {
     if (item == nullptr || item == resultOverflow_) return;
     // A record already shown by another item: its kind is known.
     tree_.SetItemData(item, DWORD_PTR(record));
+    if (record != nullptr) recordsShown_ = true;
 }
 
 void* CSystemBuilder::FindAncestorRecord(HTREEITEM item, int kind) const {
@@ -228,7 +229,12 @@ int CSystemBuilder::ShowQueryResult(CQueryThread* query) {
     // Each answer has its own count of items.
     resultItems_ = 0;
     resultOverflow_ = nullptr;
+    recordsShown_ = false;
     const int result = ShowQueryAnswer(query);
+    // Items point into the answer: its records stay while the tree shows them. An answer that
+    // gave none (the account, the lookup tables, a refusal) goes with its query.
+    if (recordsShown_ && query->records) shownAnswers_.push_back(std::move(query->records));
+    recordsShown_ = false;
     resultItems_ = 0;
     resultOverflow_ = nullptr;
     return result;

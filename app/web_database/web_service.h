@@ -63,8 +63,9 @@ std::string ServiceSite(const std::string& endpoint);
 
 // One gSOAP context with the transport set up: UTF-8 strings, lax XML, the time-outs and the
 // answer's deadline, HTTPS verification, the proxy of https_proxy/http_proxy unless no_proxy names
-// the host, and the namespace table with the configured service namespace. The context and
-// everything it decoded live as long as the session.
+// the host, and the namespace table with the configured service namespace. The queries share it,
+// one at a time; each takes what its answer built with it (query_thread.h), and the session keeps
+// nothing of an answer.
 class SoapSession {
 public:
     explicit SoapSession(const WebServiceSettings& settings);

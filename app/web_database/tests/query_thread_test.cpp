@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -27,6 +28,11 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator, which takes the place of the C library's, counts its own.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -748,6 +754,90 @@ TEST_F(QueryThreadTest, AnEndpointWithAUserPartIsRefusedWhereverItsAtSignStands)
         EXPECT_EQ(EndpointHost(c.endpoint), c.host) << c.endpoint;
         EXPECT_EQ(EndpointCarriesCredentialsSafely(c.endpoint), *c.host != 0) << c.endpoint;
     }
+}
+
+// The bytes the process holds on its heap, by the allocator's own count.
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// What a context keeps of its answers: the records it would delete and the attribute names the
+// decoder noted.
+struct ContextHoldings {
+    bool blocks = false;
+    size_t objects = 0;
+    size_t attributeNames = 0;
+};
+ContextHoldings HoldingsOf(const struct soap* context) {
+    ContextHoldings holdings;
+    holdings.blocks = context->alist != nullptr;
+    for (const struct soap_clist* object = context->clist; object != nullptr; object = object->next)
+        ++holdings.objects;
+    for (const struct soap_attribute* name = context->attributes; name != nullptr; name = name->next)
+        ++holdings.attributeNames;
+    return holdings;
+}
+
+// 6,000 countries of long names (about 1.2 MB), the first with 40 attribute names of the answer's
+// own; `refused`: the last country's number is no number, so the decoder gives the answer up once
+// it has built the rest.
+std::string LargeCountryList(int answer, bool refused) {
+    constexpr int kCountries = 6000;
+    std::string items;
+    for (int index = 0; index < kCountries; ++index) {
+        std::string attributes;
+        for (int name = 0; index == 0 && name < 40; ++name)
+            attributes += " n" + std::to_string(answer) + "_" + std::to_string(name) + "=\"1\"";
+        const std::string number = refused && index + 1 == kCountries ? "none" : std::to_string(index);
+        items += "<item" + attributes + "><coid>" + number + "</coid><countryName>Country " +
+                 std::to_string(index) + std::string(150, 'n') + "</countryName><countryCode>C" +
+                 std::to_string(index) + "</countryCode></item>";
+    }
+    return Envelope("<ns1:getCountryListResponse><return SOAP-ENC:arrayType=\"ns1:Country[" +
+                    std::to_string(kCountries) + "]\">" + items + "</return></ns1:getCountryListResponse>");
+}
+
+// Each answer's records go with its query (a refused one's at once): the session keeps nothing of
+// them, nor the attribute names they carried, so twenty queries leave what one leaves, while a
+// query still kept keeps its own answer whole.
+TEST_F(QueryThreadTest, NothingAnAnswerBuiltOutlivesItsQuery) {
+    cacheLimit_ = 0;
+    const auto expectSessionHoldsNothing = [&] {
+        const ContextHoldings held = HoldingsOf(session_->Context());
+        EXPECT_FALSE(held.blocks);
+        EXPECT_EQ(held.objects, 0u);
+        EXPECT_EQ(held.attributeNames, 0u);
+    };
+    server_.SetCraftedAnswer("getCountryList", LargeCountryList(0, false));
+    CQueryThread* kept = Run(NewQuery(query::CountryList));
+    ASSERT_EQ(kept->status, SOAP_OK);
+    expectSessionHoldsNothing();
+
+    server_.SetCraftedAnswer("getCountryList", LargeCountryList(1, false));
+    RunStatus(query::CountryList);
+    const size_t afterOne = HeapBytesInUse();
+    for (int answer = 2; answer <= 20; ++answer) {
+        SCOPED_TRACE(answer);
+        const bool refused = answer % 2 == 0;
+        server_.SetCraftedAnswer("getCountryList", LargeCountryList(answer, refused));
+        EXPECT_EQ(RunStatus(query::CountryList) == SOAP_OK, !refused);
+        expectSessionHoldsNothing();
+    }
+    server_.SetCraftedAnswer("getCountryList", LargeCountryList(21, false));
+    const size_t afterTwenty = HeapBytesInUse();
+    EXPECT_LT(afterTwenty, afterOne + (size_t(4) << 20))
+        << "grew by " << (afterTwenty - afterOne) / 1024 << " KB over 19 queries";
+
+    const Countries* countries = kept->AnswerAs<Countries>();
+    ASSERT_TRUE(countries != nullptr && countries->__size == 6000);
+    EXPECT_EQ(countries->__ptr[5999]->coid, 5999);
+    EXPECT_EQ(std::string(countries->__ptr[5999]->countryCode), "C5999");
+    kept->Shutdown();
 }
 
 // Watches a query being freed.

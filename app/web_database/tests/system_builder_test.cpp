@@ -31,6 +31,7 @@
 
 #include <QColor>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,6 +383,58 @@ TEST_F(SystemBuilderTest, TheCountryAndMetroLimitsListOnlyTheirOwn) {
         frame->systemBuilderFrame->SendMessage(WM_CLOSE);
         ProcessPendingEvents();
     }
+}
+
+// The bytes the process holds on its heap, by the allocator's own count.
+size_t HeapBytesInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// 6,000 modes of long names (about 1 MB), the last named `last`.
+std::string LargeModeList(const std::string& last) {
+    constexpr int kModes = 6000;
+    std::string items;
+    for (int index = 0; index < kModes; ++index)
+        items += "<item><mode>" + std::to_string(index) + "</mode><modeName>" +
+                 (index + 1 == kModes ? last : "Mode " + std::string(150, 'm')) + "</modeName></item>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope "
+           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+           "xmlns:ns1=\"urn:veltrim:radio-database\"><SOAP-ENV:Body><ns1:getModeResponse><return "
+           "SOAP-ENC:arrayType=\"ns1:mode[" +
+           std::to_string(kModes) + "]\">" + items +
+           "</return></ns1:getModeResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// The tree's items point into the answers they came from, which stay as long as it shows them;
+// an answer the window only reads (a lookup table) goes with its query.
+TEST_F(SystemBuilderTest, AnAnswerStaysWhileTheTreeShowsItAndNoLonger) {
+    Open();
+    server_.SetCraftedAnswer("getMode", LargeModeList("First"));
+    view->StartQuery(query::Mode, 0, nullptr, nullptr);
+    WaitIdle();
+    const size_t afterOne = HeapBytesInUse();
+    for (int answer = 2; answer <= 20; ++answer) {
+        server_.SetCraftedAnswer("getMode", LargeModeList("Answer " + std::to_string(answer)));
+        view->StartQuery(query::Mode, 0, nullptr, nullptr);
+        WaitIdle();
+    }
+    server_.SetCraftedAnswer("getMode", LargeModeList("Next"));
+    const size_t afterTwenty = HeapBytesInUse();
+    EXPECT_EQ(view->ModeNames().GetString(5999), "Answer 20");
+    EXPECT_LT(afterTwenty, afterOne + (size_t(4) << 20))
+        << "grew by " << (afterTwenty - afterOne) / 1024 << " KB over 19 answers";
+
+    // The countries' records, from an answer before all those, still give a country its number.
+    HTREEITEM country = Child(view->CountriesItem(), "Canada, CA (#2)");
+    ASSERT_NE(country, nullptr);
+    view->Tree().SelectItem(country);
+    WaitIdle();
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.back().operation, "getCountryInfo");
+    EXPECT_EQ(requests.back().elements.at("coid"), "2");
+    EXPECT_EQ(Children(country).size(), 2u);
 }
 
 TEST_F(SystemBuilderTest, ASavedBrowsePathIsWalkedAgain) {
