@@ -207,8 +207,9 @@ int Roster::LoadMaps(scan_program* program) {
             channel->template_record.lockout_counter = range->m_lockout == 255 ? 255 : 0;
             if (uint8_t* map = RangeMap(view, channel, range)) {
                 std::memset(map, 0, channel->map_size);
+                // An empty stored map (an object file may hold one) has no bytes to copy from.
                 if (Blob* blob = scan_fetch_blob(range, range_lockout_layout::kKind, 0, 0))
-                    std::memcpy(map, blob->Data(), std::min<size_t>(blob->Size(), channel->map_size));
+                    std::copy_n(blob->Data(), std::min<size_t>(blob->Size(), channel->map_size), map);
             }
             ++touched;
             break;

@@ -7,9 +7,12 @@ namespace ini {
 
 namespace {
 
+// A lone CR can end only the file's last line (the lines are split at LFs): a line end whose LF
+// was lost, not a part of the last key's name or value.
 std::string_view LineTerminator(const std::string& raw) {
     if (raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0) return "\r\n";
     if (!raw.empty() && raw.back() == '\n') return "\n";
+    if (!raw.empty() && raw.back() == '\r') return "\r";
     return "";
 }
 
@@ -91,8 +94,9 @@ bool ValidKey(std::string_view key) {
 }
 
 bool ValidEntry(std::string_view entry) {
-    std::string_view text = Trim(entry);
-    return !text.empty() && !HasLineBreak(entry) && text[0] != '[';
+    // Its key as a key line reads it: one that starts with '=' (no name), ';' or '#' (a comment)
+    // would be written and never read back.
+    return !HasLineBreak(entry) && ValidKey(entry.substr(0, entry.find('=')));
 }
 
 Document::Document(std::string_view text) {
@@ -101,8 +105,10 @@ Document::Document(std::string_view text) {
         std::size_t end = text.find('\n');
         end = end == std::string_view::npos ? text.size() : end + 1;
         lines.push_back(ParseIniLine(std::string(text.substr(0, end))));
-        if (!newlineKnown && !LineTerminator(lines.back().raw).empty()) {
-            newline = std::string(LineTerminator(lines.back().raw));
+        const std::string_view terminator = LineTerminator(lines.back().raw);
+        if (!newlineKnown && !terminator.empty()) {
+            // A lone CR is a CRLF whose LF was lost.
+            newline = terminator == "\r" ? "\r\n" : std::string(terminator);
             newlineKnown = true;
         }
         text.remove_prefix(end);
@@ -178,9 +184,14 @@ std::vector<std::string> Document::Entries(std::string_view section, bool withVa
     return entries;
 }
 
-// A line we add goes after `index`; make sure the line before it is terminated.
+// A line we add goes after `index`; make sure the line before it is terminated (a lone CR gets
+// the LF it lost).
 void Document::Insert(std::size_t index, std::string content) {
-    if (index > 0 && LineTerminator(lines[index - 1].raw).empty()) lines[index - 1].raw += newline;
+    if (index > 0) {
+        const std::string_view terminator = LineTerminator(lines[index - 1].raw);
+        if (terminator.empty()) lines[index - 1].raw += newline;
+        if (terminator == "\r") lines[index - 1].raw += '\n';
+    }
     lines.insert(lines.begin() + std::ptrdiff_t(index), ParseIniLine(std::move(content) + newline));
     const auto below = std::lower_bound(sectionLines_.begin(), sectionLines_.end(), index);
     for (auto at = below; at != sectionLines_.end(); ++at)

@@ -378,6 +378,26 @@ TEST_F(RosterCompile, AnEmptyStoredLockOutMapLeavesEveryStepOpen) {
         EXPECT_EQ(V(ChannelOf(meas.get(), i).template_record.lockout_counter), 0) << i;
 }
 
+// Put back into a running program, an empty stored lock-out map opens every step of the range.
+TEST_F(RosterCompile, AnEmptyStoredLockOutMapPutBackOpensEveryStep) {
+    std::unique_ptr<Range> range(NewRange(160000000, 160050000, 12500));
+    range->AddObject(new Blob(range_lockout_layout::kKind, 0), 1);
+    AddEntry("r.qwr", *range);
+    ProgramPtr program = Compile();
+    ASSERT_TRUE(program);
+    std::vector<uint8_t> image(program->length);
+    std::memcpy(image.data(), program.get(), image.size());
+    auto* p = reinterpret_cast<scan_program*>(image.data());
+    const auto* channel = reinterpret_cast<const scan_channel*>(image.data() + SCAN_PROGRAM_HEADER_SIZE);
+    ASSERT_NE(V(channel->skip_map), 0u);
+    for (uint32_t step = 0; step < 4; ++step)
+        scan_maps::SetBit(image.data() + channel->skip_map, channel->map_size, step, true);
+
+    EXPECT_EQ(roster_.LoadMaps(p), 1);
+    for (uint32_t i = 0; i < V(channel->map_size); ++i)
+        EXPECT_EQ(image[V(channel->skip_map) + i], 0) << i;
+}
+
 TEST_F(RosterCompile, ALockOutMapTooLargeToKeepIsLeftAsItIsAndTheRangeScansWithoutIt) {
     // 1 Hz steps over 1 MHz: a map of 125008 bytes.
     std::unique_ptr<Range> wide(NewRange(150000000, 151000000, 1, "wide"));

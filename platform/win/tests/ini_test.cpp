@@ -242,6 +242,33 @@ TEST_F(PrivateProfile, WritesChangeOnlyWhatTheyName) {
     }
 }
 
+// A last line whose LF was lost ends at its CR: the CR is no part of its key's name or value, and
+// a line written after it finds the line whole.
+TEST_F(PrivateProfile, ALastLineEndedByALoneCarriageReturnEndsThere) {
+    const auto section = [&] {
+        char out[64];
+        const DWORD copied = GetPrivateProfileSectionA("A", out, sizeof out, file_.c_str());
+        return std::string(out, copied);
+    };
+    Put(file_, "[A]\r\nBare\r");
+    EXPECT_EQ(section(), "Bare"s + '\0');
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "y", "2", file_.c_str()));
+    EXPECT_EQ(Get(file_), "[A]\r\nBare\r\ny=2\r\n");
+    EXPECT_EQ(section(), "Bare\0y=2\0"s);
+
+    Put(file_, "[A]\r");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "1", file_.c_str()));
+    EXPECT_EQ(Get(file_), "[A]\r\nx=1\r\n");
+
+    Put(file_, "[A]\nx=1\r");
+    EXPECT_EQ(String("A", "x", "d"), "1");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "2", file_.c_str()));
+    EXPECT_EQ(Get(file_), "[A]\nx=2\r");
+    EXPECT_TRUE(WritePrivateProfileSectionA("B", "z=3\0", file_.c_str()));
+    EXPECT_EQ(Get(file_), "[A]\nx=2\r\n\n[B]\nz=3\n");
+    EXPECT_EQ(String("A", "x", "d"), "2");
+}
+
 TEST_F(PrivateProfile, HandEditedFileKeepsEveryUntouchedLine) {
     const std::string before = ";  Station setup -- edit with care\r\n"
                                "\r\n"
@@ -327,6 +354,11 @@ TEST_F(PrivateProfile, BadInputNeitherCrashesNorChangesFiles) {
         EXPECT_FALSE(WritePrivateProfileStringA(w[0], w[1], w[2], file_.c_str())) << w[0] << "/" << w[1];
     EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\0[B]\0", file_.c_str()));
     EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\nb=2\0", file_.c_str()));
+    // An entry's key is a key: one without a name would never be read back, and one that reads as
+    // a comment would outlive every later write of the section.
+    for (const char* entry : {"=1\0", " =1\0", ";x=1\0", "#x=1\0", " ;x\0", "[x=1\0"})
+        EXPECT_FALSE(WritePrivateProfileSectionA("A", entry, file_.c_str())) << entry;
+    EXPECT_FALSE(WritePrivateProfileSectionA("A", "a=1\0#x=1\0", file_.c_str()));
     EXPECT_EQ(Get(file_), "[A]\nx=12\n");
 
     // Unwritable: its folder is missing, or is a file (root ignores permission bits).
