@@ -360,6 +360,9 @@ void CEGEFrame::OnGlobalSettings() {
     TakeDocument();
     auto* document = dynamic_cast<CPolyGroupDoc*>(m_document);
     Radio* radio = document ? document->GetRadio() : nullptr;
+    if (radio && !radio->HasGlobalSettings())
+        return ShowRefusal("Global Settings: the " + radio->modelName +
+                           " has no radio-wide settings to edit here");
     if (radio && m_group && radio->GlobalSettings(m_group) == 1) m_document->SetModifiedFlag(TRUE);
 }
 

@@ -10,10 +10,12 @@
 #include "radio/search_slave_view.h"
 #include "radio/vfo_view.h"
 
+#include "dravik/device_descriptor.h"
 #include "dravik/group_objects.h"
 #include "dravik/id_store.h"
 #include "dravik/log_objects.h"
 #include "dravik/radio.h"
+#include "dravik/radio_model_info.h"
 #include "dravik/scan_app.h"
 #include "dravik/ui/lock_map_edit.h"
 #include "dravik/ui/object_doc.h"
@@ -174,6 +176,25 @@ static bool EngineHere(const CRadioFrame& frame) {
     return false;
 }
 
+// Commands that take the radio over from the window's engine and open it themselves (a memory
+// transfer, a scope): refused, before anything is stopped or asked, while the radio is known not
+// to answer or another window holds it. A window whose engine never started (a list with nothing
+// to scan) lets the command try the radio.
+static bool RadioReachable(const CRadioFrame& frame) {
+    const Rig* rig = frame.m_pRig;
+    if (rig && !frame.m_notAnswering &&
+        (!rig->IsEngineOpen() || rig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))))
+        return true;
+    frame.RefuseRadioDown();
+    return false;
+}
+
+// Whether the radio can send its memory to the program, as the memory transfer judges it.
+static bool RadioUploads(const Radio& radio) {
+    if (FamilyOfType(radio.type) == ModelFamily::SelfTransferring) return true;
+    return (radio.transfer & MEMORY_TRANSFER_UPLOAD) != 0 && (radio.flags & RADIO_FLAG_DMA_PROFILES) == 0;
+}
+
 void CRadioFrame::OnLogSettings() {
     if (TheRadioServices().makeScanLogger) {
         if (CScanLogger* logger = ScanLogger()) logger->OpenSettings();
@@ -192,7 +213,7 @@ void CRadioFrame::OnArrowKeySteps() {
 }
 
 void CRadioFrame::OnSpectrumWindow(UINT id) {
-    if (!m_pRig) return;
+    if (!RadioReachable(*this)) return;
     const UINT templateId =
         id <= ID_SPECTRUM_CURRENT_BAND ? ID_OPEN_SPECTRUM_ANALYZER_FILES : ID_OPEN_BAND_SCOPE_FILES;
     const auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
@@ -304,10 +325,17 @@ void CRadioFrame::OnToggleIdHold() {
 }
 
 void CRadioFrame::OnRadioGlobalSettings() {
+    if (!m_pRig || !m_pRig->radio)
+        return ShowRefusal("Radio Global Settings refused: this window has no radio");
+    const Radio& radio = *m_pRig->radio;
+    if (!radio.HasGlobalSettings())
+        return ShowRefusal("Radio Global Settings: the " + radio.modelName +
+                           " has no radio-wide settings to edit here");
     Roster* roster = RadioRoster();
-    if (!roster || roster->List().empty() || !m_pRig || !m_pRig->radio) return;
-    auto* slot = dynamic_cast<Slot*>(roster->List().front());
-    if (!slot || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP) return;
+    auto* slot = roster && !roster->List().empty() ? dynamic_cast<Slot*>(roster->List().front()) : nullptr;
+    if (!slot || !slot->m_object || slot->m_object->Type() != OBJECT_TYPE_GROUP)
+        return ShowRefusal("Radio Global Settings refused: the scan list of " + m_pRig->name +
+                           " holds no radio memory group whose settings they are");
     if (m_pRig->radio->GlobalSettings(slot->m_object) == 1)
         if (CRosterDoc* document = RadioDocument()) document->SetModifiedFlag(TRUE);
 }
@@ -471,6 +499,13 @@ void CRadioFrame::OnTransferMemory() {
         ShowRefusal("Upload Memory refused: this window has no radio");
         return;
     }
+    // Refused before the scan is paused or a held hit ended: nothing changes for a refusal.
+    if (m_pRig->radio && !RadioUploads(*m_pRig->radio)) {
+        ShowRefusal("Upload Memory refused: the " + m_pRig->radio->modelName +
+                    " cannot send its memory to the PC");
+        return;
+    }
+    if (!RadioReachable(*this)) return;
     if (m_pRig->IsRemote()) {
         MessageBeep(MB_ICONASTERISK);
         if (MessageBoxA(m_hWnd, "This is a remotely connected radio. This transfer could take a long time.",

@@ -102,7 +102,7 @@ bool ChannelInProgram(const Rig& rig, const scan_engine& status) {
 void TellNothingToLockOut(const Rig& rig, const CRadioView* view) {
     ShowQuietRefusal(view && view->m_vfoMode
                          ? "Nothing to lock out: " + rig.name +
-                               " is tuned by hand, not stopped on a scan-list channel"
+                               " is paused or tuned by hand, not stopped on a scan-list channel"
                          : std::string("Nothing to lock out: the scan has not stopped on a channel"));
 }
 
@@ -575,10 +575,14 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     if (!*alive) return 0;
     // A full wait resumed the window already when its end was posted here (OnRedialWaitOver),
     // unless the loop returned first.
-    if (waited)
+    if (waited) {
         OnRedialWaitOver(0, 0);
-    else
+    } else {
+        // Given up waiting: the radio is known not to answer until a resume finds it again, so
+        // the commands that would reach it are refused before they ask it anything.
         m_redialing = false;
+        m_notAnswering = true;
+    }
     return 0;
 }
 

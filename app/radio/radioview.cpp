@@ -583,12 +583,18 @@ void CRadioView::OnShowCurrentChannel() {
     if (m_vfoMode) {
         tag = m_vfo[m_activeVfo].channel_tag;
     } else {
-        auto scratch = std::make_unique<device>();
-        if (rig->DeviceStatus(scratch.get()) != SCAN_OK) {
+        // The channel the scan is on is the engine's: a radio that does not run in the window
+        // has none, and the gate says why.
+        if (!RadioRuns() || (frame && !rig->IsEngineOpenFor(frame))) {
+            if (frame) frame->RefuseRadioDown();
+            return;
+        }
+        auto status = std::make_unique<scan_engine>();
+        if (rig->EngineStatus(status.get()) != SCAN_OK) {
             ShowRefusal(rig->name + " is not answering: its current channel is not known");
             return;
         }
-        tag = scratch->current_vfo.channel_tag;
+        tag = status->current.channel_tag;
     }
     auto* document = dynamic_cast<CRosterDoc*>(GetDocument());
     Roster* roster = document ? document->GetRoster() : nullptr;

@@ -181,6 +181,8 @@ public:
     // for an id the frame's list of tool windows leaves out. The class check fails on a window
     // kind whose item the frame updates without it.
     static CFrameWnd* CMainFrame::*ToolWindowMember(UINT templateId);
+    // The window's title, as a command that cannot open it names it.
+    static std::string ToolWindowTitle(UINT templateId);
     // The command ids whose menu items the frame's own message map updates.
     static std::vector<UINT> UpdatedCommandIds();
 

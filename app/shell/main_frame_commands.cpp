@@ -119,8 +119,8 @@ void CMainFrame::ToggleToolWindow(UINT templateId) {
     }
     CVeltrimApp* app = CommandsApp();
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(templateId) : nullptr;
-    // No template, no window: nothing describes one for this command.
-    if (!docTemplate) return;
+    // No template, no window: nothing describes one for this command, and the operator is told.
+    if (!docTemplate) return ::TellWindowNotAvailable(m_hWnd, ToolWindowTitle(templateId));
     auto* doc = new CGenericDoc;
     CFrameWnd* frame = docTemplate->CreateNewFrame(doc, nullptr);
     if (!frame) {
@@ -144,7 +144,7 @@ void CMainFrame::OnSystemBuilder() {
     }
     CVeltrimApp* app = CommandsApp();
     CMultiDocTemplate* docTemplate = app ? app->DocTemplate(ID_SYSTEM_BUILDER) : nullptr;
-    if (!docTemplate) return;
+    if (!docTemplate) return ::TellWindowNotAvailable(m_hWnd, "System Builder");
     auto* doc = new CGenericDoc;
     CFrameWnd* frame = docTemplate->CreateNewFrame(doc, nullptr);
     if (!frame) {
@@ -158,23 +158,29 @@ void CMainFrame::OnSystemBuilder() {
 
 namespace {
 
-// The two managers' windows have no view in this version: their commands say so.
-bool TellIfWindowMissing(HWND owner, UINT templateId, const char* title) {
-    CVeltrimApp* app = CommandsApp();
-    if (app && app->DocTemplate(templateId)) return false;
-    ::TellWindowNotAvailable(owner, title);
-    return true;
-}
+// The main frame's tool windows: the member that remembers the open one, and the title a
+// command that cannot open it names.
+struct ToolWindow {
+    UINT id;
+    CFrameWnd* CMainFrame::*member;
+    const char* title;
+};
+constexpr ToolWindow kToolWindows[] = {
+    {ID_AUDIO_PLAYER, &CMainFrame::audioPlayerFrame, "Audio Player"},
+    {ID_PROGRAMMING_MANAGER, &CMainFrame::programmingManagerFrame, "Radio Programming Manager"},
+    {ID_SCANNER_MANAGER, &CMainFrame::scannerManagerFrame, "PRO-96 V Scanner Manager"},
+    {ID_TOOL_WINDOW_27249, &CMainFrame::toolFrame27249, "Web Grabber"},
+    {ID_HELP_WINDOW, &CMainFrame::helpFrame, "Help"},
+};
 
 } // namespace
 
+// The two managers' windows have no view in this version: their commands say so.
 void CMainFrame::OnToggleProgrammingManager() {
-    if (TellIfWindowMissing(m_hWnd, ID_PROGRAMMING_MANAGER, "Radio Programming Manager")) return;
     ToggleToolWindow(ID_PROGRAMMING_MANAGER);
 }
 
 void CMainFrame::OnToggleScannerManager() {
-    if (TellIfWindowMissing(m_hWnd, ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager")) return;
     ToggleToolWindow(ID_SCANNER_MANAGER);
 }
 
@@ -183,19 +189,15 @@ void CMainFrame::OnToggleGenericWindow27249() {
 }
 
 CFrameWnd* CMainFrame::*CMainFrame::ToolWindowMember(UINT templateId) {
-    static constexpr struct {
-        UINT id;
-        CFrameWnd* CMainFrame::*member;
-    } kToolWindows[] = {
-        {ID_AUDIO_PLAYER, &CMainFrame::audioPlayerFrame},
-        {ID_PROGRAMMING_MANAGER, &CMainFrame::programmingManagerFrame},
-        {ID_SCANNER_MANAGER, &CMainFrame::scannerManagerFrame},
-        {ID_TOOL_WINDOW_27249, &CMainFrame::toolFrame27249},
-        {ID_HELP_WINDOW, &CMainFrame::helpFrame},
-    };
-    for (const auto& window : kToolWindows)
+    for (const ToolWindow& window : kToolWindows)
         if (window.id == templateId) return window.member;
     return nullptr;
+}
+
+std::string CMainFrame::ToolWindowTitle(UINT templateId) {
+    for (const ToolWindow& window : kToolWindows)
+        if (window.id == templateId) return window.title;
+    return "tool";
 }
 
 std::vector<UINT> CMainFrame::UpdatedCommandIds() {

@@ -430,7 +430,6 @@ void AddWizardResources() {
     const std::pair<UINT, GlyphButton> icons[] = {
         {ID_RUN_WIZARD, {0, Glyph::Wand, QColor(40, 110, 200)}},
         {IDI_WIZARD_NEW_GROUP, {0, Glyph::Document, QColor(40, 110, 200)}},
-        {IDI_WIZARD_WEB_GRABBER, {0, Glyph::Globe, QColor(40, 150, 200)}},
         {ID_OPEN_SPECTRUM_ANALYZER_FILES, {0, Glyph::Spectrum, QColor(60, 200, 80)}},
         {ID_OPEN_BAND_SCOPE_FILES, {0, Glyph::Scope, QColor(60, 200, 80)}},
         {ID_AUDIO_PLAYER, {0, Glyph::Speaker, QColor(70, 90, 110)}},

@@ -39,10 +39,9 @@ inline constexpr UINT IDC_WIZARD_STOP = 27938;
 inline constexpr UINT IDC_WIZARD_STEP = 27944;
 inline constexpr int kWizardChoices = 5;
 
-// The tool-bar pictures of the ready page that no other window brings: the new group file's
-// button and the Web Grabber's.
+// The tool-bar picture of the ready page that no other window brings: the new group file's
+// button.
 inline constexpr UINT IDI_WIZARD_NEW_GROUP = 28572;
-inline constexpr UINT IDI_WIZARD_WEB_GRABBER = 1649;
 
 // The wizard's profile section and keys.
 inline constexpr const char* kWizardSection = "Wizard";

@@ -255,8 +255,9 @@ const StepView kTaskSteps[] = {
      Fill::Plain,
      kBackFinish,
      {},
-     "You can run the Web Grabber directly by pressing this button on the tool bar:",
-     IDI_WIZARD_WEB_GRABBER,
+     // No tool-bar button runs the Web Grabber in this version: the page points at none.
+     nullptr,
+     0,
      "Press the FINISH button to run the Web Grabber now."},
     {1300,
      2,

@@ -154,6 +154,8 @@ public:
         (void)object;
         return 0;
     }
+    // Whether GlobalSettings shows a dialog at all: a command that would open none says why.
+    virtual bool HasGlobalSettings() const { return false; }
 
     virtual WORD SquelchRadioToRaw(double position) const;
     virtual double SquelchRawToRadio(BYTE raw) const;

@@ -47,6 +47,7 @@ UpdateState Query(CCmdTarget* target, UINT id) {
 class AnsweringRadio : public Radio {
 public:
     explicit AnsweringRadio(int answer) : answer_(answer) {}
+    bool HasGlobalSettings() const override { return true; }
     int GlobalSettings(Object* object) override {
         ++calls;
         lastObject = object;

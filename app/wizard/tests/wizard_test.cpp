@@ -989,3 +989,25 @@ TEST_F(WizardTest, PagesPassTheLintAndLookAsExpected) {
 }
 
 } // namespace
+
+namespace {
+
+// "Get frequencies from the Internet": the ready page points at no tool-bar button (none runs
+// the Web Grabber), and Finish, which opens no window, says why.
+TEST_F(WizardTest, TheInternetTaskPointsAtNoButtonAndItsFinishSaysWhyNothingOpens) {
+    Start(0);
+    Walk("N2N");
+    ASSERT_EQ(wizard->m_step, 1201);
+    EXPECT_EQ(Text(IDC_WIZARD_TOOLBAR_HINT), "");
+    auto* picture = DYNAMIC_DOWNCAST(CStatic, Page()->GetDlgItem(int(IDC_WIZARD_PICTURE)));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetIcon(), nullptr);
+    dialogs.Clear();
+    EXPECT_TRUE(wizard->PageFinish(Page()));
+    const std::vector<DialogRecorder::Box> boxes = dialogs.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << "Finish opened nothing and said nothing";
+    EXPECT_EQ(boxes[0].text, "The Web Grabber window is not available in this version.");
+    EXPECT_EQ(boxes[0].caption, "Web Grabber");
+}
+
+} // namespace

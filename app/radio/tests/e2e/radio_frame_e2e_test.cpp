@@ -144,8 +144,9 @@ TEST_F(RadioWindowTest, LockOutActsOnTheCurrentHitOnlyInItsModes) {
         const unsigned refusals = RefusalsShown();
         (frame->*command)();
         EXPECT_EQ(RefusalsShown(), refusals + 1);
-        EXPECT_EQ(LastRefusal(),
-                  "Nothing to lock out: SIMVHF-1 is tuned by hand, not stopped on a scan-list channel");
+        EXPECT_EQ(
+            LastRefusal(),
+            "Nothing to lock out: SIMVHF-1 is paused or tuned by hand, not stopped on a scan-list channel");
     }
     EXPECT_EQ(Program(vhf), paused);
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
