@@ -328,8 +328,8 @@ void CMiniStatusBar::OnTimer(UINT_PTR id) {
 void CMiniStatusBar::OnViewCommand(UINT id) {
     CRadioView* view = ownerFrame ? ownerFrame->GetRadioView() : nullptr;
     if (!view) return;
-    // The keys reach the radio: the panel's gate judges them as it judges its own controls.
-    if (!view->ControlReachesRadio()) return;
+    // The panel's gate judges the keys by their roles as it judges its own controls.
+    if (!CRadioView::PassesGate(id) && !view->ControlReachesRadio()) return;
     // A key of the panel goes to the panel; the others are the frame's commands.
     AFX_CMDHANDLERINFO handler;
     if (view->OnCmdMsg(id, CN_COMMAND, nullptr, &handler))

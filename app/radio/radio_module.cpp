@@ -8,6 +8,7 @@
 
 #include "radio/RadioFrame.h"
 #include "radio/aor_views.h"
+#include "radio/control_roles.h"
 #include "radio/decoder_bar.h"
 #include "radio/engine_view.h"
 #include "radio/icom_views.h"
@@ -252,6 +253,10 @@ void InstallRadioWindows() {
     RegisterDocTemplateClass(IDR_RADIO_CONTROL, &CreateRadioControlTemplate);
     RegisterPaneMenus();
     AddRadioSeams();
+    // The panels' and the mini status window's controls by their roles, and the check that every
+    // control of their forms has one.
+    AddRadioControlRoles();
+    AddTableCheck({"control roles", &ControlRoleFaults});
 
     // The tables that name classes: the chooser's model views and the frame's panes.
     AddClassNameTable("kViewChoices", RadioViewClassNames());

@@ -210,14 +210,13 @@ public:
     // The panel shows again the settings it last showed: a refused control's put-back. A model
     // view whose controls show more than the tuning record adds its own.
     virtual void ShowPanelAgain();
-    // The role the panel's form declares for the control; a control the form does not declare
-    // reaches the radio.
-    ControlRole RoleOf(UINT controlId) const;
-    // The form's declaration of the control; null for a control of no form.
-    const DialogControlTemplate* DeclarationOf(UINT controlId) const;
-    // The window's own settings among the panel's controls, as its form declares them: they reach
-    // nothing of the radio, so the gate lets them through while it does not run.
-    bool IsWindowSetting(UINT controlId) const;
+    // The window's own settings among the panel's controls, as the table of control roles gives
+    // them (radio/control_roles.h): they reach nothing of the radio, so the gate lets them through
+    // while it does not run.
+    static bool IsWindowSetting(UINT controlId);
+    // What the gate lets through while the radio does not run: the window's settings and what
+    // only shows.
+    static bool PassesGate(UINT controlId);
     virtual void SetVfoHold(int vfo, BYTE hold);
     virtual void PollActiveVfo();
     virtual int CompareSettings(const scan_vfo_record* a, const scan_vfo_record* b);
@@ -548,9 +547,6 @@ private:
     // Refuses a use of the control `id`: told once a use (a key is a use of its own), the later
     // events of the same use put back silently.
     void RefuseAtGate(UINT id, bool key);
-    // What the gate lets through while the radio does not run: the window's settings and what
-    // only shows.
-    bool PassesGate(UINT controlId) const;
     void PutBackTouchedControl(UINT id);
     TouchedControl m_touched;
     UINT m_refusedControl = 0; // the control whose use was refused and told, until the next use

@@ -143,9 +143,9 @@ void EnterFrequency(CRadioView& view, int unit) {
     const Radio* radio = view.rig ? view.rig->radio : nullptr;
     DWORD hz = 0;
     if (typed.empty()) return ShowRefusal("No frequency to tune: type one first", MB_ICONASTERISK);
-    // A radio that did not answer its start would not be tuned either: the panel must not show
-    // the frequency as tuned.
-    if (view.frame && view.frame->m_notAnswering && view.rig) return RefuseNotAnswering(*view.rig);
+    // A radio that does not run would not be tuned either: the panel must not show the frequency
+    // as tuned. The gate's own refusal tells why.
+    if (!view.ControlReachesRadio()) return;
     const auto outsideCoverage = [&] {
         ShowRefusal(typed + (unit == kUnitKHz ? " kHz" : " MHz") + " is outside the " + radio->modelName +
                         "'s coverage",

@@ -1,13 +1,14 @@
 // CRadioView: the gate of the panel's controls. While the radio does not run in the window, a
 // control that would reach it is refused here, before its handler runs, whatever panel it is on:
 // the operator is told why once for each use of the control, and the control shows again what it
-// showed. The role each control's form declares decides: the window's own settings and what only
-// shows pass.
+// showed. The control's row in the table of control roles decides: the window's own settings and
+// what only shows pass.
 #include "mfc/precompiled.h"
 
 #include "radio/radioview.h"
 
 #include "radio/RadioFrame.h"
+#include "radio/control_roles.h"
 #include "radio/device_frame.h"
 #include "shell/rig.h"
 
@@ -98,24 +99,12 @@ bool CRadioView::RadioRuns() const {
     return !frame || !rig || (rig->IsEngineOpen() && !frame->m_notAnswering);
 }
 
-const DialogControlTemplate* CRadioView::DeclarationOf(UINT controlId) const {
-    if (const DialogTemplate* form = AfxFindDialogTemplate(GetTemplateId()))
-        for (const DialogControlTemplate& control : form->controls)
-            if (control.id == controlId) return &control;
-    return nullptr;
+bool CRadioView::IsWindowSetting(UINT controlId) {
+    return RoleOfControl(controlId) == ControlRole::WindowSetting;
 }
 
-ControlRole CRadioView::RoleOf(UINT controlId) const {
-    const DialogControlTemplate* declared = DeclarationOf(controlId);
-    return declared ? declared->role : ControlRole::ReachesDevice;
-}
-
-bool CRadioView::IsWindowSetting(UINT controlId) const {
-    return RoleOf(controlId) == ControlRole::WindowSetting;
-}
-
-bool CRadioView::PassesGate(UINT controlId) const {
-    return IsWindowSetting(controlId) || RoleOf(controlId) == ControlRole::DisplayOnly;
+bool CRadioView::PassesGate(UINT controlId) {
+    return RoleOfControl(controlId) != ControlRole::ReachesDevice;
 }
 
 BOOL CRadioView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -142,8 +131,7 @@ BOOL CRadioView::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args
     CWnd* control = GetDlgItem(int(controlId));
     const CString kind = control ? control->GetClassName() : CString();
     if (kind == "Button" && RadioviewGateRightPress(eventNumber, args))
-        if (const DialogControlTemplate* declared = DeclarationOf(controlId);
-            declared && declared->rightButtonSetsWindow)
+        if (const ControlRoleRow* row = ControlRoleOf(controlId); row && row->rightButtonSetsWindow)
             return CEnhancedFormView::OnControlEvent(controlId, eventNumber, args);
     if (RadioviewGateListed(std::begin(kRadioviewGatePassingEvents), std::end(kRadioviewGatePassingEvents),
                             kind, eventNumber))
@@ -172,7 +160,8 @@ void CRadioView::RefuseAtGate(UINT id, bool key) {
 }
 
 void CRadioView::PutBackTouchedControl(UINT id) {
-    if (m_touched.id != id) return;
+    // What passes the gate is never refused, so never put back either.
+    if (m_touched.id != id || PassesGate(id)) return;
     CWnd* control = GetDlgItem(int(id));
     if (!control) return;
     if (auto* instrument = dynamic_cast<CInstrumentCtrl*>(control)) {

@@ -24,6 +24,11 @@ std::vector<ServiceSlot>& Slots() {
     return seams;
 }
 
+std::vector<TableCheck>& Checks() {
+    static std::vector<TableCheck> checks;
+    return checks;
+}
+
 std::map<std::string, const CRuntimeClass*>& StandIns() {
     static std::map<std::string, const CRuntimeClass*> standIns;
     return standIns;
@@ -67,6 +72,19 @@ void AddServiceSlots(std::vector<ServiceSlot> added) {
 
 const std::vector<ServiceSlot>& ServiceSlots() {
     return Slots();
+}
+
+void AddTableCheck(TableCheck check) {
+    auto same = std::find_if(Checks().begin(), Checks().end(),
+                             [&](const TableCheck& existing) { return existing.name == check.name; });
+    if (same != Checks().end())
+        *same = std::move(check);
+    else
+        Checks().push_back(std::move(check));
+}
+
+const std::vector<TableCheck>& TableChecks() {
+    return Checks();
 }
 
 const CRuntimeClass* ClassByName(const char* name) {

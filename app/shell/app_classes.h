@@ -38,6 +38,16 @@ struct ServiceSlot {
 void AddServiceSlots(std::vector<ServiceSlot> added);
 const std::vector<ServiceSlot>& ServiceSlots();
 
+// A table of a folder's own that the class check reads as well (the panels' control roles): its
+// faults, one line each, asked after every module installed.
+struct TableCheck {
+    std::string name;
+    std::function<std::vector<std::string>()> faults;
+};
+// Adds a check (one under a name already there replaces it).
+void AddTableCheck(TableCheck check);
+const std::vector<TableCheck>& TableChecks();
+
 // The class of that name for the windows that make or recognise panes by name: a test's stand-in
 // when one is set for the name, else the program's class; null when neither exists.
 const CRuntimeClass* ClassByName(const char* name);

@@ -130,6 +130,10 @@ std::vector<std::string> ClassCheckFaults() {
     for (const ServiceSlot& slot : ServiceSlots())
         if (!slot.filled || !slot.filled())
             faults.push_back("seam " + slot.name + " (" + slot.kind + "): no module fills it");
+    for (const TableCheck& check : TableChecks())
+        if (check.faults)
+            for (std::string& fault : check.faults())
+                faults.push_back(check.name + ": " + std::move(fault));
     // A dialog id that two modules register finds only the first one's layout, so the other
     // window opens with the wrong controls.
     std::map<UINT, std::string> dialogOwners;

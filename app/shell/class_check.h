@@ -14,8 +14,8 @@ class CVeltrimApp;
 // not in the "not built yet" table; a window kind whose template no module makes, or that a
 // module makes but the template order leaves out; a template whose frame, document or view is
 // not found by its name; a pane menu registered under a class no table names; a seam left
-// empty; an entry of the "not built yet" table that the program has now (remove it from the
-// table). Run after the modules are installed.
+// empty; a fault a folder's own table check finds; an entry of the "not built yet" table that
+// the program has now (remove it from the table). Run after the modules are installed.
 std::vector<std::string> ClassCheckFaults();
 // Installs `app`'s modules, prints the faults and answers the process's exit code (0: none).
 // Makes its own (offscreen when no display is set) GUI application when there is none.

@@ -72,8 +72,6 @@ DialogControlTemplate Instrument(const char* windowClass, UINT id, int x, int y,
 struct Key {
     UINT id;
     const char* caption;
-    // What a press reaches: the scanner, unless the key is the window's own.
-    ControlRole role = ControlRole::ReachesDevice;
 };
 // The scanner's keys in the order the panel shows them.
 constexpr Key kKeys[] = {
@@ -89,8 +87,8 @@ constexpr Key kKeys[] = {
     {IDC_DMA_MENU_SEQ_2, "Search"},
     {IDC_DMA_KEY_SEQ_9, "Tone Out"},
     {IDC_DMA_KEY_SEQ_27, "CC Hits"},
-    {IDC_DMA_SELECT_SCAN_LIST, "List", ControlRole::WindowSetting},
-    {IDC_DMA_MINI_STATUS, "Mini", ControlRole::WindowSetting},
+    {IDC_DMA_SELECT_SCAN_LIST, "List"},
+    {IDC_DMA_MINI_STATUS, "Mini"},
     {IDC_DMA_BUTTON_28894, ""},
     {IDC_DMA_BUTTON_28895, ""},
 };
@@ -142,9 +140,8 @@ DialogTemplate PanelForm(bool handheld) {
     const int keysTop = 166;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         const int column = int(i % 8), row = int(i / 8);
-        form.Add(dlg::InRole(
-            dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 60 * column, keysTop + 26 * row, 56, 24),
-            kKeys[i].role));
+        form.Add(
+            dlg::PushButton(kKeys[i].caption, kKeys[i].id, kLeft + 60 * column, keysTop + 26 * row, 56, 24));
     }
     return form;
 }

@@ -33,8 +33,6 @@ struct TrunkingFormsKey {
     // The key's own picture; none: its icon is one of the program's shared pictures.
     std::optional<Glyph> glyph;
     QColor colour;
-    // What a press reaches: the scanner, unless the key is the window's own.
-    ControlRole role = ControlRole::ReachesDevice;
 };
 // The scanner's keys as the panel shows them.
 const TrunkingFormsKey kTrunkingFormsKeys[] = {
@@ -56,13 +54,11 @@ const TrunkingFormsKey kTrunkingFormsKeys[] = {
     {IDC_TT_KEY_28542, "Priority", "Priority key", IDI_STOP, {}, {}},
     {IDC_TT_KEY_28543, "Menu", "Menu key", 28543, Glyph::Tabs, QColor(70, 90, 110)},
     {IDC_TT_KEY_28544, "Data 2", "Second data key", 28544, Glyph::Document, QColor(20, 140, 150)},
-    {IDC_TT_SELECT_SCAN_LIST, "List", "Select a scan list", 27767, Glyph::Folder, QColor(220, 160, 40),
-     ControlRole::WindowSetting},
+    {IDC_TT_SELECT_SCAN_LIST, "List", "Select a scan list", 27767, Glyph::Folder, QColor(220, 160, 40)},
     {IDC_TT_MARK_ALL, "Mark", "Mark every channel for a re-check", IDI_RESET, {}, {}},
-    {IDC_TT_MINI_STATUS, "Mini", "Mini status window", 27169, Glyph::Cascade, QColor(40, 110, 200),
-     ControlRole::WindowSetting},
+    {IDC_TT_MINI_STATUS, "Mini", "Mini status window", 27169, Glyph::Cascade, QColor(40, 110, 200)},
     {IDC_TT_RECORDER, "Rec", "Audio recorder: record or play back", 27036, Glyph::Recorder,
-     QColor(200, 50, 50), ControlRole::WindowSetting},
+     QColor(200, 50, 50)},
 };
 
 constexpr int kTrunkingFormsLeft = 7;
@@ -125,9 +121,8 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
     const int keysTop = 150;
     for (std::size_t i = 0; i < std::size(kTrunkingFormsKeys); ++i) {
         const int column = int(i % 6), row = int(i / 6);
-        form.Add(dlg::InRole(dlg::PushButton(kTrunkingFormsKeys[i].caption, kTrunkingFormsKeys[i].id,
-                                             kTrunkingFormsLeft + 54 * column, keysTop + 24 * row, 52, 22),
-                             kTrunkingFormsKeys[i].role));
+        form.Add(dlg::PushButton(kTrunkingFormsKeys[i].caption, kTrunkingFormsKeys[i].id,
+                                 kTrunkingFormsLeft + 54 * column, keysTop + 24 * row, 52, 22));
     }
     const char* const pad[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Func", "0", "E"};
     const UINT padIds[] = {IDC_TT_DIGIT0 + 1, IDC_TT_DIGIT0 + 2, IDC_TT_DIGIT0 + 3, IDC_TT_DIGIT0 + 4,
@@ -135,9 +130,8 @@ void AddPanel(DialogTemplate& form, int banks, bool highway) {
                            IDC_TT_DIGIT0 + 9, IDC_TT_KEY_27571,  IDC_TT_DIGIT0,     IDC_TT_KEY_28486};
     for (int i = 0; i < 12; ++i)
         form.Add(dlg::PushButton(pad[i], padIds[i], 340 + 30 * (i % 3), keysTop + 14 * (i / 3), 28, 12));
-    // Shows the scanner's channel in the scan list: the window's own.
-    form.Add(dlg::InRole(dlg::PushButton("Channel", IDC_TT_SHOW_CHANNEL, 432, keysTop, 60, 14),
-                         ControlRole::WindowSetting));
+    // Shows the scanner's channel in the scan list.
+    form.Add(dlg::PushButton("Channel", IDC_TT_SHOW_CHANNEL, 432, keysTop, 60, 14));
 
     if (!highway) return;
     const int hy = keysTop + 76;

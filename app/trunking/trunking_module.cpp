@@ -19,6 +19,7 @@ void InstallTrunkingWindows() {
     AddBearcatForms(m);
     AddTrunkTrackerDmaForms(m);
     AddTrunkAnalyzerForms(m);
+    AddTrunkingControlRoles();
     // The radio window's chooser names these for the trunk-tracking scanners.
     NameCreatableClasses({RUNTIME_CLASS(CTrunkTrackerView), RUNTIME_CLASS(CBC780View),
                           RUNTIME_CLASS(CBC895View), RUNTIME_CLASS(CBC2052View), RUNTIME_CLASS(CBCT8View)});

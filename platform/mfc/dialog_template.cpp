@@ -99,16 +99,6 @@ DialogControlTemplate Hidden(DialogControlTemplate control) {
     return control;
 }
 
-DialogControlTemplate InRole(DialogControlTemplate control, ControlRole role) {
-    control.role = role;
-    return control;
-}
-
-DialogControlTemplate RightButtonSetsWindow(DialogControlTemplate control) {
-    control.rightButtonSetsWindow = true;
-    return control;
-}
-
 DialogControlTemplate Styled(DialogControlTemplate control, DWORD style) {
     control.style |= style;
     return control;

@@ -32,11 +32,6 @@
 
 class CWnd;
 
-// What a use of a control reaches, as its form declares it: the device the window drives (what a
-// control of no declared role does), a setting the window keeps for itself, or nothing (the
-// control only shows). A window that refuses what would reach a device that does not run reads it.
-enum class ControlRole : BYTE { ReachesDevice, WindowSetting, DisplayOnly };
-
 struct DialogControlTemplate {
     std::string className; // "Button", "Edit", "Static", "ComboBox", "ListBox", "SysListView32", ...
     std::string text;
@@ -44,10 +39,6 @@ struct DialogControlTemplate {
     DWORD style = 0; // as created: include WS_CHILD | WS_VISIBLE
     DWORD exStyle = 0;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
-    ControlRole role = ControlRole::ReachesDevice;
-    // A press of the right button on it sets only the window, whatever its click reaches (a VFO
-    // button's right click stores into its VFO).
-    bool rightButtonSetsWindow = false;
 };
 
 // A form's placement of its controls: each item names controls by their index in the
@@ -116,10 +107,6 @@ DialogControlTemplate ListBox(UINT id, int x = 0, int y = 0, int cx = 0, int cy 
                               DWORD style = LBS_NOTIFY);
 // The same control, created hidden.
 DialogControlTemplate Hidden(DialogControlTemplate control);
-// The same control, declared in its role.
-DialogControlTemplate InRole(DialogControlTemplate control, ControlRole role);
-// The same control, its right button's press declared a setting of the window.
-DialogControlTemplate RightButtonSetsWindow(DialogControlTemplate control);
 // The same control with more style bits (a form's controls have no coordinates to pass them after).
 DialogControlTemplate Styled(DialogControlTemplate control, DWORD style);
 

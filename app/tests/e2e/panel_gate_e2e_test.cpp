@@ -3,13 +3,15 @@
 // start, made each panel type of the sample and emulated radios in turn. Each control is clicked,
 // dragged, right-clicked or keyed through the window system's queue, and nothing reaches the
 // radio: its engine stays shut, nothing is written to the profile, every control shows what it
-// showed and the operator is told why. The window's own settings are left out: they reach
-// nothing of the radio.
+// showed and the operator is told why. The window's own settings, which reach nothing of the
+// radio, answer instead.
 #include "cable_out_program.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/refusal.h"
 #include "radio/RadioFrame.h"
+#include "radio/control_roles.h"
+#include "radio/mini_status.h"
 #include "radio/radioview.h"
 #include "radio/tests/panel_state.h"
 #include "testing/file_contents.h"
@@ -47,9 +49,11 @@ constexpr PanelType kPanelTypes[] = {
     {10, "CNRD535View"},  {98, "CR75View"},     {102, "CPCR1500View"}, {108, "CPCR2500MainView"},
 };
 
-// Whether a use of the control would set the radio: a switch, a knob, or a button or list the
-// panel has a command for (a button without one does nothing).
+// Whether a use of the control would set the radio: its role says it reaches the radio, and it is
+// a switch, a knob, or a button or list the panel has a command for (a button without one does
+// nothing).
 bool SetsTheRadio(CRadioView& panel, UINT id, const std::string& kind) {
+    if (RoleOfControl(id) != ControlRole::ReachesDevice) return false;
     static const std::string kInstruments[] = {"TiSwitchSlider", "TiSwitchRocker", "TiSwitchToggle",
                                                "TiModeComboBox", "TiKnob"};
     if (std::find(std::begin(kInstruments), std::end(kInstruments), kind) != std::end(kInstruments))
@@ -61,14 +65,15 @@ bool SetsTheRadio(CRadioView& panel, UINT id, const std::string& kind) {
 }
 
 // The operator's uses of one control, by its kind, each through the window system's queue; the
-// number of uses made. A right click its form declares a setting of the window is left out.
+// number of uses made. A right click that sets only the window is left out.
 int UseAsTheOperatorDoes(QWidget* widget, const DialogControlTemplate& item) {
     const std::string& kind = item.className;
     const QRect area = widget->rect();
     QueueClick(widget);
     ProcessPendingEvents();
     int uses = 1;
-    if (kind == "Button" && !item.rightButtonSetsWindow) {
+    const ControlRoleRow* role = ControlRoleOf(item.id);
+    if (kind == "Button" && !(role && role->rightButtonSetsWindow)) {
         QueueClick(widget, area.center(), Qt::RightButton);
         ++uses;
     } else if (kind == "TiKnob" || kind == "TiSlider" || kind == "TiSwitchSlider") {
@@ -116,6 +121,29 @@ bool Reachable(QWidget* widget) {
     return hit == widget || (hit && widget->isAncestorOf(hit));
 }
 
+// A setting of the window used while its radio does not run: the gate lets it through (the DMA
+// scanners' PLAY switch, which shares the radio form's id, among them), a switch stays where the
+// operator put it, and a window it opened (the mini status window) goes again.
+void ExpectTheSettingAnswers(CRadioFrame& window, CRadioView& panel, const DialogControlTemplate& item) {
+    const std::string shownBefore = Shown(panel, item);
+    const unsigned refusals = RefusalsShown();
+    QueueClick(panel.GetDlgItem(int(item.id))->GetWidget());
+    ProcessPendingEvents();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ProcessPendingEvents();
+    // A button's handler may still say why it has nothing to show (the Channel button of a radio
+    // that is not scanning); a switch is the window's alone.
+    if (item.className == "TiSwitchToggle") {
+        EXPECT_EQ(RefusalsShown(), refusals) << LastRefusal();
+        EXPECT_NE(Shown(panel, item), shownBefore) << "the switch was put back";
+    }
+    if (item.id == IDC_RV_PLAYBACK_SWITCH) {
+        EXPECT_EQ(panel.m_playback, 0xFF) << "the recorder's playback was not asked";
+    }
+    if (window.MiniStatusRole()) window.SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    ProcessPendingEvents();
+}
+
 ::testing::Environment* const panel_gate_program = ::testing::AddGlobalTestEnvironment(new CableOutProgram);
 
 TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRun) {
@@ -130,6 +158,7 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
     // A dialog a refused control would have opened is closed at once, and the control named.
     DialogCloser dialogs;
 
+    bool playSwitchUsed = false;
     for (const PanelType& panelType : kPanelTypes) {
         SCOPED_TRACE(panelType.view);
         Rig* radio = MakeCableOutRadio(app, panelType.type);
@@ -147,14 +176,21 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
         // A radio that did not answer its start is told as not answering, as the window says.
         const std::string refused = window->m_notAnswering ? NotAnswering(kCableOut) : NotRunning(kCableOut);
 
+        // The controls that would reach the radio first, then the window's settings, whose changes
+        // (the recorder playing back) the panel shows as they come.
         int used = 0;
+        std::vector<DialogControlTemplate> settings;
         for (const DialogControlTemplate& item : FormControls(*panel)) {
             CWnd* control = item.id == IDC_STATIC ? nullptr : panel->GetDlgItem(int(item.id));
-            if (!control || !control->GetWidget() || panel->IsWindowSetting(item.id)) continue;
+            if (!control || !control->GetWidget()) continue;
             if (!control->IsWindowVisible() || !control->IsWindowEnabled()) continue;
             SCOPED_TRACE(item.className + " " + std::to_string(item.id));
             if (!Reachable(control->GetWidget())) {
                 ADD_FAILURE() << "the operator cannot reach the control";
+                continue;
+            }
+            if (CRadioView::IsWindowSetting(item.id)) {
+                settings.push_back(item);
                 continue;
             }
             const WindowState before(*panel);
@@ -184,9 +220,17 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
             CableOutProgram::boxes->Clear();
         }
         EXPECT_GT(used, 0);
+        for (const DialogControlTemplate& item : settings) {
+            SCOPED_TRACE(item.className + " " + std::to_string(item.id));
+            ExpectTheSettingAnswers(*window, *panel, item);
+            playSwitchUsed = playSwitchUsed || (item.id == IDC_RV_PLAYBACK_SWITCH && panelType.type == 104);
+            ASSERT_TRUE(*open) << "the window closed";
+            EXPECT_FALSE(radio->IsEngineOpen()) << "the window's setting started the radio";
+        }
         if (*open && window->GetSafeHwnd()) window->DestroyWindow();
         ProcessPendingEvents();
     }
+    EXPECT_TRUE(playSwitchUsed) << "the BCD996T panel's PLAY switch was not reached";
     WritePrivateProfileStringA(kCableOut, "Type", "38", configuration.c_str());
     app.CreateRigs();
 }

@@ -13,6 +13,7 @@
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
 #include "radio/RadioFrame.h"
+#include "radio/control_roles.h"
 #include "radio/model_views.h"
 #include "radio/opto_pcr_views.h"
 #include "radio/radioview.h"
@@ -109,11 +110,11 @@ public:
 
 // ---- The operator's use of a panel's controls ----
 
-// The controls the operator sets the radio with, as their form declares them, of the kinds this
+// The controls the operator sets the radio with, as their roles give them, of the kinds this
 // test knows how to use; knobs are pressed, not set, and only some take the radio over when
 // pressed.
 bool SetsTheRadio(const DialogControlTemplate& item) {
-    if (item.role != ControlRole::ReachesDevice) return false;
+    if (RoleOfControl(item.id) != ControlRole::ReachesDevice) return false;
     static const std::string kKinds[] = {"TiSwitchSlider", "TiSwitchRocker", "TiSwitchToggle",
                                          "TiModeComboBox", "ComboBox",       "Button"};
     return std::find(std::begin(kKinds), std::end(kKinds), item.className) != std::end(kKinds);
