@@ -35,6 +35,11 @@ std::string SampleConfigurationText(const std::string& sample, const std::vector
 // empty: the ports are mapped while the emulators run).
 const std::vector<AddedRadio>& SampleEmulatedRadios();
 
+// The model text the sample's trunk tracker (BC785D-5, radio type 70) answers: a scanner that
+// names itself without the leading "U" identifies as type 63, so the groups it uploaded were of
+// another radio than the window's own lists.
+inline constexpr const char* kSampleTrunkTrackerModel = "UBC785D";
+
 // Writes `configuration` from the sample file with `radios` added, unless it exists already;
 // private to the user like every later write of it. True when it was made.
 bool CreateSampleConfiguration(const std::string& configuration, const std::string& sampleFile,

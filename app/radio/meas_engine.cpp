@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -58,8 +59,13 @@ void TellEmptyScanList(CWnd* over, bool noProfileChosen) {
     if (!text.LoadString(kEmptyScanListText) || text.IsEmpty())
         text = "The radio could not be started because the selected scan list is empty. Please select a "
                "different scan list.";
+    // Named, as radios that failed together each say where it is seen.
+    auto* frame = dynamic_cast<CRadioFrame*>(over);
+    constexpr std::string_view kAnyRadio = "The radio ";
+    if (frame && frame->m_pRig && std::string_view(text.c_str()).substr(0, kAnyRadio.size()) == kAnyRadio)
+        text = (frame->m_pRig->name + " " + std::string(text.c_str()).substr(kAnyRadio.size())).c_str();
     // An EZ Search list is filled in place, not chosen: its remedy is a range to search.
-    if (auto* frame = dynamic_cast<CRadioFrame*>(over); frame && frame->EzSearchRole()) {
+    if (frame && frame->EzSearchRole()) {
         const std::string radio = frame->m_pRig ? frame->m_pRig->name : std::string("The radio");
         text = (radio + " could not start its EZ Search because none of its ranges is searched. Give a range "
                         "its Start and Stop and tick its Search box.")

@@ -23,7 +23,7 @@ public:
         if (beforeStart) beforeStart(*pcr);
         dma = std::make_unique<UnidenGssEmulator>(104);
         dma->SetScanChannels({154000000, 154100000});
-        tracker = std::make_unique<UnidenTtEmulator>("BC785D", 5);
+        tracker = std::make_unique<UnidenTtEmulator>(kSampleTrunkTrackerModel, 5);
         // A scanner with nothing in its memory gives an empty scan list, and no window.
         UnidenTtEmulator::Memory memory;
         memory.frequency = 851012500;

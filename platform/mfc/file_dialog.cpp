@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVariant>
@@ -45,6 +46,56 @@ void CopyOut(const QString& text, LPSTR buffer, int size) {
     std::memcpy(buffer, bytes.constData(), std::size_t(n));
     buffer[n] = '\0';
 }
+
+// A name with a wildcard is a pattern, as Windows' dialogs take it: it chooses which files the
+// list shows and is never a file chosen.
+bool NameIsPattern(const QString& name) {
+    return name.contains('*') || name.contains('?');
+}
+
+// The patterns a Qt name filter stands for: those in the parentheses that end it, else itself.
+QString FilterPatterns(const QString& filter) {
+    const int open = filter.lastIndexOf('(');
+    if (filter.endsWith(')') && open >= 0) return filter.mid(open + 1, filter.size() - open - 2).simplified();
+    return filter.simplified();
+}
+
+// Shows only the files `pattern` matches: the filter of that pattern when the dialog has one,
+// else the pattern as a filter of its own. A folder before the pattern is opened.
+void ShowOnlyPattern(QFileDialog& dialog, const QString& pattern) {
+    const QFileInfo typed(QDir(dialog.directory()), pattern);
+    if (typed.absoluteDir().exists()) dialog.setDirectory(typed.absolutePath());
+    const QString patterns = Patterns(typed.fileName());
+    QStringList filters = dialog.nameFilters();
+    for (const QString& filter : filters)
+        if (FilterPatterns(filter).compare(patterns, Qt::CaseInsensitive) == 0) {
+            dialog.selectNameFilter(filter);
+            return;
+        }
+    filters << patterns;
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(patterns);
+}
+
+QLineEdit* FileNameBox(QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Enter on a pattern in the File name box filters the list and keeps the dialog open.
+class PatternFilteringFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        for (const QString& file : selectedFiles()) {
+            if (!NameIsPattern(QFileInfo(file).fileName())) continue;
+            ShowOnlyPattern(*this, file);
+            if (QLineEdit* box = FileNameBox(*this)) box->clear();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 constexpr const char* kListFolderProperty = "veltrimDirListFolder";
 
@@ -129,18 +180,23 @@ void CFileDialog::SetUp(QFileDialog& dialog) const {
     if (folder.isEmpty() && QFileInfo(name).isAbsolute()) folder = QFileInfo(name).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DocumentsFolder();
     dialog.setDirectory(folder);
-    if (!name.isEmpty()) dialog.selectFile(QFileInfo(name).fileName());
+    const QString shortName = QFileInfo(name).fileName();
+    if (NameIsPattern(shortName))
+        ShowOnlyPattern(dialog, shortName);
+    else if (!shortName.isEmpty())
+        dialog.selectFile(shortName);
 }
 
 INT_PTR CFileDialog::DoModal() {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     AfxKeepQtSettingsPrivate();
-    QFileDialog dialog(parent ? parent->GetWidget() : nullptr);
+    PatternFilteringFileDialog dialog(parent ? parent->GetWidget() : nullptr);
     SetUp(dialog);
     chosen_.clear();
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     for (const QString& file : dialog.selectedFiles())
-        chosen_.push_back(QDir::toNativeSeparators(file).toLocal8Bit().toStdString());
+        if (!NameIsPattern(QFileInfo(file).fileName()))
+            chosen_.push_back(QDir::toNativeSeparators(file).toLocal8Bit().toStdString());
     const int filterIndex = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
     if (filterIndex >= 0) m_ofn.nFilterIndex = DWORD(filterIndex + 1);
     return chosen_.empty() ? IDCANCEL : IDOK;

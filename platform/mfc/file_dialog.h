@@ -3,7 +3,9 @@
 // SHBrowseForFolder, and the directory lists of DlgDirList (in wnd.h, made here).
 //
 // A dialog with no starting folder of its own opens in the user's documents folder, never in
-// the program's working folder.
+// the program's working folder. A name with a wildcard ("*.qwg"), given or typed, is a pattern:
+// the list shows the files it matches and the File name box stays for a name; a pattern is never
+// answered as the file chosen.
 #pragma once
 
 #include "mfc/dialog.h"

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     dma.SetScanChannels({154000000, 154100000, 154200000});
     dma.SetSignal(154000000, 150);
 
-    UnidenTtEmulator tracker("BC785D", 5);
+    UnidenTtEmulator tracker(kSampleTrunkTrackerModel, 5);
     tracker.SetWireBaud(9600);
     UnidenTtEmulator::Memory memory;
     memory.frequency = kDispatch;

@@ -43,7 +43,7 @@ public:
         if (!bandChosen) return 0;
         const BandPlanEntry& entry = BuiltInBandPlan()[BuiltInBandPlan().size() / 2];
         record.low_limit = entry.lower;
-        record.high_limit = entry.upper - 1;
+        record.high_limit = entry.upper;
         record.frequency = entry.lower;
         record.step = entry.step;
         return 1;

@@ -5,6 +5,7 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/file_contents.h"
 #include "testing/temporary_home.h"
+#include "testing/ui/modal_dialog.h"
 
 #include "dravik/group_objects.h"
 #include "dravik/log_objects.h"
@@ -20,6 +21,11 @@
 #include "shell/resource.h"
 #include "shell/shell_module.h"
 #include "win/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +125,32 @@ TEST_F(ScanListGroupViewTest, ANewPathCreatesAGroupNamedAfterTheRadio) {
     EXPECT_EQ(first->m_log, 255);
     EXPECT_EQ(first->m_audio, 1);
     EXPECT_NE(view->GroupGrid(), nullptr);
+}
+
+// New Scan List: the name dialog lists the groups with its File name box empty, Enter on it makes
+// nothing, and the name typed becomes the new list (Enter once made a file named "*.qwg").
+TEST_F(ScanListGroupViewTest, NewScanListAsksANameAndNeverTakesThePatternForOne) {
+    bool shown = false;
+    WhenFileDialogShown([&](QFileDialog* chooser) {
+        shown = true;
+        EXPECT_EQ(chooser->windowTitle().toStdString(), "Select New Scan List Group Name");
+        auto* box = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), "");
+        EXPECT_EQ(chooser->selectedNameFilter().toStdString(), "Scan groups (*.qwg)");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        EXPECT_TRUE(chooser->isVisible()) << "Enter on no name chose nothing";
+        TypeFileName(chooser, "Marine");
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    ASSERT_TRUE(view->NewFile());
+    EXPECT_TRUE(shown);
+    const std::string made = CScanApp::GetScanApp()->MakeDocPath("Marine.qwg");
+    EXPECT_EQ(First()->m_path, made);
+    EXPECT_TRUE(std::filesystem::exists(made));
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(made).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find('*'), std::string::npos) << entry.path();
 }
 
 TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperatorAgrees) {

@@ -905,7 +905,7 @@ TEST_F(WizardTest, TheBandButtonFillsTheRangeFromTheChosenBand) {
     });
     press();
     EXPECT_EQ(wizard->m_page3.Start(), 144.0);
-    EXPECT_DOUBLE_EQ(wizard->m_page3.Stop(), 147.999999);
+    EXPECT_DOUBLE_EQ(wizard->m_page3.Stop(), 148.0);
     EXPECT_EQ(wizard->m_page3.Step(), 5.0);
 
     wizard->m_page3.SetBoxes(150.0, 151.0, 12.5);

@@ -45,8 +45,10 @@ int CBandSelect::SelectBand(scan_vfo_record& record) {
     if (chooser.SelectedBand() < 0 || chooser.SelectedBand() >= int(plan.size())) return 0;
     const BandPlanEntry& entry = plan[chooser.SelectedBand()];
     record.frequency = entry.lower;
+    // The band's edges, so a sweep spans the band itself: a hertz short made its span odd, and
+    // every half-span shift of a scope then slipped a hertz.
     record.low_limit = entry.lower;
-    record.high_limit = entry.upper - 1;
+    record.high_limit = entry.upper;
     record.step = entry.step;
     record.modulation = entry.preferred;
     return 1;

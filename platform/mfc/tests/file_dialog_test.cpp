@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
 
@@ -132,6 +133,50 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndOpenTakesSeveralFiles) {
     WhenShown([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_EQ(cancelled.GetPathName(), "");
+}
+
+// "*.qwg" as the name a save dialog starts with, or typed and entered, filters the list as
+// Windows' dialogs do: the File name box stays empty, Enter keeps the dialog open, and a pattern
+// is never answered as the file chosen (Enter once made a file literally named "*.qwg").
+TEST_F(FileDialogTest, APatternFiltersTheListAndIsNeverTheFileChosen) {
+    const std::string pattern = (folder_ + "/*.lst").toStdString();
+    CFileDialog save(FALSE, "lst", pattern.c_str(), OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
+                     "Scan lists (*.lst)|*.lst|All Files (*.*)|*.*||");
+    WhenShown([&](QFileDialog* dialog) {
+        auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), "") << "a pattern is not a name";
+        EXPECT_EQ(QDir(dialog->directory()).absolutePath(), folder_);
+        EXPECT_EQ(dialog->selectedNameFilter().toStdString(), "Scan lists (*.lst)");
+
+        static_cast<QDialog*>(dialog)->accept(); // Enter on the empty box
+        EXPECT_TRUE(dialog->isVisible());
+        struct Typed {
+            const char* text;
+            std::string filter;
+            QString folder;
+        } typed[] = {
+            {"*.*", "All Files (*)", folder_},
+            {"*.txt", "*.txt", folder_},
+            {"sub/*.l?t", "*.l?t", folder_ + "/sub"},
+        };
+        for (const Typed& t : typed) {
+            TypeFileName(dialog, t.text);
+            static_cast<QDialog*>(dialog)->accept();
+            EXPECT_TRUE(dialog->isVisible()) << t.text;
+            EXPECT_EQ(dialog->selectedNameFilter().toStdString(), t.filter) << t.text;
+            EXPECT_EQ(QDir(dialog->directory()).absolutePath().toStdString(), t.folder.toStdString())
+                << t.text;
+            EXPECT_EQ(box->text().toStdString(), "") << t.text;
+        }
+        TypeFileName(dialog, "scan");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(save.DoModal(), IDOK);
+    EXPECT_EQ(save.GetPathName(), (folder_ + "/sub/scan.lst").toStdString());
+    const QStringList made =
+        QDir(folder_).entryList(QDir::Files) + QDir(folder_ + "/sub").entryList(QDir::Files);
+    EXPECT_FALSE(made.join(' ').contains('*')) << made.join(' ').toStdString();
 }
 
 TEST_F(FileDialogTest, FolderChooserAnswersThePathChosen) {

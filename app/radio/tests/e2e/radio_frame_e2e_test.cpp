@@ -295,6 +295,8 @@ TEST_F(RadioWindowTest, AnEmptyScanListIsReportedAndStartsNoEngine) {
         ASSERT_NE(frame, nullptr);
         ASSERT_EQ(dialogs.Boxes().size(), 1u);
         EXPECT_EQ(dialogs.Boxes()[0].caption, "Empty Scan List");
+        EXPECT_EQ(dialogs.Boxes()[0].text.rfind(vhf->name + " could not be started because", 0), 0u)
+            << "the box names its radio: " << dialogs.Boxes()[0].text;
         EXPECT_NE(dialogs.Boxes()[0].type & MB_ICONINFORMATION, 0u);
         EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK});
         EXPECT_FALSE(vhf->IsEngineOpen());

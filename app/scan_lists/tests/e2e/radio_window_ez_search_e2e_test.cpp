@@ -308,7 +308,7 @@ TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
     grid.OnCellTypeNotify(0, kEzBand, 0, GRID_NOTIFY_BUTTON_CLICK, 0);
     const BandPlanEntry& first = BuiltInBandPlan().front();
     EXPECT_EQ(range->parm.low_limit, first.lower);
-    EXPECT_EQ(range->parm.high_limit, first.upper - 1);
+    EXPECT_EQ(range->parm.high_limit, first.upper);
     EXPECT_EQ(range->parm.lockout_counter, 0);
     EXPECT_EQ(range->m_info, first.name);
     EXPECT_EQ(Label(view, 0), "Search");
@@ -383,11 +383,13 @@ TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
     frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
     EXPECT_EQ(emptyListBoxes(), 1u);
     // The box names the radio and what mends an EZ Search list: a range to search, not another list.
-    for (const DialogRecorder::Box& box : dialogs.Boxes())
-        if (box.caption == "Empty Scan List")
+    for (const DialogRecorder::Box& box : dialogs.Boxes()) {
+        if (box.caption == "Empty Scan List") {
             EXPECT_EQ(box.text, vhf->name +
                                     " could not start its EZ Search because none of its ranges is searched. "
                                     "Give a range its Start and Stop and tick its Search box.");
+        }
+    }
 }
 
 // A new list's rows have no edges and no step. The operator gives the first its edges and ticks

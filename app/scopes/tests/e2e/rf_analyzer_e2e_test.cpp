@@ -70,6 +70,16 @@ protected:
         view->ShowSweepSettings();
     }
 
+    // The band chooser, when it shows next, is answered with `band`.
+    static void ChooseBandWhenAsked(const char* band) {
+        WhenShown<CBandListDialog>([band](CBandListDialog& dialog) {
+            auto* list = static_cast<CListBox*>(dialog.GetDlgItem(IDC_BAND_LIST));
+            ASSERT_NE(list, nullptr);
+            list->SetCurSel(list->FindString(-1, band));
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    }
+
     std::vector<CRFAnalyzerFrame*> analyzers;
 };
 
@@ -217,6 +227,40 @@ TEST_F(RFAnalyzerTest, ShiftedRangesKeepTheMarkersAndThePeakToTheHertz) {
         const uint32_t step = Field32(view->Record(), sweep_field::kStep);
         EXPECT_NEAR(view->m_frequencyReadout.GetValue(), (start + view->m_count / 2 * step) / 1e6, 1e-7);
     }
+}
+
+// Five shifts up after Select Band move the band's whole span by halves, to the hertz, and the
+// saved file keeps that range: a span a hertz short lost a hertz on every shift.
+TEST_F(RFAnalyzerTest, ShiftsAfterSelectBandMoveByHalfTheBandToTheHertz) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ChooseBandWhenAsked("2m Amateur");
+    view->SendMessage(WM_COMMAND, ID_SELECT_BAND, 0);
+    for (int press = 0; press < 5; ++press)
+        view->PanZoom(3);
+    view->UpdateMarkersFromCursors();
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 154000000u);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 158000000u);
+    PlotWidget* plot = view->m_plot.GetPlot();
+    ASSERT_NE(plot, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(view->m_markers[i],
+                  154000000u + uint32_t(std::llround(plot->CursorPointer(i / 2, i % 2) * 40000)))
+            << "marker " << i;
+
+    const std::string path = app.MakeDocPath("Shifted.qwa");
+    ASSERT_TRUE(view->GetDocument()->OnSaveDocument(path.c_str()));
+    for (CRFAnalyzerFrame* frame : analyzers)
+        frame->DestroyWindow();
+    analyzers.clear();
+    ProcessPendingEvents();
+    app.chosenRigs.fill(nullptr);
+    app.chosenRigs[0] = vhf;
+    vhf->templateId = IDR_SPECTRUM_ANALYZER;
+    CRFAnalyzerView* reopened = Track(app.DocTemplate(IDR_SPECTRUM_ANALYZER)->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Field32(reopened->Record(), sweep_field::kStart), 154000000u);
+    EXPECT_EQ(Field32(reopened->Record(), sweep_field::kStop), 158000000u);
 }
 
 // A refusal is also read in the status bar: a beep alone tells nothing without sound.
@@ -383,15 +427,10 @@ TEST_F(RFAnalyzerTest, SelectBandSquelchPointerReadoutAndZoomToFit) {
     ASSERT_NE(plot, nullptr);
 
     // Select Band sweeps the chosen band; a cancelled choice changes nothing.
-    WhenShown<CBandListDialog>([](CBandListDialog& dialog) {
-        auto* list = static_cast<CListBox*>(dialog.GetDlgItem(IDC_BAND_LIST));
-        ASSERT_NE(list, nullptr);
-        list->SetCurSel(list->FindString(-1, "2m Amateur"));
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    ChooseBandWhenAsked("2m Amateur");
     view->SendMessage(WM_COMMAND, ID_SELECT_BAND, 0);
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 144000000u);
-    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 147999999u);
+    EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 148000000u) << "the band, not a hertz less";
     EXPECT_TRUE(view->IsSweeping());
     WhenShown<CBandListDialog>(
         [](CBandListDialog& dialog) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });

@@ -3,6 +3,7 @@
 #include "uniden_tt_transfer_fixture.h"
 
 #include "dravik/blob_layouts.h"
+#include "testing/sample_configuration.h"
 
 namespace {
 
@@ -256,6 +257,20 @@ TEST_F(Bc785dTransferTest, AnIdSlotNotReadStopsTheUploadAndSaysSo) {
 
 TEST_F(Bc785dTransferTest, SilenceGarbageAndAVanishedPortEndTheUploadCleanly) {
     ExpectTroubleEndsTheTransferCleanly(true);
+}
+
+// The sample's trunk tracker uploads a group of its window's own radio type, the type New Scan
+// List gives a list made there: opening the upload later asks no conversion.
+TEST_F(Bc785dTransferTest, TheSampleTrackerUploadsAGroupOfItsWindowsType) {
+    int sampleType = 0;
+    for (const AddedRadio& radio : SampleEmulatedRadios())
+        if (radio.name == "BC785D-5") sampleType = radio.type;
+    ASSERT_NE(sampleType, 0);
+    scanner_.SetModelText(kSampleTrunkTrackerModel);
+    rig_->CloseDevice();
+    std::unique_ptr<Group> group = EmptyGroup(kType);
+    Upload(*group, Banks({}, false));
+    EXPECT_EQ(group->m_radioType, sampleType);
 }
 
 } // namespace

@@ -82,7 +82,8 @@ TEST_F(ChoosersTest, TheBandChooserSetsTheRecordFromTheChosenBand) {
     EXPECT_EQ(record.frequency, 144000000u);
     EXPECT_EQ(record.step, 5000u);
     EXPECT_EQ(record.modulation, MOD_FM);
-    EXPECT_EQ(record.high_limit, 147999999u);
+    EXPECT_EQ(record.low_limit, 144000000u);
+    EXPECT_EQ(record.high_limit, 148000000u) << "the band's own edge";
 
     scan_vfo_record untouched = record;
     WhenShown<CBandListDialog>(
