@@ -68,6 +68,23 @@ bool port_serial_other_class(dev_t device) {
     return std::strcmp(slash ? slash + 1 : target, "tty") != 0;
 }
 
+// The terminals the kernel keeps for every process (major 5): the process's own controlling
+// terminal, the system console, the pseudo-terminal multiplexer (whose every open makes a new
+// pair) and the kernel-log printer. Each answers the terminal calls, and none is a line to a radio.
+const char* port_serial_shared_terminal(dev_t device) {
+    if (major(device) != 5) return nullptr;
+    switch (minor(device)) {
+    case 0:
+        return "the controlling terminal";
+    case 1:
+        return "the console";
+    case 2:
+        return "the pseudo-terminal multiplexer";
+    default:
+        return "a terminal of the kernel's";
+    }
+}
+
 } // namespace
 
 WORD serial_open(port_slot* slot, const device* dev) {
@@ -108,13 +125,24 @@ WORD serial_open(port_slot* slot, const device* dev) {
         return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
     if (!S_ISCHR(seen.st_mode) || port_serial_other_class(seen.st_rdev))
         return port_serial_not_a_port(name, path, seen.st_mode);
+    if (const char* shared = port_serial_shared_terminal(seen.st_rdev))
+        return port_serial_not_a_port(name, path, shared);
+    // A port is the system's device (root's: a serial line, a line root made for an emulated
+    // radio) or the user's own (a pseudo-terminal the user opened). Another user's terminal, left
+    // open to everyone, would hand the radio's commands to that user's program.
+    if (seen.st_uid != 0 && seen.st_uid != geteuid())
+        return port_serial_refused(name,
+                                   std::string(name) + " is \"" + path + "\": the terminal \"" + at.Path() +
+                                       "\" belongs to another user",
+                                   EACCES);
 
     const int fd =
         openat(at.Folder(), at.Name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return WORD(SCAN_E_OS_ERROR_BASE + (errno & 0x3FFF));
     // The name may have been given something else between the look and the open.
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != seen.st_rdev) {
+    if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != seen.st_rdev ||
+        opened.st_uid != seen.st_uid) {
         ::close(fd);
         return port_serial_not_a_port(name, path, opened.st_mode);
     }

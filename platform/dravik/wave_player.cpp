@@ -71,12 +71,17 @@ BOOL PlayWaveFile(const std::string& path, bool loop) {
     if (!source.Open(path, kMaxWaveFileSize)) return FALSE;
     SNDFILE* file = sf_open_fd(source.Descriptor(), SFM_READ, &info, SF_FALSE);
     if (file == nullptr) return FALSE;
+    // What the output cannot play is refused from the header, before the samples' buffer is
+    // sized by it: a file of hundreds of channels would take gigabytes first.
+    if (info.channels < 1 || info.channels > 2 || info.samplerate < 1000 || info.frames <= 0) {
+        sf_close(file);
+        return FALSE;
+    }
     const sf_count_t frames = std::min(info.frames, kMaxFrames);
-    std::vector<short> samples(std::size_t(std::max<sf_count_t>(0, frames)) *
-                               std::size_t(std::max(1, info.channels)));
-    const sf_count_t read = samples.empty() ? 0 : sf_readf_short(file, samples.data(), frames);
+    std::vector<short> samples(std::size_t(frames) * std::size_t(info.channels));
+    const sf_count_t read = sf_readf_short(file, samples.data(), frames);
     sf_close(file);
-    if (read <= 0 || info.channels < 1 || info.channels > 2 || info.samplerate < 1000) return FALSE;
+    if (read <= 0) return FALSE;
     samples.resize(std::size_t(read) * std::size_t(info.channels));
 
     WAVEFORMATEX format = PcmFormat(DWORD(info.samplerate), 16);

@@ -466,12 +466,15 @@ TEST_F(PortLayerTest, APathThatIsNoCharacterDeviceIsNeverOpenedAsAPort) {
     Close(dev);
 }
 
-// A serial port is a terminal device, reached as the writers reach a file. A character device
-// of another kind (/dev/null, the kernel's log), a console, and another user's link to a
-// terminal in a folder of the user's are refused before a byte is written, each named; the
-// user's own link to the terminal is followed.
+// A serial port is a terminal device of the system's or the user's own, reached as the writers
+// reach a file. A character device of another kind (/dev/null, the kernel's log), a console, the
+// terminals every process shares (the multiplexer, the controlling terminal), another user's
+// pseudo-terminal left open to all, and another user's link to a terminal in a folder of the
+// user's are refused before a byte is written, each named; the user's own link to the terminal
+// is followed.
 TEST_F(PortLayerTest, OnlyATerminalReachedByTheWritersRuleForLinksIsOpenedAsAPort) {
     PseudoTerminalPair pty;
+    PseudoTerminalPair others;
     const std::string folder = home_.Root() + "/ports";
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     const std::string mine = folder + "/mine";
@@ -481,6 +484,8 @@ TEST_F(PortLayerTest, OnlyATerminalReachedByTheWritersRuleForLinksIsOpenedAsAPor
     const bool root = geteuid() == 0;
     if (root) {
         ASSERT_EQ(lchown(theirs.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(chown(others.SlavePath().c_str(), 4242, 4242), 0);
+        ASSERT_EQ(chmod(others.SlavePath().c_str(), 0666), 0);
     }
     struct Case {
         const char* name;
@@ -489,6 +494,8 @@ TEST_F(PortLayerTest, OnlyATerminalReachedByTheWritersRuleForLinksIsOpenedAsAPor
     };
     std::vector<Case> cases = {
         {"COM11", "/dev/null", "COM11 is \"/dev/null\", a device of another kind, not a serial port"},
+        {"COM16", "/dev/ptmx", "COM16 is \"/dev/ptmx\", the pseudo-terminal multiplexer, not a serial port"},
+        {"COM17", "/dev/tty", "COM17 is \"/dev/tty\", the controlling terminal, not a serial port"},
     };
     if (access("/dev/kmsg", F_OK) == 0)
         cases.push_back(
@@ -498,10 +505,16 @@ TEST_F(PortLayerTest, OnlyATerminalReachedByTheWritersRuleForLinksIsOpenedAsAPor
         close(console);
         cases.push_back({"COM14", "/dev/tty0", "COM14 is \"/dev/tty0\", a console, not a serial port"});
     }
-    if (root)
+    if (root) {
         cases.push_back(
             {"COM15", theirs,
              "COM15 is \"" + theirs + "\": the symbolic link \"" + theirs + "\" belongs to another user"});
+        cases.push_back({"COM18", others.SlavePath(),
+                         "COM18 is \"" + others.SlavePath() + "\": the terminal \"" + others.SlavePath() +
+                             "\" belongs to another user"});
+        cases.push_back(
+            {"COM19", "/dev/console", "COM19 is \"/dev/console\", the console, not a serial port"});
+    }
     cases.push_back({"COM12", mine, ""}); // last: the driver has it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <future>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 void PutLe(std::string& out, DWORD value, int bytes) {
@@ -19,20 +22,26 @@ void PutLe(std::string& out, DWORD value, int bytes) {
         out.push_back(char(BYTE(value >> (8 * i))));
 }
 
-// A mono 16-bit RIFF/WAVE file of the given samples.
-std::string WaveFile(const std::vector<std::int16_t>& samples, DWORD rate) {
+// The header of a 16-bit RIFF/WAVE file of `channels` whose samples take `dataBytes`.
+std::string WaveHeader(WORD channels, DWORD rate, DWORD dataBytes) {
     std::string out = "RIFF";
-    PutLe(out, DWORD(36 + samples.size() * 2), 4);
+    PutLe(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
     PutLe(out, 16, 4);
     PutLe(out, 1, 2);
-    PutLe(out, 1, 2);
+    PutLe(out, channels, 2);
     PutLe(out, rate, 4);
-    PutLe(out, rate * 2, 4);
-    PutLe(out, 2, 2);
+    PutLe(out, rate * 2 * channels, 4);
+    PutLe(out, 2 * channels, 2);
     PutLe(out, 16, 2);
     out += "data";
-    PutLe(out, DWORD(samples.size() * 2), 4);
+    PutLe(out, dataBytes, 4);
+    return out;
+}
+
+// A mono 16-bit RIFF/WAVE file of the given samples.
+std::string WaveFile(const std::vector<std::int16_t>& samples, DWORD rate) {
+    std::string out = WaveHeader(1, rate, DWORD(samples.size() * 2));
     for (std::int16_t sample : samples)
         PutLe(out, DWORD(std::uint16_t(sample)), 2);
     return out;
@@ -98,6 +107,30 @@ TEST_F(WavePlayerTest, AnUnreadableFilePlaysNothing) {
         Run(200);
         EXPECT_TRUE(null_->PlayedBytes().empty()) << path;
     }
+}
+
+// A file of more channels than the output plays is refused from its header, before a buffer
+// is sized by it: 256 channels of a file near the size bound would take about 3 GB. The file
+// is sparse, and the player runs in a process whose address space is held to half a gigabyte
+// more than it has, where sizing that buffer throws.
+TEST_F(WavePlayerTest, AFileOfManyChannelsIsRefusedBeforeItsSamplesTakeMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's reserved memory does not fit a held address space";
+#endif
+    const std::string path = home_.DataPath("surround.wav");
+    const DWORD dataBytes = DWORD(3900) << 20;
+    std::ofstream(path, std::ios::binary) << WaveHeader(256, 8000, dataBytes);
+    ASSERT_EQ(truncate(path.c_str(), off_t(44) + off_t(dataBytes)), 0);
+    const auto playHeld = [&path] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t held = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+        const rlimit limit{held, held};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        _exit(PlayWaveFile(path, false) ? 1 : 0);
+    };
+    EXPECT_EXIT(playHeld(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(IsWaveFilePlaying());
 }
 
 TEST_F(WavePlayerTest, TheBeepHookSoundsItsToneOnTheOutput) {
