@@ -7,8 +7,10 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "dravik/scan_app.h"
+#include "dravik/work_thread.h"
 #include "mfc/ddx.h"
 #include "mfc/file_dialog.h"
+#include "mfc/range_controls.h"
 #include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/win_app.h"
@@ -26,7 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -116,13 +121,6 @@ uint32_t KmlWindowHertz(double mhz) {
 // its parent with the folder selected.
 std::string KmlChooserName(const std::string& stored) {
     return stored.empty() ? std::string() : CScanApp::GetScanApp()->MakeDocPath(stored);
-}
-
-// A folder opens as a stream here and then reads as empty, which would be reported as a
-// source without data; it is no source file at all (an empty source names the documents folder).
-bool KmlSourceIsFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -220,14 +218,357 @@ std::string XmlEscaped(const std::string& text) {
     return escaped;
 }
 
+// What a conversion reads, makes and reports, on a thread of its own: the source is read once,
+// each frequency's positions kept in order of the source, and the folders are made from them.
+class CKmlExportThread : public CWorkThread {
+public:
+    // The options, taken from the dialog as the conversion starts.
+    std::string source, destination, documentName, description;
+    bool journal = false;
+    bool useWindow = false;
+    uint32_t windowStart = 0, windowEnd = 0;
+    double scale = 1.5, minDistance = 300;
+    HWND owner = 0;
+
+    // The outcome, read once the work has ended.
+    bool written = false;
+    bool cancelled = false;
+    std::vector<std::pair<std::string, std::string>> boxes; // text and title, in order
+    unsigned frequencyCount = 0, keptPoints = 0, skippedLines = 0, positionCount = 0;
+    std::array<uint32_t, 100> frequencies{};
+    double centreLatitude = 0, centreLongitude = 0;
+    double maxLatitude = -90, minLatitude = 90, maxLongitude = -180, minLongitude = 180;
+    double viewRange = 2500;
+
+protected:
+    void Work() override;
+
+private:
+    // A position of the source, a placemark of its frequency's folder unless the distance
+    // filter leaves it out.
+    struct Point {
+        double latitude, longitude;
+        int level;       // a styled placemark's level
+        uint32_t noteId; // a journal note's id
+        uint32_t text;   // its name (a note's text) in texts_
+        bool note;
+    };
+
+    // False when the source gave nothing to make folders of (told in boxes) or the work was
+    // asked to stop.
+    bool ReadPositionLog();
+    bool ReadJournal();
+    // Pass 0 of a point: the position filter and the frequency table. False when the table
+    // is full (told), which ends the reading.
+    bool Collect(uint32_t frequency, const Point& point, bool widenBounds);
+    bool Accepted(uint32_t frequency, double latitude, double longitude) const;
+    uint32_t Text(const std::string& text);
+    std::string Build();
+    void Line(std::string& output, const std::string& text) const;
+    void WriteStyledPlacemark(std::string& output, const Point& point) const;
+    // Tells the observer and the dialog how far the work has come; false when it was asked to stop.
+    bool Report(int permille, unsigned folder = 0);
+    void Fail(const std::string& text, const char* title) { boxes.emplace_back(text, title); }
+
+    std::array<std::vector<Point>, 100> points_;
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, uint32_t> textIndex_;
+    int reported_ = -1;
+};
+
+namespace {
+
+std::mutex kml_observer_lock;
+std::function<void(int)> kml_observer;
+
+// Why the source could not be opened, for the box: what holds its name, or the kit's refusal.
+std::string KmlSourceRefusal(const std::string& path, int error, uint64_t bound) {
+    const std::string refusal = LastAtomicWriteFailure();
+    std::string why;
+    if (!refusal.empty())
+        why = refusal;
+    else if (error == ENOENT)
+        why = "there is no such file";
+    else if (error == EISDIR)
+        why = "it is a folder";
+    else if (error == ENODEV)
+        why = "it is not a file but a named pipe, a socket or a device, which is not read";
+    else if (error == EFBIG)
+        why = FormattedText("it is larger than the %u MB a source may be", unsigned(bound >> 20));
+    else
+        why = std::strerror(error);
+    return "The source file can not be opened.\n\n\"" + path + "\": " + why + ".";
+}
+
+} // namespace
+
+void SetKmlExportObserver(std::function<void(int permille)> observer) {
+    std::lock_guard<std::mutex> lock(kml_observer_lock);
+    kml_observer = std::move(observer);
+}
+
+bool CKmlExportThread::Report(int permille, unsigned folder) {
+    std::function<void(int)> observer;
+    {
+        std::lock_guard<std::mutex> lock(kml_observer_lock);
+        observer = kml_observer;
+    }
+    if (observer) observer(permille);
+    if (permille != reported_ && owner) {
+        reported_ = permille;
+        PostMessage(owner, WM_KML_PROGRESS, WPARAM(permille), MAKELPARAM(WORD(folder), WORD(frequencyCount)));
+    }
+    return !StopRequested();
+}
+
+uint32_t CKmlExportThread::Text(const std::string& text) {
+    const auto [at, added] = textIndex_.emplace(text, uint32_t(texts_.size()));
+    if (added) texts_.push_back(text);
+    return at->second;
+}
+
+bool CKmlExportThread::Accepted(uint32_t frequency, double latitude, double longitude) const {
+    if (latitude == 0 && longitude == 0) return false;
+    return !useWindow || (frequency >= windowStart && frequency <= windowEnd);
+}
+
+bool CKmlExportThread::Collect(uint32_t frequency, const Point& point, bool widenBounds) {
+    unsigned slot = 0;
+    while (slot < frequencyCount && frequencies[slot] != frequency)
+        ++slot;
+    if (slot == frequencyCount) {
+        if (frequencyCount >= frequencies.size()) {
+            Fail("The source file contains too many frequencies.", "Too Many Frequencies");
+            return false;
+        }
+        frequencies[frequencyCount++] = frequency;
+    }
+    points_[slot].push_back(point);
+    if (widenBounds) {
+        ++positionCount;
+        maxLatitude = std::max(maxLatitude, point.latitude);
+        minLatitude = std::min(minLatitude, point.latitude);
+        maxLongitude = std::max(maxLongitude, point.longitude);
+        minLongitude = std::min(minLongitude, point.longitude);
+    }
+    ++keptPoints;
+    return true;
+}
+
+bool CKmlExportThread::ReadPositionLog() {
+    FileReader reader;
+    if (!reader.Open(source, kMaxKmlLogSize)) {
+        Fail(KmlSourceRefusal(source, errno, kMaxKmlLogSize), "Unable to Open Source File");
+        return false;
+    }
+    if (!Report(0)) return false;
+    const uint64_t size = std::max<uint64_t>(1, reader.Size());
+    std::string line;
+    std::vector<std::string> fields;
+    // A last line without its line feed may still be being written: it is left for later. A
+    // line longer than any log writes ends the reading with what was read.
+    for (unsigned lines = 1; reader.ReadLine(&line, kMaxKmlLogLine) == FileReader::kLine; ++lines) {
+        if (lines % 1024 == 0 && !Report(int(std::min<uint64_t>(reader.Consumed(), size) * 500 / size)))
+            return false;
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        const LogColumns* columns = nullptr;
+        if (SplitLogLine(line, &fields))
+            for (const auto& candidate : kLogColumns)
+                if (candidate.fields == fields.size()) columns = &candidate;
+        uint32_t frequency = 0;
+        int level = 0;
+        double latitude = 0, longitude = 0;
+        if (!columns || !ReadUnsigned(fields[columns->frequency], &frequency) ||
+            !ReadSigned(fields[columns->level], &level) ||
+            !ReadDegrees(fields[columns->latitude], false, &latitude) ||
+            !ReadDegrees(fields[columns->longitude], true, &longitude)) {
+            ++skippedLines;
+            continue;
+        }
+        if (!Accepted(frequency, latitude, longitude)) continue;
+        const Point point{latitude, longitude, level, 0, Text(LoggedName(fields[columns->name])), false};
+        if (!Collect(frequency, point, true)) break;
+    }
+    return Report(500);
+}
+
+bool CKmlExportThread::ReadJournal() {
+    // Looked at by the kit's reader first, for what keeps it from being read.
+    if (FileReader reader; !reader.Open(source, kMaxObjectFileSize)) {
+        Fail(KmlSourceRefusal(source, errno, kMaxObjectFileSize), "Unable to Open Source File");
+        return false;
+    }
+    if (!Report(0)) return false;
+    File file(source, FILE_MODE_READ);
+    file.abandon();
+    Object* root = file.GetObject();
+    if (!root || root->Type() != OBJECT_TYPE_TRAY) {
+        Fail("No log data was found in the source file.", "No Data in Source File");
+        return false;
+    }
+    std::map<int, std::unique_ptr<Radio>> radios;
+    const auto& entries = root->List();
+    const size_t count = std::max<size_t>(1, entries.size());
+    size_t done = 0;
+    for (Object* item : entries) {
+        if (++done % 256 == 0 && !Report(int(done * 500 / count))) return false;
+        auto* entry = dynamic_cast<Log*>(item);
+        if (!entry) continue;
+        auto [made, added] = radios.try_emplace(entry->m_radioType);
+        if (added) made->second.reset(Radio::CreateRadio(entry->m_radioType));
+        const uint32_t samples = entry->m_sampleCount, sum = entry->m_sampleSum;
+        int level = samples ? int(sum / samples) / 2 - 127 : -127;
+        if (made->second)
+            level =
+                made->second->scan_raw_to_dbm(BYTE(std::min<uint32_t>(samples ? sum / samples : 0, 255)), 1);
+        for (Object* child : entry->List()) {
+            const auto* gps = dynamic_cast<Gps*>(child);
+            const auto* note = dynamic_cast<Note*>(child);
+            if (!gps && !note) continue;
+            const double latitude = (gps ? gps->m_latitude : note->m_latitude) / kKmlConvertAngleUnit;
+            const double longitude = (gps ? gps->m_longitude : note->m_longitude) / kKmlConvertAngleUnit;
+            if (!Accepted(entry->m_frequency, latitude, longitude)) continue;
+            const Point point = gps ? Point{latitude, longitude, level, 0, Text(entry->m_name), false}
+                                    : Point{latitude, longitude, 0, note->m_id, Text(note->m_info), true};
+            if (!Collect(entry->m_frequency, point, gps != nullptr)) return Report(500);
+        }
+    }
+    return Report(500);
+}
+
+void CKmlExportThread::Line(std::string& output, const std::string& text) const {
+    // KML files keep the line ends of the platform they were first written on: CR LF.
+    for (char c : text) {
+        if (c == '\n') output += '\r';
+        output += c;
+    }
+}
+
+void CKmlExportThread::WriteStyledPlacemark(std::string& output, const Point& point) const {
+    const uint32_t colour = KmlLevelColour(point.level);
+    Line(output,
+         " <Placemark>\n" + FormattedText("  <name>%d</name>\n", point.level) + "  <description>" +
+             XmlEscaped(texts_[point.text]) + "</description>\n" + "  <Style>\n  \t<IconStyle>\n" +
+             FormattedText("  \t <color>%x</color>\n", colour) +
+             FormattedText("  \t <scale>%.1f</scale>\n", scale) + "  \t <Icon>\n" + "  \t <href>" +
+             kIconAddress + "</href>\n" + "  \t </Icon>\n  \t</IconStyle>\n  \t<LineStyle>\n" +
+             FormattedText("  \t <width>4</width><color>%x</color>\n", colour) +
+             "  \t</LineStyle>\n  </Style>\n" +
+             "  <Point>\n   <extrude>1</extrude>\n   <altitudeMode>relativeToGround</altitudeMode>\n" +
+             FormattedText("   <coordinates>%f,%f,%f</coordinates>\n", point.longitude, point.latitude,
+                           (point.level + 130) * 5.0) +
+             "  </Point></Placemark>\n");
+}
+
+std::string CKmlExportThread::Build() {
+    // Without a position that widened the bounds (notes only) they keep their starting values.
+    centreLatitude = (maxLatitude + minLatitude) / 2;
+    centreLongitude = (maxLongitude + minLongitude) / 2;
+    const double dx = MetersPerDegreeLongitude(centreLatitude) * (minLongitude - maxLongitude);
+    const double dy = MetersPerDegreeLatitude(centreLatitude) * (minLatitude - maxLatitude);
+    viewRange = std::max(1000.0, std::sqrt(dx * dx + dy * dy));
+
+    std::string output;
+    Line(output,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
+         "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n");
+    // The file's own name: the folders it lies in are the operator's own business, not the
+    // business of whoever the export is shared with.
+    Line(output,
+         "<Document><name>" + XmlEscaped(documentName) + "</name><visibility>1</visibility><open>1</open>\n");
+    if (positionCount)
+        Line(output,
+             FormattedText(
+                 "<LookAt>\n <longitude>%f</longitude>\n <latitude>%f</latitude>\n <altitude>0</altitude>\n",
+                 centreLongitude, centreLatitude) +
+                 FormattedText(" <range>%.1f</range>\n <tilt>50</tilt>\n <heading>0</heading>\n</LookAt>\n",
+                               viewRange * 1.2));
+    const unsigned collected = std::max(1u, keptPoints);
+    unsigned done = 0;
+    keptPoints = 0;
+    // The filter measures from the last point kept, in this folder or an earlier one, as the
+    // folders are made one after the other.
+    double lastLatitude = 0, lastLongitude = 0;
+    for (unsigned k = 0; k < frequencyCount; ++k) {
+        if (!Report(500 + int(uint64_t(done) * 500 / collected), k + 1)) return {};
+        std::string frequency = format_frequency_vhf(frequencies[k]);
+        frequency.erase(0, frequency.find_first_not_of(' '));
+        Line(output, "<Folder><name>" + XmlEscaped(frequency) + "</name><description>" +
+                         XmlEscaped(description) +
+                         "</description><visibility>1</visibility><open>0</open>\n");
+        for (const Point& point : points_[k]) {
+            if (++done % 4096 == 0 && !Report(500 + int(uint64_t(done) * 500 / collected), k + 1)) return {};
+            const double x = point.longitude * MetersPerDegreeLongitude(point.latitude);
+            const double y = point.latitude * MetersPerDegreeLatitude(point.latitude);
+            const double lastX = lastLongitude * MetersPerDegreeLongitude(lastLatitude);
+            const double lastY = lastLatitude * MetersPerDegreeLatitude(lastLatitude);
+            if (minDistance > std::hypot(x - lastX, y - lastY)) continue;
+            lastLatitude = point.latitude;
+            lastLongitude = point.longitude;
+            if (point.note)
+                Line(output, FormattedText("<Placemark id='%u'><name>", point.noteId) +
+                                 XmlEscaped(texts_[point.text]) +
+                                 FormattedText(
+                                     "</name><Point><coordinates>%f,%f,0</coordinates></Point></Placemark>\n",
+                                     point.longitude, point.latitude));
+            else
+                WriteStyledPlacemark(output, point);
+            ++keptPoints;
+        }
+        std::vector<Point>().swap(points_[k]);
+        Line(output, "</Folder>\n");
+    }
+    Line(output, "</Document></kml>\n");
+    return output;
+}
+
+void CKmlExportThread::Work() {
+    try {
+        const bool read = journal ? ReadJournal() : ReadPositionLog();
+        if (read && keptPoints == 0)
+            Fail("The source file does not contain any data records that meet the selection criteria, the "
+                 "source file may be empty or the source file may not contain records with GPS location "
+                 "tags..",
+                 "No Data Points");
+        if (read && keptPoints > 0) {
+            std::string output = Build();
+            // The file is replaced only by a whole new one, and only when the conversion went to
+            // its end: a failed write, or a cancel, keeps the old output.
+            if (!StopRequested()) {
+                MakeFolders(std::filesystem::path(destination).parent_path().string());
+                written = WriteFileAtomically(destination, output);
+                if (!written)
+                    Fail("The output file " + destination + " cannot be created: " + LastAtomicWriteFailure(),
+                         "Unable to Create Output File");
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        Fail("The conversion needs more memory than there is: the source file is too large.",
+             "Unable to Convert");
+    }
+    cancelled = !written && StopRequested();
+    if (cancelled) boxes.clear();
+    // The dialog waits for this thread before its window goes (OnDestroy), so the window is there.
+    if (owner) PostMessage(owner, WM_KML_DONE, 0, 0);
+}
+
 BEGIN_MESSAGE_MAP(CKMLConvert, CDialog)
 ON_BN_CLICKED(IDC_KML_CHOOSE_SOURCE, OnChooseSource)
 ON_BN_CLICKED(IDC_KML_CHOOSE_DESTINATION, OnChooseDestination)
 ON_BN_CLICKED(IDC_KML_CONVERT, OnConvert)
 ON_BN_CLICKED(IDC_KML_OPEN_OUTPUT, OnOpenOutput)
+ON_WM_DESTROY()
+ON_MESSAGE(WM_KML_PROGRESS, OnProgress)
+ON_MESSAGE(WM_KML_DONE, OnDone)
 END_MESSAGE_MAP()
 
 CKMLConvert::CKMLConvert(CWnd* parent) : CDialog(IDD_KML_CONVERT, parent) {}
+
+CKMLConvert::~CKMLConvert() {
+    CancelConversion();
+    if (m_work) m_work->Shutdown();
+}
 
 void CKMLConvert::LoadOptions() {
     CScanApp* app = CScanApp::GetScanApp();
@@ -255,7 +596,10 @@ void CKMLConvert::SaveOptions() {
 
 BOOL CKMLConvert::OnInitDialog() {
     LoadOptions();
-    return CDialog::OnInitDialog();
+    const BOOL result = CDialog::OnInitDialog();
+    if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))))
+        bar->SetRange32(0, 1000);
+    return result;
 }
 
 void CKMLConvert::DoDataExchange(CDataExchange* dx) {
@@ -271,9 +615,29 @@ void CKMLConvert::DoDataExchange(CDataExchange* dx) {
 }
 
 void CKMLConvert::OnOK() {
+    if (Converting()) return;
     if (!UpdateData(TRUE)) return;
     SaveOptions();
     EndDialog(IDOK);
+}
+
+void CKMLConvert::OnCancel() {
+    // While a conversion runs, Cancel stops it and the dialog stays.
+    if (Converting()) {
+        CancelConversion();
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+void CKMLConvert::OnDestroy() {
+    // The thread posts to this window: it ends before the window does.
+    CancelConversion();
+    if (m_work) {
+        m_work->Shutdown();
+        m_work = nullptr;
+    }
+    CDialog::OnDestroy();
 }
 
 void CKMLConvert::OnChooseSource() {
@@ -312,7 +676,7 @@ void CKMLConvert::OnChooseDestination() {
 }
 
 void CKMLConvert::OnConvert() {
-    Convert();
+    StartConversion();
 }
 
 void CKMLConvert::OnOpenOutput() {
@@ -321,237 +685,122 @@ void CKMLConvert::OnOpenOutput() {
     if (auto* app = dynamic_cast<CVeltrimApp*>(AfxGetApp())) app->OpenLocalPath(path, m_hWnd, "Open Output");
 }
 
-void CKMLConvert::Fail(const char* text, const char* title) {
+void CKMLConvert::Fail(const std::string& text, const char* title) {
     MessageBeep(MB_ICONINFORMATION);
-    MessageBoxA(m_hWnd, text, title, MB_OK | MB_ICONERROR);
+    MessageBoxA(m_hWnd, text.c_str(), title, MB_OK | MB_ICONERROR);
 }
 
 void CKMLConvert::Progress(UINT id, std::string* copy, const std::string& text) {
     *copy = text;
+    if (m_hWnd) SetDlgItemText(int(id), text.c_str());
+}
+
+void CKMLConvert::EnableOptions(bool enable) {
     if (!m_hWnd) return;
-    SetDlgItemText(int(id), text.c_str());
-    if (CWnd* line = GetDlgItem(int(id))) line->UpdateWindow();
+    for (UINT id : {IDC_KML_SOURCE, IDC_KML_DESTINATION, IDC_KML_DESCRIPTION, IDC_KML_USE_WINDOW,
+                    IDC_KML_SCALE, IDC_KML_MIN_DISTANCE, IDC_KML_START, IDC_KML_STOP, IDC_KML_CHOOSE_SOURCE,
+                    IDC_KML_CHOOSE_DESTINATION, IDC_KML_CONVERT, IDC_KML_OPEN_OUTPUT, UINT(IDOK)})
+        if (CWnd* control = GetDlgItem(int(id))) control->EnableWindow(enable ? TRUE : FALSE);
 }
 
-void CKMLConvert::Line(const std::string& text) {
-    // KML files keep the line ends of the platform they were first written on: CR LF.
-    for (char c : text) {
-        if (c == '\n') m_output += '\r';
-        m_output += c;
-    }
+void CKMLConvert::CancelConversion() {
+    if (!m_work) return;
+    m_work->RequestStop();
+    Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints, "Cancelling...");
 }
 
-BOOL CKMLConvert::AcceptPoint(int pass, uint32_t frequency, double latitude, double longitude) {
-    if (latitude == 0 && longitude == 0) return FALSE;
-    if (pass == 0) {
-        if (m_useWindow && (frequency < m_windowStart || frequency > m_windowEnd)) return FALSE;
-    } else if (pass > int(m_frequencyCount) || frequency != m_frequencies[size_t(pass - 1)]) {
-        return FALSE;
-    }
-    const double x = longitude * MetersPerDegreeLongitude(latitude);
-    const double y = latitude * MetersPerDegreeLatitude(latitude);
-    const double lastX = m_lastLongitude * MetersPerDegreeLongitude(m_lastLatitude);
-    const double lastY = m_lastLatitude * MetersPerDegreeLatitude(m_lastLatitude);
-    const double distance = std::hypot(x - lastX, y - lastY);
-    if (pass >= 1 && m_minDistance > distance) return FALSE;
-    m_lastLatitude = latitude;
-    m_lastLongitude = longitude;
-    return TRUE;
-}
-
-bool CKMLConvert::Collect(uint32_t frequency, double latitude, double longitude, bool widenBounds) {
-    bool known = false;
-    for (unsigned i = 0; i < m_frequencyCount && !known; ++i)
-        known = m_frequencies[i] == frequency;
-    if (!known) {
-        if (m_frequencyCount >= m_frequencies.size()) {
-            m_tooMany = true;
-            Fail("The source file contains too many frequencies.", "Too Many Frequencies");
-            return false;
-        }
-        m_frequencies[m_frequencyCount++] = frequency;
-    }
-    if (widenBounds) {
-        ++m_positionCount;
-        m_maxLatitude = std::max(m_maxLatitude, latitude);
-        m_minLatitude = std::min(m_minLatitude, latitude);
-        m_maxLongitude = std::max(m_maxLongitude, longitude);
-        m_minLongitude = std::min(m_minLongitude, longitude);
-    }
-    return true;
-}
-
-void CKMLConvert::WriteStyledPlacemark(int level, const std::string& name, double latitude,
-                                       double longitude) {
-    const uint32_t colour = KmlLevelColour(level);
-    Line(" <Placemark>\n" + FormattedText("  <name>%d</name>\n", level) + "  <description>" +
-         XmlEscaped(name) + "</description>\n" + "  <Style>\n  \t<IconStyle>\n" +
-         FormattedText("  \t <color>%x</color>\n", colour) +
-         FormattedText("  \t <scale>%.1f</scale>\n", m_scale) + "  \t <Icon>\n" + "  \t <href>" +
-         kIconAddress + "</href>\n" + "  \t </Icon>\n  \t</IconStyle>\n  \t<LineStyle>\n" +
-         FormattedText("  \t <width>4</width><color>%x</color>\n", colour) +
-         "  \t</LineStyle>\n  </Style>\n" +
-         "  <Point>\n   <extrude>1</extrude>\n   <altitudeMode>relativeToGround</altitudeMode>\n" +
-         FormattedText("   <coordinates>%f,%f,%f</coordinates>\n", longitude, latitude, (level + 130) * 5.0) +
-         "  </Point></Placemark>\n");
-}
-
-void CKMLConvert::ReadPositionLog(int pass) {
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
-    FileReader source;
-    if (!source.Open(path, kMaxKmlLogSize) || KmlSourceIsFolder(path)) {
-        Fail("The source file can not be opened.", "Unable to Open Source File");
-        return;
-    }
-    std::string line;
-    std::vector<std::string> fields;
-    // A last line without its line feed may still be being written: it is left for later. A
-    // line longer than any log writes ends the reading with what was read.
-    while (source.ReadLine(&line, kMaxKmlLogLine) == FileReader::kLine) {
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        const LogColumns* columns = nullptr;
-        if (SplitLogLine(line, &fields))
-            for (const auto& candidate : kLogColumns)
-                if (candidate.fields == fields.size()) columns = &candidate;
-        uint32_t frequency = 0;
-        int level = 0;
-        double latitude = 0, longitude = 0;
-        if (!columns || !ReadUnsigned(fields[columns->frequency], &frequency) ||
-            !ReadSigned(fields[columns->level], &level) ||
-            !ReadDegrees(fields[columns->latitude], false, &latitude) ||
-            !ReadDegrees(fields[columns->longitude], true, &longitude)) {
-            ++m_skippedLines;
-            continue;
-        }
-        if (!AcceptPoint(pass, frequency, latitude, longitude)) continue;
-        if (pass == 0 && !Collect(frequency, latitude, longitude, true)) return;
-        if (pass > 0) WriteStyledPlacemark(level, LoggedName(fields[columns->name]), latitude, longitude);
-        ++m_keptPoints;
-    }
-}
-
-void CKMLConvert::ReadJournal(int pass) {
-    const std::string path = CScanApp::GetScanApp()->MakeDocPath(m_source);
-    if (!FileReader().Open(path, kMaxObjectFileSize) || KmlSourceIsFolder(path)) {
-        Fail("The source file can not be opened.", "Unable to Open Source File");
-        return;
-    }
-    File file(path, FILE_MODE_READ);
-    file.abandon();
-    Object* root = file.GetObject();
-    if (!root || root->Type() != OBJECT_TYPE_TRAY) {
-        Fail("No log data was found in the source file.", "No Data in Source File");
-        return;
-    }
-    for (Object* item : root->List()) {
-        auto* entry = dynamic_cast<Log*>(item);
-        if (!entry) continue;
-        for (Object* child : entry->List()) {
-            const auto* gps = dynamic_cast<Gps*>(child);
-            const auto* note = dynamic_cast<Note*>(child);
-            if (!gps && !note) continue;
-            const double latitude = (gps ? gps->m_latitude : note->m_latitude) / kKmlConvertAngleUnit;
-            const double longitude = (gps ? gps->m_longitude : note->m_longitude) / kKmlConvertAngleUnit;
-            if (!AcceptPoint(pass, entry->m_frequency, latitude, longitude)) continue;
-            if (pass == 0 && !Collect(entry->m_frequency, latitude, longitude, gps != nullptr)) return;
-            if (pass > 0 && gps) {
-                std::unique_ptr<Radio> radio(Radio::CreateRadio(entry->m_radioType));
-                const uint32_t count = entry->m_sampleCount, sum = entry->m_sampleSum;
-                int level = count ? int(sum / count) / 2 - 127 : -127;
-                if (radio)
-                    level = radio->scan_raw_to_dbm(BYTE(std::min<uint32_t>(count ? sum / count : 0, 255)), 1);
-                WriteStyledPlacemark(level, entry->m_name, latitude, longitude);
-            } else if (pass > 0) {
-                Line(FormattedText("<Placemark id='%u'><name>", note->m_id) + XmlEscaped(note->m_info) +
-                     FormattedText("</name><Point><coordinates>%f,%f,0</coordinates></Point></Placemark>\n",
-                                   longitude, latitude));
-            }
-            ++m_keptPoints;
-        }
-    }
-}
-
-BOOL CKMLConvert::Convert() {
+BOOL CKMLConvert::StartConversion() {
+    if (Converting()) return FALSE;
     CScanApp* app = CScanApp::GetScanApp();
-    if (m_hWnd) BeginWaitCursor();
-    app->BusyPeriodStart(m_hWnd, 1687, "KML Conversion", "Converting - please wait...");
-    struct BusyEnd {
-        CScanApp* app;
-        ~BusyEnd() { app->BusyPeriodEnd(); }
-    } busyEnd{app};
     if (m_hWnd) UpdateData(TRUE);
-    m_frequencyCount = m_keptPoints = m_skippedLines = m_positionCount = 0;
-    m_lastLatitude = m_lastLongitude = 0;
-    m_tooMany = false;
+    m_cancelled = m_lastWritten = false;
     Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies, "");
     Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints, "");
-    m_maxLatitude = -90, m_minLatitude = 90, m_maxLongitude = -180, m_minLongitude = 180;
     if (m_startMHz > m_stopMHz) {
         std::swap(m_startMHz, m_stopMHz);
         if (m_hWnd) UpdateData(FALSE);
     }
-    m_windowStart = KmlWindowHertz(m_startMHz);
-    m_windowEnd = KmlWindowHertz(m_stopMHz);
-
-    const bool journal = m_source.find(".qwj") != std::string::npos;
-    const auto read = [&](int pass) { journal ? ReadJournal(pass) : ReadPositionLog(pass); };
-    read(0);
-    if (m_keptPoints == 0) {
-        Fail("The source file does not contain any data records that meet the selection criteria, the source "
-             "file "
-             "may be empty or the source file may not contain records with GPS location tags..",
-             "No Data Points");
+    auto* work = new CKmlExportThread;
+    work->source = app->MakeDocPath(m_source);
+    work->destination = app->MakeDocPath(m_destination);
+    work->documentName = std::filesystem::path(m_destination).filename().string();
+    work->description = m_description;
+    work->journal = m_source.find(".qwj") != std::string::npos;
+    work->useWindow = m_useWindow != 0;
+    work->windowStart = KmlWindowHertz(m_startMHz);
+    work->windowEnd = KmlWindowHertz(m_stopMHz);
+    work->scale = m_scale;
+    work->minDistance = m_minDistance;
+    work->owner = m_hWnd;
+    if (!work->CreateThread()) {
+        delete work;
+        Fail("The conversion cannot be started: the system gives no thread for it.", "KML Conversion");
         return FALSE;
     }
-    m_keptPoints = m_skippedLines = 0;
-    // The writing passes measure from the points they keep: the last point collected would
-    // otherwise shut out a frequency whose only point it is.
-    m_lastLatitude = m_lastLongitude = 0;
-    // Without a position that widened the bounds (notes only) they keep their starting values.
-    m_centreLatitude = (m_maxLatitude + m_minLatitude) / 2;
-    m_centreLongitude = (m_maxLongitude + m_minLongitude) / 2;
-    const double dx = MetersPerDegreeLongitude(m_centreLatitude) * (m_minLongitude - m_maxLongitude);
-    const double dy = MetersPerDegreeLatitude(m_centreLatitude) * (m_minLatitude - m_maxLatitude);
-    m_viewRange = std::max(1000.0, std::sqrt(dx * dx + dy * dy));
+    m_work = work;
+    if (auto* bar = m_hWnd ? dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))) : nullptr)
+        bar->SetPos(0);
+    Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies, "Reading the source file...");
+    EnableOptions(false);
+    return TRUE;
+}
 
-    const std::string output = app->MakeDocPath(m_destination);
-    m_output.clear();
-    Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
-         "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n");
-    // The file's own name: the folders it lies in are the operator's own business, not the
-    // business of whoever the export is shared with.
-    Line("<Document><name>" + XmlEscaped(std::filesystem::path(m_destination).filename().string()) +
-         "</name><visibility>1</visibility><open>1</open>\n");
-    if (m_positionCount)
-        Line(FormattedText(
-                 "<LookAt>\n <longitude>%f</longitude>\n <latitude>%f</latitude>\n <altitude>0</altitude>\n",
-                 m_centreLongitude, m_centreLatitude) +
-             FormattedText(" <range>%.1f</range>\n <tilt>50</tilt>\n <heading>0</heading>\n</LookAt>\n",
-                           m_viewRange * 1.2));
-    for (unsigned k = 1; k <= m_frequencyCount; ++k) {
+BOOL CKMLConvert::Convert() {
+    if (!StartConversion()) return FALSE;
+    // Its end message, when it has a window to post to, then finds the conversion taken in.
+    m_work->WaitForEnd(INFINITE);
+    return FinishConversion();
+}
+
+LRESULT CKMLConvert::OnProgress(WPARAM permille, LPARAM folders) {
+    if (!m_work) return 0;
+    if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))))
+        bar->SetPos(int(permille));
+    const unsigned folder = LOWORD(DWORD(folders)), count = HIWORD(DWORD(folders));
+    if (folder)
         Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies,
-                 FormattedText("Frequencies processed: %u of %u", k, m_frequencyCount));
-        app->BusyPeriodText(m_progressFrequencies.c_str());
-        std::string frequency = format_frequency_vhf(m_frequencies[k - 1]);
-        frequency.erase(0, frequency.find_first_not_of(' '));
-        Line("<Folder><name>" + XmlEscaped(frequency) + "</name><description>" + XmlEscaped(m_description) +
-             "</description><visibility>1</visibility><open>0</open>\n");
-        read(int(k));
-        Line("</Folder>\n");
-    }
-    Line("</Document></kml>\n");
-    // The file is replaced only by a whole new one: a failed write keeps the old output.
-    MakeFolders(std::filesystem::path(output).parent_path().string());
-    const bool written = WriteFileAtomically(output, m_output);
-    m_output.clear();
-    m_output.shrink_to_fit();
-    if (!written) {
-        const std::string text =
-            "The output file " + output + " cannot be created: " + LastAtomicWriteFailure();
-        Fail(text.c_str(), "Unable to Create Output File");
+                 FormattedText("Frequencies processed: %u of %u", folder, count));
+    return 0;
+}
+
+LRESULT CKMLConvert::OnDone(WPARAM, LPARAM) {
+    if (m_work) FinishConversion();
+    return 0;
+}
+
+BOOL CKMLConvert::FinishConversion() {
+    CKmlExportThread* work = m_work;
+    m_work = nullptr;
+    m_frequencyCount = work->frequencyCount;
+    m_frequencies = work->frequencies;
+    m_keptPoints = work->keptPoints;
+    m_skippedLines = work->skippedLines;
+    m_positionCount = work->positionCount;
+    m_centreLatitude = work->centreLatitude;
+    m_centreLongitude = work->centreLongitude;
+    m_maxLatitude = work->maxLatitude, m_minLatitude = work->minLatitude;
+    m_maxLongitude = work->maxLongitude, m_minLongitude = work->minLongitude;
+    m_viewRange = work->viewRange;
+    m_cancelled = work->cancelled;
+    m_lastWritten = work->written;
+    const auto boxes = std::move(work->boxes);
+    // Its work has returned: this joins the thread and frees the object.
+    work->Shutdown();
+    EnableOptions(true);
+    if (m_cancelled) {
+        Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints, "Cancelled: the output file was not written.");
         return FALSE;
     }
+    for (const auto& [text, title] : boxes)
+        Fail(text, title.c_str());
+    if (!m_lastWritten) {
+        Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies, "");
+        return FALSE;
+    }
+    if (auto* bar = m_hWnd ? dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))) : nullptr)
+        bar->SetPos(1000);
+    Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies,
+             FormattedText("Frequencies processed: %u of %u", m_frequencyCount, m_frequencyCount));
     Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints,
              FormattedText("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
     return TRUE;
@@ -582,6 +831,7 @@ void AddKmlConvertResources() {
     form.Add(dlg::EditText(IDC_KML_MIN_DISTANCE, 218, 108, 40, 12));
     form.Add(dlg::LText("", IDC_KML_PROGRESS_FREQUENCIES, 7, 130, 286, 10));
     form.Add(dlg::LText("", IDC_KML_PROGRESS_POINTS, 7, 144, 286, 10));
+    form.Add(dlg::Control("", IDC_KML_PROGRESS_BAR, "msctls_progress32", WS_BORDER, 7, 156, 286, 10));
     form.Add(dlg::PushButton("&Convert", IDC_KML_CONVERT, 7, 172, 60, 14));
     form.Add(dlg::PushButton("&Open Output", IDC_KML_OPEN_OUTPUT, 71, 172, 60, 14));
     form.Add(dlg::DefPushButton("OK", IDOK, 179, 172, 55, 14));

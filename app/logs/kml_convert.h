@@ -2,9 +2,10 @@
 // or recorder log with GPS columns, or a scanning journal, into a KML 2.2 file: one folder per
 // frequency, one placemark per kept position, coloured and raised by its signal level.
 //
-// The source is read once to collect the frequencies and the bounds, then once per frequency
-// to write its folder; points closer than the minimum distance to the last kept point are left
-// out.
+// The source is read once, on a thread of the conversion's own, collecting each frequency's
+// positions and the bounds; the folders are then made from what was collected, points closer
+// than the minimum distance to the last kept point left out. The dialog shows how far it has
+// come on a progress bar, and its Cancel stops the conversion (the output stays as it was).
 #pragma once
 
 #include "mfc/dialog.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ inline constexpr UINT IDC_KML_CHOOSE_SOURCE = 28719;
 inline constexpr UINT IDC_KML_CHOOSE_DESTINATION = 27882;
 inline constexpr UINT IDC_KML_CONVERT = 28907;
 inline constexpr UINT IDC_KML_OPEN_OUTPUT = 30126;
+inline constexpr UINT IDC_KML_PROGRESS_BAR = 30131;
+// Posted by the conversion's thread to the dialog: wParam = the progress in thousandths, lParam
+// = MAKELPARAM(the folder being made, the folder count), 0 while the source is read.
+inline constexpr UINT WM_KML_PROGRESS = 0x7E44;
+// Posted once the conversion has ended (written, failed or cancelled).
+inline constexpr UINT WM_KML_DONE = 0x7E45;
 
 // Metres per degree on the WGS-84 ellipsoid at `latitude` degrees.
 double MetersPerDegreeLatitude(double latitude);
@@ -44,9 +52,12 @@ bool SplitLogLine(const std::string& line, std::vector<std::string>* fields, siz
 // Text for an XML element's content.
 std::string XmlEscaped(const std::string& text);
 
+class CKmlExportThread;
+
 class CKMLConvert : public CDialog {
 public:
     explicit CKMLConvert(CWnd* parent = nullptr);
+    ~CKMLConvert() override;
 
     // The options ("KMLExportOptions"), as the controls show them.
     std::string m_source;
@@ -60,18 +71,19 @@ public:
 
     void LoadOptions();
     void SaveOptions();
-    // The conversion: pass 0 collects, passes 1..count write one folder each. FALSE when it
-    // stopped on an error (reported to the operator).
+    // Starts a conversion on its own thread and returns: the dialog hears of its progress and
+    // of its end by message. FALSE when none could start (one runs already).
+    BOOL StartConversion();
+    // A whole conversion: starts it and waits for its end. FALSE when it stopped on an error
+    // (reported to the operator) or was cancelled.
     BOOL Convert();
-    BOOL AcceptPoint(int pass, uint32_t frequency, double latitude, double longitude);
-    void ReadPositionLog(int pass);
-    void ReadJournal(int pass);
+    // Whether a conversion runs (until its end has been taken in).
+    bool Converting() const { return m_work != nullptr; }
+    // Asks a running conversion to stop: nothing is written.
+    void CancelConversion();
 
-    // ---- Conversion state ----
-    double m_lastLatitude = 0, m_lastLongitude = 0;
-    std::string m_output; // the KML being made; written to the destination when whole
+    // ---- The last conversion, as it ended ----
     unsigned m_frequencyCount = 0;
-    uint32_t m_windowStart = 0, m_windowEnd = 0;
     unsigned m_keptPoints = 0;
     unsigned m_skippedLines = 0;
     std::array<uint32_t, 100> m_frequencies{};
@@ -79,8 +91,7 @@ public:
     double m_centreLatitude = 0, m_centreLongitude = 0;
     double m_maxLatitude = -90, m_minLatitude = 90, m_maxLongitude = -180, m_minLongitude = 180;
     double m_viewRange = 2500;
-    // Set while a pass 0 has met more frequencies than the table holds.
-    bool m_tooMany = false;
+    bool m_cancelled = false;
     // The texts of the two progress lines, as last set.
     std::string m_progressFrequencies, m_progressPoints;
 
@@ -88,20 +99,32 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
+    void OnCancel() override;
     void OnChooseSource();
     void OnChooseDestination();
     void OnConvert();
     void OnOpenOutput();
+    void OnDestroy();
+    LRESULT OnProgress(WPARAM permille, LPARAM folders);
+    LRESULT OnDone(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Line(const std::string& text);
     void Progress(UINT id, std::string* copy, const std::string& text);
-    void WriteStyledPlacemark(int level, const std::string& name, double latitude, double longitude);
-    // Pass 0 bookkeeping of an accepted point; false when the table is full.
-    bool Collect(uint32_t frequency, double latitude, double longitude, bool widenBounds);
-    void Fail(const char* text, const char* title);
+    // Takes in the end of the conversion: its figures, its boxes, the controls back.
+    BOOL FinishConversion();
+    // The controls that change the options or end the dialog, off while a conversion runs.
+    void EnableOptions(bool enable);
+    void Fail(const std::string& text, const char* title);
+
+    CKmlExportThread* m_work = nullptr;
+    bool m_lastWritten = false;
 };
+
+// Tests watch the conversion's thread: called on it with the progress in thousandths each time
+// it reports (the first report comes once the source is open, before any of it is read), and
+// before it looks whether it was asked to stop. Null (the default) watches nothing.
+void SetKmlExportObserver(std::function<void(int permille)> observer);
 
 // The dialog's form, and the Tools command that opens it (installed by the logs module).
 void AddKmlConvertResources();

@@ -13,6 +13,7 @@
 #include "testing/ui/template_lint.h"
 
 #include "logs/hist_log.h"
+#include "mfc/range_controls.h"
 #include "mfc/refusal.h"
 #include "shell/Veltrim.h"
 #include "shell/rig.h"
@@ -28,15 +29,22 @@
 #include "toolkit/status_bar.h"
 #include "win/dialogs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +83,50 @@ std::string Eighteen() {
     std::string line = HistoryLine(145500000, -70, "Eighteen", 38.3, -77.3);
     line.pop_back();
     return line + ",extra,more\n";
+}
+
+// How many times `path` was opened while `action` ran, as the kernel tells it. Its closes are
+// watched too: the kernel folds an event into the same one still unread before it.
+int OpensDuring(const std::string& path, const std::function<void()>& action) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0) << path;
+    action();
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    close(watch);
+    return opens;
+}
+
+// A journal of `frequencies` entries, each with a position.
+void WriteJournal(const std::string& path, int frequencies) {
+    auto* tray = new Tray;
+    for (int i = 0; i < frequencies; ++i) {
+        auto* entry = new Log;
+        entry->m_frequency = uint32_t(155000000 + 25000 * i);
+        entry->m_name = "Entry";
+        auto* fix = new Gps;
+        fix->m_latitude = int32_t((38.0 + i * 0.1) * 11930464);
+        fix->m_longitude = int32_t(-77.0 * 11930464);
+        entry->AddObject(fix);
+        tray->AddObject(entry);
+    }
+    ASSERT_EQ(WriteObjectFile(path, *tray), 0);
+    delete tray;
+}
+
+// Lets the dialog take in what the conversion's thread posts until it has ended.
+bool WaitForTheConversionsEnd(CKMLConvert& dialog) {
+    const QDeadlineTimer deadline(60000);
+    while (dialog.Converting() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return !dialog.Converting();
 }
 
 class KmlConvertTest : public TemporaryHomeTest {
@@ -152,8 +204,8 @@ TEST_F(KmlConvertTest, ALogBecomesOneFolderPerFrequencyAndSkipsUnusableLines) {
     EXPECT_EQ(kml.find('\n'), kml.find("\r\n") + 1) << "lines end in CR LF";
     EXPECT_EQ(std::count(kml.begin(), kml.end(), '\n'), std::count(kml.begin(), kml.end(), '\r'));
     EXPECT_EQ(convert.m_progressFrequencies, "Frequencies processed: 3 of 3");
-    EXPECT_EQ(convert.m_progressPoints, "Data points processed: 3 (9)")
-        << "3 skipped lines in each of 3 passes";
+    EXPECT_EQ(convert.m_progressPoints, "Data points processed: 3 (3)")
+        << "each unusable line once: the source is read once";
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -373,7 +425,7 @@ TEST_F(KmlConvertTest, SourcesWithoutUsableDataAreReportedAndTheBusyPeriodEnds) 
         SCOPED_TRACE(source);
         boxes.Clear();
         Convert(source, false);
-        ASSERT_FALSE(boxes.Boxes().empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "one box, no second contrary one";
         EXPECT_EQ(boxes.Boxes()[0].caption, caption);
     }
 }
@@ -389,16 +441,132 @@ TEST_F(KmlConvertTest, ASourceThatIsNoFileOrTooLargeIsRefusedAtOnce) {
     ASSERT_EQ(truncate(CScanApp::GetScanApp()->MakeDocPath(Write("huge.csv", "")).c_str(), off_t(3) << 30),
               0);
     ASSERT_EQ(symlink("/dev/zero", CScanApp::GetScanApp()->MakeDocPath("zero.csv").c_str()), 0);
-    for (const char* source : {"radio.csv", "trip.qwj", "huge.csv", "zero.csv"}) {
+    const std::pair<const char*, const char*> sources[] = {
+        {"radio.csv", "it is not a file but a named pipe"},
+        {"trip.qwj", "it is not a file but a named pipe"},
+        {"huge.csv", "it is larger than the 1024 MB a source may be"},
+        {"zero.csv", "it is not a file but a named pipe, a socket or a device"},
+    };
+    for (const auto& [source, why] : sources) {
         SCOPED_TRACE(source);
         boxes.Clear();
         {
             HangGuard guard(std::string("converting ") + source);
             Convert(source, false);
         }
-        ASSERT_FALSE(boxes.Boxes().empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << "the refusal alone, no \"No Data Points\" after it";
         EXPECT_EQ(boxes.Boxes()[0].caption, "Unable to Open Source File");
+        EXPECT_NE(boxes.Boxes()[0].text.find(why), std::string::npos) << boxes.Boxes()[0].text;
     }
+}
+
+// The source is read once, whatever the number of frequencies it holds: a log, and a journal.
+TEST_F(KmlConvertTest, TheSourceIsReadOnceHoweverManyFrequenciesItHolds) {
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "a journal" : "a log");
+        int opens[2] = {};
+        for (const int frequencies : {1, 5}) {
+            const std::string name = journal ? "day.qwj" : "trip.csv";
+            const std::string path = CScanApp::GetScanApp()->MakeDocPath(name);
+            std::filesystem::remove(path);
+            if (journal) {
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                WriteJournal(path, frequencies);
+            } else {
+                std::string log;
+                for (int i = 0; i < frequencies; ++i)
+                    log += HistoryLine(145500000 + 25000 * i, -70, "P", 38.0 + i * 0.1, -77.0);
+                Write(name, log);
+            }
+            opens[frequencies == 5] = OpensDuring(path, [&] { Convert(name); });
+            EXPECT_EQ(Folders(Output()).size(), size_t(frequencies));
+        }
+        EXPECT_EQ(opens[1], opens[0]) << "five frequencies, opened as often as one";
+        if (!journal) {
+            EXPECT_EQ(opens[0], 1);
+        }
+    }
+}
+
+// Convert hands the work to a thread of its own: the window goes on taking messages, shows how
+// far the conversion has come, and its Cancel stops it, leaving the old output as it was and no
+// part of a new one; a conversion let run then writes the whole file.
+TEST_F(KmlConvertTest, AConversionRunsOffTheWindowsThreadAndCancelStopsItWritingNothing) {
+    // The notices earlier tests left waiting come first, and are theirs.
+    QCoreApplication::processEvents();
+    boxes.Clear();
+    std::string log;
+    for (int i = 0; i < 3000; ++i)
+        log += HistoryLine(145500000 + 25000 * (i % 20), -70 + i % 30, "P", 38.0 + i * 0.01, -77.0);
+    Write("trip.csv", log);
+    const std::string destination = CScanApp::GetScanApp()->MakeDocPath("trip.kml");
+    std::ofstream(destination) << "the old export";
+    const std::string folder = std::filesystem::path(destination).parent_path().string();
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    std::thread::id worker;
+    SetKmlExportObserver([&](int) {
+        std::unique_lock<std::mutex> hold(lock);
+        if (held) return;
+        // The first report is held until the test has pressed Cancel.
+        held = true;
+        worker = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(60), [&] { return released; });
+    });
+    bool seen = false;
+    WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
+        seen = true;
+        dialog.SetDlgItemText(IDC_KML_SOURCE, "trip.csv");
+        dialog.SetDlgItemText(IDC_KML_DESTINATION, "trip.kml");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return held; }));
+        }
+        EXPECT_NE(worker, std::this_thread::get_id()) << "the source is read on the window's thread";
+        EXPECT_TRUE(dialog.Converting());
+        EXPECT_FALSE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
+        EXPECT_TRUE(dialog.m_cancelled);
+        EXPECT_TRUE(dialog.IsWindowVisible()) << "Cancel stopped the conversion, not the dialog";
+        EXPECT_EQ(FileContents(destination), "the old export");
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << "the source and the old export, no temporary left";
+        for (const DialogRecorder::Box& box : boxes.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+        CString told;
+        dialog.GetDlgItemText(IDC_KML_PROGRESS_POINTS, told);
+        EXPECT_EQ(std::string(told), "Cancelled: the output file was not written.");
+
+        // Let run, it ends with the whole file and its bar full.
+        SetKmlExportObserver(nullptr);
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
+        EXPECT_FALSE(dialog.m_cancelled);
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
+        EXPECT_EQ(Folders(FileContents(destination)).size(), 20u);
+        auto* bar = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(IDC_KML_PROGRESS_BAR));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetPos(), 1000);
+        dialog.GetDlgItemText(IDC_KML_PROGRESS_FREQUENCIES, told);
+        EXPECT_EQ(std::string(told), "Frequencies processed: 20 of 20");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CMainFrame::kmlExportHook();
+    SetKmlExportObserver(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(KmlConvertTest, TheDialogKeepsItsOptionsAndOpensFromTheToolsCommand) {
