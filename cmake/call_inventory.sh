@@ -19,10 +19,13 @@ inventory_sources() {
 
 # Runs the Perl `finders` over each source with comments gone (their lines stay, so line numbers
 # hold; strings stay, as modes live in them). The finders see $text, $arguments->(offset of the
-# character after "(") for a call's arguments, and $add->(offset, kind) for each call found;
-# prints file:line<TAB>kind for each.
+# character after "(") for a call's arguments, $add->(offset, kind) for each call found, and
+# the shared rules of call_inventory_rules.pl; prints file:line<TAB>kind for each.
 inventory_scan() {
-  local finders=$1
+  # The rules both checks share (call_inventory_rules.pl) come first, so the finders may use them.
+  local finders
+  finders="$(cat "$(dirname "${BASH_SOURCE[0]}")/call_inventory_rules.pl")
+$1"
   shift
   perl -0777 -ne '
     my $text = $_;

@@ -13,10 +13,15 @@
 #
 # What counts (comments left out):
 #   open openat                 with O_RDONLY or O_RDWR, or with flags that name no access at
-#                               all; not O_PATH or O_DIRECTORY (they read no contents)
-#   fopen freopen               with a mode that reads ("r", "+") or one not spelt out
-#   ifstream wifstream basic_ifstream
-#   QIODevice's and QFile's ReadOnly and ReadWrite, .readAll(), QTextStream
+#                               all (flags in a variable among them); not O_PATH or O_DIRECTORY
+#                               (they read no contents)
+#   fopen freopen popen         with a mode that reads ("r", "+") or one not spelt out; popen
+#                               whatever its mode (the command it runs reads what it likes)
+#   ifstream wifstream basic_ifstream, fstream wfstream basic_fstream (they read by default),
+#   filebuf wfilebuf basic_filebuf (a buffer that opens a file by its name)
+#   mmap of a descriptor (not MAP_ANONYMOUS): a file's contents mapped outside any bound
+#   QIODevice's, QFileDevice's and QFile's ReadOnly and ReadWrite, a Qt device's .open() whose
+#   mode is not spelt out (a variable may hold ReadOnly), .readAll(), QTextStream
 #   Qt's readers of files by name: QImage QPixmap QBitmap QIcon made from a path (a Qt resource,
 #   ":/...", is in the program itself), an image's .load(name), QImageReader QMovie
 #   QSvgRenderer, QFontDatabase's addApplicationFont, a process's input from a file, QSettings
@@ -45,9 +50,9 @@ finders='
 
   while ($text =~ /(?<![\w.>:])(::)?(open|openat)\s*\(/g) {
     my ($global, $kind, $at, $end) = ($1, $2, $-[0], $+[0]);
+    next if $posix_declared->($at);
     my $args = $arguments->($end);
-    my $posix = $global || $args =~ /\bO_[A-Z]+\b|\.c_str\(\)/;
-    next unless $posix;
+    next unless $global || $posix_call->($kind, $args);
     next if $args =~ /\bO_(PATH|DIRECTORY)\b/;
     $add->($at, $kind) if $args =~ /\bO_(RDONLY|RDWR)\b/ || $args !~ /\bO_WRONLY\b/;
   }
@@ -56,10 +61,21 @@ finders='
     my ($modeText) = $arguments->($end) =~ /,\s*"([^"]*)"\s*(?:,|$)/;
     $add->($at, $kind) if !defined $modeText || $modeText =~ /[r+]/;
   }
+  while ($text =~ /(?<![\w.>:])(?:::)?(popen)\s*\(/g) { $add->($-[0], $1) }
+  while ($text =~ /(?<![\w.>:])(?:::)?(mmap|mmap64)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    $add->($at, $kind) unless $arguments->($end) =~ /\bMAP_ANON(?:YMOUS)?\b/;
+  }
   # Not on a preprocessor line (#include <fstream>).
   my $directive = sub { substr($text, 0, $_[0]) =~ /(?:^|\n)[ \t]*#[^\n]*\z/ };
-  while ($text =~ /\b(?:std::)?(w?ifstream|basic_ifstream)\b/g) { $add->($-[1], $1) unless $directive->($-[0]) }
-  while ($text =~ /\b(QIODevice|QFile)::(ReadOnly|ReadWrite)\b/g) { $add->($-[0], "$1::$2") }
+  while ($text =~ /\b(?:std::)?(w?ifstream|basic_ifstream|w?fstream|basic_fstream|w?filebuf|basic_filebuf)\b/g) {
+    $add->($-[1], $1) unless $directive->($-[0]);
+  }
+  while ($text =~ /\b(QIODevice|QIODeviceBase|QFileDevice|QFile)::(?:OpenModeFlag::)?(ReadOnly|ReadWrite)\b/g) { $add->($-[0], "$1::$2") }
+  while ($text =~ /(?:\.|->)open\s*\(/g) {
+    my ($at, $end) = ($-[0], $+[0]);
+    $add->($at, ".open") if $qt_mode_unspelt->($arguments->($end));
+  }
   while ($text =~ /(?:\.|->)(readAll)\s*\(/g) { $add->($-[0], ".$1") }
   while ($text =~ /\b(QTextStream|QImageReader|QMovie|QSvgRenderer)\b/g) { $add->($-[1], $1) unless $directive->($-[0]) }
   while ($text =~ /\b(QImage|QPixmap|QBitmap|QIcon)(?:\s*>\s*|\s+\w+\s*)?[({]/g) {

@@ -11,7 +11,7 @@
 #
 # What counts (comments left out):
 #   open openat creat           with a write, create, truncate or append flag, or with flags that
-#                               do not say O_RDONLY
+#                               do not say O_RDONLY (flags in a variable among them)
 #   fopen freopen               with a mode that writes ("w", "a", "+") or one not spelt out
 #   mkdir mkdirat mkfifo mknod mkstemp mkostemp mkdtemp tmpfile rename renameat renameat2 link
 #   linkat symlink symlinkat unlink unlinkat rmdir chmod fchmod fchmodat chown lchown fchownat
@@ -19,8 +19,10 @@
 #   another); a mode changed outside the kit goes around the one rule of who may write
 #   std::filesystem's copy, copy_file, copy_symlink, create_directory(ies), create_hard_link,
 #   create_symlink, create_directory_symlink, permissions, rename, remove, remove_all, resize_file
-#   ofstream fstream, QSaveFile QTemporaryFile QTemporaryDir QLockFile QSettings, QIODevice's
-#   WriteOnly ReadWrite Append Truncate NewOnly, QFile::remove rename copy link setPermissions
+#   ofstream fstream filebuf, QSaveFile QTemporaryFile QTemporaryDir QLockFile QSettings,
+#   QIODevice's, QFileDevice's and QFile's WriteOnly ReadWrite Append Truncate NewOnly, a Qt
+#   device's .open() whose mode is not spelt out, a file's contents mapped to be written (mmap
+#   with PROT_WRITE and MAP_SHARED), QFile::remove rename copy link setPermissions
 #   resize, .mkdir .mkpath .rmdir .rmpath .removeRecursively .setPermissions .save, a process's
 #   output to a file, sf_open for writing, DBFCreate SHPCreate, DBFOpen other than "rb", and a
 #   socket bound to a path
@@ -46,11 +48,21 @@ finders='
 
   while ($text =~ /(?<![\w.>:])(::)?(open|openat|creat)\s*\(/g) {
     my ($global, $kind, $at, $end) = ($1, $2, $-[0], $+[0]);
+    next if $posix_declared->($at);
     my $args = $arguments->($end);
     my $writes = $args =~ /\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b/;
     my $reads = $args =~ /\bO_RDONLY\b/;
-    my $posix = $global || $args =~ /\bO_[A-Z]+\b|\.c_str\(\)/;
+    my $posix = $global || $posix_call->($kind, $args);
     $add->($at, $kind) if $kind eq "creat" || $writes || ($posix && !$reads);
+  }
+  while ($text =~ /(?<![\w.>:])(?:::)?(mmap|mmap64)\s*\(/g) {
+    my ($kind, $at, $end) = ($1, $-[0], $+[0]);
+    my $args = $arguments->($end);
+    $add->($at, $kind) if $args =~ /\bPROT_WRITE\b/ && $args =~ /\bMAP_SHARED\b/ && $args !~ /\bMAP_ANON(?:YMOUS)?\b/;
+  }
+  while ($text =~ /(?:\.|->)open\s*\(/g) {
+    my ($at, $end) = ($-[0], $+[0]);
+    $add->($at, ".open") if $qt_mode_unspelt->($arguments->($end));
   }
   while ($text =~ /(?<![\w.>:])(?:std::|::)?(fopen|freopen)\s*\(/g) {
     my ($kind, $at, $end) = ($1, $-[0], $+[0]);
@@ -71,10 +83,10 @@ finders='
   while ($text =~ /\b(?:filesystem|fs)::(copy|copy_file|copy_symlink|create_directory|create_directories|create_hard_link|create_symlink|create_directory_symlink|permissions|rename|remove|remove_all|resize_file)\s*\(/g) {
     $add->($-[0], "filesystem::$1");
   }
-  while ($text =~ /^(?!\s*#).*?\b(?:std::)?(w?ofstream|w?fstream|QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b/mg) {
+  while ($text =~ /^(?!\s*#).*?\b(?:std::)?(w?ofstream|w?fstream|basic_ofstream|basic_fstream|w?filebuf|basic_filebuf|QSaveFile|QTemporaryFile|QTemporaryDir|QLockFile|QSettings)\b/mg) {
     $add->($-[1], $1);
   }
-  while ($text =~ /\b(QIODevice|QFile|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b/g) { $add->($-[0], "$1::$2") }
+  while ($text =~ /\b(QIODevice|QIODeviceBase|QFileDevice|QFile|QSaveFile)::(?:OpenModeFlag::)?(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b/g) { $add->($-[0], "$1::$2") }
   while ($text =~ /\b(setOutputFileName)\s*\(/g) { $add->($-[0], $1) }
   while ($text =~ /^(?!\s*#).*?\b(QPdfWriter|QImageWriter|QTextDocumentWriter|QPictureIO)\b/mg) { $add->($-[1], $1) }
   while ($text =~ /\bQFile::(remove|rename|copy|link|setPermissions|resize)\s*\(/g) { $add->($-[0], "QFile::$1") }

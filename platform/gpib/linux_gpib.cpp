@@ -3,6 +3,8 @@
 // status bits, error codes, time-out codes and IbcAUTOPOLL have the NI-488.2 values of gpib.h.
 #include "gpib/gpib_backend.h"
 
+#include "win/dynamic_library.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gpib {
 
@@ -174,36 +177,42 @@ private:
     std::map<int, int> timeouts_;
 };
 
-// A bare name is searched through LD_LIBRARY_PATH, where an empty or relative entry means the
-// working folder: the system folders are tried by absolute path first, and the search path only
-// when every entry of it is absolute.
-bool SearchPathIsSafe() {
-    const char* value = std::getenv("LD_LIBRARY_PATH");
-    if (!value) return true;
-    std::string_view path = value;
-    for (;;) {
-        const size_t colon = path.find(':');
-        std::string_view entry = path.substr(0, colon);
-        if (entry.empty() || entry[0] != '/') return false;
-        if (colon == std::string_view::npos) return true;
-        path.remove_prefix(colon + 1);
-    }
-}
-
-void* OpenLibrary() {
-    const std::string folders[] = {
+// The folders the library is looked for in: the system's library folders, then those of
+// LD_LIBRARY_PATH, which the loader's own search would take first, only when every entry of it
+// is absolute (an empty or relative entry means the working folder).
+std::vector<std::string> LibraryFolders() {
+    std::vector<std::string> folders = {
+        std::string("/usr/local/lib/") + VELTRIM_LIBRARY_ARCHITECTURE,
         "/usr/local/lib",
         std::string("/usr/lib/") + VELTRIM_LIBRARY_ARCHITECTURE,
         std::string("/lib/") + VELTRIM_LIBRARY_ARCHITECTURE,
         "/usr/lib",
         "/lib",
     };
-    for (const std::string& folder : folders) {
-        const std::string path = folder + "/" + kLibraryName;
-        if (access(path.c_str(), R_OK) != 0) continue;
-        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+    const char* value = std::getenv("LD_LIBRARY_PATH");
+    if (!value) return folders;
+    std::vector<std::string> searched;
+    for (std::string_view path = value;;) {
+        const size_t colon = path.find(':');
+        const std::string_view entry = path.substr(0, colon);
+        if (entry.empty() || entry[0] != '/') return folders;
+        searched.emplace_back(entry);
+        if (colon == std::string_view::npos) break;
+        path.remove_prefix(colon + 1);
     }
-    return SearchPathIsSafe() ? dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    folders.insert(folders.end(), searched.begin(), searched.end());
+    return folders;
+}
+
+// Each candidate is loaded by its absolute path, once the kit has judged it
+// (LoadLibraryAbsolute): a library another user could have put or changed is not loaded.
+void* OpenLibrary() {
+    for (const std::string& folder : LibraryFolders()) {
+        const std::string path = folder + "/" + kLibraryName;
+        if (access(path.c_str(), F_OK) != 0) continue;
+        if (void* library = LoadLibraryAbsolute(path.c_str())) return library;
+    }
+    return nullptr;
 }
 
 } // namespace

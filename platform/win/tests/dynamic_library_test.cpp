@@ -1,10 +1,15 @@
 #include "win/dynamic_library.h"
 
 #include "testing/checkout_paths.h"
+#include "testing/hang_guard.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,56 @@ TEST(DynamicLibraryTest, RefusesRelativePathsAndReportsMissingFiles) {
     const char* missing = "/nonexistent-veltrim-folder/libmissing.so";
     EXPECT_EQ(LoadLibraryAbsolute(missing), nullptr);
     EXPECT_NE(std::string(DynamicLibraryError()).find(missing), std::string::npos) << DynamicLibraryError();
+}
+
+// The loader runs what it maps with the user's rights, so the kit judges the path first: a
+// library another user could have put there or changed is not loaded, nor is a FIFO waited on;
+// the same library in a folder of the user's own loads.
+TEST(DynamicLibraryTest, ALibraryOthersCouldHaveChangedIsNotLoaded) {
+    char made[] = "/tmp/veltrim-library-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string root = made;
+    const auto copy = [&](const std::string& folder, mode_t folderMode, mode_t fileMode) {
+        std::filesystem::create_directories(root + "/" + folder);
+        EXPECT_EQ(chmod((root + "/" + folder).c_str(), folderMode), 0);
+        const std::string path = root + "/" + folder + "/test_module.so";
+        std::filesystem::copy_file(kModulePath, path);
+        EXPECT_EQ(chmod(path.c_str(), fileMode), 0);
+        return path;
+    };
+    struct Case {
+        std::string path, why; // "" when it loads
+    };
+    std::vector<Case> cases = {
+        {copy("shared", 0777, 0755), "the folder \"" + root + "/shared\" can be changed by other users"},
+        {copy("writable", 0700, 0666),
+         "the library \"" + root + "/writable/test_module.so\" can be changed by other users"},
+        {root + "/pipe/test_module.so", "is not a file"},
+    };
+    std::filesystem::create_directories(root + "/pipe");
+    ASSERT_EQ(mkfifo(cases.back().path.c_str(), 0600), 0);
+    if (geteuid() == 0) {
+        const std::string theirs = copy("theirs", 0700, 0755);
+        ASSERT_EQ(chown(theirs.c_str(), 4242, 4242), 0);
+        cases.push_back({theirs, "belongs to another user"});
+    }
+    cases.push_back({copy("mine", 0700, 0755), ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HangGuard guard("loading " + c.path);
+        HMODULE module = LoadLibraryAbsolute(c.path.c_str());
+        if (c.why.empty()) {
+            ASSERT_NE(module, nullptr) << DynamicLibraryError();
+            EXPECT_NE(GetProcAddress(module, "veltrim_test_module_add"), nullptr);
+            EXPECT_TRUE(FreeLibrary(module));
+        } else {
+            EXPECT_EQ(module, nullptr);
+            EXPECT_NE(std::string(DynamicLibraryError()).find(c.why), std::string::npos)
+                << DynamicLibraryError();
+            if (module) FreeLibrary(module);
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
