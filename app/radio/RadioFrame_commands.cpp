@@ -483,11 +483,16 @@ void CRadioFrame::OnMiniStatusDisplay() {
         bar.SetUpScale();
     }
     if (m_pRadioView && m_pRadioView->m_hWnd) m_pRadioView->SendMessage(WM_SCAN_MODE_CHANGED, 0, 0);
-    // A radio that does not run gives no status to show: the window says why, as the panel does.
-    if (m_pRadioView && m_pRadioView->m_hWnd && !m_pRadioView->RadioRuns())
-        mini->ShowRadioGone(
-            m_pRig, m_pRadioView->m_statusText.empty() ? "Not running" : m_pRadioView->m_statusText.c_str(),
-            m_pRadioView->m_vfo[m_pRadioView->m_activeVfo].frequency);
+    // The frequency is the panel's; a radio that does not run gives no status to show: the window
+    // says why, as the panel does.
+    if (m_pRadioView && m_pRadioView->m_hWnd) {
+        mini->ShowFrequency(m_pRadioView->m_shownFrequency);
+        if (!m_pRadioView->RadioRuns())
+            mini->ShowRadioGone(m_pRig,
+                                m_pRadioView->m_statusText.empty() ? "Not running"
+                                                                   : m_pRadioView->m_statusText.c_str(),
+                                m_pRadioView->m_shownFrequency);
+    }
 }
 
 void CRadioFrame::OnUpdateMiniStatusDisplay(CCmdUI* cmdUI) {

@@ -248,23 +248,19 @@ void CMiniStatusBar::UpdateStatus(const char*, scan_engine* engine, device* dev,
     m_recorder.SetActive(activity == 2 || activity == 4);
     if (m_idHold.m_hWnd) m_idHold.SetActive(engine->id_hold != 0);
 
-    const DWORD frequency = dev->current_vfo.frequency;
+    // The frequency is the panel's reading of it, shown as the panel shows it (ShowFrequency).
     switch (StateOf(engine->mode)) {
     case ScanState::Paused:
         m_scanning.SetActive(FALSE), m_hold.SetActive(TRUE), m_lockOutMode.SetActive(FALSE);
-        ShowFrequency(frequency);
         break;
     case ScanState::Scanning:
         m_scanning.SetActive(TRUE), m_hold.SetActive(FALSE), m_lockOutMode.SetActive(FALSE);
-        ShowFrequency(0);
         break;
     case ScanState::Channel:
         m_scanning.SetActive(FALSE), m_hold.SetActive(FALSE), m_lockOutMode.SetActive(FALSE);
-        ShowFrequency(frequency);
         break;
     case ScanState::LockOut:
         m_scanning.SetActive(FALSE), m_hold.SetActive(FALSE), m_lockOutMode.SetActive(TRUE);
-        ShowFrequency(frequency);
         break;
     case ScanState::Unchanged:
         break;

@@ -514,6 +514,9 @@ public:
     // The settings UpdateButtons last showed (the active VFO's, or the radio's while the view
     // follows the scan): what a refused control puts back.
     scan_vfo_record m_shownRecord{};
+    // The frequency the main display shows (ShowFrequency): the one reading of it that the mini
+    // status window shows too, and that a VFO's right click stores.
+    DWORD m_shownFrequency = 0;
     std::string m_statusText; // the status text of the last refresh
 
 private:

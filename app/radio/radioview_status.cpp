@@ -92,6 +92,7 @@ std::string FormatStatusFrequency(DWORD f, DWORD capabilities, bool hfInMHz) {
 
 void CRadioView::ShowFrequency(DWORD hz) {
     if (m_displaySuppressed) return;
+    m_shownFrequency = hz;
     FormatFrequency(hz);
     if (auto* mini = frame && !frame->m_closing ? frame->MiniStatusRole() : nullptr) mini->ShowFrequency(hz);
 }
@@ -306,7 +307,7 @@ void CRadioView::ShowRadioGone(const char* caption) {
     SetCaptionText(caption, nullptr, 0);
     m_statusText = caption;
     if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr)
-        mini->ShowRadioGone(rig, caption, lastKnown);
+        mini->ShowRadioGone(rig, caption, m_shownFrequency);
 }
 
 // ---- Knobs and buttons from a tuning record ----
@@ -391,8 +392,12 @@ void CRadioView::OnVfoButton(int number) {
 void CRadioView::OnVfoButtonMouse(int number, short button, short, long, long) {
     constexpr short kLeftButton = 1;
     if (number < 1 || number > 5 || button == kLeftButton) return;
-    m_vfo[number] = m_vfo[m_activeVfo];
-    m_vfoText[number] = m_vfoText[m_activeVfo];
+    // The tuning the panel shows: the active VFO's while the window tunes, else what the radio
+    // last reported (a radio gone keeps showing it), never a VFO record the panel does not show.
+    m_vfo[number] = m_vfoMode ? m_vfo[m_activeVfo] : m_shownRecord;
+    if (m_shownFrequency) m_vfo[number].frequency = m_shownFrequency;
+    m_vfo[number].step = m_vfo[m_activeVfo].step;
+    m_vfoText[number] = m_vfoMode ? m_vfoText[m_activeVfo] : std::string(m_shownCaption.c_str());
     MessageBeep(MB_ICONINFORMATION);
 }
 

@@ -86,17 +86,17 @@ TEST_F(MiniStatusTest, TheRadioViewReachesTheWindowThroughItsRole) {
     mini->DestroyWindow();
 }
 
-TEST_F(MiniStatusTest, StatusLampsAndFrequencyFollowTheScanMode) {
+// The lamps follow the scan mode; the frequency is the panel's alone (its ShowFrequency), so a
+// status changes none: the window never shows a reading of its own beside the panel's.
+TEST_F(MiniStatusTest, StatusLampsFollowTheScanModeAndLeaveThePanelsFrequency) {
     struct Case {
         BYTE mode;
         int scanning, hold, lockOut; // -1: left as it was
-        double frequency;            // -1: left as it was
     };
     const Case cases[] = {
-        {0, 0, 1, 0, 145.5125}, {7, 0, 1, 0, 145.5125},  {3, 1, 0, 0, 0},        {12, 1, 0, 0, 0},
-        {22, 1, 0, 0, 0},       {35, 1, 0, 0, 0},        {5, 0, 0, 0, 145.5125}, {26, 0, 0, 0, 145.5125},
-        {6, 0, 0, 1, 145.5125}, {30, 0, 0, 1, 145.5125}, {15, -1, -1, -1, -1},   {19, -1, -1, -1, -1},
-        {37, -1, -1, -1, -1},   {200, -1, -1, -1, -1},
+        {0, 0, 1, 0},     {7, 0, 1, 0},     {3, 1, 0, 0},     {12, 1, 0, 0},     {22, 1, 0, 0},
+        {35, 1, 0, 0},    {5, 0, 0, 0},     {26, 0, 0, 0},    {6, 0, 0, 1},      {30, 0, 0, 1},
+        {15, -1, -1, -1}, {19, -1, -1, -1}, {37, -1, -1, -1}, {200, -1, -1, -1},
     };
     CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF);
     ASSERT_NE(mini, nullptr);
@@ -117,7 +117,7 @@ TEST_F(MiniStatusTest, StatusLampsAndFrequencyFollowTheScanMode) {
         EXPECT_TRUE(expect(c.scanning, bar.m_scanning.GetActive())) << int(c.mode);
         EXPECT_TRUE(expect(c.hold, bar.m_hold.GetActive())) << int(c.mode);
         EXPECT_TRUE(expect(c.lockOut, bar.m_lockOutMode.GetActive())) << int(c.mode);
-        EXPECT_DOUBLE_EQ(bar.m_frequency.GetValue(), c.frequency < 0 ? 1.5 : c.frequency) << int(c.mode);
+        EXPECT_DOUBLE_EQ(bar.m_frequency.GetValue(), 1.5) << int(c.mode);
     }
 }
 
@@ -371,6 +371,8 @@ TEST_F(MiniStatusTest, MiniStatusWindowAsTheOperatorSeesIt) {
     dev.signal = 180;
     dev.current_vfo.frequency = 462562500;
     mini->UpdateStatus("", &engine, &dev, mini->owner->m_pRig, 2);
+    // The frequency comes as the panel shows it.
+    mini->owner->GetRadioView()->ShowFrequency(dev.current_vfo.frequency);
     mini->owner->GetRadioView()->m_activeVfo = 2;
     mini->Bar().RefreshVfoLeds();
     ExpectScreenshot(mini->GetWidget(), "mini_status");

@@ -296,18 +296,31 @@ TEST_F(RadioViewStatus, VfoButtonsToggleOneAtATimeAlsoFromCtrlF1ToF5) {
     model->DestroyWindow();
 }
 
-TEST_F(RadioViewStatus, RightClickCopiesTheActiveVfoLeftClickHolds) {
+// A right click stores the tuning the panel shows: the active VFO's while the window tunes, what
+// the radio reported while the panel follows it, never a VFO record the panel does not show.
+TEST_F(RadioViewStatus, RightClickStoresTheTuningShownLeftClickHolds) {
     std::vector<UINT> beeps;
     const MessageBeepHook previous = SetMessageBeepHook([&](UINT type) { beeps.push_back(type); });
     view->m_activeVfo = 0;
+    view->m_vfoMode = 0xFF;
     view->m_vfo[0].frequency = 121500000;
     view->m_vfoText[0] = "Guard";
+    view->UpdateButtons(&view->m_vfo[0], "Guard");
     // The operator's clicks on the buttons themselves: a plain button reports the press too.
     const auto button = [&](int number) { return view->GetDlgItem(IDC_RV_VFO1 + number - 1)->GetWidget(); };
     ClickAt(button(3), QPoint(4, 4), Qt::RightButton);
     EXPECT_EQ(ByValue(view->m_vfo[3].frequency), 121500000u);
     EXPECT_EQ(view->m_vfoText[3], "Guard");
     EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONINFORMATION});
+    // Following the scan the panel shows the radio's report; VFO 0 keeps an older tuning.
+    view->m_vfoMode = 0;
+    scan_vfo_record reported = view->m_vfo[0];
+    reported.frequency = 10000000;
+    view->UpdateButtons(&reported, "Reported");
+    ClickAt(button(2), QPoint(4, 4), Qt::RightButton);
+    EXPECT_EQ(ByValue(view->m_vfo[2].frequency), 10000000u);
+    EXPECT_EQ(view->m_vfoText[2], "Reported");
+    EXPECT_DOUBLE_EQ(view->m_mainDisplay.GetValue(), 10.0);
     const DWORD before = ByValue(view->m_vfo[4].frequency);
     ClickAt(button(4), QPoint(4, 4));
     EXPECT_EQ(ByValue(view->m_vfo[4].frequency), before); // a left click holds, it does not copy

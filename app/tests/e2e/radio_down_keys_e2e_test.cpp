@@ -114,9 +114,9 @@ TEST(RadioDownKeysTest, TheMiniWindowSaysTheRadioIsNotAnsweringAndItsKeysAndTheT
         EXPECT_EQ(CMiniStatus::FormFor(radio), kind.form);
         EXPECT_EQ(std::string(bar.m_rigName.GetCaption()),
                   std::string(kCableOut) + (notAnswering ? ": Not answering" : ": Not running"));
-        const DWORD shown = panel->m_vfo[panel->m_activeVfo].frequency;
-        ASSERT_NE(shown, 0u);
-        EXPECT_DOUBLE_EQ(bar.m_frequency.GetValue(), std::atof(bar.FrequencyText(shown).c_str()))
+        // The frequency the panel's display shows, which the radio last reported, or none: never
+        // a VFO record the panel does not show.
+        EXPECT_DOUBLE_EQ(bar.m_frequency.GetValue(), panel->m_mainDisplay.GetValue())
             << "the window shows another frequency than the panel";
         EXPECT_FALSE(bar.m_scanning.GetActive());
         EXPECT_FALSE(bar.m_hold.GetActive());

@@ -14,6 +14,7 @@
 #include "mfc/win_app.h"
 #include "radio/RadioFrame.h"
 #include "radio/control_roles.h"
+#include "radio/mini_status.h"
 #include "radio/model_views.h"
 #include "radio/opto_pcr_views.h"
 #include "radio/radioview.h"
@@ -47,6 +48,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -340,6 +342,58 @@ TEST_F(PulledCableTest, TheWindowRedialsSaysTheRadioIsNotAnsweringAndScansOnceIt
     ASSERT_NO_FATAL_FAILURE(ExpectScanning());
 }
 
+// The mini status window shows the frequency the panel shows, from the one reading of it, with the
+// radio up (on HOLD, then scanning) and down (its cable pulled), and when it is opened on a radio
+// that is down: never the VFO record the panel does not show.
+TEST_F(PulledCableTest, TheMiniWindowShowsThePanelsFrequencyWithTheRadioUpAndDown) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_TRUE(RunUntil([&] { return Lit(1); }, 10000)) << "a window opened to browse starts on HOLD";
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    auto* mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
+    ASSERT_NE(mini, nullptr);
+    const auto same = [&] { return mini->Bar().m_frequency.GetValue() == view->m_mainDisplay.GetValue(); };
+    ProcessPendingEvents();
+    EXPECT_TRUE(same()) << "on HOLD: the window " << mini->Bar().m_frequency.GetValue() << ", the panel "
+                        << view->m_mainDisplay.GetValue();
+
+    // Scanning: every refresh shows both the same channel.
+    ASSERT_NO_FATAL_FAILURE(Scan());
+    std::set<double> seen;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            EXPECT_TRUE(same()) << "scanning: the window " << mini->Bar().m_frequency.GetValue()
+                                << ", the panel " << view->m_mainDisplay.GetValue();
+            seen.insert(view->m_mainDisplay.GetValue());
+            return seen.size() >= 3;
+        },
+        15000))
+        << "the scan showed no three channels";
+
+    // The cable pulled: the radio is not answering, and both keep what it last reported.
+    DuringTheWait lost;
+    ASSERT_NO_FATAL_FAILURE(RedialAfterThePull(lost, false));
+    ASSERT_TRUE(*alive);
+    ASSERT_TRUE(frame->m_notAnswering);
+    mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(same()) << "not answering: the window " << mini->Bar().m_frequency.GetValue()
+                        << ", the panel " << view->m_mainDisplay.GetValue();
+    EXPECT_FALSE(mini->Bar().m_scanning.GetActive()) << "the SCAN lamp is lit under Not answering";
+
+    // Opened again on the radio that is down.
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    ASSERT_EQ(frame->MiniStatusRole(), nullptr);
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    mini = dynamic_cast<CMiniStatus*>(frame->MiniStatusRole());
+    ASSERT_NE(mini, nullptr);
+    ProcessPendingEvents();
+    EXPECT_TRUE(same()) << "opened on the radio down: the window " << mini->Bar().m_frequency.GetValue()
+                        << ", the panel " << view->m_mainDisplay.GetValue();
+    EXPECT_FALSE(mini->Bar().m_scanning.GetActive());
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    adapter().PlugIn();
+}
+
 // A radio that is not answering takes nothing from its panel: each control that would tune it is
 // refused as VFO 1 is, and the panel goes on showing what is true: its switches and buttons as
 // they were, the line still saying that the radio is not answering. So are the tuning controls,
@@ -453,8 +507,9 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
     // So does a store into a VFO by right-click: VFO 3 takes what the panel shows.
     view->m_vfoButtons[2].FireControlEvent(CButton::kEventMouseDown, {2LL, 0LL, 3LL, 3LL});
     EXPECT_EQ(RefusalsShown(), refusals) << LastRefusal();
-    EXPECT_EQ(std::memcmp(&view->m_vfo[3], &view->m_vfo[view->m_activeVfo], sizeof view->m_vfo[3]), 0)
-        << "VFO 3 did not take the store";
+    EXPECT_EQ(view->m_vfo[3].frequency, view->m_shownFrequency) << "VFO 3 did not take the store";
+    EXPECT_DOUBLE_EQ(view->m_mainDisplay.GetValue(), view->m_vfo[3].frequency / 1e6)
+        << "VFO 3 took a frequency the panel does not show";
     adapter().PlugIn();
 }
 
