@@ -16,9 +16,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -254,6 +256,43 @@ TEST_F(LogTest, AnUnwritableFormIsReportedAndTheOthersGoOn) {
     log.LogEntry("Veltrim", &rig_, record, "Tower");
     log.Stop();
     EXPECT_NE(FileContents(Doc("BAD Log.csv")).find("Tower"), std::string::npos);
+}
+
+// What holds a form's name is no file (a FIFO no program reads, one a program reads, a folder):
+// the box says what is there and that nothing is written to it, not the system's bare "No such
+// device or address"; the other forms go on.
+TEST_F(LogTest, AFormWhoseNameHoldsNoFileSaysWhatIsThere) {
+    const struct {
+        const char* name;
+        const char* what;
+        bool read;
+    } cases[] = {
+        {"pipe", "a named pipe (FIFO)", false},
+        {"readpipe", "a named pipe (FIFO)", true},
+        {"folder", "a folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string section = std::string("NOFILE") + c.name;
+        const std::string path = Doc(section + " Log.txt");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        if (std::string(c.what) == "a folder")
+            std::filesystem::create_directories(path);
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const int reader = c.read ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        Enable(section.c_str(), {"ASCII", "Comma"});
+        DialogRecorder boxes;
+        LogOneHit(section.c_str());
+        if (reader >= 0) ::close(reader);
+        const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.find("\"" + path + "\" is " + c.what + ", not a file"), std::string::npos)
+            << shown[0].text;
+        EXPECT_EQ(shown[0].text.find("No such device"), std::string::npos) << shown[0].text;
+        EXPECT_NE(FileContents(Doc(section + " Log.csv")).find("Tower"), std::string::npos)
+            << "the other forms go on";
+    }
 }
 
 // Another user, who may write the documents folder, put a link under each form's name, leading

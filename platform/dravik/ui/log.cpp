@@ -60,6 +60,24 @@ std::string Key(int form, const char* suffix) {
     return std::string("Log") + kForms[form].key + suffix;
 }
 
+// What holds a log's name when it is no file to append to, in words; "" for a file or nothing.
+// The open of a FIFO no program reads fails as "No such device or address", and one that a
+// program reads as "No such device": neither says what is there, nor why it is not written.
+std::string LogNameHolderWords(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return "";
+    const char* what = S_ISFIFO(status.st_mode)                             ? "a named pipe (FIFO)"
+                       : S_ISSOCK(status.st_mode)                           ? "a socket"
+                       : S_ISDIR(status.st_mode)                            ? "a folder"
+                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                            : nullptr;
+    if (!what) return "";
+    return "\"" + path + "\" is " + what +
+           ", not a file: a log is written only to a file of its own, so nothing is written there. Remove "
+           "it, or "
+           "give the log another name";
+}
+
 } // namespace
 
 bool AppendWholeRecord(std::FILE* file, std::string_view bytes, int* error) {
@@ -154,7 +172,9 @@ std::string CLog::OutputPath(int form) const {
 void CLog::ReportFailure(const std::string& path, int error, int line) {
     // The reason is in words already; the number would only repeat it in hexadecimal. What the
     // file kit refused (a link on the way, another user's file in a shared folder) is named with why.
-    const std::string refusal = error == ELOOP || error == EACCES ? LastAtomicWriteFailure() : std::string();
+    std::string refusal = error == ELOOP || error == EACCES ? LastAtomicWriteFailure() : std::string();
+    if (refusal.empty() && (error == ENXIO || error == ENODEV || error == EISDIR))
+        refusal = LogNameHolderWords(path);
     const std::string why = !refusal.empty() ? refusal : std::strerror(error);
     const std::string text = "The log file " + path + " cannot be written: " + why;
     CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
