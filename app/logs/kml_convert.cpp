@@ -791,19 +791,21 @@ BOOL CKMLConvert::FinishConversion() {
         Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints, "Cancelled: the output file was not written.");
         return FALSE;
     }
+    // The dialog shows how the conversion ended before its boxes say why.
+    auto* bar = m_hWnd ? dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))) : nullptr;
+    if (m_lastWritten) {
+        if (bar) bar->SetPos(1000);
+        Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies,
+                 FormattedText("Frequencies processed: %u of %u", m_frequencyCount, m_frequencyCount));
+        Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints,
+                 FormattedText("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
+    } else {
+        if (bar) bar->SetPos(0);
+        Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies, "");
+    }
     for (const auto& [text, title] : boxes)
         Fail(text, title.c_str());
-    if (!m_lastWritten) {
-        Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies, "");
-        return FALSE;
-    }
-    if (auto* bar = m_hWnd ? dynamic_cast<CProgressCtrl*>(GetDlgItem(int(IDC_KML_PROGRESS_BAR))) : nullptr)
-        bar->SetPos(1000);
-    Progress(IDC_KML_PROGRESS_FREQUENCIES, &m_progressFrequencies,
-             FormattedText("Frequencies processed: %u of %u", m_frequencyCount, m_frequencyCount));
-    Progress(IDC_KML_PROGRESS_POINTS, &m_progressPoints,
-             FormattedText("Data points processed: %u (%u)", m_keptPoints, m_skippedLines));
-    return TRUE;
+    return m_lastWritten ? TRUE : FALSE;
 }
 
 void AddKmlConvertResources() {
