@@ -1,7 +1,9 @@
 #include "dravik/object_file.h"
 
 #include "dravik/object_record.h"
+#include "dravik/operator_notice.h"
 #include "win/file_kit.h"
+#include "win/user_folders.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -17,9 +19,25 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <tuple>
 
 namespace {
+
+// Why the file the walk reached in the user's configuration or data folder is not the user's own,
+// in words naming it and its owner; "" elsewhere, or for the user's own.
+std::string NotTheUsersDocumentWords(const WalkedPath& reached) {
+    const std::string folder = reached.FolderPath();
+    for (const std::string& own : {UserDataFolder(), UserConfigFolder()})
+        if (!own.empty() && (folder == own || folder.rfind(own + "/", 0) == 0)) {
+            std::string why = NotTheUsersFileWords(reached);
+            const std::string kept = ": it is left as it is";
+            if (why.size() > kept.size() && why.compare(why.size() - kept.size(), kept.size(), kept) == 0)
+                why.resize(why.size() - kept.size());
+            return why;
+        }
+    return "";
+}
 
 struct ExtensionKind {
     const char* extension;
@@ -219,7 +237,20 @@ int File::fread(int mode) {
     // Only a regular file is read: a device or a FIFO named here (a received list's slot, say)
     // would be read without end or hold the program.
     struct stat info;
-    const int fd = OpenRegularFile(m_path, O_RDONLY);
+    WalkedPath reached;
+    int fd = OpenRegularFile(m_path, O_RDONLY, 0, &reached);
+    // A document in the user's own folders is at a name the program chose (a radio's scan list,
+    // its group): one that is not the user's own there was put by someone else, and is taken as
+    // absent, the operator told whose it is.
+    if (fd >= 0)
+        if (std::string why = NotTheUsersDocumentWords(reached); !why.empty()) {
+            ::close(fd);
+            fd = -1;
+            errno = ENOENT;
+            TellOperatorOnce("not the user's document:" + reached.Path(), "Files",
+                             "The program does not read " + why +
+                                 ".\n\nIt goes on as if the file were not there.");
+        }
     if (fd < 0 || ::fstat(fd, &info) != 0) {
         m_status = errno == ENOENT ? FILE_NOT_FOUND : FILE_READ_ERROR;
         if (fd >= 0) ::close(fd);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,7 +110,23 @@ void TellOfOpenFolder(const std::string& folder, const std::string& why) {
                          "folders it holds. Close the folder to other users, or choose one of your own.");
 }
 
+// A folder that was open to others is settled as the program closes it: one notice says what
+// was set aside, whose it was, and where it went.
+void TellOfSetAside(const std::string& folder, const std::string& aside,
+                    const std::vector<SetAsideEntry>& entries) {
+    std::string moved, left;
+    for (const SetAsideEntry& entry : entries)
+        (entry.setAside ? moved : left) += "\n    \"" + entry.name + "\": " + entry.what;
+    std::string text = "The folder \"" + folder +
+                       "\" was open to other users, and held what is not yours. It is closed to them now.";
+    if (!moved.empty()) text += "\n\nSet aside, unread and unchanged, in \"" + aside + "\":" + moved;
+    if (!left.empty())
+        text += "\n\nThese could not be moved; the program does not read, follow or write them:" + left;
+    TellOperatorOnce("set aside:" + folder, "Files", text);
+}
+
 // Set as the library loads, before anything of the program can write.
-const bool operator_notice_observes_open_folders = (SetOpenFolderObserver(&TellOfOpenFolder), true);
+const bool operator_notice_observes_open_folders =
+    (SetOpenFolderObserver(&TellOfOpenFolder), SetSetAsideObserver(&TellOfSetAside), true);
 
 } // namespace

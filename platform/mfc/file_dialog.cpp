@@ -5,6 +5,7 @@
 #include "mfc/controls.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
+#include "win/file_kit.h"
 #include "win/path_walk.h"
 #include "win/user_folders.h"
 
@@ -17,7 +18,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
@@ -104,12 +108,31 @@ constexpr const char* kNowhere = "/dev/null/veltrim";
 
 } // namespace
 
+namespace {
+
+// Whether Qt's own settings file in the closed `folder` is one the program made: a file of the
+// user's own with one name, or, where the name is free, one made now, exclusively. Qt writes it by
+// itself and follows a link at its name, so nothing another user could have placed is taken.
+bool QtSettingsFileIsOurs(const std::string& folder) {
+    const std::string file = folder + "/QtProject.conf";
+    WalkedPath at;
+    if (!WalkPath(file, &at, WALK_LAST_NAME_ITSELF)) return false;
+    struct stat status {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && (WriteNewFileAtomically(file, "", 0600) || errno == EEXIST) &&
+               QtSettingsFileIsOurs(folder);
+    return S_ISREG(status.st_mode) && NotTheUsersFileWords(at).empty() && status.st_nlink == 1;
+}
+
+} // namespace
+
 void AfxKeepQtSettingsPrivate() {
     const std::string folder = UserConfigFolder();
     WalkedPath at;
     const bool closed =
         !folder.empty() && WalkIntoFolder(folder, &at) && at.FirstOpenFolderWhy() == OpenToOthers::kNo;
-    const QString path = closed ? QString::fromStdString(folder) : QString::fromLatin1(kNowhere);
+    const QString path = closed && QtSettingsFileIsOurs(folder) ? QString::fromStdString(folder)
+                                                                : QString::fromLatin1(kNowhere);
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, path);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -16,6 +17,7 @@
 #include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -97,24 +99,14 @@ std::string OwnerWords(uid_t owner) {
     return "user id " + std::to_string(owner);
 }
 
-// Folders the kit closed to others while others could write them (CloseToOthers), by device and
-// inode. What others put there before is still there: the folder is judged as it was found for
-// as long as the program runs. Each is held open, so its inode is not given to another folder
-// made after it is gone.
-struct ClosedFolders {
-    std::mutex lock;
-    std::map<std::pair<dev_t, ino_t>, int> folders;
-};
-
-ClosedFolders& FoldersClosedOpen() {
-    static auto* closed = new ClosedFolders;
-    return *closed;
-}
-
-bool WasOpenWhenClosed(const struct stat& folder) {
-    ClosedFolders& closed = FoldersClosedOpen();
-    const std::lock_guard<std::mutex> hold(closed.lock);
-    return closed.folders.count({folder.st_dev, folder.st_ino}) != 0;
+// What an entry is, for a message: a refusal names a folder, a link or a FIFO as what it is.
+std::string EntryWords(mode_t mode) {
+    if (S_ISDIR(mode)) return "the folder";
+    if (S_ISLNK(mode)) return "the symbolic link";
+    if (S_ISFIFO(mode)) return "the FIFO";
+    if (S_ISSOCK(mode)) return "the socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "the device";
+    return "the file";
 }
 
 // Whether someone besides the user may make names in the folder the walk reached: its owner,
@@ -124,7 +116,7 @@ bool OthersMayMakeNamesIn(const WalkedPath& at) {
     struct stat folder {};
     if (fstat(at.Folder(), &folder) != 0) return true;
     if (folder.st_uid != geteuid() && folder.st_uid != 0) return true;
-    return OthersMayWrite(at.Folder(), "", folder) || WasOpenWhenClosed(folder);
+    return OthersMayWrite(at.Folder(), "", folder);
 }
 
 // The one rule for what the kit writes, appends to, empties, replaces, renames over or removes:
@@ -134,8 +126,8 @@ bool OthersMayMakeNamesIn(const WalkedPath& at) {
 // not followed. "" when it may be changed.
 std::string NotTheUsersRefusal(const WalkedPath& at, const struct stat& status) {
     if (status.st_uid != geteuid())
-        return "the file \"" + at.Path() + "\" belongs to another user (" + OwnerWords(status.st_uid) +
-               "): it is left as it is";
+        return EntryWords(status.st_mode) + " \"" + at.Path() + "\" belongs to another user (" +
+               OwnerWords(status.st_uid) + "): it is left as it is";
     if (!S_ISDIR(status.st_mode) && status.st_nlink > 1 && OthersMayMakeNamesIn(at))
         return "the file \"" + at.Path() + "\" has " + std::to_string(status.st_nlink) +
                " names, in the folder \"" + at.FolderPath() + "\" that others may write: it is left as it is";
@@ -161,6 +153,45 @@ mode_t CurrentUmask() {
 }
 
 std::atomic<TemporaryFileObserver> temporary_file_observer{nullptr};
+std::atomic<JudgedNameObserver> judged_name_observer{nullptr};
+
+// Tests stand between the judgement of what holds a name and the act on it here.
+void AfterJudging(const std::string& path) {
+    if (JudgedNameObserver observer = judged_name_observer.load()) observer(path);
+}
+
+// A file or folder the kit has just made keeps no access list its folder's default one gave it:
+// what the program makes is closed to others as its mode says. `mode` is then its mode.
+bool DropInheritedAccessList(int fd, mode_t mode, bool folder) {
+    bool had = fremovexattr(fd, "system.posix_acl_access") == 0;
+    if (folder) had = fremovexattr(fd, "system.posix_acl_default") == 0 || had;
+    if (!had) return true;
+    return fchmod(fd, mode & 07777) == 0;
+}
+
+// The same entry: one judged, one seen again. An inode freed meanwhile may be given to the next
+// file made: its owner tells another user's apart (a rename changes the change time, so that
+// cannot).
+bool SameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid &&
+           (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// Why the kit does not replace what `status` describes at the name the walk reached, with the
+// error to fail with; "" when it would.
+std::string ReplaceRefusal(const WalkedPath& at, const struct stat& status, int* error) {
+    *error = EACCES;
+    if (S_ISDIR(status.st_mode)) {
+        *error = EISDIR;
+        return EntryWords(status.st_mode) + " \"" + at.Path() + "\" is a folder";
+    }
+    if (std::string why = NotTheUsersRefusal(at, status); !why.empty()) return why;
+    // Replacing needs only the folder's permission: a file its user made read-only would be
+    // rewritten behind their back. No write bit at all counts for root too.
+    if ((status.st_mode & 0222) == 0 || (geteuid() != 0 && !(status.st_mode & S_IWUSR)))
+        return "the file \"" + at.Path() + "\" is read-only";
+    return "";
+}
 
 // The temporaries of `name` in `folder` whose writers are gone.
 void RemoveStaleTemporariesIn(int folder, const std::string& name) {
@@ -204,6 +235,73 @@ bool RenameAtWithoutReplacing(int fromFolder, const std::string& from, int toFol
     return false;
 }
 
+// The written temporary takes the name: without replacing anything where the name was free,
+// and only in place of the very entry judged where it was taken (swapped with it, the swap
+// undone when something else had taken its place). Whatever holds the name meanwhile is judged
+// again. false with errno and the failure when it may not take it.
+bool PutInPlace(const WalkedPath& at, const std::string& temporary, bool replace, bool taken,
+                struct stat judged) {
+    const int folder = at.Folder();
+    const std::string& name = at.Name();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (!taken) {
+            if (RenameAtWithoutReplacing(folder, temporary, folder, name)) return true;
+            if (errno != EEXIST) return Fail(errno);
+            if (!replace) return Fail(EEXIST, "the file \"" + at.Path() + "\" is there already");
+            // Someone made the name meanwhile: it is judged as any file found there.
+            if (fstatat(folder, name.c_str(), &judged, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                return Fail(errno);
+            }
+            int error = 0;
+            if (std::string why = ReplaceRefusal(at, judged, &error); !why.empty()) return Fail(error, why);
+            taken = true;
+            continue;
+        }
+        if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat displaced {};
+            const bool seen = fstatat(folder, temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0;
+            if (seen && SameEntry(displaced, judged)) {
+                // The old file under the temporary name: the user's own, as judged.
+                if (unlinkat(folder, temporary.c_str(), S_ISDIR(displaced.st_mode) ? AT_REMOVEDIR : 0) != 0)
+                    UnlinkKeepingErrno(folder, temporary);
+                return true;
+            }
+            // Something else had taken the name: it gets it back, and is judged.
+            if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+                return Fail(errno, "\"" + at.Path() + "\" keeps changing");
+            if (!seen) return Fail(EAGAIN, "\"" + at.Path() + "\" keeps changing");
+            judged = displaced;
+            int error = 0;
+            if (std::string why = ReplaceRefusal(at, judged, &error); !why.empty()) return Fail(error, why);
+            continue;
+        }
+        if (errno == ENOENT) {
+            // The name went meanwhile: it is free again.
+            taken = false;
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return Fail(errno);
+        // A file system without the swap: the entry is looked at once more just before the
+        // rename over it.
+        struct stat now {};
+        if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return Fail(errno);
+            taken = false;
+            continue;
+        }
+        if (!SameEntry(now, judged)) {
+            judged = now;
+            int error = 0;
+            if (std::string why = ReplaceRefusal(at, judged, &error); !why.empty()) return Fail(error, why);
+            continue;
+        }
+        if (renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return true;
+        return Fail(errno);
+    }
+    return Fail(EAGAIN, "\"" + at.Path() + "\" keeps changing");
+}
+
 // The whole file through a private temporary beside the name, renamed over it (or, `replace`
 // false, onto it only while it is free).
 bool WriteThroughTemporary(const std::string& requested_path, std::string_view contents, mode_t new_file_mode,
@@ -244,7 +342,7 @@ bool WriteThroughTemporary(const std::string& requested_path, std::string_view c
 
     const mode_t mode =
         (replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask())) & mode_limit;
-    bool ok = fchmod(fd, mode) == 0;
+    bool ok = DropInheritedAccessList(fd, mode, false) && fchmod(fd, mode) == 0;
     if (ok) {
         if (TemporaryFileObserver observer = temporary_file_observer.load()) observer(fd);
         ok = WriteAll(fd, contents);
@@ -269,12 +367,12 @@ bool WriteThroughTemporary(const std::string& requested_path, std::string_view c
         UnlinkKeepingErrno(folder, temporary);
         return Fail(errno);
     }
-    const bool renamed = replace ? renameat(folder, temporary.c_str(), folder, name.c_str()) == 0
-                                 : RenameAtWithoutReplacing(folder, temporary, folder, name);
-    if (!renamed) {
+    AfterJudging(path);
+    if (!PutInPlace(at, temporary, replace, replacing, original)) {
         const int error = errno;
+        const std::string why = last_failure;
         UnlinkKeepingErrno(folder, temporary);
-        return Fail(error, error == EEXIST ? "the file \"" + path + "\" is there already" : std::string());
+        return Fail(error, why);
     }
     // The rename itself lives in the folder; without this a crash could bring back the old file.
     const int synced = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -326,8 +424,30 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath*
         if (!Reach(path, &at)) return -1;
         // The walk judged every link up to the name; what holds the name now is opened itself,
         // and emptied only once it is seen to be a file the user may write.
-        fd = openat(at.Folder(), at.Name().c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW,
-                    mode);
+        // A file made here is told apart from one found, so the access list its folder's default
+        // one would give it is taken away.
+        const int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+        bool made = false;
+        if ((flags & O_CREAT) && !(flags & O_EXCL)) {
+            for (int attempt = 0; attempt < 16; ++attempt) {
+                fd = openat(at.Folder(), at.Name().c_str(), opening | O_EXCL, mode);
+                if (fd >= 0) {
+                    made = true;
+                    break;
+                }
+                if (errno != EEXIST) break;
+                fd = openat(at.Folder(), at.Name().c_str(), opening & ~O_CREAT, mode);
+                if (fd >= 0 || errno != ENOENT) break;
+            }
+        } else {
+            fd = openat(at.Folder(), at.Name().c_str(), opening, mode);
+            made = fd >= 0 && (flags & O_CREAT);
+        }
+        if (made && !DropInheritedAccessList(fd, mode & ~CurrentUmask(), false)) {
+            CloseKeepingErrno(fd);
+            UnlinkKeepingErrno(at.Folder(), at.Name());
+            return -1;
+        }
         if (fd < 0 && errno == ELOOP)
             Fail(ELOOP, "a symbolic link took the name \"" + at.Path() + "\" while it was opened");
         struct stat opened {};
@@ -415,28 +535,118 @@ void SetOpenFolderObserver(OpenFolderObserver observer) {
 
 namespace {
 
+std::atomic<SetAsideObserver> set_aside_observer{nullptr};
+
+// Why an entry of a folder that was open to others is not the user's own, in words ("a file of
+// \"bob\"", "a FIFO", "a file of yours with 2 names"); "" for the user's own file, folder or link.
+std::string ForeignEntryWords(const struct stat& status) {
+    const std::string article = "a " + EntryWords(status.st_mode).substr(4); // "the file": "a file"
+    if (status.st_uid != geteuid()) return article + " of " + OwnerWords(status.st_uid);
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) ||
+        S_ISBLK(status.st_mode))
+        return article;
+    if (S_ISREG(status.st_mode) && status.st_nlink > 1)
+        return "a file of yours with " + std::to_string(status.st_nlink) + " names";
+    return "";
+}
+
+// A folder of the program's own in `folder` for what is set aside, made now and private to the
+// user; its name, or "" when none could be made.
+std::string MakeSetAsideFolder(int folder, int* made) {
+    char stamp[32];
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        std::string name =
+            std::string("set-aside-") + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (mkdirat(folder, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return "";
+        }
+        *made = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (*made < 0 || fstat(*made, &info) != 0 || info.st_uid != geteuid() ||
+            !DropInheritedAccessList(*made, 0700, true) || fchmod(*made, 0700) != 0) {
+            if (*made >= 0) close(*made);
+            *made = -1;
+            return "";
+        }
+        return name;
+    }
+    return "";
+}
+
+// What others left in a folder that was open to them, now closed: every entry that is not the
+// user's own (another user's file, folder or link, a FIFO, socket or device, a file with more
+// than one name) moves, every byte kept, into a folder of the program's own in it, and the
+// operator is told once. The folder then holds only what the user owns, in this run and the next.
+void SettleClosedFolder(int fd, const std::string& path) {
+    const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* directory = fdopendir(listing);
+    if (!directory) {
+        close(listing);
+        return;
+    }
+    std::vector<SetAsideEntry> found;
+    while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat status {};
+        if (fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (std::string why = ForeignEntryWords(status); !why.empty()) found.push_back({name, why, false});
+    }
+    closedir(directory);
+    if (found.empty()) return;
+    int aside = -1;
+    const std::string asideName = MakeSetAsideFolder(fd, &aside);
+    if (aside >= 0) {
+        for (SetAsideEntry& entry : found)
+            entry.setAside = RenameAtWithoutReplacing(fd, entry.name, aside, entry.name);
+        fsync(aside);
+        close(aside);
+        fsync(fd);
+    }
+    if (SetAsideObserver observer = set_aside_observer.load())
+        observer(path, asideName.empty() ? "" : (path == "/" ? "" : path) + "/" + asideName, found);
+}
+
+// The path of a descriptor's folder, for a message.
+std::string PathOfDescriptor(int fd) {
+    char target[4096];
+    const ssize_t size = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    return size > 0 ? std::string(target, size_t(size)) : std::string();
+}
+
 // The file or folder open as `fd` (the user's own) loses every permission for group and others;
 // an access list loses its mask with the group's bits, so its named users and groups keep none.
-bool CloseOpenedToOthers(int fd) {
+// A folder others could write is settled as it closes.
+bool CloseOpenedToOthers(int fd, const std::string& path) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return false;
     if (info.st_uid != geteuid()) return Fail(EPERM, "it belongs to another user");
     // Judged before it is closed: what others could put in it so far is still there.
-    if (S_ISDIR(info.st_mode) && OthersMayWrite(fd, "", info)) {
-        ClosedFolders& closed = FoldersClosedOpen();
-        const std::lock_guard<std::mutex> hold(closed.lock);
-        const auto key = std::make_pair(info.st_dev, info.st_ino);
-        if (!closed.folders.count(key)) closed.folders[key] = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    }
-    if ((info.st_mode & 077) == 0) return true;
-    if (fchmod(fd, info.st_mode & 0700) == 0) return true;
-    return Fail(errno);
+    const bool wasOpen = S_ISDIR(info.st_mode) && OthersMayWrite(fd, "", info);
+    if ((info.st_mode & 077) != 0 && fchmod(fd, info.st_mode & 0700) != 0) return Fail(errno);
+    // Closed first, so nothing new comes while what is there is looked at.
+    if (wasOpen) SettleClosedFolder(fd, path.empty() ? PathOfDescriptor(fd) : path);
+    return true;
 }
 
 } // namespace
 
 bool CloseToOthers(int fd) {
-    return CloseOpenedToOthers(fd);
+    return CloseOpenedToOthers(fd, "");
+}
+
+void SetSetAsideObserver(SetAsideObserver observer) {
+    set_aside_observer.store(observer);
+}
+
+void SetJudgedNameObserver(JudgedNameObserver observer) {
+    judged_name_observer.store(observer);
 }
 
 bool CloseToOthers(const std::string& path) {
@@ -448,7 +658,7 @@ bool CloseToOthers(const std::string& path) {
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return Fail(ENODEV);
     const int fd = openat(at.Folder(), at.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Fail(errno);
-    const bool closed = CloseOpenedToOthers(fd);
+    const bool closed = CloseOpenedToOthers(fd, at.Path());
     CloseKeepingErrno(fd);
     return closed;
 }
@@ -474,11 +684,35 @@ bool RemoveFile(const std::string& path) {
     if (!Reach(path, &at, WALK_LAST_NAME_ITSELF)) return false;
     // Root may remove anything anywhere, and a sticky folder stops nobody else from removing a
     // hard link of theirs: the rule decides, not the kernel.
-    if (std::string why = NotTheUsersRefusalAt(at); !why.empty()) return Fail(EACCES, why);
-    if (unlinkat(at.Folder(), at.Name().c_str(), 0) == 0) return true;
-    // An empty folder under the name goes too; one with something in it stays (ENOTEMPTY).
-    if (errno == EISDIR && unlinkat(at.Folder(), at.Name().c_str(), AT_REMOVEDIR) == 0) return true;
-    return Fail(errno);
+    struct stat judged {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &judged, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+    if (std::string why = NotTheUsersRefusal(at, judged); !why.empty()) return Fail(EACCES, why);
+    AfterJudging(at.Path());
+    // The name is taken away first, under a name of the kit's own, and what it held is removed
+    // only when it is the entry judged: anything put in its place meanwhile gets its name back.
+    const int folder = at.Folder();
+    std::string away;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        away = TemporaryNameFor(at.Name()) + ".removed";
+        if (RenameAtWithoutReplacing(folder, at.Name(), folder, away)) break;
+        if (errno != EEXIST) return Fail(errno);
+        away.clear();
+    }
+    if (away.empty()) return Fail(EEXIST);
+    struct stat moved {};
+    const bool seen = fstatat(folder, away.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0;
+    if (seen && SameEntry(moved, judged)) {
+        // An empty folder under the name goes too; one with something in it stays (ENOTEMPTY).
+        if (unlinkat(folder, away.c_str(), S_ISDIR(moved.st_mode) ? AT_REMOVEDIR : 0) == 0) return true;
+        const int error = errno;
+        RenameAtWithoutReplacing(folder, away, folder, at.Name());
+        return Fail(error);
+    }
+    const bool back = RenameAtWithoutReplacing(folder, away, folder, at.Name());
+    struct stat now {};
+    if (back && fstatat(folder, at.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0)
+        if (std::string why = NotTheUsersRefusal(at, now); !why.empty()) return Fail(EACCES, why);
+    return Fail(EAGAIN, "\"" + at.Path() + "\" changed while it was removed: it is left as it is");
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {

@@ -8,10 +8,10 @@
 // a file of the user's own (the effective user's: root's own for root), and where anyone else may make names
 // in its folder (its owner being another user, its mode or access list letting others write, the sticky bit
 // notwithstanding), only one with no other name (no hard link to it). Anything else is left as it is and
-// refused with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closed to others
-// (CloseToOthers) counts as one others may write for the rest of the run: what they put there before is
-// still there. Another user's file is moved (set aside under a new name, every byte kept) only out of the
-// user's own closed folder.
+// refused with EACCES, its name and owner told by LastAtomicWriteFailure. A folder the kit closes to others
+// (CloseToOthers) while they could write it is settled as it closes: what they put there is set aside, so
+// it holds only what the user owns, in this run and the next. Another user's file is moved (set aside under a
+// new name, every byte kept) only out of the user's own closed folder.
 #pragma once
 
 #include "win/file_read.h"
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -31,7 +32,10 @@
 // after a crash. A link the walk follows keeps pointing at the file that receives the changes
 // (its target is replaced); a link it refuses is left as it is and the write is refused (ELOOP).
 // A file that is not the user's own, or is a hard link where others may write the folder, is
-// never replaced (EACCES): someone made it first to catch what the user writes.
+// never replaced (EACCES): someone made it first to catch what the user writes. The write acts
+// on the name it judged: a name that was free is taken only while it still is, and one that was
+// taken is replaced only while it holds the entry judged; whatever took it meanwhile is judged
+// again. A file the kit makes keeps no access list from its folder's default one.
 // The folder is synced after the rename so the new name survives a crash too. Temporaries that
 // earlier writers of the file left behind when they died are removed first.
 // false (and the target untouched) when any step fails; errno tells why, and
@@ -51,6 +55,10 @@ void RemoveStaleTemporaries(const std::string& path);
 // just before the first write. Null (the default) watches nothing.
 using TemporaryFileObserver = void (*)(int fd);
 void SetTemporaryFileObserver(TemporaryFileObserver observer);
+// Tests stand between the judgement of what holds a name and the act on it (the atomic writers'
+// rename, RemoveFile's removal): called with the path. Null (the default) does nothing.
+using JudgedNameObserver = void (*)(const std::string& path);
+void SetJudgedNameObserver(JudgedNameObserver observer);
 // Opens `path` only when it is a regular file, checked on the open descriptor: the open never
 // waits (a FIFO would hold it until a writer came) and a device such as /dev/zero is refused
 // before it is read. `flags` are open()'s (O_RDONLY, O_RDWR, O_CREAT, O_EXCL, ...). Every open
@@ -75,10 +83,25 @@ std::string NotTheUsersFileWords(const WalkedPath& at);
 // users and groups of an access list). The path is reached by the walk and changed through the
 // descriptor of what it found there; the descriptor form changes what the caller opened. false
 // with errno when it is not the user's (EPERM), not a file or folder (ENODEV), or cannot be changed.
-// A folder others could write is judged so before it is closed, and stays judged so for the
-// rest of the run (see above).
+// A folder others could write is judged so before it is closed, and settled once closed: every
+// entry in it that is not the user's own (another user's file, folder or link, a FIFO, socket or
+// device, a file with more than one name) is moved, every byte kept, into a new folder of the
+// program's own in it ("set-aside-<date>-<time>"), and SetSetAsideObserver's observer is told.
 bool CloseToOthers(const std::string& path);
 bool CloseToOthers(int fd);
+// One entry a settled folder held that was not the user's own: its name, what it is and whose
+// ("a file of \"bob\"", "a FIFO", "a file of yours with 2 names"), and whether it moved.
+struct SetAsideEntry {
+    std::string name;
+    std::string what;
+    bool setAside = false;
+};
+// Told once for each folder settled as it closed: the folder, the folder of the program's own
+// the entries went to ("" when none could be made) and each entry. The program's notices hang
+// here; null (the default) tells nobody.
+using SetAsideObserver = void (*)(const std::string& folder, const std::string& aside,
+                                  const std::vector<SetAsideEntry>& entries);
+void SetSetAsideObserver(SetAsideObserver observer);
 // Told of each folder others may change that the kit meets on the way to a file it writes,
 // moves or removes (win/path_walk.h's OpenFolder), written or refused, with why in words; it may
 // be told the same folder again. Making folders alone tells nothing: the file written there next

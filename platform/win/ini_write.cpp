@@ -103,8 +103,12 @@ BOOL IniModifyFile(const char* fileName, const IniEdit& edit) {
     if (!fileName || !*fileName) return IniWriteFailed("no file is named");
     if (std::string why = IniWriteRefused(fileName); !why.empty()) return IniWriteFailed(std::move(why));
     IniWriteLock lock(fileName);
-    if (!lock.Held())
-        return IniWriteFailed(std::string("its lock file cannot be used (") + strerror(errno) + ")");
+    if (!lock.Held()) {
+        // The kit's words name what holds the lock's name and whose it is.
+        const std::string why = LastAtomicWriteFailure();
+        return IniWriteFailed("its lock file cannot be used (" +
+                              (why.empty() ? std::string(strerror(errno)) : why) + ")");
+    }
     std::string text;
     // A file that is not a configuration as this program reads it is never written into: the
     // write would add text to someone's other file, or to settings it could not read.

@@ -9,9 +9,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
+
+// A folder the walk has just made keeps no access list from its folder's default one: what the
+// program makes is closed to others, its mode's bits for the user alone.
+void DropInheritedFolderAccessList(int folder, const std::string& name, mode_t mode) {
+    const int made = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0) return;
+    struct stat info {};
+    const bool access = fremovexattr(made, "system.posix_acl_access") == 0;
+    const bool inherited = fremovexattr(made, "system.posix_acl_default") == 0;
+    if ((access || inherited) && fstat(made, &info) == 0 && info.st_uid == geteuid())
+        fchmod(made, mode & 0700);
+    close(made);
+}
 
 // Links followed in one walk before it gives up, as the system does (ELOOP).
 constexpr int kMaxLinks = 40;
@@ -134,8 +148,11 @@ public:
                 if (!(flags_ & WALK_MAKE_FOLDERS)) return Refuse(ENOENT, WalkStop::kFolderMissing, entry);
                 // What is made in a folder others may change could be theirs by the next step.
                 if (why != OpenToOthers::kNo) return Refuse(EACCES, WalkStop::kOpenFolderOnTheWay, entry);
-                if (mkdirat(here, name.c_str(), folderMode_) != 0 && errno != EEXIST)
-                    return Refuse(errno, WalkStop::kFolderNotMade, entry);
+                if (mkdirat(here, name.c_str(), folderMode_) != 0) {
+                    if (errno != EEXIST) return Refuse(errno, WalkStop::kFolderNotMade, entry);
+                } else {
+                    DropInheritedFolderAccessList(here, name, folderMode_);
+                }
                 // Judged again as whatever now holds the name: the folder just made, or what
                 // someone else put there first.
                 if (++retries > kMaxRetries) return Refuse(EAGAIN, WalkStop::kKeepsChanging, entry);

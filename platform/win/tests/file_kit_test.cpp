@@ -1,4 +1,5 @@
 #include "win/file_kit.h"
+#include "win/write_rule.h"
 
 #include "testing/profile_faults.h"
 #include "testing/temporary_home.h"
@@ -19,6 +20,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -569,31 +571,250 @@ TEST_F(AtomicFile, OnlyTheUsersOwnFileWithOneNameIsChangedWhereOthersMayWrite) {
     }
 }
 
-// A folder others could write, closed to them by the program, still holds what they put there
-// before: it is judged as it was found, and a hard link planted in it is not written through
-// after it is closed.
-TEST_F(AtomicFile, AFolderClosedToOthersIsJudgedAsItWasFound) {
+// A folder others could write, closed to them by the program, is settled as it closes: what is
+// not the user's own (another user's file, link and folder, a FIFO, a hard link to a private file
+// of the user's) moves whole into a folder of the program's own there, told once; the user's own
+// file, link and folder stay, and no write then reaches the private file through the hard link.
+// A folder that was closed already when the program met it keeps the user's own hard links.
+TEST_F(AtomicFile, AFolderClosedToOthersIsSettledAsItCloses) {
+    static std::vector<std::string>* told = nullptr;
+    std::vector<std::string> seen;
+    told = &seen;
+    SetSetAsideObserver(
+        [](const std::string& folder, const std::string& aside, const std::vector<SetAsideEntry>& entries) {
+            told->push_back(folder + " -> " + aside);
+            for (const SetAsideEntry& entry : entries)
+                told->push_back(entry.name + ": " + entry.what + (entry.setAside ? "" : " (left)"));
+        });
+    const bool root = geteuid() == 0;
     const std::string secret = home_.Root() + "/secret";
     ASSERT_TRUE(WriteFileAtomically(secret, "the user's secret\n", 0600));
     const std::string folder = home_.Root() + "/was-open";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-    const std::string planted = folder + "/journal.qwj";
-    ASSERT_EQ(link(secret.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(link(secret.c_str(), (folder + "/journal.qwj").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/radio.log").c_str(), 0666), 0);
+    std::ofstream(folder + "/mine.ini") << "the user's\n";
+    ASSERT_EQ(symlink("mine.ini", (folder + "/my-link").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/my-folder").c_str(), 0700), 0);
+    std::vector<std::string> expected = {
+        "journal.qwj: a file of yours with 2 names",
+        "radio.log: a FIFO",
+    };
+    const std::string other =
+        getpwuid(65534) ? "\"" + std::string(getpwuid(65534)->pw_name) + "\"" : "user id 65534";
+    if (root) {
+        std::ofstream(folder + "/Veltrim.ini.lock") << "";
+        ASSERT_EQ(chown((folder + "/Veltrim.ini.lock").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(symlink(secret.c_str(), (folder + "/QtProject.conf").c_str()), 0);
+        ASSERT_EQ(lchown((folder + "/QtProject.conf").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(mkdir((folder + "/logs").c_str(), 0777), 0);
+        ASSERT_EQ(chown((folder + "/logs").c_str(), 65534, 65534), 0);
+        expected.push_back("Veltrim.ini.lock: a file of " + other);
+        expected.push_back("QtProject.conf: a symbolic link of " + other);
+        expected.push_back("logs: a folder of " + other);
+    }
     ASSERT_TRUE(CloseToOthers(folder));
     EXPECT_EQ(Mode(folder) & 0777, 0700u);
-    EXPECT_LT(OpenRegularFile(planted, O_WRONLY | O_APPEND), 0);
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_NE(LastAtomicWriteFailure().find("has 2 names"), std::string::npos) << LastAtomicWriteFailure();
-    // A folder that was closed already when the program met it keeps the user's own hard links
-    // the user's to write.
+    ASSERT_FALSE(seen.empty());
+    const std::string header = seen.front();
+    ASSERT_EQ(header.rfind(folder + " -> " + folder + "/set-aside-", 0), 0u) << header;
+    const std::string aside = header.substr(folder.size() + 4);
+    std::vector<std::string> entries(seen.begin() + 1, seen.end());
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    for (const std::string& line : expected) {
+        const std::string name = line.substr(0, line.find(':'));
+        struct stat left {};
+        EXPECT_NE(lstat((folder + "/" + name).c_str(), &left), 0) << name << " is gone from the folder";
+        EXPECT_EQ(lstat((aside + "/" + name).c_str(), &left), 0) << name << " is set aside";
+    }
+    EXPECT_EQ(Mode(aside), 0700u);
+    for (const char* mine : {"/mine.ini", "/my-link", "/my-folder"}) {
+        struct stat kept {};
+        EXPECT_EQ(lstat((folder + mine).c_str(), &kept), 0) << mine << " stays";
+    }
+    // The planted hard link no longer names the private file in the folder; the user's own file
+    // there is written as anywhere.
+    EXPECT_TRUE(WriteFileAtomically(folder + "/journal.qwj", "the user's journal\n"));
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(secret, read, kTestReadLimit));
+    EXPECT_EQ(read, "the user's secret\n");
+    if (root) {
+        EXPECT_TRUE(WriteFileAtomically(folder + "/Veltrim.ini.lock", "")) << LastAtomicWriteFailure();
+        EXPECT_TRUE(WriteFileAtomically(folder + "/QtProject.conf", "[mine]\n")) << LastAtomicWriteFailure();
+        ASSERT_TRUE(ReadWholeFile(secret, read, kTestReadLimit));
+        EXPECT_EQ(read, "the user's secret\n") << "the planted link is not followed";
+    }
+    // Closed now: a second close finds nothing to settle and tells nothing.
+    seen.clear();
+    ASSERT_TRUE(CloseToOthers(folder));
+    EXPECT_TRUE(seen.empty());
+
+    // A folder that was closed already keeps the user's own hard links the user's to write.
     const std::string closed = home_.Root() + "/closed";
     ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
     ASSERT_EQ(link(secret.c_str(), (closed + "/copy").c_str()), 0);
     ASSERT_TRUE(CloseToOthers(closed));
+    EXPECT_TRUE(seen.empty());
     const int fd = OpenRegularFile(closed + "/copy", O_WRONLY | O_APPEND);
     EXPECT_GE(fd, 0) << LastAtomicWriteFailure();
     if (fd >= 0) close(fd);
+    SetSetAsideObserver(nullptr);
+}
+
+// A write acts on the name it judged. Between the judgement and the rename (a slow fsync stands
+// there) someone makes the name that was free, or puts another entry in place of the user's own
+// file: a hard link to a private file of the user's in a folder open to all, or, as root can
+// arrange, another user's file in a sticky folder. The write is refused and names it; what
+// they put there keeps its inode and every byte. An own file of one name that took the name
+// meanwhile is judged again and replaced.
+TEST_F(AtomicFile, AWriteActsOnTheNameItJudged) {
+    const std::string secret = home_.Root() + "/secret";
+    ASSERT_TRUE(WriteFileAtomically(secret, "the user's secret\n", 0600));
+    static std::function<void()>* during = nullptr;
+    std::function<void()> plant;
+    during = &plant;
+    SetTemporaryFileObserver([](int) {
+        if (*during) (*during)();
+    });
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        bool taken;   // the user's own file holds the name when it is judged
+        bool another; // another user's file is planted (root only), else a hard link to the secret
+        bool refused; // false: the user's own file of one name took the name
+    } cases[] = {
+        {"a free name, a hard link planted", 0777, false, false, true},
+        {"the user's file, a hard link put in its place", 0777, true, false, true},
+        {"a free name, another user's file planted", 01777, false, true, true},
+        {"the user's file, another user's put in its place", 01777, true, true, true},
+        {"a free name, the user's own file made meanwhile", 0777, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.another && geteuid() != 0) continue;
+        const std::string folder = home_.Root() + "/shared";
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string name = folder + "/scan.log";
+        if (c.taken) std::ofstream(name) << "the user's old log\n";
+        const std::string planted = c.another   ? "theirs\n"
+                                    : c.refused ? "the user's secret\n"
+                                                : "made meanwhile\n";
+        plant = [&] {
+            std::filesystem::remove(name);
+            if (!c.refused) {
+                std::ofstream(name) << planted;
+            } else if (c.another) {
+                std::ofstream(name) << planted;
+                chmod(name.c_str(), 0666);
+                chown(name.c_str(), 65534, 65534);
+            } else {
+                link(secret.c_str(), name.c_str());
+            }
+        };
+        errno = 0;
+        const bool wrote = WriteFileAtomically(name, "the user's new log\n");
+        const int error = errno;
+        const std::string failure = LastAtomicWriteFailure();
+        plant = nullptr;
+        std::string read;
+        ASSERT_TRUE(ReadWholeFile(name, read, kTestReadLimit));
+        if (!c.refused) {
+            EXPECT_TRUE(wrote) << LastAtomicWriteFailure();
+            EXPECT_EQ(read, "the user's new log\n");
+            continue;
+        }
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(error, EACCES);
+        EXPECT_NE(failure.find("\"" + name + "\""), std::string::npos) << failure;
+        EXPECT_EQ(read, planted);
+        ASSERT_TRUE(ReadWholeFile(secret, read, kTestReadLimit));
+        EXPECT_EQ(read, "the user's secret\n");
+        struct stat info {};
+        ASSERT_EQ(stat(secret.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, c.another ? 1u : 2u) << "the hard link keeps its name";
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+                << "no temporary left";
+    }
+    SetTemporaryFileObserver(nullptr);
+}
+
+// A removal removes only the file it judged: what is put in its place between the judgement and
+// the removal stays, under its name.
+TEST_F(AtomicFile, ARemovalRemovesOnlyTheFileItJudged) {
+    const std::string secret = home_.Root() + "/secret";
+    ASSERT_TRUE(WriteFileAtomically(secret, "the user's secret\n", 0600));
+    const std::string folder = home_.Root() + "/shared";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    static std::string* planted = nullptr;
+    static std::string* secretPath = nullptr;
+    std::string name = folder + "/scan.log";
+    planted = &name;
+    secretPath = const_cast<std::string*>(&secret);
+    std::ofstream(name) << "the user's old log\n";
+    SetJudgedNameObserver([](const std::string& path) {
+        if (path != *planted) return;
+        std::filesystem::remove(path);
+        link(secretPath->c_str(), path.c_str());
+    });
+    errno = 0;
+    EXPECT_FALSE(RemoveFile(name));
+    SetJudgedNameObserver(nullptr);
+    EXPECT_NE(errno, 0);
+    struct stat info {};
+    ASSERT_EQ(stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u) << "the hard link put in its place keeps its name";
+    struct stat atName {};
+    ASSERT_EQ(lstat(name.c_str(), &atName), 0);
+    EXPECT_EQ(atName.st_ino, info.st_ino);
+    // Unhindered, the user's own file goes, and nothing of the kit's is left.
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    std::ofstream(name) << "the user's old log\n";
+    EXPECT_TRUE(RemoveFile(name)) << LastAtomicWriteFailure();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// What the kit makes is closed to others whatever the folder's default access list says: a new
+// file by the atomic writers or by an open that creates it, and a new folder, keep no entry for
+// the user the default list names.
+TEST_F(AtomicFile, WhatTheKitMakesKeepsNoInheritedAccessList) {
+    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl is missing: scripts/setup installs it";
+    const std::string folder = home_.Root() + "/config";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    if (std::system(("setfacl -d -m u:4242:rw '" + folder + "'").c_str()) != 0)
+        GTEST_SKIP() << "the file system keeps no access lists";
+    const mode_t previous = umask(007);
+    ASSERT_TRUE(WriteFileAtomically(folder + "/Veltrim.ini", "[Setup]\n"));
+    ASSERT_TRUE(WriteNewFileAtomically(folder + "/new.ini", "[Setup]\n"));
+    const int fd = OpenRegularFile(folder + "/radio.log", O_WRONLY | O_APPEND | O_CREAT, 0666);
+    EXPECT_GE(fd, 0) << LastAtomicWriteFailure();
+    if (fd >= 0) close(fd);
+    ASSERT_TRUE(MakeFolders(folder + "/logs"));
+    umask(previous);
+    const int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (const char* made : {"Veltrim.ini", "new.ini", "radio.log", "logs"}) {
+        SCOPED_TRACE(made);
+        const std::string path = folder + "/" + made;
+        char list[256];
+        errno = 0;
+        EXPECT_LT(lgetxattr(path.c_str(), "system.posix_acl_access", list, sizeof list), 0)
+            << "no access list";
+        EXPECT_EQ(errno, ENODATA);
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_FALSE(OthersMayWrite(at, made, info));
+    }
+    close(at);
+    // The user's own configuration made there is still the user's to write.
+    EXPECT_TRUE(WriteFileAtomically(folder + "/Veltrim.ini", "[Setup]\nA=1\n")) << LastAtomicWriteFailure();
 }
 
 // A file opened to be emptied is emptied only once it is seen to be one the user may write.

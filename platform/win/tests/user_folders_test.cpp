@@ -240,10 +240,14 @@ TEST_F(UserFolders, AFolderOthersCanChangeIsNamed) {
 
 // A data folder open to all with the sticky bit, as /tmp, is closed at start; another user had
 // planted the day's journal in it, and a hard link to a private file of the user's under a log's
-// name. Closing it does not make them the user's: neither is appended to afterwards, and each is
-// told by its name.
-TEST_F(UserFolders, AFolderClosedAtStartIsJudgedAsItWasFound) {
+// name. Closing it settles it: both are set aside whole, told once, and the names are the user's
+// to write afresh; the private file is never written through the link.
+TEST_F(UserFolders, AFolderClosedAtStartIsSettled) {
     if (geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    static int settled = 0;
+    settled = 0;
+    SetSetAsideObserver([](const std::string&, const std::string&,
+                           const std::vector<SetAsideEntry>& entries) { settled += int(entries.size()); });
     const std::string data = UserDataFolderPlace();
     ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
     ASSERT_EQ(chmod(data.c_str(), 01777), 0);
@@ -258,15 +262,20 @@ TEST_F(UserFolders, AFolderClosedAtStartIsJudgedAsItWasFound) {
 
     EXPECT_EQ(UserDataFolder(), data);
     EXPECT_EQ(Mode(data), 0700u) << "closed to others";
+    EXPECT_EQ(settled, 2);
+    EXPECT_EQ(UserDataFolder(), data);
+    EXPECT_EQ(settled, 2) << "told once";
     for (const std::string& planted : {journal, log}) {
         SCOPED_TRACE(planted);
-        errno = 0;
-        EXPECT_LT(OpenRegularFile(planted, O_WRONLY | O_APPEND), 0);
-        EXPECT_EQ(errno, EACCES);
-        EXPECT_NE(LastAtomicWriteFailure().find("\"" + planted + "\""), std::string::npos)
-            << LastAtomicWriteFailure();
+        const int fd = OpenRegularFile(planted, O_WRONLY | O_APPEND | O_CREAT);
+        ASSERT_GE(fd, 0) << LastAtomicWriteFailure();
+        EXPECT_EQ(write(fd, "mine", 4), 4);
+        close(fd);
     }
-    EXPECT_NE(LastAtomicWriteFailure().find("has 2 names"), std::string::npos) << LastAtomicWriteFailure();
+    std::string key;
+    ASSERT_TRUE(ReadWholeFile(secret + "/key", key, 1024));
+    EXPECT_EQ(key, "the user's");
+    SetSetAsideObserver(nullptr);
 }
 
 } // namespace
