@@ -512,9 +512,11 @@ bool CEnhancedLogView::OpenJournal(const Log& entry, const Radio* radio) {
         WalkedPath reached;
         WalkPath(day, &reached);
         const std::string whose = passedOver == FILE_NOT_THE_USERS ? NotTheUsersFileWords(reached) : "";
-        const std::string text = "The journal file \"" + day + "\" cannot be used: " +
-                                 (whose.empty() ? FileStatusText(passedOver) : whose) +
-                                 ". It is left as it is.\n\nThe day's entries go to \"" + path + "\".";
+        // The kit's words say already that the file is left as it is.
+        const std::string text =
+            "The journal file \"" + day + "\" cannot be used: " +
+            (whose.empty() ? std::string(FileStatusText(passedOver)) + ". It is left as it is" : whose) +
+            ".\n\nThe day's entries go to \"" + path + "\".";
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBoxA(m_hWnd, text.c_str(), "Journal", MB_OK | MB_ICONWARNING);
     }

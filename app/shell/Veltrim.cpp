@@ -516,9 +516,10 @@ BOOL CVeltrimApp::InitInstance() {
     GetSupportedRadioTypes();
     TraceStep(kTraceSource, __LINE__);
     // Judged before the port list is written into it: a file refused is left as it is.
-    if (RefuseDamagedConfiguration(ConfigurationFile()))
-        return StartCannotGoOn("The configuration file \"" + ConfigurationFile() + "\" cannot be used.",
-                               true);
+    // Standard error gives the reason as the box does: a script starting the program reads it there.
+    if (std::string fault; RefuseDamagedConfiguration(ConfigurationFile(), &fault))
+        return StartCannotGoOn(
+            "The configuration file \"" + ConfigurationFile() + "\" cannot be used: " + fault + ".", true);
     SetConfigurationFaultNotice(&TellConfigurationFault);
     if (enumerateComPortsHook) enumerateComPortsHook();
     TraceStep(kTraceSource, __LINE__);

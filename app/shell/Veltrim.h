@@ -153,8 +153,9 @@ public:
     // the prompt without OK. Each pass runs `mainConfig`'s Device Settings step.
     int CheckConfiguration(CMainConfig& mainConfig);
     // A configuration file that is there but cannot serve (unreadable, binary, no section) is
-    // named in a box with why, and left as it is: TRUE then. FALSE for a usable or missing one.
-    BOOL RefuseDamagedConfiguration(const std::string& path);
+    // named in a box with why, and left as it is: TRUE then, with why in `why` when given. FALSE
+    // for a usable or missing one.
+    BOOL RefuseDamagedConfiguration(const std::string& path, std::string* why = nullptr);
     // Says once, at start, that a configuration the user cannot write keeps no changes.
     void WarnIfConfigurationReadOnly();
     // ---- Radio descriptions' field layouts (app_layout.cpp) ----

@@ -152,9 +152,10 @@ std::string ConfigurationFault(const std::string& path) {
 
 } // namespace
 
-BOOL CVeltrimApp::RefuseDamagedConfiguration(const std::string& path) {
+BOOL CVeltrimApp::RefuseDamagedConfiguration(const std::string& path, std::string* why) {
     const std::string fault = ConfigurationFault(path);
     if (fault.empty()) return FALSE;
+    if (why) *why = fault;
     const std::string text = "The configuration file \"" + path + "\" cannot be used: " + fault +
                              ".\n\nIt was left as it is. Mend or remove it, then start the program again.";
     MessageBeep(MB_ICONERROR);

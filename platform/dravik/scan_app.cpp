@@ -81,7 +81,8 @@ std::string ConfigurationOfThisRun(const std::string& profile) {
     // The profile kept in the same folder is refused for the same reason: one notice says both.
     const bool profileThere = profile.rfind(place + "/", 0) == 0;
     const std::string why = MakeFolders(place) ? std::string() : LastAtomicWriteFailure();
-    const std::string runtime = UserRuntimeFolder();
+    std::string runtimeRefused;
+    const std::string runtime = UserRuntimeFolder(&runtimeRefused);
     const std::string file = runtime.empty() ? std::string() : runtime + "/Veltrim.ini";
     // What an earlier such run left is not this run's.
     static std::mutex fresh_lock;
@@ -90,15 +91,19 @@ std::string ConfigurationOfThisRun(const std::string& profile) {
         const std::lock_guard<std::mutex> hold(fresh_lock);
         if (!file.empty() && fresh->insert(file).second) RemoveFile(file);
     }
+    // Where the run cannot go on, the operator learns why the runtime folder was refused too, and
+    // nothing is said of settings used for a run that ends here.
     const std::string consequence =
-        file.empty() ? "No configuration can be kept anywhere else either: the program cannot start."
+        file.empty() ? "No configuration can be kept anywhere else either" +
+                           (runtimeRefused.empty() ? std::string() : ": " + runtimeRefused) +
+                           ". The program cannot start."
                      : "This run keeps its configuration in \"" + file +
                            "\", started afresh, and does not keep it for the next start. Nothing is written "
-                           "in the configuration folder.";
+                           "in the configuration folder." +
+                           (profileThere ? " The settings chosen are used until the program ends." : "");
     TellOperatorOnce("configuration folder refused: " + place, "Files",
                      "The configuration folder \"" + place + "\" cannot be used" +
-                         (why.empty() ? "" : ": " + why) + ".\n\n" + consequence +
-                         (profileThere ? " The settings chosen are used until the program ends." : ""));
+                         (why.empty() ? "" : ": " + why) + ".\n\n" + consequence);
     if (profileThere) CountSettingsRefusalTold(profile);
     return file;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -116,11 +117,21 @@ std::string UserCacheFolder() {
 }
 
 std::string UserRuntimeFolder() {
+    return UserRuntimeFolder(nullptr);
+}
+
+std::string UserRuntimeFolder(std::string* why) {
+    std::string ignored;
+    std::string& reason = why ? *why : ignored;
+    reason.clear();
     std::string path;
     std::string veltrimHome = Variable("VELTRIM_HOME");
     if (!veltrimHome.empty()) {
         std::string base = Absolute(veltrimHome);
-        if (base.empty()) return {};
+        if (base.empty()) {
+            reason = "the current folder cannot be found";
+            return {};
+        }
         path = (base == "/" ? "" : base) + "/run";
     } else if (std::string xdg = XdgFolder("XDG_RUNTIME_DIR"); !xdg.empty()) {
         path = (xdg == "/" ? "" : xdg) + "/" + kApplicationFolder;
@@ -128,18 +139,36 @@ std::string UserRuntimeFolder() {
         // Not a fixed name in /tmp, which another user could take first: a folder of the user's
         // own cache.
         std::string cache = UserCacheFolder();
-        if (cache.empty()) return {};
+        if (cache.empty()) {
+            reason = "no cache folder can be had for it";
+            return {};
+        }
         path = cache + "/run";
     }
     // The folder above is reached (and made) by the walk; the folder itself must be no link at
     // all: in a shared folder such as /tmp another user could have planted a link or a folder of
     // their own under this name, and local sockets must not be placed there.
     WalkedPath at;
-    if (!WalkPath(path, &at, WALK_MAKE_FOLDERS | WALK_LAST_NAME_ITSELF)) return {};
-    if (mkdirat(at.Folder(), at.Name().c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat info {};
-    if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+    if (!WalkPath(path, &at, WALK_MAKE_FOLDERS | WALK_LAST_NAME_ITSELF)) {
+        reason = "the runtime folder \"" + path + "\" cannot be had: " + WalkRefusalWords(at);
         return {};
-    if (info.st_uid != geteuid() || (info.st_mode & 077) != 0) return {};
+    }
+    if (mkdirat(at.Folder(), at.Name().c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = "the runtime folder \"" + path + "\" cannot be made (" + std::strerror(errno) + ")";
+        return {};
+    }
+    struct stat info {};
+    if (fstatat(at.Folder(), at.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) {
+        reason = "the runtime folder \"" + path + "\" is not a folder";
+        return {};
+    }
+    if (info.st_uid != geteuid()) {
+        reason = "the runtime folder \"" + path + "\" belongs to another user";
+        return {};
+    }
+    if ((info.st_mode & 077) != 0) {
+        reason = "the runtime folder \"" + path + "\" is open to other users";
+        return {};
+    }
     return path;
 }

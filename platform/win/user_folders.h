@@ -20,3 +20,5 @@ std::string UserDataFolderPlace();
 // Empty when the folder exists but is not private to this user (another owner, access for
 // group or others, or a symbolic link in its place).
 std::string UserRuntimeFolder();
+// The same, with why it is refused in `why` ("" when it is not), in words naming the folder.
+std::string UserRuntimeFolder(std::string* why);

@@ -450,6 +450,42 @@ TEST_F(LogTest, AFileNotTheUsersOwnIsNeverAppendedTo) {
     }
 }
 
+// One Erase Logs on forms that are each another user's file: one box names every file kept and
+// whose it is; the forms found unwritable again as the log restarts are not told once more.
+TEST_F(LogTest, EraseOfAnotherUsersLogsIsToldInOneBox) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    const std::string shared = home_.Root() + "/shared";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    std::vector<std::string> theirs;
+    for (const char* form : {"ASCII", "Comma", "Binary"}) {
+        const std::string path = shared + "/" + form + ".log";
+        std::ofstream(path) << "the other user's\n";
+        ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+        app_->WriteProfileStringA("THEIRS", (std::string("Log") + form + "File").c_str(), path.c_str());
+        theirs.push_back(path);
+    }
+    Enable("THEIRS", {"ASCII", "Comma", "Binary"});
+    CHistLog log;
+    {
+        DialogRecorder starting;
+        log.Start("THEIRS");
+        BoxesCaptioned(starting, "Logging");
+    }
+    DialogRecorder boxes;
+    log.Erase();
+    const std::vector<DialogRecorder::Box> shown = BoxesCaptioned(boxes, "Logging");
+    ASSERT_EQ(shown.size(), 1u);
+    for (const std::string& path : theirs) {
+        EXPECT_NE(
+            shown[0].text.find(path + ": the file \"" + path + "\" belongs to another user (user id 4242)"),
+            std::string::npos)
+            << shown[0].text;
+        EXPECT_EQ(FileContents(path), "the other user's\n");
+    }
+    log.Stop();
+}
+
 // Erase Logs where another user's file has the text form's name, in a shared folder where the
 // system itself would let root remove it: it stays as it is, named with whose it is, and the
 // user's own forms go.

@@ -671,9 +671,9 @@ TEST_F(JournalViewTest, ALinkUnderTheDaysNameIsLeftAndTheEntriesGoBesideIt) {
 }
 
 // Under the day's name in the documents folder, opened to others (with the sticky bit, as /tmp,
-// or without), another user planted a journal of their own, or linked a private journal of the
-// user's. Neither is read as the operator's, nor appended to: each keeps every byte, the operator
-// is told once which file and whose it is, and the day's entries go beside it.
+// or without), another user planted a journal of their own. It is not read as the operator's, nor
+// appended to: it keeps every byte, the operator is told once which file and whose it is, and the
+// day's entries go beside it.
 TEST_F(JournalViewTest, AJournalNotTheUsersOwnIsLeftAndTheEntriesGoBesideIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
     const std::string folder = CScanApp::GetScanApp()->MakeDocPath("");
@@ -691,7 +691,9 @@ TEST_F(JournalViewTest, AJournalNotTheUsersOwnIsLeftAndTheEntriesGoBesideIt) {
         {"another user's journal in a sticky folder", 01777, false, "belongs to another user (user id 4242)"},
         {"another user's journal in a folder open to all", 0777, false,
          "belongs to another user (user id 4242)"},
-        {"a hard link to the user's private journal", 01777, true, "has 2 names"},
+        // A hard link planted while the folder was open is set aside as the program closes it
+        // (platform/win/tests/file_kit_test.cpp, app/tests/shared_folders_test.cpp); once closed,
+        // nobody else can make one there.
     };
     DialogRecorder boxes;
     size_t told = 0;
@@ -739,6 +741,11 @@ TEST_F(JournalViewTest, AJournalNotTheUsersOwnIsLeftAndTheEntriesGoBesideIt) {
                       std::string::npos)
                 << all[i].text;
             EXPECT_NE(all[i].text.find("\"" + beside + "\""), std::string::npos) << all[i].text;
+            const std::string text = all[i].text;
+            int left = 0;
+            for (size_t at = 0; (at = text.find("eft as it is", at)) != std::string::npos; ++at)
+                ++left;
+            EXPECT_EQ(left, 1) << "said once: " << text;
         }
         EXPECT_EQ(journalBoxes, 1) << "the file is named once";
         told = all.size();

@@ -373,6 +373,40 @@ TEST_F(StartupTest, ARefusedConfigurationFolderIsToldAndTheProgramRunsOnAConfigu
     mfc_internal::ClearQuit();
 }
 
+// Neither the configuration folder (a file holds its name) nor the private runtime folder (open
+// to others) can serve: the start ends, and the one box says why each was refused, without
+// promising settings for a run that does not happen.
+TEST_F(StartupTest, WhenTheRuntimeFolderIsRefusedTooTheBoxSaysWhy) {
+    const std::string config = home_.Root() + "/config";
+    std::filesystem::remove_all(config);
+    std::ofstream(config) << "not a folder\n";
+    const std::string runtime = home_.Root() + "/run";
+    std::filesystem::remove_all(runtime);
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);
+    mfc_internal::ClearQuit();
+    SetCommandLine("");
+    app.firstRunPromptHook = [] { return false; };
+    DialogRecorder recorder;
+    EXPECT_FALSE(app.InitInstance());
+    ProcessPendingEvents();
+    int told = 0;
+    for (const auto& box : recorder.Boxes()) {
+        if (box.text.find("The configuration folder \"" + config + "\" cannot be used") == std::string::npos)
+            continue;
+        ++told;
+        EXPECT_NE(box.text.find("the runtime folder \"" + runtime + "\" is open to other users"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find("The program cannot start."), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("until the program ends"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(app.ExitInstance(), 0);
+    mfc_internal::ClearQuit();
+    std::filesystem::remove(config);
+}
+
 // On its first start the main window is sized for the screen it opens on, not for the 800x600
 // of a test's screen: a radio window's whole panel fits in it on a usual desktop.
 TEST(FirstStartGeometry, TheMainWindowTakesMostOfTheScreenItOpensOn) {
@@ -473,7 +507,10 @@ TEST_F(StartupTest, ADamagedConfigurationIsNamedAndKeptInsteadOfGreetedAsAFirstS
             ADD_FAILURE() << "greeted as a first start";
             return false;
         };
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(app.InitInstance());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.reason), std::string::npos) << "standard error gives the reason too: " << said;
         EXPECT_EQ(app.GetMainWnd(), nullptr);
         const auto boxes = recorder.Boxes();
         ASSERT_EQ(boxes.size(), 1u);

@@ -12,6 +12,7 @@
 #include "win/dialogs.h"
 #include "win/file_kit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -172,6 +173,7 @@ std::string CLog::OutputPath(int form) const {
 void CLog::ReportFailure(const std::string& path, int error, int line) {
     // The reason is in words already; the number would only repeat it in hexadecimal. What the
     // file kit refused (a link on the way, another user's file in a shared folder) is named with why.
+    if (std::find(keptByErase_.begin(), keptByErase_.end(), path) != keptByErase_.end()) return;
     std::string refusal = error == ELOOP || error == EACCES ? LastAtomicWriteFailure() : std::string();
     if (refusal.empty() && (error == ENXIO || error == ENODEV || error == EISDIR))
         refusal = LogNameHolderWords(path);
@@ -240,10 +242,13 @@ void CLog::Erase() {
     // kit leaves (a link it does not follow, another user's file, a hard link in a shared folder)
     // is told with whose it is.
     std::string kept;
-    const auto erase = [&kept](const std::string& path) {
-        if (!RemoveFile(path) && errno != ENOENT)
+    keptByErase_.clear();
+    const auto erase = [this, &kept](const std::string& path) {
+        if (!RemoveFile(path) && errno != ENOENT) {
             kept += "\n" + path + ": " +
                     (errno == ELOOP || errno == EACCES ? LastAtomicWriteFailure() : std::strerror(errno));
+            keptByErase_.push_back(path);
+        }
     };
     for (int form = 0; form < kLogFormCount; ++form) {
         const std::string current = OutputPath(form);
@@ -253,12 +258,14 @@ void CLog::Erase() {
         if (OutputPath(form) != current) erase(OutputPath(form));
         m_outputs[size_t(form)].daily = daily;
     }
+    // One box for the click: a form that reopens on a file kept here fails for the reason told.
+    if (wasStarted) Start(m_name.c_str());
+    keptByErase_.clear();
     if (!kept.empty()) {
-        const std::string text = "These log files cannot be deleted:" + kept;
+        const std::string text = "These log files cannot be deleted, and nothing is written to them:" + kept;
         CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, __LINE__, 0,
                                              MB_ICONERROR);
     }
-    if (wasStarted) Start(m_name.c_str());
 }
 
 BOOL CLog::Start(const char* name) {

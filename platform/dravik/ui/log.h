@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Rig;
 struct scan_history_record;
@@ -144,6 +145,7 @@ private:
     void ReportFailure(const std::string& path, int error, int line);
     std::string dayStamp_;                             // the date the daily files were opened for
     std::array<std::string, kLogFormCount> openPaths_; // what each open file form writes to
+    std::vector<std::string> keptByErase_;             // told by Erase, not again as it reopens them
     // The dialog's copies of the choices.
     std::array<int, kLogFormCount> dialogOn_{}, dialogDaily_{};
     std::array<std::string, kLogFormCount> dialogPath_;

@@ -817,6 +817,37 @@ TEST_F(AtomicFile, WhatTheKitMakesKeepsNoInheritedAccessList) {
     EXPECT_TRUE(WriteFileAtomically(folder + "/Veltrim.ini", "[Setup]\nA=1\n")) << LastAtomicWriteFailure();
 }
 
+// A refusal names what holds the name as what it is: another user's folder, link or FIFO is not
+// called a file.
+TEST_F(AtomicFile, ARefusalNamesWhatHoldsTheName) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give an entry away";
+    const std::string folder = home_.Root() + "/shared";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    const std::string other =
+        getpwuid(65534) ? "\"" + std::string(getpwuid(65534)->pw_name) + "\"" : "user id 65534";
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> plant;
+    } cases[] = {
+        {"the folder", [](const std::string& p) { return mkdir(p.c_str(), 0777); }},
+        {"the symbolic link", [](const std::string& p) { return symlink("elsewhere", p.c_str()); }},
+        {"the FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0666); }},
+        {"the file", [](const std::string& p) { return close(creat(p.c_str(), 0666)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = folder + "/scan.log";
+        ASSERT_EQ(c.plant(name), 0);
+        ASSERT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(RemoveFile(name));
+        EXPECT_EQ(LastAtomicWriteFailure(), std::string(c.what) + " \"" + name +
+                                                "\" belongs to another user (" + other +
+                                                "): it is left as it is");
+        std::filesystem::remove(name);
+    }
+}
+
 // A file opened to be emptied is emptied only once it is seen to be one the user may write.
 TEST_F(AtomicFile, TruncatingOpensEmptyTheFile) {
     const std::string path = home_.Root() + "/file";
