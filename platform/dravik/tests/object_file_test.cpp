@@ -7,6 +7,7 @@
 #include "testing/checkout_paths.h"
 #include "testing/file_contents.h"
 #include "testing/small_filesystem.h"
+#include "testing/temporary_home.h"
 #include "win/dialogs.h"
 #include "win/file_kit.h"
 
@@ -455,6 +456,38 @@ TEST_F(ObjectFileTest, ASlotFollowsNoLinkAndReadsNoDevice) {
         fileSlot.m_path = path;
         EXPECT_NE(fileSlot.Load(0), FILE_OK);
     }
+}
+
+// A group in the user's data folder, a name the program chooses for a radio's list, that is not
+// the user's own is taken as absent and its owner told; the same file elsewhere, chosen by the
+// operator, is read.
+TEST_F(ObjectFileTest, AnotherUsersDocumentInTheUsersFolderIsTakenAsAbsent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+    TemporaryVeltrimHome home;
+    const std::string planted = home.DataPath("SIMVHF-1.qwg");
+    const std::string elsewhere = Path("theirs.qwg");
+    for (const std::string& path : {planted, elsewhere}) {
+        {
+            File out;
+            out.m_path = path;
+            out.SetObject(samples::ForExtension("qwg")->clone());
+        } // written on release
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    DialogRecorder boxes;
+    {
+        File in(planted, FILE_MODE_READ);
+        in.abandon();
+        EXPECT_EQ(in.Status(), FILE_NOT_FOUND);
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("the file \"" + planted + "\" belongs to another user"),
+              std::string::npos)
+        << boxes.Boxes()[0].text;
+    File chosen(elsewhere, FILE_MODE_READ);
+    chosen.abandon();
+    EXPECT_EQ(chosen.Status(), FILE_OK);
 }
 
 TEST_F(ObjectFileTest, UnknownKindsAreKeptAndWrittenBack) {
