@@ -336,8 +336,12 @@ void CRadioView::OnInitialUpdate() {
 
     LoadControlSettings();
     UpdateButtons(&m_vfo[m_activeVfo], m_vfoText[m_activeVfo].c_str());
-    // A start that failed above keeps saying why over the VFO's text.
-    if (frame && frame->m_notAnswering) SetCaptionText(m_statusText.c_str(), nullptr, 0);
+    // A start that failed above keeps saying why, and shows no VFO of the window's as the radio's
+    // tuning: it was never tuned.
+    if (frame && frame->m_notAnswering) {
+        const std::string why = m_statusText;
+        ShowRadioGone(why.c_str());
+    }
 
     if (m_memoryDisplay.m_hWnd) {
         const int first = rig && rig->radio ? rig->radio->firstMemory : 0;

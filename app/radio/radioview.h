@@ -517,6 +517,9 @@ public:
     // The frequency the main display shows (ShowFrequency): the one reading of it that the mini
     // status window shows too, and that a VFO's right click stores.
     DWORD m_shownFrequency = 0;
+    // The radio's engine has reported a status to this window since it opened: a radio whose
+    // first start failed was never tuned to the window's VFO.
+    bool m_radioReported = false;
     std::string m_statusText; // the status text of the last refresh
 
 private:

@@ -401,6 +401,7 @@ void CRadioView::RefreshFromStatus(scan_engine& engineStatus, device& deviceStat
         RememberAlarmed(nullptr, nullptr);
     }
 
+    m_radioReported = true;
     UpdateStatusDisplay(&engineStatus, &deviceStatus, channel, dynamic_cast<User*>(userObject));
 
     if (m_frontPanel || m_manualStep) {

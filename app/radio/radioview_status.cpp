@@ -289,10 +289,13 @@ void CRadioView::ShowRadioGone(const char* caption) {
     const BYTE vfoMode = m_vfoMode;
     // The frequency stays as it was shown: what the radio last reported, or the VFO the window
     // tunes it to (before the radio told its tuning, or through a hold-off). A scanner between
-    // calls reports none, and its window shows none, not a VFO the window never sent it.
+    // calls reports none, and its window shows none, not a VFO the window never sent it; nor does
+    // a radio whose first start failed, which was never tuned.
     const bool showsVfo =
         (m_resumePending && !m_manualStep) || (m_device.current_vfo.frequency == 0 && vfoMode);
-    const DWORD lastKnown = showsVfo ? m_vfo[m_activeVfo].frequency : m_device.current_vfo.frequency;
+    const DWORD lastKnown = !m_radioReported ? 0
+                            : showsVfo       ? m_vfo[m_activeVfo].frequency
+                                             : m_device.current_vfo.frequency;
     m_vfoMode = 0xFF;
     UpdateStatusDisplay(engineStatus.get(), deviceStatus.get(), nullptr, nullptr);
     m_vfoMode = vfoMode;

@@ -175,6 +175,11 @@ TEST(PanelGateTest, EveryControlOfEveryPanelChangesNothingWhileItsRadioDoesNotRu
         CableOutProgram::boxes->Clear();
         // A radio that did not answer its start is told as not answering, as the window says.
         const std::string refused = window->m_notAnswering ? NotAnswering(kCableOut) : NotRunning(kCableOut);
+        // Its panel says so, and shows no VFO of the window's as its tuning: it was never tuned.
+        if (window->m_notAnswering) {
+            EXPECT_EQ(panel->m_shownCaption, CString("Not answering"));
+            EXPECT_EQ(panel->m_shownFrequency, 0u) << "the panel shows a frequency the radio never had";
+        }
 
         // The controls that would reach the radio first, then the window's settings, whose changes
         // (the recorder playing back) the panel shows as they come.

@@ -118,6 +118,10 @@ TEST(RadioDownKeysTest, TheMiniWindowSaysTheRadioIsNotAnsweringAndItsKeysAndTheT
         // a VFO record the panel does not show.
         EXPECT_DOUBLE_EQ(bar.m_frequency.GetValue(), panel->m_mainDisplay.GetValue())
             << "the window shows another frequency than the panel";
+        // A radio whose first start failed was never tuned: its panel shows no VFO of the window's.
+        if (notAnswering) {
+            EXPECT_EQ(panel->m_shownFrequency, 0u) << "the panel shows a frequency the radio never had";
+        }
         EXPECT_FALSE(bar.m_scanning.GetActive());
         EXPECT_FALSE(bar.m_hold.GetActive());
 
