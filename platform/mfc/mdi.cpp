@@ -267,6 +267,18 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
     // stays the active one for commands.
     if (!next && previous && previous->IsWindowVisible()) return;
     if (nextHandle == activeChild_) return;
+    // The active child has gone: the one that opened it comes back.
+    if (!previous && activeChild_) {
+        const auto opener = openers_.find(activeChild_);
+        auto* back = opener == openers_.end()
+                         ? nullptr
+                         : dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(opener->second));
+        if (back && back != next && back->IsWindowVisible() && !back->IsIconic()) {
+            openers_.erase(opener);
+            MDIActivate(back);
+            return;
+        }
+    }
     const HWND previousHandle = previous ? previous->m_hWnd : 0;
     activeChild_ = nextHandle;
     if (previous) previous->SendMessage(WM_MDIACTIVATE, WPARAM(previousHandle), LPARAM(nextHandle));
@@ -275,6 +287,14 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
     if (!m_hWnd) return;
     UpdateMenuForActiveChild();
     OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIFrameWnd::ForgetOpener(HWND child) {
+    const auto gone = openers_.find(child);
+    const HWND itsOpener = gone == openers_.end() ? HWND(0) : gone->second;
+    if (gone != openers_.end()) openers_.erase(gone);
+    for (auto& [opened, opener] : openers_)
+        if (opener == child) opener = itsOpener;
 }
 
 void CMDIFrameWnd::RefreshActiveChild() {
@@ -518,9 +538,13 @@ BOOL CMDIChildWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const REC
     if (context && context->m_pNewDocTemplate) sharedMenu_ = context->m_pNewDocTemplate->GetSharedMenu();
     frameHandle_ = frame->m_hWnd;
     if (title && m_strTitle.IsEmpty()) m_strTitle = title;
+    const CMDIChildWnd* opener = frame->MDIGetActive();
+    const HWND openerHandle = opener ? opener->m_hWnd : HWND(0);
     if (!CreateEx(exStyle, className, title, (style | WS_CHILD) & ~WS_POPUP, rect, frame->GetMDIClient(), 0,
                   context))
         return FALSE;
+    ownHandle_ = m_hWnd;
+    if (openerHandle && openerHandle != m_hWnd) frame->openers_[m_hWnd] = openerHandle;
     // Ctrl+F4 closes the active child, as the system menu of an MDI child offers. Qt's own
     // window menu claims the key in every child at once, so none of them would get it: the
     // key is the child frame's, and its close goes through the frame's WM_CLOSE.
@@ -616,8 +640,11 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
 
 void CMDIChildWnd::PostNcDestroy() {
     auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frameHandle_));
+    const HWND self = ownHandle_;
     CFrameWnd::PostNcDestroy(); // deletes this
-    if (frame) frame->RefreshActiveChild();
+    if (!frame) return;
+    frame->RefreshActiveChild();
+    frame->ForgetOpener(self);
 }
 
 void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {

@@ -9,6 +9,9 @@
 
 #include "mfc/frame.h"
 
+#include <map>
+#include <vector>
+
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -82,6 +85,11 @@ private:
 
     // The children the Window menu's entries stand for, in the order of their commands.
     std::vector<HWND> windowList_;
+    // Each child's opener: the child active when it was made. When the active child goes, its
+    // opener comes back, not whichever child Qt's order gives; a gone opener hands its place to
+    // its own.
+    std::map<HWND, HWND> openers_;
+    void ForgetOpener(HWND child);
 
     CMDIClientWnd* m_pMDIClient = nullptr;
     HWND activeChild_ = 0;
@@ -125,4 +133,5 @@ private:
     bool OpenedBefore(const CMDIChildWnd* other) const;
     CMenu* sharedMenu_ = nullptr;
     HWND frameHandle_ = 0;
+    HWND ownHandle_ = 0; // for the frame's list of openers, after m_hWnd is cleared
 };

@@ -426,6 +426,41 @@ TEST_F(MdiTest, ClosingAChildFreesItsDocumentAndActivatesAnother) {
     EXPECT_EQ(main->MDIGetChildren().size(), 1u);
 }
 
+// A window opened from another (a scope from its radio's window) gives the operator that window
+// back when it closes, whatever the order the windows were made in; when its opener went first,
+// the opener's own opener comes back.
+TEST_F(MdiTest, ClosingAWindowBringsBackTheWindowThatOpenedIt) {
+    const auto radios = OpenChildren(3);
+    ASSERT_EQ(radios.size(), 3u);
+    main->MDIActivate(radios[1]);
+    ASSERT_EQ(main->MDIGetActive(), radios[1]);
+    auto* scope =
+        dynamic_cast<CMDIChildWnd*>(plain->OpenDocumentFile(nullptr)->GetViews().front()->GetParentFrame());
+    ASSERT_NE(scope, nullptr);
+    ASSERT_EQ(main->MDIGetActive(), scope);
+    scope->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 3u; }));
+    EXPECT_EQ(main->MDIGetActive(), radios[1]) << "the scope's radio, not the first window";
+
+    // Radio 2 opens a scope, the scope a second one; radio 2 closes, then both scopes.
+    main->MDIActivate(radios[2]);
+    auto* first =
+        dynamic_cast<CMDIChildWnd*>(plain->OpenDocumentFile(nullptr)->GetViews().front()->GetParentFrame());
+    auto* second =
+        dynamic_cast<CMDIChildWnd*>(plain->OpenDocumentFile(nullptr)->GetViews().front()->GetParentFrame());
+    ASSERT_TRUE(first && second);
+    main->MDIActivate(radios[0]);
+    main->MDIActivate(second);
+    radios[2]->SendMessage(WM_CLOSE);
+    ProcessPendingEvents();
+    ASSERT_EQ(main->MDIGetActive(), second);
+    second->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(RunUntil([&] { return main->MDIGetActive() == first; }));
+    first->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 2u; }));
+    EXPECT_EQ(main->MDIGetActive(), radios[1]) << "the opener of the closed radio window";
+}
+
 // A command chosen in a menu may close the window whose menu is still handling the choice:
 // it runs only after the menu's event is over.
 TEST_F(MdiTest, AMenuCommandThatClosesItsWindowRunsAfterTheMenuHasClosed) {

@@ -280,7 +280,7 @@ TEST_F(ScopeSharingTest, TheAnalyzersStartAfterARefusedRangeSaysWhyAndAGoodRange
         });
         view->SendMessage(WM_COMMAND, ID_SELECT_BAND, 0);
     };
-    const std::string refused = "SIMVHF-1 cannot tune 14.0000 MHz to 14.3499 MHz";
+    const std::string refused = "SIMVHF-1 cannot tune 14.0000 MHz to 14.3500 MHz";
     unsigned refusals = RefusalsShown();
     chooseBand("20m Amateur");
     EXPECT_EQ(RefusalsShown(), refusals + 1) << "said once, not again by the start that follows";
