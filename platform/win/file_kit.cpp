@@ -236,9 +236,9 @@ bool RenameAtWithoutReplacing(int fromFolder, const std::string& from, int toFol
 }
 
 // The written temporary takes the name: without replacing anything where the name was free,
-// and only in place of the very entry judged where it was taken (swapped with it, the swap
-// undone when something else had taken its place). Whatever holds the name meanwhile is judged
-// again. false with errno and the failure when it may not take it.
+// and only in place of the very entry judged where it was taken (seen again just before the
+// rename over it). Whatever holds the name meanwhile is judged again. false with errno and the
+// failure when it may not take it.
 bool PutInPlace(const WalkedPath& at, const std::string& temporary, bool replace, bool taken,
                 struct stat judged) {
     const int folder = at.Folder();
@@ -258,32 +258,9 @@ bool PutInPlace(const WalkedPath& at, const std::string& temporary, bool replace
             taken = true;
             continue;
         }
-        if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-            struct stat displaced {};
-            const bool seen = fstatat(folder, temporary.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0;
-            if (seen && SameEntry(displaced, judged)) {
-                // The old file under the temporary name: the user's own, as judged.
-                if (unlinkat(folder, temporary.c_str(), S_ISDIR(displaced.st_mode) ? AT_REMOVEDIR : 0) != 0)
-                    UnlinkKeepingErrno(folder, temporary);
-                return true;
-            }
-            // Something else had taken the name: it gets it back, and is judged.
-            if (renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
-                return Fail(errno, "\"" + at.Path() + "\" keeps changing");
-            if (!seen) return Fail(EAGAIN, "\"" + at.Path() + "\" keeps changing");
-            judged = displaced;
-            int error = 0;
-            if (std::string why = ReplaceRefusal(at, judged, &error); !why.empty()) return Fail(error, why);
-            continue;
-        }
-        if (errno == ENOENT) {
-            // The name went meanwhile: it is free again.
-            taken = false;
-            continue;
-        }
-        if (errno != EINVAL && errno != ENOSYS) return Fail(errno);
-        // A file system without the swap: the entry is looked at once more just before the
-        // rename over it.
+        // The entry is looked at once more just before the rename over it. (A swap with it would
+        // close that last moment too, but a watcher of the folder would see the file moved away
+        // and a temporary removed instead of the file replaced.)
         struct stat now {};
         if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return Fail(errno);

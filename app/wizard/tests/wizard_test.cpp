@@ -608,7 +608,7 @@ TEST_F(WizardTest, TheScanListCheckReplacesTheRigsListOnlyWhenTheRigTakesIt) {
 
 // In a documents folder others may change, someone else could put a file of their own under the
 // trial list's name once it was checked: the rig's list is the list tried, whatever the trial's
-// name holds by then, and the trial goes.
+// name holds by then, and what took that name is left as it is.
 TEST_F(WizardTest, TheRigsListIsTheListTriedWhateverTookTheTrialsName) {
     const std::string list = Doc("Test VHF.qws");
     WriteGroup(Doc("full.qwg"), 1, true);
@@ -626,7 +626,8 @@ TEST_F(WizardTest, TheRigsListIsTheListTriedWhateverTookTheTrialsName) {
     auto* first = dynamic_cast<Slot*>(roster->List().front());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_path, Doc("full.qwg"));
-    EXPECT_FALSE(std::filesystem::exists(list + ".new"));
+    // The trial's removal removes only the file it judged: what took its name stays as it is.
+    EXPECT_EQ(FileContents(list + ".new"), "swapped in by someone else");
 }
 
 TEST_F(WizardTest, TheRangePageKeepsAStoredRangeAndStoresOnlyOnNext) {
