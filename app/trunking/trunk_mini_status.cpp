@@ -37,3 +37,9 @@ void MirrorMiniStatusLamps(CRadioFrame* frame, const CiLedRectangleX* searching,
     for (const auto& [theirs, ours] : mirrored)
         if (ours && theirs->m_hWnd && ours->m_hWnd) theirs->SetActive(ours->GetActive());
 }
+
+void MirrorMiniStatusScanning(CRadioFrame* frame, const CiLedRectangleX& paused) {
+    CMiniStatusBar* bar = OpenMiniStatusBar(frame);
+    if (!bar || !bar->m_scanning.m_hWnd || !paused.m_hWnd) return;
+    bar->m_scanning.SetActive(!paused.GetActive());
+}

@@ -16,3 +16,6 @@ void MirrorMiniStatusLines(CRadioFrame* frame, const std::array<const CiLabelX*,
 // copied.
 void MirrorMiniStatusLamps(CRadioFrame* frame, const CiLedRectangleX* searching,
                            const CiLedRectangleX* idHold, const CiLedRectangleX* scanning);
+// The mini status window's SCAN lamp reads the view's PAUSE lamp: lit while the view shows its
+// scanner scanning, out while it shows it held (by the window's pause or a memory transfer).
+void MirrorMiniStatusScanning(CRadioFrame* frame, const CiLedRectangleX& paused);

@@ -247,6 +247,7 @@ void CTrunkTrackerDMAView::UpdateButtons(scan_vfo_record* record, const char* te
     SetLed(m_flag28Led, (m_device.status_flags >> 28) & 1);
     SetLed(m_idFlag0Led, m_device.current_id.id_flags & 1);
     MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, nullptr);
+    MirrorMiniStatusScanning(frame, m_pausedLed);
     if (engine.id_hold) return;
     if (running)
         ClearIdDisplay();

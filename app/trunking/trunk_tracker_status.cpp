@@ -288,6 +288,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
         SetLed(m_flag30OffLed, false);
         SetLed(m_pausedLed, true);
     }
+    MirrorMiniStatusScanning(frame, m_pausedLed);
 
     MirrorMiniStatusLines(frame, {&m_displayLine1, &m_displayLine2, &m_displayLine3, &m_statusLine});
 
@@ -417,6 +418,7 @@ void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text)
     SetLed(m_idFlag5Led, (status.current_id.id_flags >> 5) & 1);
     SetLed(m_flag31Led, (flags >> 31) & 1);
     MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, &m_statusLamps[0]);
+    MirrorMiniStatusScanning(frame, m_pausedLed);
     if (engine.id_hold) return;
     if (running) {
         SetIdDisplay(0, 0);

@@ -404,6 +404,12 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
     ASSERT_TRUE(PumpUntil([&] { return Lit(IDC_TT_FLAG30_OFF_LED) && !Lit(IDC_TT_PAUSED_LED); }, 10000))
         << "SRCH lit and PAUSE out while the scanner scans";
+    // The mini status window beside the panel reads the scan as the panel does.
+    frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+    ASSERT_NE(frame->MiniStatusRole(), nullptr);
+    ASSERT_TRUE(
+        PumpUntil([&] { return frame->MiniStatusRole()->Bar().m_scanning.GetActive() != FALSE; }, 10000))
+        << "the mini window's SCAN out while the scanner scans";
     auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
     ASSERT_NE(main, nullptr);
     frame->MDIActivate();
@@ -414,7 +420,7 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     // What the operator sees while the transfer runs, looked at every few milliseconds.
     struct Seen {
         std::set<std::string> lines;
-        bool searchLit = false, pauseOut = false;
+        bool searchLit = false, pauseOut = false, miniScanLit = false;
         bool otherActive = false;
         int looks = 0, progressLooks = 0;
     };
@@ -431,6 +437,8 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
         seen->lines.insert(Caption(IDC_TT_STATUS_LINE));
         seen->searchLit |= Lit(IDC_TT_FLAG30_OFF_LED);
         seen->pauseOut |= !Lit(IDC_TT_PAUSED_LED);
+        if (CMiniStatusPane* mini = frame->MiniStatusRole())
+            seen->miniScanLit |= mini->Bar().m_scanning.GetActive();
         bool progressShown = false;
         for (QWidget* widget : QApplication::topLevelWidgets())
             progressShown |= widget->isVisible() && dynamic_cast<CTransfer*>(CWnd::FromWidget(widget));
@@ -452,6 +460,7 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     EXPECT_EQ(seen->lines.count("Scanning..."), 0u) << "the panel read the held scanner as scanning";
     EXPECT_FALSE(seen->searchLit) << "SRCH lit over a held scanner";
     EXPECT_FALSE(seen->pauseOut) << "PAUSE out over a held scanner";
+    EXPECT_FALSE(seen->miniScanLit) << "the mini window's SCAN lit over a held scanner";
     EXPECT_FALSE(seen->otherActive) << "another window came to the front during the upload";
     EXPECT_EQ(main->MDIGetActive(), frame);
     otherFrame->DestroyWindow();
