@@ -191,7 +191,8 @@ void CLogToolsView::Refresh() {
     CScanApp* app = CScanApp::GetScanApp();
     for (int i = 0; i < kOutputs; ++i) {
         const LogOutput output = log ? log->m_outputs[size_t(i)] : LogOutput{};
-        m_lamps[i].SetActive(output.on != 0);
+        // Lit while the form writes: a form chosen whose file was refused is out.
+        m_lamps[i].SetActive(log && (log->m_started ? log->FormWrites(i) : output.on != 0));
         m_lamps[i].SetLedCaption(output.daily ? "Daily" : "Std");
         const std::string path = log ? log->OutputPath(i) : std::string();
         if (m_files[i].m_hWnd) m_files[i].SetWindowText(app->RemoveDocPath(path).c_str());

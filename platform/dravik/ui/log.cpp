@@ -182,6 +182,20 @@ void CLog::ReportFailure(const std::string& path, int error, int line) {
     CScanApp::GetScanApp()->ErrorMessage("Logging", text.c_str(), kTraceSource, line, 0, MB_ICONERROR);
 }
 
+bool CLog::FormWrites(int form) const {
+    if (form < 0 || form >= kLogFormCount || !m_outputs[size_t(form)].on) return false;
+    switch (form) {
+    case kLogText:
+        return m_textFile != nullptr;
+    case kLogComma:
+        return m_csvFile != nullptr;
+    case kLogBinary:
+        return m_binaryFile != nullptr;
+    default:
+        return m_recordset != nullptr;
+    }
+}
+
 void CLog::OpenForm(int form) {
     if (!m_outputs[size_t(form)].on) return;
     if (form == kLogDatabase) {

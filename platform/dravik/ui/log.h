@@ -97,6 +97,8 @@ public:
 
     // The full path a form writes to now (dated when it is named by day).
     std::string OutputPath(int form) const;
+    // Whether the form is on and writing: a started log whose file was refused is not.
+    bool FormWrites(int form) const;
     // The current time as the logs take it: seconds since 1970, from the program's clock.
     static uint32_t CurrentTime();
     // The name made safe as part of a file name: separators and characters a file name may

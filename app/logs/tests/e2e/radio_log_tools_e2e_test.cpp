@@ -19,6 +19,8 @@
 #include "win/clock.h"
 #include "win/dialogs.h"
 
+#include <filesystem>
+
 namespace {
 
 class LogToolsTest : public RadioWindowTest {
@@ -77,6 +79,27 @@ TEST_F(LogToolsTest, TheLampsShowTheHistoryLogsFiles) {
     ASSERT_NE(comma, nullptr);
     EXPECT_EQ(std::string(comma->GetTextProperty(led_rectangle::kCaption)), "Daily");
     EXPECT_EQ(std::string(text->GetTextProperty(led_rectangle::kCaption)), "Std");
+}
+
+// A form chosen whose file is refused (here a folder under the file's name) is told once and
+// its lamp stays out: the log does not write there.
+TEST_F(LogToolsTest, ARefusedFormsLampIsOut) {
+    CScanApp* app = CScanApp::GetScanApp();
+    const std::string folder = app->MakeDocPath("History Folder");
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    app->WriteProfileInt("SIMVHF-1", "LogASCII", 1);
+    app->WriteProfileInt("SIMVHF-1", "LogASCIIDaily", 0);
+    app->WriteProfileStringA("SIMVHF-1", "LogASCIIFile", folder.c_str());
+    CLogToolsView* pane = OpenPane();
+    ASSERT_NE(pane, nullptr);
+    CHistLog* log = RadioFrameHistoryLog(*frame);
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(log->m_outputs[kLogText].on, 0) << "the operator's choice stands";
+    pane->Refresh();
+    auto* text = dynamic_cast<CiLedRectangleX*>(pane->GetDlgItem(IDC_LT_LAMP1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->GetActive());
+    EXPECT_FALSE(dialogs.Boxes().empty()) << "the refusal is told";
 }
 
 TEST_F(LogToolsTest, TheFormFitsItsControls) {
