@@ -2,11 +2,13 @@
 
 #include "web_database/answer_guard.h"
 
+#include "web_database/answer_references.h"
 #include "web_database/soap/decoding_budget.h"
 
 #include <stdsoap2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -515,6 +517,9 @@ void AnswerScanner::Step(unsigned char c) {
 namespace {
 
 constexpr const char* kAnswerGuardId = "veltrim-answer-guard";
+// The settled answer goes to the decoder as the budget lets the network's (soap/decoding_budget.cpp):
+// a few kilobytes at a time, a look at the clock between.
+constexpr std::size_t kAnswerGuardServedBytes = 4096;
 
 // Where an answer's bytes stand: before its first byte other than a blank or a byte-order mark,
 // in an HTTP header (with the bytes of the answer read with it), compressed (the decoder reads
@@ -526,6 +531,14 @@ struct AnswerGuardData {
     AnswerGuardPass pass = AnswerGuardPass::Answer;
     bool byteSeen = false;
     int byteOrderMark = 0; // the bytes of "\xEF\xBB\xBF" read
+    // The answer with its references settled, handed to the decoder in place of the one that came,
+    // through a reader of the context's in place of its own.
+    SettledReferences settledReferences;
+    bool serving = false;
+    bool handingOver = false; // the settled answer is beginning
+    std::string settled;
+    std::size_t servedBytes = 0;
+    std::size_t (*ownRead)(struct soap*, char*, std::size_t) = nullptr;
     int (*nextInitSend)(struct soap*) = nullptr;
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
@@ -537,18 +550,42 @@ AnswerGuardData* GuardOf(struct soap* context) {
     return static_cast<AnswerGuardData*>(soap_lookup_plugin(context, kAnswerGuardId));
 }
 
+// The context reads from its own reader again; the settled answer goes.
+void AnswerGuardStopServing(struct soap* context, AnswerGuardData& guard) {
+    if (!guard.serving) return;
+    context->frecv = guard.ownRead;
+    guard.serving = false;
+    std::string().swap(guard.settled);
+    guard.servedBytes = 0;
+}
+
+std::size_t AnswerGuardServe(struct soap* context, char* data, std::size_t length) {
+    AnswerGuardData* guard = GuardOf(context);
+    if (guard == nullptr || !guard->serving) return 0;
+    const std::size_t bytes =
+        std::min({length, kAnswerGuardServedBytes, guard->settled.size() - guard->servedBytes});
+    std::memcpy(data, guard->settled.data() + guard->servedBytes, bytes);
+    guard->servedBytes += bytes;
+    return bytes;
+}
+
 // A request goes out: the refusal of an earlier answer is no longer this call's.
 int AnswerGuardRequest(struct soap* context) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
+    AnswerGuardStopServing(context, *guard);
     guard->scanner.Reset();
+    guard->settledReferences = SettledReferences{};
     return guard->nextInitSend ? guard->nextInitSend(context) : SOAP_OK;
 }
 
-// An answer begins: the scanner starts afresh.
+// An answer begins: the scanner starts afresh (but for the settled answer, read already).
 int AnswerGuardBegin(struct soap* context) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
+    if (guard->handingOver) return guard->nextInitReceive ? guard->nextInitReceive(context) : SOAP_OK;
+    AnswerGuardStopServing(context, *guard);
+    guard->settledReferences = SettledReferences{};
     guard->scanner.Reset();
     guard->pass = AnswerGuardPass::Deciding;
     guard->byteSeen = false;
@@ -607,6 +644,7 @@ std::size_t AnswerGuardDecide(struct soap* context, AnswerGuardData& guard, cons
 int AnswerGuardReceive(struct soap* context, const char* data, std::size_t length) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
+    if (guard->serving) return guard->nextReceive ? guard->nextReceive(context, data, length) : SOAP_OK;
     std::size_t from = 0;
     if (guard->pass == AnswerGuardPass::Deciding) from = AnswerGuardDecide(context, *guard, data, length);
 #ifdef WITH_ZLIB
@@ -624,8 +662,64 @@ int AnswerGuardReceive(struct soap* context, const char* data, std::size_t lengt
 int AnswerGuardEnd(struct soap* context) {
     AnswerGuardData* guard = GuardOf(context);
     if (guard == nullptr) return SOAP_OK;
-    if (!guard->scanner.Finish()) return guard->scanner.Error();
+    if (guard->serving)
+        AnswerGuardStopServing(context, *guard);
+    else if (!guard->scanner.Finish())
+        return guard->scanner.Error();
     return guard->nextFinalReceive ? guard->nextFinalReceive(context) : SOAP_OK;
+}
+
+// The byte the decoder took of the answer to see how it starts, and gave back.
+void AnswerGuardTakeAhead(struct soap* context, std::string& answer) {
+    const soap_wchar ahead = context->ahead;
+    context->ahead = 0;
+    if (ahead > 0 && ahead < 0x100) answer += static_cast<char>(ahead);
+}
+
+// Once the answer has begun: the rest of it is read, through the transport's framing and
+// compression and past the scanner, its references are settled, and the settled answer begins
+// afresh for the decoder, as one read from memory, within the same budget. The HTTP status and
+// connection the transport read stay the answer's.
+int AnswerGuardReadWhole(struct soap* context) {
+    AnswerGuardData* guard = GuardOf(context);
+    if (guard == nullptr || guard->serving) return SOAP_OK;
+    std::string answer;
+    AnswerGuardTakeAhead(context, answer);
+    for (;;) {
+        if (context->bufidx < context->buflen)
+            answer.append(context->buf + context->bufidx, context->buflen - context->bufidx);
+        context->bufidx = context->buflen;
+        if (soap_recv(context) != SOAP_OK) break;
+    }
+    if (guard->scanner.Refused()) return context->error = guard->scanner.Error();
+    if (context->error != SOAP_OK) return context->error;
+    SettledAnswer settled = SettleAnswerReferences(answer, kMaxAnswerBuiltBytes);
+    std::string().swap(answer);
+    guard->settledReferences = SettledReferences{settled.references, settled.copiedBytes, true};
+    if (settled.error != 0) {
+        guard->scanner.Refuse(settled.error, settled.reason);
+        return context->error = settled.error;
+    }
+    const int status = context->status;
+    const short keepAlive = context->keep_alive;
+    if (soap_end_recv(context) != SOAP_OK) return context->error;
+    guard->settled = std::move(settled.answer);
+    guard->servedBytes = 0;
+    guard->serving = true;
+    guard->ownRead = context->frecv;
+    context->frecv = AnswerGuardServe;
+    // From memory: whatever its first byte, no HTTP header.
+    const soap_mode inputMode = context->imode;
+    context->imode |= SOAP_ENC_PLAIN;
+    guard->handingOver = true;
+    ContinueDecoding(context);
+    const int begun = soap_begin_recv(context);
+    guard->handingOver = false;
+    context->imode = inputMode;
+    context->mode = (context->mode & ~SOAP_ENC_PLAIN) | (inputMode & SOAP_ENC_PLAIN);
+    context->status = status;
+    context->keep_alive = keepAlive;
+    return begun;
 }
 
 void AnswerGuardDelete(struct soap*, struct soap_plugin* plugin) {
@@ -670,7 +764,13 @@ int AnswerGuardCreate(struct soap* context, struct soap_plugin* plugin, void*) {
 
 void GuardAnswers(struct soap* context) {
     if (context == nullptr || GuardOf(context) != nullptr) return;
-    soap_register_plugin_arg(context, AnswerGuardCreate, nullptr);
+    if (soap_register_plugin_arg(context, AnswerGuardCreate, nullptr) == SOAP_OK)
+        ReadAnswersWholeWith(context, AnswerGuardReadWhole);
+}
+
+SettledReferences SettledReferencesOf(struct soap* context) {
+    const AnswerGuardData* guard = context ? GuardOf(context) : nullptr;
+    return guard ? guard->settledReferences : SettledReferences{};
 }
 
 std::string AnswerRefusal(struct soap* context) {

@@ -77,6 +77,8 @@ public:
     // Back to the start of an answer.
     void Reset() { *this = AnswerScanner(); }
     bool Refused() const { return error_ != 0; }
+    // Refuses the answer for what a later reading of it found (its references).
+    void Refuse(int error, std::string reason);
     // The gSOAP error code of the refusal (SOAP_LENGTH for a long tag, SOAP_OCCURS for too many
     // attributes or elements and for a reference to a reference, SOAP_SYNTAX_ERROR for markup the
     // decoder reads otherwise), 0 while accepted.
@@ -112,7 +114,6 @@ private:
     void EndStartTag(bool content);
     void StartAttribute();
     void WalkNames(std::size_t times);
-    void Refuse(int error, std::string reason);
     State state_ = State::Text;
     char quote_ = 0;
     // A "&" in text or a value: the decoder takes up to 7 bytes, through ";", whatever they are.
@@ -149,8 +150,18 @@ private:
 
 // Puts the guard on a context (once; again does nothing): from then on every answer it
 // receives is read by a fresh scanner before it is decoded, to its last byte, and a refused one
-// fails with the scanner's error code.
+// fails with the scanner's error code. On a context with the decoder's budget
+// (soap/decoding_budget.h), an answer the binding's calls receive is read whole first, its
+// references are settled (answer_references.h) and the decoder reads the answer without them: one
+// whose copies would take more than the budget's bytes is refused.
 void GuardAnswers(struct soap* context);
+// What settling the references of the context's last answer took.
+struct SettledReferences {
+    unsigned long long references = 0;
+    unsigned long long copiedBytes = 0;
+    bool read = false; // the answer was read whole and settled
+};
+SettledReferences SettledReferencesOf(struct soap* context);
 // Why the context's last answer was refused, by the guard or past the decoder's budget
 // (soap/decoding_budget.h); "" when it was not.
 std::string AnswerRefusal(struct soap* context);

@@ -38,7 +38,7 @@ template <class Answer> struct AnswerIo {
     static bool Read(soap* context, void* object) {
         auto* answer = static_cast<Answer*>(object);
         answer->soap_default(context);
-        return soap_begin_recv(context) == SOAP_OK &&
+        return BeginReceiveWithinBudget(context) == SOAP_OK &&
                answer->soap_get(context, nullptr, nullptr) != nullptr &&
                EndReceiveWithinBudget(context) == SOAP_OK;
     }

@@ -39,6 +39,9 @@ struct DecodingBudgetData {
     unsigned long long ids = 0;
     unsigned long long valueReferences = 0;
     unsigned long long owingIds = 0;
+    // The answer begun next is this one again (ContinueDecoding).
+    bool continuing = false;
+    WholeAnswerReader wholeAnswerReader = nullptr;
     int (*nextInitReceive)(struct soap*) = nullptr;
     int (*nextReceive)(struct soap*, const char*, std::size_t) = nullptr;
     std::size_t (*nextRead)(struct soap*, char*, std::size_t) = nullptr;
@@ -91,6 +94,10 @@ bool ChargeAttributeGrowth(struct soap* context, DecodingBudgetData& budget) {
 int DecodingBudgetBegin(struct soap* context) {
     DecodingBudgetData* budget = BudgetOf(context);
     if (budget == nullptr) return SOAP_OK;
+    if (budget->continuing) {
+        budget->continuing = false;
+        return budget->nextInitReceive ? budget->nextInitReceive(context) : SOAP_OK;
+    }
     budget->cost = DecodingCost{};
     budget->chargesSinceClock = 0;
     budget->startMicroseconds = DecodingThreadMicroseconds();
@@ -272,6 +279,7 @@ int DecodingBudgetCopy(struct soap*, struct soap_plugin* to, struct soap_plugin*
     const auto* original = static_cast<const DecodingBudgetData*>(from->data);
     auto* copy = new (std::nothrow) DecodingBudgetData;
     if (copy == nullptr) return SOAP_EOM;
+    copy->wholeAnswerReader = original->wholeAnswerReader;
     copy->nextInitReceive = original->nextInitReceive;
     copy->nextReceive = original->nextReceive;
     copy->nextRead = original->nextRead;
@@ -318,6 +326,26 @@ std::string DecodingRefusal(struct soap* context) {
         return std::string("reading it would take more than ") + seconds + " s";
     }
     return {};
+}
+
+int BeginReceiveWithinBudget(struct soap* context) {
+    const int status = soap_begin_recv(context);
+    if (status != SOAP_OK) return status;
+    const DecodingBudgetData* budget = BudgetOf(context);
+    return budget != nullptr && budget->wholeAnswerReader != nullptr ? budget->wholeAnswerReader(context)
+                                                                     : SOAP_OK;
+}
+
+void ReadAnswersWholeWith(struct soap* context, WholeAnswerReader reader) {
+    if (DecodingBudgetData* budget = BudgetOf(context)) budget->wholeAnswerReader = reader;
+}
+
+void ContinueDecoding(struct soap* context) {
+    if (DecodingBudgetData* budget = BudgetOf(context)) budget->continuing = true;
+}
+
+void PopBlockWithinBudget(struct soap* context, struct soap_blist* list) {
+    if (context->error == SOAP_OK) soap_pop_block(context, list);
 }
 
 int EndReceiveWithinBudget(struct soap* context) {

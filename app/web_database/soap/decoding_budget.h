@@ -53,6 +53,18 @@ DecodingCost DecodingCostOf(struct soap* context);
 // Why the context's last answer was given up; "" when it was not.
 std::string DecodingRefusal(struct soap* context);
 
+// Begins an answer as soap_begin_recv does, and hands it to the context's reader of whole answers
+// first (ReadAnswersWholeWith), which may read the rest of it before the decoder does: SOAP_OK, or
+// the error the answer fails with.
+int BeginReceiveWithinBudget(struct soap* context);
+// What reads the rest of an answer once it has begun, before the decoder reads any of it (the
+// answer guard, answer_guard.h, which settles its references).
+using WholeAnswerReader = int (*)(struct soap* context);
+void ReadAnswersWholeWith(struct soap* context, WholeAnswerReader reader);
+// The next answer the context begins is the one begun last, handed over again as the whole
+// answer reader rewrote it: its cost goes on from what it cost so far.
+void ContinueDecoding(struct soap* context);
+
 // Ends an answer as soap_end_recv does, with the settling of its references charged to the
 // budget first: an answer whose references would take it past its time fails with SOAP_EOM
 // before they are settled, and one that went past it while they were fails after.
@@ -74,6 +86,11 @@ bool ChargeValueReference(struct soap* context, const char* href);
 // A place of an array read without a declared size: one in the decoder's list of them, and one in
 // the array it makes of the list.
 void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::size_t bytes);
+// Drops the last place of an array read without a declared size, as soap_pop_block does, unless
+// the item read into it failed: the place may already be owed a value (an item's reference is
+// settled into the place itself), so it stays, is gathered with the others and mended as they are,
+// and the item is not counted. The decoder goes on past some failures (an element it skips).
+void PopBlockWithinBudget(struct soap* context, struct soap_blist* list);
 // The places of an array read without a declared size, gathered in one: null, with the context's
 // error set to SOAP_EOM, when mending what pointed into them would take the answer past its time.
 void* SaveBlockWithinBudget(struct soap* context, struct soap_blist* list, char* place, int moved);

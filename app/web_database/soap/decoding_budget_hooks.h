@@ -32,6 +32,7 @@ inline char** ChargeDecodedText(struct soap* context, char** text) {
 #define soap_malloc(soap, bytes) ChargedDecoderMalloc((soap), (bytes))
 #define soap_push_block(soap, list, bytes) ChargedDecoderPush((soap), (list), (bytes))
 #define soap_save_block(soap, list, place, moved) SaveBlockWithinBudget((soap), (list), (place), (moved))
+#define soap_pop_block(soap, list) PopBlockWithinBudget((soap), (list))
 #define soap_instring(soap, ...) ChargeDecodedText((soap), soap_instring((soap), __VA_ARGS__))
 #define soap_inliteral(soap, ...) ChargeDecodedText((soap), soap_inliteral((soap), __VA_ARGS__))
 #define soap_inint(soap, ...) ChargeDecodedValue((soap), soap_inint((soap), __VA_ARGS__))
@@ -43,5 +44,6 @@ inline char** ChargeDecodedText(struct soap* context, char** text) {
     (ChargeValueReference((soap), (id)) ? soap_id_forward((soap), (id), __VA_ARGS__) : nullptr)
 #define soap_id_lookup(soap, id, ...)                                                                        \
     (ChargeDecodedId((soap), (id)) ? soap_id_lookup((soap), (id), __VA_ARGS__) : nullptr)
-// The generated calls' end of an answer.
+// The generated calls' beginning and end of an answer.
+#define soap_begin_recv(soap) BeginReceiveWithinBudget(soap)
 #define soap_end_recv(soap) EndReceiveWithinBudget(soap)

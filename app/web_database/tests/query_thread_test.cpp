@@ -576,6 +576,7 @@ TEST_F(QueryThreadTest, AnAnswerUnlikeAnyOfTheServiceIsRefusedBeforeItIsDecoded)
 
 // A chain of values, each a copy of the next, the decoder would settle after the answer's last
 // byte, in time cubic in the chain: refused at its first link, before the decoder settles any.
+// Records referred to, as the service may send them, are read as copies.
 TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
     cacheLimit_ = 0;
     for (const int links : {2000, 8000}) {
@@ -593,36 +594,6 @@ TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
             EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
         }
     }
-    // Values that are copies of values after them, none referred to: each id owing a copy makes
-    // the decoder search the whole table, and the answer is given up once the search would pass its
-    // time, behind a fault as well as behind an answer.
-    std::string copies;
-    std::string values;
-    // As many as make the search twice what the build gives the decoder: the copies come first, so
-    // the ids owing them are searched among the copies alone.
-    int owing = 1000;
-    while (static_cast<unsigned long long>(owing) * owing / kDecodingReferenceStepsPerMicrosecond <
-           2ull * kMaxAnswerDecodingMicroseconds)
-        owing += 1000;
-    for (int index = 0; index < owing; ++index) {
-        copies += "<multiRef xsi:type=\"xsd:int\" href=\"#v" + std::to_string(index) + "\"/>";
-        values += "<multiRef id=\"v" + std::to_string(index) + "\" xsi:type=\"xsd:int\">1</multiRef>";
-    }
-    const std::string fault =
-        "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>F</faultstring>"
-        "</SOAP-ENV:Fault>";
-    for (const std::string& body : {fault, std::string("<ns1:getAgencyInfoResponse/>")}) {
-        SCOPED_TRACE(body);
-        server_.SetCraftedAnswer("getAgencyInfo", Envelope(body + copies + values));
-        CQueryThread* query = Run(NewQuery(query::AgencyInfo));
-        EXPECT_EQ(query->status, SOAP_EOM);
-        EXPECT_EQ(query->refusal.rfind("reading it would take more than ", 0), 0u) << query->refusal;
-        query->Shutdown();
-        const DecodingCost cost = DecodingCostOf(session_->Context());
-        EXPECT_TRUE(cost.timeExceeded);
-        EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
-    }
-
     // Records referred to, as the service may send them, are settled within the budget.
     std::string items;
     std::string records;
@@ -644,7 +615,94 @@ TEST_F(QueryThreadTest, AChainOfReferencesIsRefusedBeforeItIsSettled) {
     query->Shutdown();
     const DecodingCost cost = DecodingCostOf(session_->Context());
     EXPECT_FALSE(cost.timeExceeded);
-    EXPECT_GE(cost.referenceSteps, 2000u);
+    EXPECT_EQ(SettledReferencesOf(session_->Context()).references, 2000u);
+    EXPECT_EQ(cost.referenceSteps, 0u) << "none left to the decoder";
+}
+
+// Many distinct references to values after them, with long ids: the decoder would settle them
+// after the answer's last byte, walking its whole table for every id owing a copy, a fault's
+// inside its own fault reader where no budget looks (17,000 took 4 s), an answer's past the time
+// its budget estimated (16,500 took 13.85 s before they were refused). The guard settles them as
+// it reads the answer, and the decoder, the fault reader's included, has none left to settle: the
+// fault is read and reported as the server's, the agency's subcategories take their numbers.
+TEST_F(QueryThreadTest, ManyReferencesAreSettledByTheGuardWithinTheBudget) {
+    cacheLimit_ = 0;
+    struct Case {
+        const char* what;
+        int references;
+        bool fault;
+    };
+    const Case cases[] = {{"a fault", 17000, true}, {"an agency", 16500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = [](int index) { return std::string(195, 'i') + std::to_string(10000 + index); };
+        std::string copies;
+        std::string values;
+        for (int index = 0; index < c.references; ++index) {
+            const std::string number = std::to_string(index);
+            copies +=
+                c.fault ? "<multiRef xsi:type=\"xsd:int\" href=\"#" + id(index) + "\"/>"
+                        : "<item><scid href=\"#" + id(index) + "\"/><scName>S" + number + "</scName></item>";
+            values += "<multiRef id=\"" + id(index) + "\" xsi:type=\"xsd:int\">" + number + "</multiRef>";
+        }
+        const std::string body =
+            c.fault ? "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>F</faultstring>"
+                      "</SOAP-ENV:Fault>" +
+                          copies + values
+                    : "<ns1:getAgencyInfoResponse><return xsi:type=\"ns1:AgencyInfo\"><agencyName>A"
+                      "</agencyName><cats SOAP-ENC:arrayType=\"ns1:cat[1]\"><item><cName>K</cName><subcats "
+                      "SOAP-ENC:arrayType=\"ns1:subcat[" +
+                          std::to_string(c.references) + "]\">" + copies +
+                          "</subcats></item></cats></return></ns1:getAgencyInfoResponse>" + values;
+        server_.SetCraftedAnswer("getAgencyInfo", Envelope(body));
+        CQueryThread* query = Run(NewQuery(query::AgencyInfo));
+        EXPECT_EQ(query->status, c.fault ? SOAP_SVR_FAULT : SOAP_OK);
+        EXPECT_EQ(query->refusal, "");
+        if (!c.fault) {
+            const auto* agency = query->AnswerAs<ns1__AgencyInfo>();
+            ASSERT_TRUE(agency != nullptr && agency->cats_ != nullptr && agency->cats_->__size == 1);
+            const subcats* subcategories = agency->cats_->__ptr[0]->subcats_;
+            ASSERT_TRUE(subcategories != nullptr && subcategories->__size == c.references);
+            for (int index : {0, 1, c.references - 1}) {
+                EXPECT_EQ(subcategories->__ptr[index]->scid, index);
+                EXPECT_EQ(subcategories->__ptr[index]->scName, "S" + std::to_string(index));
+            }
+        }
+        query->Shutdown();
+        const SettledReferences settled = SettledReferencesOf(session_->Context());
+        EXPECT_TRUE(settled.read);
+        EXPECT_EQ(settled.references, static_cast<unsigned long long>(c.references));
+        const DecodingCost cost = DecodingCostOf(session_->Context());
+        EXPECT_FALSE(cost.timeExceeded || cost.bytesExceeded);
+        // The subcategories were charged as the decoder built them, references settled or not.
+        if (!c.fault) {
+            EXPECT_GT(cost.builtBytes, c.references * (sizeof(ns1__subcat) + kDecodedRecordOverheadBytes));
+        }
+        // Nothing left to the decoder to settle: the values went with their ids once copied.
+        EXPECT_EQ(cost.referenceSteps, 0u);
+    }
+
+    // Copies of a value are counted with its size: past the budget's bytes, refused before the
+    // decoder reads any.
+    std::string copies;
+    for (int index = 0; index < 70; ++index)
+        copies += "<item><scid>1</scid><scName href=\"#n\"/></item>";
+    server_.SetCraftedAnswer(
+        "getAgencyInfo",
+        Envelope("<ns1:getAgencyInfoResponse><return xsi:type=\"ns1:AgencyInfo\"><cats "
+                 "SOAP-ENC:arrayType=\"ns1:cat[1]\"><item><subcats SOAP-ENC:arrayType=\"ns1:subcat[70]\">" +
+                 copies +
+                 "</subcats></item></cats></return></ns1:getAgencyInfoResponse><multiRef id=\"n\" "
+                 "xsi:type=\"xsd:string\">" +
+                 std::string(1000000, 'n') + "</multiRef>"));
+    CQueryThread* query = Run(NewQuery(query::AgencyInfo));
+    EXPECT_EQ(query->status, SOAP_EOM);
+    EXPECT_EQ(query->refusal, "reading it would take more than 64 MB");
+    EXPECT_EQ(query->answer, nullptr);
+    query->Shutdown();
+    const SettledReferences settled = SettledReferencesOf(session_->Context());
+    EXPECT_LE(settled.copiedBytes, kMaxAnswerBuiltBytes + 1000000);
+    EXPECT_EQ(DecodingCostOf(session_->Context()).builtBytes, 0u) << "nothing decoded";
 }
 
 TEST_F(QueryThreadTest, ACacheFileUnlikeAnyAnswerIsNotDecodedAndTheNetworkAnswers) {
