@@ -349,8 +349,12 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
         if ((exStyle & LVS_EX_CHECKBOXES) && !(previous & LVS_EX_CHECKBOXES))
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
                 tree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        // A style sheet that draws the items draws their selection too: without its own colours
+        // a selected row was the highlight's pale tint under the highlight's white text.
         tree->setStyleSheet((exStyle & LVS_EX_GRIDLINES)
-                                ? QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }")
+                                ? QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
+                                                 "QTreeView::item:selected { background: palette(highlight);"
+                                                 " color: palette(highlighted-text); }")
                                 : QString());
     }
     return previous;

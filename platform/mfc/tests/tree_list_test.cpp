@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,42 @@ TEST(ListCtrl, ColumnsAreTheOnesInsertedAndNoMore) {
     EXPECT_EQ(list.GetColumnCount(), 0);
     EXPECT_EQ(list.InsertColumn(5, "Again"), 0);
     EXPECT_EQ(tree->columnCount(), 1);
+    host.DestroyWindow();
+}
+
+// A report list drawn with grid lines shows a selected row's text as plainly as the others:
+// the grid lines' style sheet once left it white on the highlight's pale tint.
+TEST(ListCtrl, ASelectedRowsTextStaysReadableWithGridLines) {
+    CDialog host;
+    DialogTemplate empty{"Host", 0, 0, 200, 100};
+    ASSERT_TRUE(host.CreateIndirect(&empty));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 100), &host, 1));
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+    for (const char* name : {"WWWWWWWWWW", "MMMMMMMMMM"})
+        list.InsertItem(list.GetItemCount(), name);
+    host.ShowWindow(SW_SHOW);
+    auto* tree = qobject_cast<QTreeWidget*>(list.GetWidget());
+    ASSERT_NE(tree, nullptr);
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    tree->setFocus();
+    ProcessPendingEvents();
+    // The darkest and lightest grey levels across a row's text: its letters against its fill.
+    const auto contrast = [&](int item) {
+        const QRect rect = tree->visualItemRect(tree->topLevelItem(item)).adjusted(4, 3, -4, -3);
+        const QImage shot = tree->viewport()->grab(rect).toImage();
+        int low = 255, high = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                low = std::min(low, grey);
+                high = std::max(high, grey);
+            }
+        return high - low;
+    };
+    EXPECT_GT(contrast(0), 100) << "the plain row";
+    EXPECT_GT(contrast(1), 100) << "the selected row";
     host.DestroyWindow();
 }
 
