@@ -387,6 +387,8 @@ void CTrunkTrackerView::ShowRadioGone(const char* caption) {
     for (CiLedRectangleX* led : {&m_holdLed, &m_scanModeLed, &m_flag30OffLed, &m_pausedLed, &m_flag25Led,
                                  &m_flag28Led, &m_flag31Led, &m_idFlag0Led, &m_idFlag5Led})
         SetLed(*led, false);
+    // Nor is the last call's ID format (the poll that would put it out reads nothing now).
+    IdLedsOff();
     MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, &m_statusLamps[0]);
     for (CiLedMatrixX* banks : {&m_bankLeds1, &m_bankLeds2})
         for (int cell = 0; banks->m_hWnd && cell < 10; ++cell)

@@ -517,6 +517,41 @@ TEST_F(TrunkTrackerCableTest, AfterAReconnectABankPressIsAnsweredByTheLampsAndBu
     }
 }
 
+// The cable pulled during a trunked call and left out: the window reads Not answering, and the
+// lamp of the call's ID format goes out with the call's other lamps; it is not what the scanner
+// does now.
+TEST_F(TrunkTrackerCableTest, TheIdFormatLampGoesOutWhenTheRadioIsNotAnswering) {
+    SerialAdapter<UnidenTtEmulator>& adapter = *TrunkTrackerProgram::adapter;
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpenFor(frame) != FALSE; }));
+    ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
+    constexpr UINT kFormatLamps[] = {IDC_TT_TYPE1_LED, IDC_TT_TYPE2_LED, IDC_TT_LTR_LED,
+                                     IDC_TT_EDACS_LED, IDC_TT_CTCSS_LED, IDC_TT_DCS_LED};
+    const auto anyFormatLit = [&] {
+        return std::any_of(std::begin(kFormatLamps), std::end(kFormatLamps),
+                           [&](UINT id) { return Lit(id); });
+    };
+    scanner().Transmit(851012500, "12-345", 1500, UnidenTtEmulator::kHeld);
+    ASSERT_TRUE(PumpUntil(anyFormatLit, 15000)) << "the call's ID format was never shown";
+
+    bool waited = false;
+    WhenShown<CReDialWait>([&](CReDialWait& wait) {
+        waited = true;
+        for (int i = 0; i < kReDialTicks; ++i)
+            wait.SendMessage(WM_TIMER, kReDialTimer, 0);
+    });
+    adapter.Pull();
+    ASSERT_TRUE(PumpUntil([&] { return waited; }, 15000)) << "no redial wait";
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_notAnswering; }, 15000)) << "the restart did not fail";
+    ProcessPendingEvents();
+    EXPECT_EQ(Caption(IDC_TT_STATUS_LINE), "Not answering");
+    for (UINT id : kFormatLamps)
+        EXPECT_FALSE(Lit(id)) << "the ID format lamp " << id << " is lit under Not answering";
+    adapter.PlugIn();
+    scanner().ReleaseCalls();
+}
+
 // Each model's window: its own panel, and the scan key reaching the scanner.
 class TrunkTrackerModelTest : public TrunkTrackerWindow, public ::testing::WithParamInterface<Model> {
 protected:
