@@ -604,6 +604,10 @@ bool CloseOpenedToOthers(int fd, const std::string& path) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return false;
     if (info.st_uid != geteuid()) return Fail(EPERM, "it belongs to another user");
+    // One closing at a time: two threads finding the folder open would both settle it.
+    static std::mutex closing;
+    const std::lock_guard<std::mutex> hold(closing);
+    if (fstat(fd, &info) != 0) return false;
     // Judged before it is closed: what others could put in it so far is still there.
     const bool wasOpen = S_ISDIR(info.st_mode) && OthersMayWrite(fd, "", info);
     if ((info.st_mode & 077) != 0 && fchmod(fd, info.st_mode & 0700) != 0) return Fail(errno);
