@@ -261,7 +261,7 @@ void CEZSearchView::ConvertEntriesToRanges() {
         // The entries' own files are not changed, but the list forgets them: a copy of the
         // list as it was lets the operator restore it. Without the copy nothing is changed.
         if (!keptCopy && !listPath.empty() && std::filesystem::exists(listPath)) {
-            if (!KeepCopyOfList(listPath, listPath + ".bak")) return;
+            if (!KeepCopyOfList(listPath, EzSearchListCopy(listPath))) return;
             keptCopy = true;
         }
         document->ShareClose(nullptr);

@@ -11,12 +11,19 @@
 
 #include "toolkit/property_grid.h"
 
+#include <string>
+
 class CAudioRec;
 class Log;
 
 inline constexpr UINT kEzSearchPaneId = 28245;
 inline constexpr UINT_PTR kEzSearchApplyTimer = 1;
 inline constexpr UINT kEzSearchApplyDelayMs = 3000;
+
+// The copy of a scan list kept as it was before EZ Search turned its entries into ranges.
+inline std::string EzSearchListCopy(const std::string& list) {
+    return list + ".bak";
+}
 
 // The settings pane: passes its change notices to the view as WM_EZSEARCH_CHANGED.
 class CEZSearchProp : public CXTPPropertyGrid {

@@ -2,6 +2,7 @@
 
 #include "scan_lists/scan_list_group_view.h"
 
+#include "scan_lists/ez_search_view.h"
 #include "scan_lists/scan_list_roster_view.h"
 
 #include "radio/RadioFrame.h"
@@ -63,6 +64,23 @@ void ScanListGroupViewEmptyEntry(Slot& entry) {
     entry.m_typeCode = 0;
 }
 
+// The group file the list's first group entry named before EZ Search turned the entries into
+// ranges, from the copy of the list it kept; "" when there is none.
+std::string GroupBeforeEzSearch(const std::string& listPath) {
+    if (listPath.empty()) return {};
+    const std::string copy = EzSearchListCopy(listPath);
+    if (!std::filesystem::exists(copy)) return {};
+    File kept(copy, FILE_MODE_READ, OBJECT_TYPE_ROSTER);
+    kept.abandon();
+    auto* roster = dynamic_cast<Roster*>(kept.GetObject());
+    if (!roster) return {};
+    for (Object* child : roster->List())
+        if (auto* entry = dynamic_cast<Slot*>(child);
+            entry && entry->m_typeCode == OBJECT_TYPE_GROUP && !entry->m_path.empty())
+            return std::filesystem::exists(DocPath(entry->m_path)) ? DocPath(entry->m_path) : std::string();
+    return {};
+}
+
 } // namespace
 
 CScanListGroupView::CScanListGroupView() = default;
@@ -114,6 +132,14 @@ void CScanListGroupView::OnInitialUpdate() {
         }
         first = FirstEntry();
     }
+    // Back from EZ Search, whose ranges took the place of the list's entries: the group the list
+    // named before, as the copy EZ Search kept of it says.
+    if (!holdsGroup())
+        if (const std::string before = GroupBeforeEzSearch(std::string(document->GetPathName()));
+            !before.empty()) {
+            SelectFile(before.c_str());
+            first = FirstEntry();
+        }
     if (!holdsGroup()) {
         ScanListGroupViewEmptyEntry(*first);
         document->SetModifiedFlag(TRUE);

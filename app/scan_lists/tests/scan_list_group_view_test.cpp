@@ -2,6 +2,8 @@
 // browse-only radio) and storing the tuned channel into it.
 #include "scan_lists/scan_list_group_view.h"
 
+#include "scan_lists/ez_search_view.h"
+
 #include "mfc/tests/ui_environment.h"
 #include "testing/file_contents.h"
 #include "testing/temporary_home.h"
@@ -151,6 +153,33 @@ TEST_F(ScanListGroupViewTest, NewScanListAsksANameAndNeverTakesThePatternForOne)
     EXPECT_TRUE(std::filesystem::exists(made));
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(made).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find('*'), std::string::npos) << entry.path();
+}
+
+// Back from EZ Search, which turned the list's entries into ranges and kept a copy of the list
+// as it was, the window opens on the group the list had, not on a new empty one.
+TEST_F(ScanListGroupViewTest, BackFromEzSearchTheListHasItsGroupAgain) {
+    const std::string group = WriteGroup("Browsed.qwg", radio->type);
+    const std::string list = WriteListOf("Searched.qws", group);
+    ASSERT_TRUE(std::filesystem::copy_file(list, EzSearchListCopy(list))) << "the copy EZ Search keeps";
+    {
+        Roster searched;
+        auto* entry = new Slot;
+        entry->m_path = CScanApp::GetScanApp()->MakeDocPath("Searched_EZ_SEARCH_00.qwr");
+        entry->m_typeCode = OBJECT_TYPE_RANGE;
+        entry->m_enabled = 255;
+        searched.AddObject(entry);
+        ASSERT_EQ(WriteObjectFile(entry->m_path, Range()), FILE_OK);
+        ASSERT_EQ(WriteObjectFile(list, searched), FILE_OK);
+    }
+    auto* reopened = dynamic_cast<CRosterDoc*>(docTemplate->OpenDocumentFile(list.c_str()));
+    ASSERT_NE(reopened, nullptr);
+    auto* first = dynamic_cast<Slot*>(reopened->GetRoster()->List().front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_path, group);
+    ASSERT_NE(first->m_object, nullptr);
+    EXPECT_EQ(first->m_object->m_name, "Browsed.qwg") << "the group it had, not a new empty one";
+    if (CView* shown = reopened->GetViews().front()) shown->GetParentFrame()->DestroyWindow();
+    ProcessPendingEvents();
 }
 
 TEST_F(ScanListGroupViewTest, AGroupOfAnotherRadioIsConvertedOnlyWhenTheOperatorAgrees) {
