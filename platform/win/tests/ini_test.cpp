@@ -487,6 +487,21 @@ TEST_F(PrivateProfile, FilesAndLocksAreTheUsersAndLinksAreHandledSafely) {
     ASSERT_EQ(lstat(linked.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(String("Radio", "Baud", ""), "9600");
+
+    // Another user's lock file (only root can plant one in the user's folder): the refusal names
+    // it and whose it is, and the configuration is left as it is.
+    if (geteuid() == 0) {
+        const std::string lock = file_ + ".lock";
+        ASSERT_EQ(unlink(lock.c_str()), 0);
+        Put(lock, "");
+        ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+        const std::optional<std::string> before = Get(file_);
+        EXPECT_FALSE(WritePrivateProfileStringA("Radio", "Port", "COM5", file_.c_str()));
+        EXPECT_NE(LastProfileWriteFailure().find("the file \"" + lock + "\" belongs to another user"),
+                  std::string::npos)
+            << LastProfileWriteFailure();
+        EXPECT_EQ(Get(file_), before);
+    }
 }
 
 // The faults the program's notice heard, in order.
