@@ -264,6 +264,22 @@ TEST_F(FileDialogTest, ADialogsStateNeverGoesThroughALinkInQtsSettingsFolder) {
     ASSERT_EQ(::chmod(home_.Root().c_str(), 0700), 0);
     EXPECT_FALSE(QFileInfo::exists(root + "/config/QtProject.conf"));
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), mine);
+
+    // A link at the state's name in the program's own closed folder (which only root could put
+    // there now) is no file the program made: the state is kept nowhere, the link and the file
+    // it leads to stay as they are.
+    const QString own = root + "/config/QtProject.conf";
+    ASSERT_EQ(::symlink(mine.toLocal8Bit().constData(), own.toLocal8Bit().constData()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(own.toLocal8Bit().constData(), 4242, 4242), 0);
+    }
+    WhenShown([](QFileDialog* shown) { shown->reject(); });
+    CFileDialog again(TRUE);
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_EQ(QFileInfo(own).symLinkTarget(), mine);
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), notes);
 }
 
 TEST_F(FileDialogTest, DirectoryListWalksFoldersWithoutChangingTheWorkingFolder) {
