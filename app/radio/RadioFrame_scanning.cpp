@@ -596,8 +596,17 @@ bool CRadioFrame::LinkLostInTransfer() {
         if (rig->DeviceStatus(status.get()) == 0 && (status->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0)
             lost = true;
     }
-    if (lost) PostMessage(WM_SCAN_LINK_LOST);
-    return lost;
+    if (!lost) return false;
+    // The transfer told the loss in its one box: the window shows the radio gone at once, without
+    // the redial wait and the failed start's box that told it again. Resume tries it anew.
+    LogHeldHits();
+    m_stallFlag = 255;
+    m_stallTick = 0;
+    for (Rig* rig : {m_pRig, m_pRig2})
+        if (rig && rig->IsEngineOpen()) rig->DestroyEngine();
+    m_notAnswering = true;
+    if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
+    return true;
 }
 
 LRESULT CRadioFrame::OnRedialWaitOver(WPARAM, LPARAM) {

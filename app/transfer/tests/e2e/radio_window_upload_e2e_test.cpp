@@ -581,11 +581,10 @@ TEST_F(RadioWindowUploadTest, TheProgressBoxNamesTheGroupFileTheUploadFills) {
 }
 
 // The cable is pulled while a BC785D's banks are read. The transfer's one box says the link is
-// lost and names the group file the upload fills, not the scan list; once the transfer is over, the window
-// tells the loss as it does while scanning: the engine goes, the panel says the link was lost and the redial
-// wait runs; the radio still gone after it, the failed start is told and the panel says the radio is not
-// answering, instead of scanning on as if nothing had happened. Nothing of this, nor a later upload that
-// brings nothing, leaves anything to save.
+// lost and names the group file the upload fills, not the scan list; once the transfer is over,
+// the engine goes and the panel says the radio is not answering, with no redial wait and no
+// second box, instead of scanning on as if nothing had happened. Nothing of this, nor a later
+// upload that brings nothing, leaves anything to save.
 TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     constexpr int kBc785d = 63;
     UnidenTtEmulator emulator("BC785D", 5);
@@ -621,27 +620,17 @@ TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     }
     EXPECT_EQ(told, 1) << "the loss is told once";
 
-    struct DuringTheWait {
-        bool shown = false;
-        bool engine = true;
-        CString caption;
-    } seen;
-    WhenShown<CReDialWait>([&](CReDialWait& wait) {
-        seen.shown = true;
-        seen.engine = scannerRig->IsEngineOpen() != FALSE;
-        seen.caption = view->m_shownCaption;
-        for (int i = 0; i < kReDialTicks; ++i)
-            wait.SendMessage(WM_TIMER, kReDialTimer, 0);
-    });
-    dialogs.Clear();
-    ASSERT_TRUE(RunUntil([&] { return seen.shown; }, 15000)) << "no redial wait after the transfer";
-    ASSERT_TRUE(RunUntil([&] { return !dialogs.Boxes().empty(); }, 15000)) << "the restart after the wait";
-    ASSERT_TRUE(Alive(frame));
-    EXPECT_FALSE(seen.engine);
-    EXPECT_EQ(seen.caption, CString("Link lost"));
-    EXPECT_NE(dialogs.Boxes().front().text.find("Engine Open"), std::string::npos)
-        << dialogs.Boxes().front().text;
+    // That box is all: as the transfer ends the panel says the radio is not answering, and no
+    // redial wait nor failed start's box follows (the wait would be a modal loop: the state is
+    // asserted before anything queued runs).
+    ASSERT_TRUE(frame->m_notAnswering) << "told at once, not after a redial wait";
+    EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
     EXPECT_FALSE(scannerRig->IsEngineOpen());
+    dialogs.Clear();
+    ProcessPendingEvents();
+    ASSERT_TRUE(Alive(frame));
+    for (const auto& box : dialogs.Boxes())
+        ADD_FAILURE() << "a box after the transfer's: " << box.caption << ": " << box.text;
     EXPECT_TRUE(frame->m_notAnswering);
     EXPECT_EQ(view->m_shownCaption, CString("Not answering"));
 
