@@ -1,6 +1,7 @@
 // The answer guard's reading of markup: what counts as a start tag, an attribute and an
 // element, in whatever pieces the bytes arrive, and where it refuses.
 #include "web_database/answer_guard.h"
+#include "web_database/answer_references.h"
 #include "web_database/radio_database_binding.h"
 #include "web_database/soap/decoding_budget.h"
 #include "web_database/tests/decoder_reading.h"
@@ -982,6 +983,80 @@ TEST(AnswerGuard, ReadsACompressedAnswerAsTheDecoderInflatesIt) {
             EXPECT_EQ(status, SOAP_SYNTAX_ERROR);
         }
     }
+}
+
+// References become copies of the values they name, in either SOAP version's spelling, wherever
+// the value stands; what no copy can be made of is refused.
+TEST(AnswerReferences, EachReferenceBecomesACopyOfItsValue) {
+    const std::string envelope = "<E:Envelope xmlns:E=\"e\"><E:Body>";
+    const std::string end = "</E:Body></E:Envelope>";
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string settled;
+        unsigned long long references;
+        int error;
+    };
+    const Case cases[] = {
+        {"a record beside the result, which goes",
+         envelope +
+             "<r><item href=\"#c\"/><item href='#c'></item></r><multiRef id=\"c\" xsi:type=\"C\"><n>1</n>"
+             "</multiRef>" +
+             end,
+         envelope + "<r><item xsi:type=\"C\"><n>1</n></item><item xsi:type=\"C\"><n>1</n></item></r>" + end,
+         2, 0},
+        {"SOAP 1.2's spelling", envelope + "<r><v enc:ref=\"c\"/></r><m enc:id=\"c\">7</m>" + end,
+         envelope + "<r><v>7</v></r>" + end, 1, 0},
+        {"a value inside the result keeps its place, without its id",
+         "<a><x id=\"i\" t=\"1\"><v>1</v></x><y href=\"#i\" t=\"2\"/></a>",
+         "<a><x t=\"1\"><v>1</v></x><y t=\"2\"><v>1</v></y></a>", 1, 0},
+        {"a copy's own ids go, a copy's references are copied",
+         "<a><x id=\"i\"><w id=\"j\"/><z href=\"#k\"/></x><y href=\"#i\"/><k id=\"k\">3</k></a>",
+         "<a><x><w id=\"j\"/><z>3</z></x><y><w/><z>3</z></y><k>3</k></a>", 3, 0},
+        {"an id nothing refers to stays", envelope + "<r id=\"q\"/><m id=\"z\">1</m>" + end,
+         envelope + "<r id=\"q\"/><m id=\"z\">1</m>" + end, 0, 0},
+        {"a reference to no value", "<a><y href=\"#nowhere\"/></a>", "", 0, SOAP_MISSING_ID},
+        {"a value holding a reference to itself", "<a><x id=\"i\"><y href=\"#i\"/></x></a>", "", 0,
+         SOAP_OCCURS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SettledAnswer settled = SettleAnswerReferences(c.answer, kMaxAnswerBuiltBytes);
+        EXPECT_EQ(settled.error, c.error) << settled.reason;
+        EXPECT_EQ(settled.answer, c.settled);
+        if (c.error == 0) {
+            EXPECT_EQ(settled.references, c.references);
+        }
+    }
+
+    // Values each referring twice to the next: 2^40 copies of the last, given up at the budget's
+    // bytes, copied no further.
+    std::string doubling = "<a><v0 href=\"#v1\"/>";
+    for (int level = 1; level < 40; ++level)
+        doubling += "<v id=\"v" + std::to_string(level) + "\"><p href=\"#v" + std::to_string(level + 1) +
+                    "\"/><q href=\"#v" + std::to_string(level + 1) + "\"/></v>";
+    doubling += "<v id=\"v40\">" + std::string(100, 'x') + "</v></a>";
+    const SettledAnswer doubled = SettleAnswerReferences(doubling, 1u << 20);
+    EXPECT_EQ(doubled.error, SOAP_EOM);
+    EXPECT_EQ(doubled.reason, "reading it would take more than 1 MB");
+    EXPECT_LE(doubled.copiedBytes, (1u << 20) + 200);
+
+    // Nested as deep as an answer goes: no recursion.
+    const int depth = 200000;
+    std::string deep = "<a><x id=\"i\">";
+    for (int level = 0; level < depth; ++level)
+        deep += "<n>";
+    for (int level = 0; level < depth; ++level)
+        deep += "</n>";
+    deep += "</x><y href=\"#i\"/></a>";
+    const SettledAnswer copiedDeep = SettleAnswerReferences(deep, kMaxAnswerBuiltBytes);
+    EXPECT_EQ(copiedDeep.error, 0);
+    EXPECT_EQ(copiedDeep.references, 1u);
+    // The value's id goes, and the reference becomes the value's content between tags of its own.
+    const std::size_t content = 7u * depth;
+    EXPECT_EQ(copiedDeep.answer.size(), deep.size() - std::string(" id=\"i\"").size() -
+                                            std::string("<y href=\"#i\"/>").size() + content +
+                                            std::string("<y></y>").size());
 }
 
 } // namespace

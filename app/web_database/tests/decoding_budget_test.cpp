@@ -166,4 +166,35 @@ TEST(DecodingBudget, AnArraysPlacesAreGatheredWithinTheBudget) {
     EXPECT_LT(cost.microseconds, kMaxAnswerDecodingMicroseconds);
 }
 
+// An array read without a declared size keeps the place of an item that failed: the items before
+// it refer to a value after the array, and the place of each such item is where the decoder
+// settles the value, walked by the budget at the answer's end. Read with the guard off, as the
+// budget must hold alone; under the address sanitizer a freed place would be reported.
+TEST(DecodingBudget, AnUnsizedArrayWhoseItemFailsLeavesNoPlaceOwedAValueFreed) {
+    struct Case {
+        const char* what;
+        std::string items;
+        int status;
+    };
+    const Case cases[] = {
+        {"an item of the wrong kind after references",
+         "<item href=\"#a\"/><item href=\"#a\"/><item><scid>z</scid></item>", SOAP_TYPE},
+        {"a reference after a failed item", "<item><scid>z</scid></item><item href=\"#a\"/>", SOAP_TYPE},
+        {"references only", "<item href=\"#a\"/><item href=\"#a\"/>", SOAP_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BindingReading reading(
+            ServiceAnswer("getAgencyInfoResponse",
+                          "<return><cats><item><subcats>" + c.items + "</subcats></item></cats></return>",
+                          "<multiRef id=\"a\" xsi:type=\"ns1:subcat\"><scid>7</scid></multiRef>"),
+            AnswerGuarding::Off);
+        ns1__getAgencyInfoResponse response;
+        EXPECT_EQ(reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response)), c.status);
+        if (c.status == SOAP_OK) {
+            EXPECT_EQ(FirstSubcategoryNumber(response), 7);
+        }
+    }
+}
+
 } // namespace
