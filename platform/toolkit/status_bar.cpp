@@ -167,8 +167,11 @@ void CToolkitStatusBar::ApplyStyle(const Pane& pane) const {
     if (!pane.label) return;
     // A disabled indicator keeps its place and text but shows nothing, like an unlit lamp.
     pane.label->setText((pane.style & kStatusPaneDisabled) ? QString() : pane.text);
-    pane.label->setFrameStyle(
-        (pane.style & kStatusPaneNoBorders) ? QFrame::NoFrame : (int(QFrame::Panel) | int(QFrame::Sunken)));
+    // The frame's idle pass sets every indicator a few times a second: a frame style set again
+    // would redraw the bar each time.
+    const int frameStyle =
+        (pane.style & kStatusPaneNoBorders) ? QFrame::NoFrame : (int(QFrame::Panel) | int(QFrame::Sunken));
+    if (pane.label->frameStyle() != frameStyle) pane.label->setFrameStyle(frameStyle);
 }
 
 void CToolkitStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {

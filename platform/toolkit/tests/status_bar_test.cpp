@@ -1,6 +1,8 @@
 // The status bar: indicator panes with their resource text, texts and widths by pane, the
-// message pane, and indicator texts set by the frame's update-UI handlers.
+// message pane, and indicator texts set by the frame's update-UI handlers, which redraw only
+// what they change.
 #include "testing/ui/mdi_frame_fixture.h"
+#include "testing/ui/paint_counter.h"
 #include "toolkit_test_support.h"
 
 #include "toolkit/frame_base.h"
@@ -133,6 +135,30 @@ TEST_F(StatusBarTest, UpdateHandlersSetIndicatorTextAndBlankDisabledOnes) {
     frame->numLit = true;
     bar.OnUpdateCmdUI(frame, FALSE);
     EXPECT_EQ(Shown(2), "NUM");
+}
+
+// The idle pass sets every indicator a few times a second; one that did not change is not drawn
+// again, nor the bar behind it.
+TEST_F(StatusBarTest, AnIdlePassThatChangesNothingDrawsNothing) {
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    ASSERT_NE(window, nullptr);
+    PaintCounter paints{window->statusBar()};
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        paints.Watch(label);
+    frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    ProcessPendingEvents();
+    paints.Reset();
+
+    for (int pass = 0; pass < 3; ++pass) {
+        frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        ProcessPendingEvents();
+    }
+    EXPECT_EQ(paints.Count(), 0);
+
+    frame->clock = "12:35:00";
+    frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    ProcessPendingEvents();
+    EXPECT_GT(paints.Count(), 0);
 }
 
 } // namespace
