@@ -583,8 +583,12 @@ class StaticLabel : public QLabel {
 public:
     StaticLabel(QWidget* parent, bool wraps) : QLabel(parent), wraps_(wraps) {}
 
+    // A window that sets its texts on every tick sets the same one mostly: measuring it again
+    // costs more than all the rest of the tick.
     void SetFullText(const QString& text) {
+        if (laidOut_ && text == full_) return;
         full_ = text;
+        laidOut_ = true;
         Relayout();
     }
     // What the whole text needs, elided or not (the template lint compares it with the box).
@@ -645,6 +649,7 @@ private:
 
     QString full_;
     bool wraps_;
+    bool laidOut_ = false;
 };
 
 } // namespace
