@@ -194,9 +194,16 @@ void CLogToolsView::Refresh() {
         // Lit while the form writes: a form chosen whose file was refused is out.
         m_lamps[i].SetActive(log && (log->m_started ? log->FormWrites(i) : output.on != 0));
         m_lamps[i].SetLedCaption(output.daily ? "Daily" : "Std");
+        // The full path is found through the documents folder, which is reached on the disk:
+        // only when the file's name changed (settings, a new day), not on every tick.
+        std::string name = log ? log->OutputName(i) : std::string();
+        if (m_filesShown && log == m_shownLog && name == m_shownNames[size_t(i)]) continue;
+        m_shownNames[size_t(i)] = std::move(name);
         const std::string path = log ? log->OutputPath(i) : std::string();
         if (m_files[i].m_hWnd) m_files[i].SetWindowText(app->RemoveDocPath(path).c_str());
     }
+    m_shownLog = log;
+    m_filesShown = true;
     if (CWnd* sequence = GetDlgItem(IDC_LT_SEQUENCE))
         sequence->SetWindowText(std::to_string(m_nextSequence).c_str());
 }

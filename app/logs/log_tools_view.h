@@ -11,6 +11,7 @@
 #include <array>
 #include <string>
 
+class CHistLog;
 class CRadioFrame;
 class CResourceModule;
 class Note;
@@ -77,6 +78,10 @@ private:
 
     std::array<CiLedRectangleX, kOutputs> m_lamps;
     std::array<CStatic, kOutputs> m_files;
+    // What the file labels were made from: the history log and each output's file name.
+    const CHistLog* m_shownLog = nullptr;
+    std::array<std::string, kOutputs> m_shownNames;
+    bool m_filesShown = false;
     // The four icon buttons say what they do through these tips.
     CToolTipCtrl m_buttonTips;
 };

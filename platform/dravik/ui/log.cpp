@@ -156,18 +156,20 @@ std::FILE*& CLog::Stream(int form) {
     }
 }
 
-std::string CLog::OutputPath(int form) const {
-    CScanApp* app = CScanApp::GetScanApp();
-    std::string path = m_outputs[size_t(form)].path;
-    if (path.empty()) path = FileStem(m_name) + " Log" + kForms[form].extension;
-    path = app->MakeDocPath(path);
-    if (!m_outputs[size_t(form)].daily) return path;
+std::string CLog::OutputName(int form) const {
+    std::string name = m_outputs[size_t(form)].path;
+    if (name.empty()) name = FileStem(m_name) + " Log" + kForms[form].extension;
+    if (!m_outputs[size_t(form)].daily) return name;
     // Files named by day carry the date before their extension: "R1 Log 2026-12-15.txt".
     const std::tm* local = SafeLocalTime(std::time_t(CurrentTime()));
     char date[16] = "0000-00-00";
     if (local) std::strftime(date, sizeof date, "%Y-%m-%d", local);
-    const std::filesystem::path file(path);
+    const std::filesystem::path file(name);
     return (file.parent_path() / (file.stem().string() + " " + date + file.extension().string())).string();
+}
+
+std::string CLog::OutputPath(int form) const {
+    return CScanApp::GetScanApp()->MakeDocPath(OutputName(form));
 }
 
 void CLog::ReportFailure(const std::string& path, int error, int line) {

@@ -95,7 +95,10 @@ public:
     // The settings dialog, modal; on OK the choices are saved and a started log reopens with them.
     INT_PTR Settings();
 
-    // The full path a form writes to now (dated when it is named by day).
+    // The file a form writes to now as the operator named it (dated when it is named by day): a
+    // relative name lies in the documents folder. Reaches no folder.
+    std::string OutputName(int form) const;
+    // The full path a form writes to now.
     std::string OutputPath(int form) const;
     // Whether the form is on and writing: a started log whose file was refused is not.
     bool FormWrites(int form) const;

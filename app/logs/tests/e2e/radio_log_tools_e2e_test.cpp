@@ -79,6 +79,16 @@ TEST_F(LogToolsTest, TheLampsShowTheHistoryLogsFiles) {
     ASSERT_NE(comma, nullptr);
     EXPECT_EQ(std::string(comma->GetTextProperty(led_rectangle::kCaption)), "Daily");
     EXPECT_EQ(std::string(text->GetTextProperty(led_rectangle::kCaption)), "Std");
+    // Its file label follows at the same refresh, dated, and so does a file renamed.
+    pane->GetDlgItemText(IDC_LT_FILE1 + 1, file);
+    EXPECT_EQ(std::string(file), app->RemoveDocPath(log->OutputPath(kLogComma)));
+    EXPECT_EQ(std::string(file), log->OutputName(kLogComma));
+    EXPECT_NE(std::string(file).find(" Log 20"), std::string::npos) << file;
+    log->m_outputs[kLogText].path = "Elsewhere.txt";
+    pane->Refresh();
+    pane->GetDlgItemText(IDC_LT_FILE1, file);
+    EXPECT_EQ(std::string(file), "Elsewhere.txt");
+    EXPECT_EQ(log->OutputPath(kLogText), app->MakeDocPath("Elsewhere.txt"));
 }
 
 // A form chosen whose file is refused (here a folder under the file's name) is told once and
