@@ -274,8 +274,8 @@ void CWnd::DestroyWindowImpl(bool fromDestructor) {
 
 void CWnd::DetachWidget() {
     for (auto& [id, timer] : d_->timers) {
-        timer->stop();
-        timer->deleteLater();
+        timer.timer->stop();
+        timer.timer->deleteLater();
     }
     d_->timers.clear();
     if (d_->bridge) {
@@ -972,24 +972,24 @@ void CWnd::OnEnable(BOOL) {
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     if (!CheckedEntry(this, "SetTimer")) return 0;
-    QTimer*& timer = d_->timers[id];
-    if (!timer) {
-        timer = new QTimer;
+    Private::Timer& entry = d_->timers[id];
+    if (!entry.timer) {
+        entry.timer = new QTimer;
         const HWND hwnd = m_hWnd;
-        QObject::connect(timer, &QTimer::timeout, [hwnd, id]() {
+        QObject::connect(entry.timer, &QTimer::timeout, [hwnd, id]() {
             if (CWnd* wnd = FromHandlePermanent(hwnd)) wnd->DispatchTimer(id);
         });
     }
-    timer->setProperty("timerProc", QVariant::fromValue(reinterpret_cast<void*>(proc)));
+    entry.proc = proc;
     // As in Windows, periods below 10 ms are raised to 10 ms.
-    timer->start(int(std::max<UINT>(elapseMs, 10)));
+    entry.timer->start(int(std::max<UINT>(elapseMs, 10)));
     return id == 0 ? 1 : id;
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
     auto found = d_->timers.find(id);
     if (found == d_->timers.end()) return FALSE;
-    QTimer* timer = found->second;
+    QTimer* timer = found->second.timer;
     d_->timers.erase(found);
     timer->stop();
     timer->deleteLater();
@@ -1021,7 +1021,7 @@ void CWnd::DispatchTimer(UINT_PTR id) {
     auto found = d_->timers.find(id);
     if (found == d_->timers.end()) return;
     if (TimerHeldByWait(this)) return;
-    auto proc = reinterpret_cast<TIMERPROC>(found->second->property("timerProc").value<void*>());
+    const TIMERPROC proc = found->second.proc;
     NoteActivity(false);
     try {
         if (proc)

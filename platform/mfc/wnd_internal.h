@@ -219,7 +219,11 @@ struct CWnd::Private {
     QPointer<QWidget> widget;
     bool ownsWidget = true;
     WndBridge* bridge = nullptr;
-    std::map<UINT_PTR, QTimer*> timers;
+    struct Timer {
+        QTimer* timer = nullptr;
+        TIMERPROC proc = nullptr; // null: WM_TIMER to the window
+    };
+    std::map<UINT_PTR, Timer> timers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     CString className;
     const CRuntimeClass* originalClass = nullptr;
