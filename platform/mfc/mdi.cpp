@@ -131,6 +131,13 @@ QMdiArea* CMDIClientWnd::Area() const {
     return qobject_cast<QMdiArea*>(GetWidget());
 }
 
+CMDIChildWnd* CMDIClientWnd::ActiveChild(BOOL* maximized) const {
+    QMdiArea* area = Area();
+    QMdiSubWindow* window = area ? area->currentSubWindow() : nullptr;
+    if (maximized) *maximized = window && window->isMaximized();
+    return window ? dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(window)) : nullptr;
+}
+
 QWidget* CMDIClientWnd::GetChildHost() const {
     return GetWidget();
 }
@@ -207,9 +214,7 @@ LRESULT CMDIClientWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (QMdiSubWindow* window = SubWindowOf(HWND(wParam))) area->setActiveSubWindow(window);
         return 0;
     case WM_MDIGETACTIVE: {
-        QMdiSubWindow* window = area->currentSubWindow();
-        CWnd* child = window ? CWnd::FromWidget(window) : nullptr;
-        if (auto* maximized = reinterpret_cast<BOOL*>(lParam)) *maximized = window && window->isMaximized();
+        CMDIChildWnd* child = ActiveChild(reinterpret_cast<BOOL*>(lParam));
         return child ? LRESULT(child->m_hWnd) : 0;
     }
     case WM_MDIMAXIMIZE:
@@ -315,9 +320,9 @@ void CMDIFrameWnd::UpdateMenuForActiveChild() {
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
     if (maximized) *maximized = FALSE;
     if (!m_pMDIClient || !m_pMDIClient->m_hWnd) return nullptr;
-    const HWND active =
-        HWND(m_pMDIClient->SendMessage(WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
-    return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(active));
+    // Asked directly, not by WM_MDIGETACTIVE: the command routing asks for every command the
+    // idle pass updates, and the message cost more than the answer.
+    return m_pMDIClient->ActiveChild(maximized);
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd* child) {

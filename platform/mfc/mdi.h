@@ -22,6 +22,8 @@ class CMDIClientWnd : public CWnd {
     DECLARE_DYNAMIC(CMDIClientWnd)
 public:
     QMdiArea* Area() const;
+    // The active child window (WM_MDIGETACTIVE), and whether it is maximized.
+    CMDIChildWnd* ActiveChild(BOOL* maximized = nullptr) const;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QWidget* GetChildHost() const override;
     QWidget* GetClientWidget() const override;
