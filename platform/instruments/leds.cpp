@@ -7,11 +7,13 @@
 #include "instruments/instrument_widget.h"
 #include "instruments/kinds.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -45,6 +47,25 @@ public:
     explicit LedRectangle(QWidget* parent) : InstrumentWidget(parent, kLedRectangle) {}
 
 protected:
+    // A lamp that follows a line's traffic goes on and off several times a second, and its
+    // rounded, smoothed lamp costs more to draw than the rest of the tick: each of its two looks
+    // is drawn once into an opaque image and copied from then on.
+    void paintEvent(QPaintEvent*) override {
+        const Look now = LookNow();
+        Drawn& drawn = drawn_[now.lit ? 1 : 0];
+        if (drawn.image.isNull() || !(drawn.look == now)) {
+            QImage image((QSizeF(now.size) * now.ratio).toSize(), QImage::Format_RGB32);
+            image.setDevicePixelRatio(now.ratio);
+            QPainter painter(&image);
+            painter.setFont(now.font);
+            painter.fillRect(rect(), BackColor());
+            painter.setRenderHint(QPainter::Antialiasing);
+            Paint(painter);
+            painter.end();
+            drawn = {now, std::move(image)};
+        }
+        QPainter(this).drawImage(QPoint(0, 0), drawn.image);
+    }
     void Paint(QPainter& painter) override {
         painter.fillRect(rect(), Color(LedColor));
         const QRectF lamp = rect().adjusted(2, 2, -2, -2);
@@ -83,7 +104,35 @@ protected:
     }
 
 private:
+    // Everything the drawing reads.
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        bool lit = false;
+        QRgb back = 0, color = 0, face = 0, caption = 0;
+        QString text;
+        QFont font;
+        bool operator==(const Look&) const = default;
+    };
+    struct Drawn {
+        Look look;
+        QImage image;
+    };
+    Look LookNow() const {
+        const bool lit = Bool(LedActive);
+        return {size(),
+                devicePixelRatioF(),
+                lit,
+                BackColor().rgba(),
+                Color(LedColor).rgba(),
+                Color(lit ? LedActiveColor : LedInactiveColor).rgba(),
+                Color(LedCaptionColor).rgba(),
+                Caption(),
+                font()};
+    }
+
     bool pressed_ = false;
+    Drawn drawn_[2]; // unlit, lit
 };
 
 // ---- LED bar ----

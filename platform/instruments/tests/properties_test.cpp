@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,8 +302,67 @@ TEST_F(PropertiesTest, ModeComboSelectsByValueAndNothingForAnUnknownValue) {
     EXPECT_EQ(combo->GetSelectedItemValue(), 3);
     combo->SetSelectedItemValue(2);
     EXPECT_EQ(combo->GetSelectedItemValue(), -1);
+    // The value shown already, set again (as a window does on every tick), stays selected.
+    combo->SetSelectedItemValue(1);
+    combo->SetSelectedItemValue(1);
+    EXPECT_EQ(combo->GetSelectedItemValue(), 1);
     combo->Clear();
     EXPECT_EQ(combo->GetItemCount(), 0);
+    EXPECT_EQ(combo->GetSelectedItemValue(), -1);
+    combo->SetSelectedItemValue(1);
+    EXPECT_EQ(combo->GetSelectedItemValue(), -1);
+}
+
+// A lamp draws each of its looks once and copies it after: whatever it shows changes, it looks
+// as a lamp drawn afresh with the same properties, and back as it was when it goes out again.
+TEST_F(PropertiesTest, ALampLooksAsDrawnAfreshAfterEveryChange) {
+    struct Change {
+        const char* what;
+        int dispid; // 0: a new size
+        InstrumentValue value;
+    };
+    const Change kChanges[] = {
+        {"caption", led_rectangle::kCaption, std::string("TX")},
+        {"lit colour", led_rectangle::kActiveColor, 0x0000FFLL},
+        {"caption colour", led_rectangle::kCaptionColor, 0xFFFFFFLL},
+        {"frame colour", led_rectangle::kColor, 0x400040LL},
+        {"unlit colour", led_rectangle::kInactiveColor, 0x004000LL},
+        {"size", 0, {}},
+    };
+    const auto look = [](CInstrumentCtrl& lamp) { return lamp.GetWidget()->grab().toImage(); };
+    auto lamp = MakeControl("TiLedRectangle", form, 100, CRect(10, 10, 60, 30));
+    ASSERT_NE(lamp, nullptr);
+    std::vector<std::pair<int, InstrumentValue>> written = {{led_rectangle::kCaption, std::string("RX")}};
+    lamp->SetProperty(led_rectangle::kCaption, std::string("RX"));
+    const QImage unlit = look(*lamp);
+    lamp->SetProperty(led_rectangle::kActive, true);
+    const QImage lit = look(*lamp);
+    EXPECT_NE(lit, unlit);
+    lamp->SetProperty(led_rectangle::kActive, false);
+    EXPECT_EQ(look(*lamp), unlit);
+    CRect place(10, 10, 60, 30);
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        for (bool on : {true, false}) {
+            lamp->SetProperty(led_rectangle::kActive, on);
+            look(*lamp); // the look before the change is drawn and kept
+        }
+        if (change.dispid == 0)
+            place = CRect(10, 10, 80, 36);
+        else
+            written.emplace_back(change.dispid, change.value);
+        lamp->MoveWindow(place);
+        if (change.dispid) lamp->SetProperty(change.dispid, change.value);
+        for (bool on : {true, false}) {
+            lamp->SetProperty(led_rectangle::kActive, on);
+            auto fresh = MakeControl("TiLedRectangle", form, 101, place);
+            ASSERT_NE(fresh, nullptr);
+            for (const auto& [dispid, value] : written)
+                fresh->SetProperty(dispid, value);
+            fresh->SetProperty(led_rectangle::kActive, on);
+            EXPECT_EQ(look(*lamp), look(*fresh)) << (on ? "lit" : "unlit");
+        }
+    }
 }
 
 // Degenerate ranges and sections given out of order draw without trouble.
