@@ -191,8 +191,15 @@ public:
 protected:
     InstrumentValue Constrain(int role, InstrumentValue value) const override {
         if (role == ComboCount) return (long long)combo_->count(); // read-only
+        if (role != ComboSelected) return value;
+        // The item shown already (a window sets its mode again on every tick): no search.
+        const long long wanted = ValueToInteger(value);
+        const int current = combo_->currentIndex();
+        if (current >= 0 && wanted == Integer(ComboSelected) &&
+            combo_->itemData(current).toLongLong() == wanted)
+            return value;
         // A value no item carries selects nothing.
-        if (role == ComboSelected && combo_->findData(QVariant(ValueToInteger(value))) < 0) return -1LL;
+        if (combo_->findData(QVariant(wanted)) < 0) return -1LL;
         return value;
     }
     void RoleChanged(int role) override {
