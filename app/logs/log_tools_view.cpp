@@ -204,8 +204,11 @@ void CLogToolsView::Refresh() {
     }
     m_shownLog = log;
     m_filesShown = true;
-    if (CWnd* sequence = GetDlgItem(IDC_LT_SEQUENCE))
-        sequence->SetWindowText(std::to_string(m_nextSequence).c_str());
+    // An edit given its own text again would lay it out anew.
+    if (CWnd* sequence = GetDlgItem(IDC_LT_SEQUENCE)) {
+        const std::string next = std::to_string(m_nextSequence);
+        if (sequence->GetWindowText() != next) sequence->SetWindowText(next.c_str());
+    }
 }
 
 // ---- The form and its icons ----
