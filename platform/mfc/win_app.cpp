@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <strings.h>
 #include <vector>
@@ -126,21 +127,57 @@ int CWinApp::Run() {
 
 namespace {
 
-// The idle pass over the shown descendants of a window: those that answer WM_IDLEUPDATECMDUI
-// in their message map (bars, frames) get it, their window procedure called directly as for
-// any permanent window. A hidden window and what it holds are passed over: the input or the
-// work that shows it again brings the next pass.
-void UpdateShownDescendants(CWnd* parent) {
-    std::vector<HWND> children;
-    for (CWnd* child : parent->GetChildren())
-        children.push_back(child->m_hWnd);
-    for (HWND hwnd : children) {
-        CWnd* child = CWnd::FromHandlePermanent(hwnd);
-        QWidget* widget = child ? child->GetWidget() : nullptr;
-        if (!widget || widget->isHidden()) continue;
+// The idle pass over the shown descendants of the main window: those that answer
+// WM_IDLEUPDATECMDUI in their message map (bars, frames, views) get it, their window procedure
+// called directly as for any permanent window, in the order of a walk of the window tree. A
+// hidden window and what it holds are passed over: the input or the work that shows it again
+// brings the next pass.
+//
+// The pass runs several times a second over a tree of a hundred windows and more, nearly all of
+// them controls that answer nothing: the windows that answer, each with the windows above it,
+// are found once and kept until the widget tree changes (a window made, closed or moved). A
+// window a handler makes during a pass gets its first update in the next.
+struct IdleTarget {
+    HWND hwnd = 0;
+    std::vector<HWND> above; // from the main window's child down to the target's parent
+};
+
+struct IdleTargets {
+    HWND main = 0;
+    std::uint64_t generation = 0;
+    std::vector<IdleTarget> targets;
+};
+
+void CollectIdleTargets(CWnd* parent, std::vector<HWND>& above, std::vector<IdleTarget>& targets) {
+    for (CWnd* child : parent->GetChildren()) {
         if (FindMessageEntry(static_cast<const CCmdTarget*>(child)->GetMessageMap(), WM_IDLEUPDATECMDUI))
-            WndAccess::Dispatch(child, WM_IDLEUPDATECMDUI, TRUE, 0);
-        if (CWnd* still = CWnd::FromHandlePermanent(hwnd)) UpdateShownDescendants(still);
+            targets.push_back({child->m_hWnd, above});
+        above.push_back(child->m_hWnd);
+        CollectIdleTargets(child, above, targets);
+        above.pop_back();
+    }
+}
+
+bool ShownWindow(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    QWidget* widget = wnd ? wnd->GetWidget() : nullptr;
+    return widget && !widget->isHidden();
+}
+
+void UpdateShownDescendants(CWnd* main) {
+    static IdleTargets kept;
+    const std::uint64_t generation = mfc_internal::WindowTreeGeneration();
+    if (generation == 0 || kept.main != main->m_hWnd || kept.generation != generation) {
+        kept = IdleTargets{main->m_hWnd, generation, {}};
+        std::vector<HWND> above;
+        CollectIdleTargets(main, above, kept.targets);
+    }
+    // A handler may change the tree, and the kept list with it.
+    const std::vector<IdleTarget> targets = kept.targets;
+    for (const IdleTarget& target : targets) {
+        if (!std::all_of(target.above.begin(), target.above.end(), ShownWindow) || !ShownWindow(target.hwnd))
+            continue;
+        WndAccess::Dispatch(CWnd::FromHandlePermanent(target.hwnd), WM_IDLEUPDATECMDUI, TRUE, 0);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,19 @@ TEST_F(FrameTest, TheIdlePassUpdatesTheBarsOfShownWindows) {
     bars->top.ShowWindow(SW_SHOW);
     app.OnIdle(0);
     EXPECT_FALSE(pause->IsWindowEnabled());
+
+    // A bar made after a pass is reached by the next one, and one closed is passed over.
+    auto later = std::make_unique<CDialogBar>();
+    ASSERT_TRUE(later->Create(bars, kTopBar, WS_CHILD | WS_VISIBLE | CBRS_TOP, 3));
+    CWnd* laterPause = later->GetDlgItem(kPause);
+    ASSERT_TRUE(laterPause->IsWindowEnabled());
+    app.OnIdle(0);
+    EXPECT_FALSE(laterPause->IsWindowEnabled());
+    later->DestroyWindow();
+    later.reset();
+    bars->pauseEnabled = TRUE;
+    app.OnIdle(0);
+    EXPECT_TRUE(pause->IsWindowEnabled());
     app.m_pMainWnd = nullptr;
 }
 
