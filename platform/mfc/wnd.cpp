@@ -460,9 +460,27 @@ void CWnd::SetOwner(CWnd* owner) {
 }
 
 CFrameWnd* CWnd::GetParentFrame() const {
-    for (CWnd* wnd = GetParent(); wnd; wnd = wnd->GetParent())
-        if (wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(wnd);
-    return nullptr;
+    // Every command the idle pass updates asks for the frame of the window with the focus, and
+    // most handlers for their own: the answer is kept until the window tree changes. Not when the
+    // walk passes a top-level window, whose owner may change without that.
+    const std::uint64_t generation = WindowTreeGeneration();
+    if (generation != 0 && d_->parentFrameGeneration == generation) return d_->parentFrame;
+    CFrameWnd* frame = nullptr;
+    bool keep = generation != 0;
+    for (const CWnd* at = this; at;) {
+        if (QWidget* widget = at->d_->widget; !widget || widget->isWindow()) keep = false;
+        CWnd* parent = at->GetParent();
+        if (parent && parent->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
+            frame = static_cast<CFrameWnd*>(parent);
+            break;
+        }
+        at = parent;
+    }
+    if (keep) {
+        d_->parentFrame = frame;
+        d_->parentFrameGeneration = generation;
+    }
+    return frame;
 }
 
 CFrameWnd* CWnd::GetTopLevelFrame() const {

@@ -249,4 +249,7 @@ struct CWnd::Private {
     // The children as GetChildren last found them, kept while the widget tree is unchanged.
     std::vector<HWND> children;
     std::uint64_t childrenGeneration = 0;
+    // GetParentFrame's answer while the tree is as it was (see there).
+    CFrameWnd* parentFrame = nullptr;
+    std::uint64_t parentFrameGeneration = 0;
 };

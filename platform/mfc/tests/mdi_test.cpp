@@ -150,6 +150,22 @@ protected:
     CMultiDocTemplate* station = nullptr;
 };
 
+// A window's frame is the one it is in now: asked again after a move, it is the new one.
+TEST_F(MdiTest, AWindowsFrameFollowsItWhenItMoves) {
+    const std::vector<CMDIChildWnd*> children = OpenChildren(2);
+    ASSERT_EQ(children.size(), 2u);
+    CStatic label;
+    ASSERT_TRUE(label.Create("Moved", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 10), children[0], 100));
+    EXPECT_EQ(label.GetParentFrame(), children[0]);
+    EXPECT_EQ(label.GetParentFrame(), children[0]);
+    label.SetParent(children[1]);
+    EXPECT_EQ(label.GetParentFrame(), children[1]);
+    label.SetParent(main);
+    EXPECT_EQ(label.GetParentFrame(), main);
+    EXPECT_EQ(main->GetParentFrame(), nullptr);
+    label.DestroyWindow();
+}
+
 TEST_F(MdiTest, ATemplateMakesAnActiveChildWithItsViewAndDocument) {
     CDocument* doc = radio->OpenDocumentFile(nullptr);
     ASSERT_NE(doc, nullptr);
