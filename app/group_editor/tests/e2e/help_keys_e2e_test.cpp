@@ -41,9 +41,10 @@ TEST_F(RadioWindowTest, F1AndShiftF1BringTheUserManual) {
     struct Place {
         const char* what;
         QWidget* focus;
+        bool closeAfter; // the editor closes before the main window is tried
     };
-    for (const Place& place :
-         {Place{"group editor", editorView->GetWidget()}, Place{"main window", mainFrame->GetWidget()}}) {
+    for (const Place& place : {Place{"group editor", editorView->GetWidget(), true},
+                               Place{"main window", mainFrame->GetWidget(), false}}) {
         for (Qt::KeyboardModifiers modifiers :
              {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
             SCOPED_TRACE(std::string(place.what) + (modifiers ? " Shift+F1" : " F1"));
@@ -53,7 +54,7 @@ TEST_F(RadioWindowTest, F1AndShiftF1BringTheUserManual) {
             QueueKey(place.focus, Qt::Key_F1, modifiers);
             EXPECT_TRUE(RunUntil([&] { return answers() == before + 1; }, 5000));
         }
-        if (place.focus == editorView->GetWidget()) group->OnCloseDocument();
+        if (place.closeAfter) group->OnCloseDocument();
         ProcessPendingEvents();
     }
     app.openUrlHook = previousHook;
