@@ -149,7 +149,7 @@ bool ProfileFile::Write(std::string* reason) {
         return false;
     };
     if (!readError_.empty()) return fail(readError_);
-    if (std::string why; !WriteText(SettingsFileText(values_), &why)) return fail(why);
+    if (std::string why; !WriteText(SettingsFileString(values_), &why)) return fail(why);
     for (auto& [key, value] : changes_)
         written_[key] = std::move(value);
     changes_.clear();
@@ -163,12 +163,12 @@ bool ProfileFile::Write(std::string* reason) {
 // Every write of the file: past the bound the next start would refuse it, and the old one
 // stays. Whatever mode the file it replaces had (a file someone swapped in behind the user's
 // link, open to all), the profile the program writes is the user's alone.
-bool ProfileFile::WriteText(const QByteArray& text, std::string* reason) {
-    if (text.size() > kSettingsFileLimit) {
+bool ProfileFile::WriteText(const std::string& text, std::string* reason) {
+    if (text.size() > size_t(kSettingsFileLimit)) {
         *reason = "the settings would make \"" + path_ + "\" larger than a settings file may be";
         return false;
     }
-    if (WriteFileAtomically(path_, text.toStdString(), 0600, 0600)) return true;
+    if (WriteFileAtomically(path_, text, 0600, 0600)) return true;
     *reason = LastAtomicWriteFailure();
     return false;
 }
@@ -197,7 +197,7 @@ void ProfileFile::SetAside(const std::string& refusal, const std::vector<QString
     // left as found, and what was dropped stays unused while it is read there.
     if (readError_.empty() && PlaceRefusal().empty() &&
         SetFileAside(path_, &aside, ".untrusted") == FILE_OK) {
-        if (std::string unwritten; WriteText(SettingsFileText(file_), &unwritten)) {
+        if (std::string unwritten; WriteText(SettingsFileString(file_), &unwritten)) {
             identity_ = IdentityOf(path_);
             kept = aside;
         } else {

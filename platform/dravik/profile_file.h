@@ -88,7 +88,7 @@ private:
     };
     static Identity IdentityOf(const std::string& path);
 
-    bool WriteText(const QByteArray& text, std::string* reason);
+    bool WriteText(const std::string& text, std::string* reason);
     void Merge();
     void SetAside(const std::string& refusal, const std::vector<QString>& dropped);
 

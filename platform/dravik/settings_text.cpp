@@ -313,6 +313,9 @@ bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8,
                                           {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     bool list = false, inQuotes = false, quoted = false;
     int i = from;
+    // Room for the whole text at once: a value grown piece by piece kept up to twice its size,
+    // the most of what a profile at its bound took in memory.
+    value.reserve(to - from);
     // Blanks before this stay: they came from an escape or a quote.
     int kept = 0;
     const auto skipBlanks = [&] {
@@ -355,6 +358,7 @@ bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8,
             if (!list) items.clear();
             list = true;
             items.append(value);
+            items.last().squeeze();
             value.clear();
             quoted = false;
             ++i;
@@ -371,7 +375,10 @@ bool UnescapedSettingsValue(const QByteArray& text, int from, int to, bool utf8,
         }
     }
     if (!quoted) ChopSettingsBlanks(value, kept);
-    if (list && --itemsLeft >= 0) items.append(value);
+    if (list && --itemsLeft >= 0) {
+        items.append(value);
+        items.last().squeeze();
+    }
     return list;
 }
 
@@ -430,7 +437,7 @@ bool SettingsListOf(const QStringList& items, QVariant& value) {
 
 } // namespace
 
-QByteArray SettingsFileText(const SettingsValues& values) {
+std::string SettingsFileString(const SettingsValues& values) {
     // Sections in order of name, the unnamed one ([General]) first; keys in order within each.
     // The keys of a section lie together in the map, in their order, as they share its name and
     // slash; the sections' own order is not the map's ("A-B/k" sorts before "A/k").
@@ -477,6 +484,11 @@ QByteArray SettingsFileText(const SettingsValues& values) {
             text += '\n';
         }
     }
+    return text;
+}
+
+QByteArray SettingsFileText(const SettingsValues& values) {
+    const std::string text = SettingsFileString(values);
     return QByteArray(text.data(), int(text.size()));
 }
 
@@ -547,8 +559,9 @@ std::string ReadSettingsFile(const std::string& path, SettingsValues* values) {
                                     : std::string("cannot be read (") + std::strerror(errno) + ")";
         return "the file \"" + path + "\" " + why;
     }
-    std::string why = ReadSettingsText(QByteArray::fromStdString(text), values);
-    if (why.empty() && SettingsFileText(*values).size() > kSettingsFileLimit)
+    // Read in place: a copy of the text would be one more of its size.
+    std::string why = ReadSettingsText(QByteArray::fromRawData(text.data(), int(text.size())), values);
+    if (why.empty() && SettingsFileString(*values).size() > size_t(kSettingsFileLimit))
         why = kSettingsWrittenSizeRefusal;
     return why.empty() ? why : "the file \"" + path + "\" " + why;
 }

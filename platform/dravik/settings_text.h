@@ -32,6 +32,8 @@ constexpr int kSettingsKeyLimit = 65536;
 // The file's text for `values`, as QSettings would write it: sections in order of name, values
 // escaped the same way. ReadSettingsText reads back every value as it was.
 QByteArray SettingsFileText(const SettingsValues& values);
+// The same text as the file's bytes, as a writer takes them.
+std::string SettingsFileString(const SettingsValues& values);
 
 // Reads a settings file's text into `values`. Empty answer: read; otherwise why the text cannot
 // be used as settings ("holds text that is not in the form of a settings file", "holds a value

@@ -299,6 +299,27 @@ TEST(SettingsTextTest, EveryProfileReadRoundTripsExactly) {
 }
 
 // A file past the bound is refused unread, saying so; one at the bound reads.
+// A profile at the bound is held in memory as values: each keeps no more room than its text in
+// the file took, however many pieces (runs between escapes and quotes) it was read in.
+TEST(SettingsTextTest, AValueReadInPiecesKeepsNoMoreRoomThanItsText) {
+    const std::string piece(600, 'x');
+    const std::string value = piece + "\\t" + std::string(499, 'y') + "\"q\",\"" + piece + "\"";
+    SettingsValues values;
+    ASSERT_EQ(ReadSettingsText(QByteArray::fromStdString("[S]\none=" + value + "\n"), &values), "");
+    ASSERT_EQ(values.count("S/one"), 1u);
+    const QStringList items = values.at("S/one").toStringList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].size(), 1101);
+    EXPECT_LE(items[0].capacity(), int(value.size()));
+    EXPECT_EQ(items[1], QString::fromStdString(piece));
+    EXPECT_LE(items[1].capacity(), int(value.size()));
+    ASSERT_EQ(
+        ReadSettingsText(QByteArray::fromStdString("[S]\none=" + piece + "\\t" + piece + "\n"), &values), "");
+    const QString single = values.at("S/one").toString();
+    EXPECT_EQ(single.size(), 1201);
+    EXPECT_LE(single.capacity(), 1202);
+}
+
 TEST(SettingsTextTest, AFileLargerThanTheBoundIsRefused) {
     TemporaryVeltrimHome home;
     const std::string path = home.ConfigPath("large.conf");
