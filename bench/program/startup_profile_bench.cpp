@@ -2,8 +2,12 @@
 // start on the sample leaves (the first start makes it), and on a profile at the bound the
 // profile reader accepts (4 MB within its 65,536 keys, as windows keep them). Each run
 // starts in a home of its own, so the profile is read as a new run reads it. Each prints its
-// time against its limit: "within" is 1 when the mean run keeps to it.
+// time against its limit: "within" is 1 when the mean run keeps to it, and the memory a start took
+// at its peak beyond what was resident before it (peak_MB, the largest of the runs): the profile
+// at the bound against the sample's gives what the profile costs in memory.
 #include "program_instance.h"
+
+#include "bench/peak_memory.h"
 
 #include "dravik/scan_app.h"
 #include "dravik/settings_text.h"
@@ -16,6 +20,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,13 +52,16 @@ double TimedStart(benchmark::State& state, const std::string* profile) {
 }
 
 void MeasureStart(benchmark::State& state, const std::string* profile, double limit) {
-    double seconds = 0;
+    double seconds = 0, peak = 0;
     int runs = 0;
     for (auto _ : state) {
+        const double before = ResetPeakMemory();
         seconds += TimedStart(state, profile);
+        peak = std::max(peak, ResidentMegabytes("VmHWM:") - before);
         if (state.error_occurred()) break;
         ++runs;
     }
+    state.counters["peak_MB"] = peak;
     const double mean = runs ? seconds / runs : 0;
     state.counters["profile_bytes"] = profile ? double(profile->size()) : 0;
     state.counters["seconds"] = mean;

@@ -10,6 +10,7 @@
 // decoder with the guard off (given up past the decoder's budget) and refused by the guard. Each
 // reading gives the peak of the memory it took (peak_MB) and the bytes the decoder charged to its
 // budget (built_MB); a realistic answer is read with and without the budget.
+#include "bench/peak_memory.h"
 #include "bench_failure.h"
 
 #include "web_database/answer_guard.h"
@@ -28,29 +29,6 @@
 #include <vector>
 
 namespace {
-
-// The process's resident memory, current or at its peak since the last ResetPeakMemory, in MB.
-double ResidentMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    }
-    return 0;
-}
-
-// Starts a new peak at the current resident memory, with what the allocator keeps freed given
-// back first; answers that memory.
-double ResetPeakMemory() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return ResidentMegabytes("VmRSS:");
-}
-
-// The memory a reading took at its peak beyond what was resident when it began.
-void CountPeakMemory(benchmark::State& state, double before) {
-    state.counters["peak_MB"] = ResidentMegabytes("VmHWM:") - before;
-}
 
 void CountBuilt(benchmark::State& state, const DecodingCost& cost) {
     state.counters["built_MB"] = double(cost.builtBytes) / (1 << 20);
