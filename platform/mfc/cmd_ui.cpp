@@ -54,7 +54,8 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
 
 namespace {
 
-// The widget property that marks a button disabled for want of a handler.
+// The widget property that marks a button disabled for want of a handler: set or absent, and
+// looked for among the widget's own properties (a lookup by name searches Qt's first).
 const char* const kDisabledWithoutHandler = "veltrimDisabledWithoutHandler";
 
 bool ReflectsClick(const CWnd& control) {
@@ -100,7 +101,7 @@ void AfxUpdateFormButtons(CWnd* form) {
         if (!handled && widget->isEnabled()) {
             widget->setProperty(kDisabledWithoutHandler, true);
             control->EnableWindow(FALSE);
-        } else if (handled && widget->property(kDisabledWithoutHandler).toBool()) {
+        } else if (handled && widget->dynamicPropertyNames().contains(kDisabledWithoutHandler)) {
             widget->setProperty(kDisabledWithoutHandler, QVariant());
             control->EnableWindow(TRUE);
         }
