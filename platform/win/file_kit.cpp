@@ -279,87 +279,6 @@ bool PutInPlace(const WalkedPath& at, const std::string& temporary, bool replace
     return Fail(EAGAIN, "\"" + at.Path() + "\" keeps changing");
 }
 
-// The whole file through a private temporary beside the name, renamed over it (or, `replace`
-// false, onto it only while it is free).
-bool WriteThroughTemporary(const std::string& requested_path, std::string_view contents, mode_t new_file_mode,
-                           mode_t mode_limit, bool replace) {
-    last_failure.clear();
-    WalkedPath at;
-    if (!Reach(requested_path, &at)) return false;
-    const int folder = at.Folder();
-    const std::string& name = at.Name();
-    const std::string path = at.Path();
-    struct stat original {};
-    const bool replacing = fstatat(folder, name.c_str(), &original, AT_SYMLINK_NOFOLLOW) == 0;
-    if (replacing && !replace) return Fail(EEXIST, "the file \"" + path + "\" is there already");
-    if (replacing && S_ISDIR(original.st_mode)) return Fail(EISDIR);
-    if (replacing)
-        if (std::string why = NotTheUsersRefusal(at, original); !why.empty()) return Fail(EACCES, why);
-    // Replacing needs only the folder's permission: a file its user made read-only (or one the
-    // user may not write) would be rewritten behind their back. No write bit at all counts for
-    // root too, who may write anything.
-    if (replacing && ((original.st_mode & 0222) == 0 || faccessat(folder, name.c_str(), W_OK, 0) != 0))
-        return Fail(EACCES, "the file \"" + path + "\" is read-only");
-    // Every writer clears what its own crashed predecessors left.
-    RemoveStaleTemporariesIn(folder, name);
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameFor(name);
-        // Private until it has its final mode: the contents may be secrets.
-        fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        // A folder that takes no new file: the operator must learn which one.
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-            return Fail(errno, "the folder \"" + at.FolderPath() + "\" takes no new file (" +
-                                   std::strerror(errno) + ")");
-        if (fd < 0 && errno != EEXIST) return Fail(errno);
-    }
-    if (fd < 0) return Fail(errno);
-
-    const mode_t mode =
-        (replacing ? (original.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask())) & mode_limit;
-    bool ok = DropInheritedAccessList(fd, mode, false) && fchmod(fd, mode) == 0;
-    if (ok) {
-        if (TemporaryFileObserver observer = temporary_file_observer.load()) observer(fd);
-        ok = WriteAll(fd, contents);
-    }
-    if (ok) ok = fsync(fd) == 0;
-    // The file on disk must hold every byte before it may take the old one's place.
-    if (ok) {
-        struct stat written {};
-        if (fstat(fd, &written) != 0) {
-            ok = false;
-        } else if (uint64_t(written.st_size) != contents.size()) {
-            errno = EIO;
-            ok = false;
-        }
-    }
-    if (!ok) {
-        CloseKeepingErrno(fd);
-        UnlinkKeepingErrno(folder, temporary);
-        return Fail(errno);
-    }
-    if (close(fd) != 0) {
-        UnlinkKeepingErrno(folder, temporary);
-        return Fail(errno);
-    }
-    AfterJudging(path);
-    if (!PutInPlace(at, temporary, replace, replacing, original)) {
-        const int error = errno;
-        const std::string why = last_failure;
-        UnlinkKeepingErrno(folder, temporary);
-        return Fail(error, why);
-    }
-    // The rename itself lives in the folder; without this a crash could bring back the old file.
-    const int synced = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (synced >= 0) {
-        fsync(synced);
-        close(synced);
-    }
-    return true;
-}
-
 } // namespace
 
 void SetTemporaryFileObserver(TemporaryFileObserver observer) {
@@ -375,13 +294,170 @@ std::string LastAtomicWriteFailure() {
     return last_failure;
 }
 
+// The whole file through a private temporary beside the name, renamed over it (or, `replace`
+// false, onto it only while it is free).
+bool AtomicFileWriter::Begin(const std::string& requested_path, mode_t new_file_mode, mode_t mode_limit,
+                             bool replace) {
+    Abandon();
+    last_failure.clear();
+    error_ = 0;
+    failure_.clear();
+    size_ = 0;
+    replace_ = replace;
+    if (!Reach(requested_path, &at_)) return FailedStep();
+    const int folder = at_.Folder();
+    const std::string& name = at_.Name();
+    const std::string path = at_.Path();
+    replacing_ = fstatat(folder, name.c_str(), &original_, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing_ && !replace) {
+        Fail(EEXIST, "the file \"" + path + "\" is there already");
+        return FailedStep();
+    }
+    if (replacing_ && S_ISDIR(original_.st_mode)) {
+        Fail(EISDIR);
+        return FailedStep();
+    }
+    if (replacing_)
+        if (std::string why = NotTheUsersRefusal(at_, original_); !why.empty()) {
+            Fail(EACCES, why);
+            return FailedStep();
+        }
+    // Replacing needs only the folder's permission: a file its user made read-only (or one the
+    // user may not write) would be rewritten behind their back. No write bit at all counts for
+    // root too, who may write anything.
+    if (replacing_ && ((original_.st_mode & 0222) == 0 || faccessat(folder, name.c_str(), W_OK, 0) != 0)) {
+        Fail(EACCES, "the file \"" + path + "\" is read-only");
+        return FailedStep();
+    }
+    // Every writer clears what its own crashed predecessors left.
+    RemoveStaleTemporariesIn(folder, name);
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary_ = TemporaryNameFor(name);
+        // Private until it has its final mode: the contents may be secrets.
+        fd = openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A folder that takes no new file: the operator must learn which one.
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            Fail(errno,
+                 "the folder \"" + at_.FolderPath() + "\" takes no new file (" + std::strerror(errno) + ")");
+            return FailedStep();
+        }
+        if (fd < 0 && errno != EEXIST) {
+            Fail(errno);
+            return FailedStep();
+        }
+    }
+    if (fd < 0) {
+        Fail(errno);
+        return FailedStep();
+    }
+    fd_ = fd;
+
+    const mode_t mode =
+        (replacing_ ? (original_.st_mode & 07777) : (new_file_mode & 07777 & ~CurrentUmask())) & mode_limit;
+    if (!DropInheritedAccessList(fd_, mode, false) || fchmod(fd_, mode) != 0) {
+        Fail(errno);
+        return FailedStep();
+    }
+    if (TemporaryFileObserver observer = temporary_file_observer.load()) observer(fd_);
+    return true;
+}
+
+bool AtomicFileWriter::FailedStep() {
+    error_ = errno ? errno : EIO;
+    failure_ = last_failure;
+    Abandon();
+    errno = error_;
+    return false;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Abandon();
+}
+
+bool AtomicFileWriter::Open(const std::string& path, mode_t new_file_mode, mode_t mode_limit) {
+    return Begin(path, new_file_mode, mode_limit, true);
+}
+
+bool AtomicFileWriter::Append(std::string_view piece) {
+    if (fd_ < 0) return Fail(error_ ? error_ : EBADF, failure_);
+    if (WriteAll(fd_, piece)) {
+        size_ += piece.size();
+        return true;
+    }
+    Fail(errno);
+    return FailedStep();
+}
+
+bool AtomicFileWriter::Commit() {
+    if (fd_ < 0) return Fail(error_ ? error_ : EBADF, failure_);
+    // The file on disk must hold every byte before it may take the old one's place.
+    bool ok = fsync(fd_) == 0;
+    if (ok) {
+        struct stat written {};
+        if (fstat(fd_, &written) != 0) {
+            ok = false;
+        } else if (uint64_t(written.st_size) != size_) {
+            errno = EIO;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Fail(errno);
+        return FailedStep();
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        Fail(errno);
+        fd_ = -2; // closed already: only the temporary is left to remove
+        return FailedStep();
+    }
+    fd_ = -2;
+    // A stream takes its time: the file it replaces is judged again as it now is (made read-only
+    // meanwhile, say). Another entry under the name is judged as the rename meets it.
+    struct stat now {};
+    if (replacing_ && fstatat(at_.Folder(), at_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameEntry(now, original_)) {
+        int error = 0;
+        if (std::string why = ReplaceRefusal(at_, now, &error); !why.empty()) {
+            Fail(error, why);
+            return FailedStep();
+        }
+    }
+    AfterJudging(at_.Path());
+    if (!PutInPlace(at_, temporary_, replace_, replacing_, original_)) return FailedStep();
+    fd_ = -1;
+    temporary_.clear();
+    // The rename itself lives in the folder; without this a crash could bring back the old file.
+    const int synced = openat(at_.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        fsync(synced);
+        close(synced);
+    }
+    at_ = WalkedPath();
+    last_failure.clear();
+    return true;
+}
+
+void AtomicFileWriter::Abandon() {
+    if (fd_ >= 0) CloseKeepingErrno(fd_);
+    if (fd_ != -1 && !temporary_.empty()) UnlinkKeepingErrno(at_.Folder(), temporary_);
+    fd_ = -1;
+    temporary_.clear();
+    at_ = WalkedPath();
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode,
                          mode_t mode_limit) {
-    return WriteThroughTemporary(path, contents, new_file_mode, mode_limit, true);
+    AtomicFileWriter writer;
+    return writer.Begin(path, new_file_mode, mode_limit, true) && writer.Append(contents) && writer.Commit();
 }
 
 bool WriteNewFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode) {
-    return WriteThroughTemporary(path, contents, new_file_mode, 07777, false);
+    AtomicFileWriter writer;
+    return writer.Begin(path, new_file_mode, 07777, false) && writer.Append(contents) && writer.Commit();
 }
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode, WalkedPath* reached) {

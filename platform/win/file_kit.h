@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // A replaced file keeps its permission bits; a new one gets `new_file_mode` less the umask.
@@ -45,6 +46,45 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, mod
 // The same for a file that must not replace one: the whole file takes the name only while the
 // name is free, else false with EEXIST and the name keeps what it holds.
 bool WriteNewFileAtomically(const std::string& path, std::string_view contents, mode_t new_file_mode = 0666);
+// The same atomic replacement for a file too large to hold whole: the contents come in pieces.
+// Open judges the name and makes the private temporary beside it, Append adds a piece, Commit
+// syncs it and renames it over the name as WriteFileAtomically does (modes, links and the rule
+// for whose file is replaced the same; the file replaced is judged again at the Commit, as it may
+// have changed while the pieces came). A failure at any step, an Abandon, or the writer's end
+// without a Commit, removes the temporary and leaves the name as it was. Each step is false with
+// errno and LastAtomicWriteFailure() as the whole-file writer's, so its steps belong on one
+// thread; after a failure every later step is false with the same words.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path, mode_t new_file_mode = 0666, mode_t mode_limit = 07777);
+    bool Append(std::string_view piece);
+    bool Commit();
+    void Abandon();
+    // Between a successful Open and its Commit or Abandon.
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    friend bool WriteFileAtomically(const std::string&, std::string_view, mode_t, mode_t);
+    friend bool WriteNewFileAtomically(const std::string&, std::string_view, mode_t);
+    // Open's work; `replace` false takes the name only while it is free.
+    bool Begin(const std::string& path, mode_t new_file_mode, mode_t mode_limit, bool replace);
+    // Ends the write after a failed step: the temporary goes, the failure is kept for later steps.
+    bool FailedStep();
+
+    WalkedPath at_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool replace_ = true, replacing_ = false;
+    struct stat original_ {};
+    uint64_t size_ = 0;
+    int error_ = 0;
+    std::string failure_;
+};
 // Why the calling thread's last call of this kit that failed did so ("No space left on device",
 // or the link that was not followed and why); empty after a success of the atomic writers.
 std::string LastAtomicWriteFailure();

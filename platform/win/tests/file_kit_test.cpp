@@ -458,6 +458,98 @@ TEST_F(AtomicFile, FaultsLeaveTheOldFileWholeOrTheNewOneWhole) {
     }
 }
 
+// A file written in pieces replaces the old one only once it is whole: a fault part way (a nearly
+// full disk, a file-size limit, the file made read-only, the folder removed), an abandon, or a
+// writer that ends without its commit leaves the old file with every byte and no temporary. The
+// words are the whole-file writer's, and every later step answers with them.
+TEST_F(AtomicFile, AFileWrittenInPiecesReplacesTheOldOneOnlyWhole) {
+    const std::string folder = home_.Root() + "/faults";
+    const std::string path = folder + "/Veltrim.conf";
+    const std::string old = "[Settings]\nKept=1\n";
+    const std::string piece(1000, 'p');
+    constexpr int kPieces = 64;
+    struct Case {
+        std::optional<ProfileFault> fault; // made after the first piece
+        const char* what;
+        const char* words;
+        bool commits; // the writer reaches its commit
+    };
+    std::optional<SmallFilesystem> disk;
+    std::vector<Case> cases;
+    for (const ProfileFault& fault : ProfileFaults(disk, 4096))
+        cases.push_back({fault, fault.what,
+                         fault.reason == "cannot be made again"s ? strerror(ENOENT) : fault.reason, true});
+    cases.push_back({std::nullopt, "abandoned", "", false});
+    cases.push_back({std::nullopt, "ended without a commit", "", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeFolders(folder));
+        if (c.fault && !c.fault->prepare(folder)) continue;
+        ASSERT_TRUE(WriteFileAtomically(path, old));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        bool appended = true, committed = false, again = true;
+        std::string failure, laterFailure;
+        {
+            AtomicFileWriter writer;
+            ASSERT_TRUE(writer.Open(path)) << LastAtomicWriteFailure();
+            ASSERT_TRUE(writer.Append(piece)) << LastAtomicWriteFailure();
+            if (c.fault) c.fault->make(folder);
+            for (int i = 1; i < kPieces && appended; ++i)
+                appended = writer.Append(piece);
+            if (c.what == "abandoned"s) writer.Abandon();
+            if (c.commits) {
+                committed = writer.Commit();
+                failure = LastAtomicWriteFailure();
+                again = writer.Append(piece) || writer.Commit();
+                laterFailure = LastAtomicWriteFailure();
+            }
+        }
+        std::string kept;
+        const bool oldThere = ReadWholeFile(path, kept, kTestReadLimit);
+        const std::vector<std::string> names = NamesIn(folder);
+        const mode_t mode = oldThere ? Mode(path) : 0;
+        if (c.fault) c.fault->undo(folder);
+        disk.reset();
+        EXPECT_FALSE(committed);
+        if (c.commits) {
+            EXPECT_NE(failure.find(c.words), std::string::npos) << failure;
+            EXPECT_FALSE(again) << "a failed writer stays failed";
+            EXPECT_EQ(laterFailure, failure);
+        }
+        // A removed folder takes the old file with it; wherever it is there, it is whole.
+        if (c.fault && c.fault->reason == "cannot be made again"s) {
+            EXPECT_FALSE(oldThere);
+        } else {
+            ASSERT_TRUE(oldThere);
+            EXPECT_EQ(kept, old) << "the old file keeps every byte";
+            EXPECT_EQ(mode & 0777, c.fault && c.fault->reason == "is read-only"s ? 0444u : 0640u);
+        }
+        for (const std::string& name : names)
+            EXPECT_EQ(name.find(".tmp."), std::string::npos) << "no temporary left: " << name;
+        RemoveFile(path);
+    }
+    // Without a fault the pieces make the file, which keeps the old one's mode.
+    ASSERT_TRUE(MakeFolders(folder));
+    ASSERT_TRUE(WriteFileAtomically(path, old));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    std::string whole;
+    for (int i = 0; i < kPieces; ++i) {
+        const std::string next = std::to_string(i) + piece;
+        ASSERT_TRUE(writer.Append(next));
+        whole += next;
+    }
+    ASSERT_TRUE(writer.Commit()) << LastAtomicWriteFailure();
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_EQ(LastAtomicWriteFailure(), "");
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(path, read, kTestReadLimit));
+    EXPECT_EQ(read, whole);
+    EXPECT_EQ(Mode(path), 0640u);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Veltrim.conf"});
+}
+
 // Another user's file, wherever it lies, and where others may make names in the folder (with
 // the sticky bit or without, or a folder of another user's) a hard link to a private file of
 // the user's: nothing the user writes goes into either, by appending, emptying, rewriting,
