@@ -40,6 +40,9 @@ constexpr double kKmlConvertAngleUnit = 11930464.0;
 // A position log is read a line at a time: its size only bounds the time a conversion takes.
 constexpr uint64_t kMaxKmlLogSize = uint64_t(1) << 30;
 constexpr size_t kMaxKmlLogLine = 64 * 1024;
+// What the document gathers before it goes to the file: the output is several times the size of
+// the source, and only this much of it is ever held.
+constexpr size_t kKmlWritePiece = 64 * 1024;
 constexpr const char* kIconAddress = "http://maps.google.com/mapfiles/kml/shapes/placemark_circle.png";
 
 bool ReadUnsigned(const std::string& text, uint32_t* value) {
@@ -263,7 +266,9 @@ private:
     bool Collect(uint32_t frequency, const Point& point, bool widenBounds);
     bool Accepted(uint32_t frequency, double latitude, double longitude) const;
     uint32_t Text(const std::string& text);
-    std::string Build();
+    // Writes the document to `file` as it is made, a piece at a time. False when a piece could
+    // not be written (the kit tells why) or the work was asked to stop.
+    bool Build(AtomicFileWriter& file);
     void Line(std::string& output, const std::string& text) const;
     void WriteStyledPlacemark(std::string& output, const Point& point) const;
     // Tells the observer and the dialog how far the work has come; false when it was asked to stop.
@@ -460,7 +465,7 @@ void CKmlExportThread::WriteStyledPlacemark(std::string& output, const Point& po
              "  </Point></Placemark>\n");
 }
 
-std::string CKmlExportThread::Build() {
+bool CKmlExportThread::Build(AtomicFileWriter& file) {
     // Without a position that widened the bounds (notes only) they keep their starting values.
     centreLatitude = (maxLatitude + minLatitude) / 2;
     centreLongitude = (maxLongitude + minLongitude) / 2;
@@ -469,6 +474,13 @@ std::string CKmlExportThread::Build() {
     viewRange = std::max(1000.0, std::sqrt(dx * dx + dy * dy));
 
     std::string output;
+    // The gathered text goes to the file once there is a piece of it (all of it at the end).
+    const auto sent = [&](bool all) {
+        if (output.size() < (all ? 1 : kKmlWritePiece)) return true;
+        const bool appended = file.Append(output);
+        output.clear();
+        return appended;
+    };
     Line(output,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
@@ -491,14 +503,15 @@ std::string CKmlExportThread::Build() {
     // folders are made one after the other.
     double lastLatitude = 0, lastLongitude = 0;
     for (unsigned k = 0; k < frequencyCount; ++k) {
-        if (!Report(500 + int(uint64_t(done) * 500 / collected), k + 1)) return {};
+        if (!Report(500 + int(uint64_t(done) * 500 / collected), k + 1)) return false;
         std::string frequency = format_frequency_vhf(frequencies[k]);
         frequency.erase(0, frequency.find_first_not_of(' '));
         Line(output, "<Folder><name>" + XmlEscaped(frequency) + "</name><description>" +
                          XmlEscaped(description) +
                          "</description><visibility>1</visibility><open>0</open>\n");
         for (const Point& point : points_[k]) {
-            if (++done % 4096 == 0 && !Report(500 + int(uint64_t(done) * 500 / collected), k + 1)) return {};
+            if (++done % 4096 == 0 && !Report(500 + int(uint64_t(done) * 500 / collected), k + 1))
+                return false;
             const double x = point.longitude * MetersPerDegreeLongitude(point.latitude);
             const double y = point.latitude * MetersPerDegreeLatitude(point.latitude);
             const double lastX = lastLongitude * MetersPerDegreeLongitude(lastLatitude);
@@ -515,12 +528,13 @@ std::string CKmlExportThread::Build() {
             else
                 WriteStyledPlacemark(output, point);
             ++keptPoints;
+            if (!sent(false)) return false;
         }
         std::vector<Point>().swap(points_[k]);
         Line(output, "</Folder>\n");
     }
     Line(output, "</Document></kml>\n");
-    return output;
+    return sent(true);
 }
 
 void CKmlExportThread::Work() {
@@ -532,12 +546,13 @@ void CKmlExportThread::Work() {
                  "tags..",
                  "No Data Points");
         if (read && keptPoints > 0) {
-            std::string output = Build();
             // The file is replaced only by a whole new one, and only when the conversion went to
-            // its end: a failed write, or a cancel, keeps the old output.
+            // its end: a failed write, or a cancel, abandons the new one and keeps the old output.
+            MakeFolders(std::filesystem::path(destination).parent_path().string());
+            AtomicFileWriter file;
+            const bool built = file.Open(destination) && Build(file);
             if (!StopRequested()) {
-                MakeFolders(std::filesystem::path(destination).parent_path().string());
-                written = WriteFileAtomically(destination, output);
+                written = built && file.Commit();
                 if (!written)
                     Fail("The output file " + destination + " cannot be created: " + LastAtomicWriteFailure(),
                          "Unable to Create Output File");

@@ -5,6 +5,7 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/file_contents.h"
 #include "testing/hang_guard.h"
+#include "testing/heap_bytes.h"
 #include "testing/small_filesystem.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/host_frame.h"
@@ -490,7 +491,8 @@ TEST_F(KmlConvertTest, TheSourceIsReadOnceHoweverManyFrequenciesItHolds) {
 
 // Convert hands the work to a thread of its own: the window goes on taking messages, shows how
 // far the conversion has come, and its Cancel stops it, leaving the old output as it was and no
-// part of a new one; a conversion let run then writes the whole file.
+// part of a new one, whether the source is being read or the new file written; a conversion let
+// run then writes the whole file.
 TEST_F(KmlConvertTest, AConversionRunsOffTheWindowsThreadAndCancelStopsItWritingNothing) {
     // The notices earlier tests left waiting come first, and are theirs.
     QCoreApplication::processEvents();
@@ -500,73 +502,112 @@ TEST_F(KmlConvertTest, AConversionRunsOffTheWindowsThreadAndCancelStopsItWriting
         log += HistoryLine(145500000 + 25000 * (i % 20), -70 + i % 30, "P", 38.0 + i * 0.01, -77.0);
     Write("trip.csv", log);
     const std::string destination = CScanApp::GetScanApp()->MakeDocPath("trip.kml");
-    std::ofstream(destination) << "the old export";
     const std::string folder = std::filesystem::path(destination).parent_path().string();
-
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false, released = false;
-    std::thread::id worker;
-    SetKmlExportObserver([&](int) {
-        std::unique_lock<std::mutex> hold(lock);
-        if (held) return;
-        // The first report is held until the test has pressed Cancel.
-        held = true;
-        worker = std::this_thread::get_id();
-        changed.notify_all();
-        changed.wait_for(hold, std::chrono::seconds(60), [&] { return released; });
-    });
-    bool seen = false;
-    WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
-        seen = true;
-        dialog.SetDlgItemText(IDC_KML_SOURCE, "trip.csv");
-        dialog.SetDlgItemText(IDC_KML_DESTINATION, "trip.kml");
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return held; }));
-        }
-        EXPECT_NE(worker, std::this_thread::get_id()) << "the source is read on the window's thread";
-        EXPECT_TRUE(dialog.Converting());
-        EXPECT_FALSE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            released = true;
-        }
-        changed.notify_all();
-        ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
-        EXPECT_TRUE(dialog.m_cancelled);
-        EXPECT_TRUE(dialog.IsWindowVisible()) << "Cancel stopped the conversion, not the dialog";
-        EXPECT_EQ(FileContents(destination), "the old export");
-        size_t entries = 0;
+    const auto entries = [&] {
+        size_t count = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-            ++entries;
-        EXPECT_EQ(entries, 2u) << "the source and the old export, no temporary left";
-        for (const DialogRecorder::Box& box : boxes.Boxes())
-            ADD_FAILURE() << box.caption << ": " << box.text;
-        CString told;
-        dialog.GetDlgItemText(IDC_KML_PROGRESS_POINTS, told);
-        EXPECT_EQ(std::string(told), "Cancelled: the output file was not written.");
+            ++count;
+        return count;
+    };
+    // Held at the first report (the source open, none of it read), or at the first one past the
+    // first folder, whose placemarks are in the new file by then.
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "cancelled while the output is written"
+                             : "cancelled while the source is read");
+        std::ofstream(destination) << "the old export";
+        std::mutex lock;
+        std::condition_variable changed;
+        bool held = false, released = false;
+        std::thread::id worker;
+        SetKmlExportObserver([&](int permille) {
+            std::unique_lock<std::mutex> hold(lock);
+            if (held || (writing && permille <= 500)) return;
+            held = true;
+            worker = std::this_thread::get_id();
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::seconds(60), [&] { return released; });
+        });
+        bool seen = false;
+        WhenShown<CKMLConvert>([&](CKMLConvert& dialog) {
+            seen = true;
+            dialog.SetDlgItemText(IDC_KML_SOURCE, "trip.csv");
+            dialog.SetDlgItemText(IDC_KML_DESTINATION, "trip.kml");
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return held; }));
+            }
+            EXPECT_NE(worker, std::this_thread::get_id()) << "the source is read on the window's thread";
+            EXPECT_TRUE(dialog.Converting());
+            EXPECT_FALSE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
+            if (writing) {
+                EXPECT_EQ(entries(), 3u) << "the source, the old export and the new one being written";
+            }
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                released = true;
+            }
+            changed.notify_all();
+            ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
+            EXPECT_TRUE(dialog.m_cancelled);
+            EXPECT_TRUE(dialog.IsWindowVisible()) << "Cancel stopped the conversion, not the dialog";
+            EXPECT_EQ(FileContents(destination), "the old export");
+            EXPECT_EQ(entries(), 2u) << "the source and the old export, no temporary left";
+            for (const DialogRecorder::Box& box : boxes.Boxes())
+                ADD_FAILURE() << box.caption << ": " << box.text;
+            CString told;
+            dialog.GetDlgItemText(IDC_KML_PROGRESS_POINTS, told);
+            EXPECT_EQ(std::string(told), "Cancelled: the output file was not written.");
 
-        // Let run, it ends with the whole file and its bar full.
+            // Let run, it ends with the whole file and its bar full.
+            SetKmlExportObserver(nullptr);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
+            ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
+            EXPECT_FALSE(dialog.m_cancelled);
+            EXPECT_TRUE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
+            EXPECT_EQ(Folders(FileContents(destination)).size(), 20u);
+            auto* bar = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(IDC_KML_PROGRESS_BAR));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->GetPos(), 1000);
+            dialog.GetDlgItemText(IDC_KML_PROGRESS_FREQUENCIES, told);
+            EXPECT_EQ(std::string(told), "Frequencies processed: 20 of 20");
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        CMainFrame::kmlExportHook();
         SetKmlExportObserver(nullptr);
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_KML_CONVERT, BN_CLICKED), 0);
-        ASSERT_TRUE(WaitForTheConversionsEnd(dialog));
-        EXPECT_FALSE(dialog.m_cancelled);
-        EXPECT_TRUE(dialog.GetDlgItem(IDC_KML_CONVERT)->IsWindowEnabled());
-        EXPECT_EQ(Folders(FileContents(destination)).size(), 20u);
-        auto* bar = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(IDC_KML_PROGRESS_BAR));
-        ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->GetPos(), 1000);
-        dialog.GetDlgItemText(IDC_KML_PROGRESS_FREQUENCIES, told);
-        EXPECT_EQ(std::string(told), "Frequencies processed: 20 of 20");
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
+// The document is several times the size of its source and goes to the file as it is made: while
+// the folders are made the heap holds the positions collected and a piece of the output, never
+// the output itself.
+TEST_F(KmlConvertTest, TheOutputGoesToTheFileAsItIsMadeNotHeldWhole) {
+    std::string log;
+    for (int i = 0; i < 40000; ++i)
+        log += HistoryLine(145500000 + 25000 * (i % 20), -70 + i % 30, "P", 38.0 + i * 1e-5, -77.0);
+    Write("long.csv", log);
+    log.clear();
+    log.shrink_to_fit();
+    convert.m_minDistance = 0;
+    // Measured on the conversion's thread at each of its reports: from the first report of the
+    // folders, with the source's positions held, to the last.
+    size_t start = 0, peak = 0;
+    SetKmlExportObserver([&](int permille) {
+        if (permille < 500) return;
+        const size_t now = HeapBytesInUse();
+        if (!start) start = now;
+        peak = std::max(peak, now);
     });
-    CMainFrame::kmlExportHook();
+    Convert("long.csv");
     SetKmlExportObserver(nullptr);
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(boxes.Boxes().empty());
+    const uintmax_t written = std::filesystem::file_size(CScanApp::GetScanApp()->MakeDocPath("out.kml"));
+    EXPECT_EQ(convert.m_keptPoints, 40000u);
+    ASSERT_GT(written, uintmax_t(16) << 20);
+    ASSERT_GT(start, 0u);
+    EXPECT_LT(peak - start, size_t(2) << 20) << "of an output of " << written << " bytes";
 }
 
 TEST_F(KmlConvertTest, TheDialogKeepsItsOptionsAndOpensFromTheToolsCommand) {

@@ -1,6 +1,7 @@
 // The query thread against the loopback server: what each query type sends, the response
 // cache, HTTPS verification and the server's failures.
 #include "testing/file_contents.h"
+#include "testing/heap_bytes.h"
 #include "testing/radio_database/radio_database_server.h"
 #include "testing/radio_database/test_certificates.h"
 #include "testing/temporary_home.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -28,11 +28,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocator, which takes the place of the C library's, counts its own.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -812,16 +807,6 @@ TEST_F(QueryThreadTest, AnEndpointWithAUserPartIsRefusedWhereverItsAtSignStands)
         EXPECT_EQ(EndpointHost(c.endpoint), c.host) << c.endpoint;
         EXPECT_EQ(EndpointCarriesCredentialsSafely(c.endpoint), *c.host != 0) << c.endpoint;
     }
-}
-
-// The bytes the process holds on its heap, by the allocator's own count.
-size_t HeapBytesInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
-#endif
 }
 
 // What a context keeps of its answers: the records it would delete and the attribute names the

@@ -14,6 +14,7 @@
 #include "shell/MainFrm.h"
 #include "shell/Veltrim.h"
 #include "shell/resource.h"
+#include "testing/heap_bytes.h"
 #include "testing/radio_database/radio_database_server.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/modal_dialog.h"
@@ -31,7 +32,6 @@
 
 #include <QColor>
 
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,12 +383,6 @@ TEST_F(SystemBuilderTest, TheCountryAndMetroLimitsListOnlyTheirOwn) {
         frame->systemBuilderFrame->SendMessage(WM_CLOSE);
         ProcessPendingEvents();
     }
-}
-
-// The bytes the process holds on its heap, by the allocator's own count.
-size_t HeapBytesInUse() {
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
 }
 
 // 6,000 modes of long names (about 1 MB), the last named `last`.
