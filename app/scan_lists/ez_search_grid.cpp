@@ -57,6 +57,14 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
     return true;
 }
 
+// The text of a range's start, stop or step as the grid shows it.
+std::string FrequencyText(int col, const Range& range) {
+    const DWORD hz = col == kEzStart  ? range.parm.low_limit
+                     : col == kEzStop ? range.parm.high_limit
+                                      : range.parm.step;
+    return TrimLeft(col == kEzStep ? format_freq_hf(hz) : format_freq_vhf(hz));
+}
+
 } // namespace
 
 CEZSearchGrid::CEZSearchGrid() = default;
@@ -144,10 +152,7 @@ void CEZSearchGrid::FillRow(long row, Range* range) {
         case kEzStep:
             cell.SetAlignment(GRID_ALIGN_RIGHT);
             if (range) {
-                const DWORD hz = col == kEzStart  ? range->parm.low_limit
-                                 : col == kEzStop ? range->parm.high_limit
-                                                  : range->parm.step;
-                cell.SetText(TrimLeft(col == kEzStep ? format_freq_hf(hz) : format_freq_vhf(hz)).c_str());
+                cell.SetText(FrequencyText(col, *range).c_str());
             } else {
                 cell.SetText("");
             }
@@ -293,6 +298,11 @@ int CEZSearchGrid::OnEditFinish(int col, long row, QWidget*, CString& text, BOOL
     if (m_pDoc) m_pDoc->SetModifiedFlag(TRUE);
     if (m_pOwnerView && m_pOwnerView->GetSafeHwnd())
         m_pOwnerView->SendMessage(WM_EZSEARCH_CHANGED, kEzSearchValueChanged, 0);
+    // The grid writes `text` into the cell after this returns, and the view may have replaced
+    // what was typed (a Continuous Coverage step, swapped edges): the cell shows what the
+    // range now holds, the one the search uses.
+    if (col != kEzTitle)
+        if (Range* searched = RangeAt(row)) text = FrequencyText(col, *searched).c_str();
     return TRUE;
 }
 

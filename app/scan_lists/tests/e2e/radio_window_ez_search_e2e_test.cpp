@@ -25,6 +25,7 @@
 #include "testing/ui/status_message.h"
 #include "testing/ui/template_lint.h"
 
+#include <QLineEdit>
 #include <QTableView>
 
 #include <algorithm>
@@ -216,6 +217,47 @@ TEST_F(EzSearchTest, ValidationMendsTheRangesAndRefusesWhatTheRadioCannotTune) {
     dialogs.Clear();
     EXPECT_TRUE(view->ValidateRanges());
     EXPECT_TRUE(dialogs.MessageBeeps().empty());
+}
+
+// A typed step or edge the search replaces (Continuous Coverage steps by the bandwidth, swapped
+// edges) shows in its cell as the search uses it, not as it was typed: the grid writes the
+// editor's text into the cell after the view has seen the edit.
+TEST_F(EzSearchTest, ACellTheSearchReplacesShowsWhatTheSearchUses) {
+    CEZSearchView* view = OpenEzSearch();
+    ASSERT_NE(view, nullptr);
+    CEZSearchGrid& grid = view->Grid();
+    Range* range = RangeOf(view, 0);
+    ASSERT_NE(range, nullptr);
+    struct Case {
+        int strategy;
+        int col;
+        const char* typed;
+    };
+    const Case cases[] = {{0, kEzStep, "5"}, {1, kEzStop, "143"}, {0, kEzStart, "147"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        range->parm.low_limit = 144000000;
+        range->parm.high_limit = 146000000;
+        range->parm.step = 12500;
+        range->parm.lockout_counter = 0;
+        view->m_strategy = c.strategy;
+        ASSERT_EQ(grid.GotoCell(c.col, 0), UG_SUCCESS);
+        ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+        auto* edit = qobject_cast<QLineEdit*>(grid.GetEditWidget());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(c.typed);
+        ASSERT_TRUE(grid.EndEdit());
+        // Continuous Coverage steps by the bandwidth, not by what was typed.
+        if (c.strategy == 0) {
+            EXPECT_NE(range->parm.step, c.col == kEzStep ? 5000u : 12500u);
+        }
+        ASSERT_LT(range->parm.low_limit, range->parm.high_limit);
+        EXPECT_EQ(Text(view, kEzStart, 0), TrimmedText(format_freq_vhf(range->parm.low_limit), " "));
+        EXPECT_EQ(Text(view, kEzStop, 0), TrimmedText(format_freq_vhf(range->parm.high_limit), " "));
+        EXPECT_EQ(Text(view, kEzStep, 0), TrimmedText(format_freq_hf(range->parm.step), " "));
+    }
+    // Each edit saved the strategy: the next window starts on the model's own again.
+    CScanApp::GetScanApp()->WriteProfileStringA(vhf->profileSection.c_str(), "EZSearchStrategy", nullptr);
 }
 
 TEST_F(EzSearchTest, TheGridEditsItsRangesAndTellsTheView) {
