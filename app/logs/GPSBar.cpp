@@ -102,8 +102,24 @@ void CGPSBar::ShowStandingRefusal(QStatusBar* statusBar, const std::string& text
         standing = new QLabel(statusBar);
         standing->setObjectName(kStandingRefusalName);
         statusBar->addWidget(standing, 1);
+        QObject::connect(statusBar, &QStatusBar::messageChanged, standing,
+                         [standing](const QString& message) {
+                             if (message.isEmpty()) standing->show();
+                         });
     }
     standing->setText(QString::fromLocal8Bit(text.c_str()));
+    KeepUnderMessage(statusBar);
+}
+
+void CGPSBar::KeepUnderMessage(QStatusBar* statusBar) {
+    // The status bar hides its widgets under a message only when they are on screen: told
+    // before the main window shows, the refusal stood beside the same words as a message, each
+    // drawn over the other. Hidden until the message goes (the line's own handler shows it
+    // again then), it stays hidden as the window first shows.
+    auto* standing =
+        statusBar ? statusBar->findChild<QLabel*>(kStandingRefusalName, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!standing || statusBar->currentMessage().isEmpty()) return;
+    standing->hide();
 }
 
 int CGPSBar::OnCreate(LPCREATESTRUCT cs) {
@@ -240,6 +256,7 @@ void CGPSBar::TellPortRefusal(uint32_t status) {
     ShowStandingRefusal(statusBar, refused.empty() ? std::string() : line(refused));
     if (refused.empty()) return;
     if (main) main->SetMessageText(line(refused).c_str());
+    KeepUnderMessage(statusBar);
     MessageBox(("GPS: Engine Open\n\n" + refused).c_str(), "GPS", MB_OK | MB_ICONERROR);
 }
 

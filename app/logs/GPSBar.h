@@ -117,6 +117,8 @@ private:
     static QStatusBar* MainStatusBar();
     // The refusal that stands in the status line beneath its passing messages ("" takes it away).
     static void ShowStandingRefusal(QStatusBar* statusBar, const std::string& text);
+    // Hides the standing refusal under a message shown meanwhile, as the status bar hides its widgets.
+    static void KeepUnderMessage(QStatusBar* statusBar);
     static constexpr const char* kStandingRefusalName = "gpsPortRefusal";
 
     UINT m_absentRetryMs = kAbsentFirstRetryMs;

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 
@@ -246,6 +248,36 @@ TEST_F(GpsPaneEndToEnd, ARefusedPortIsToldOnceByNameAndPathAndItsFileKeepsItsByt
         EXPECT_EQ(MainStatusLine(), "");
         EXPECT_TRUE(FileContents(notes) == kept);
     }
+}
+
+// Told before the main window shows (as at the program's start), the refusal's message and the
+// line that stands beneath it were both drawn, one over the other: the standing line waits
+// hidden under the message and shows once the message goes.
+TEST_F(GpsPaneEndToEnd, ARefusalToldBeforeTheWindowShowsIsDrawnOnce) {
+    const std::string notes = home_.Root() + "/notes.txt";
+    std::ofstream(notes, std::ios::binary) << "notes\n";
+    const MainWindowShowingRefusals shown(frame);
+    CGPSBar* bar = CountingPane();
+    ASSERT_NE(bar, nullptr);
+    frame.ShowWindow(SW_HIDE);
+    ProcessPendingEvents();
+    DialogRecorder dialogs;
+    UsePort(notes);
+    bar->Restart();
+    bar->OnTimer(CGPSBar::kPollTimer);
+    ASSERT_EQ(dialogs.Boxes().size(), 1u);
+    frame.ShowWindow(SW_SHOW);
+    ProcessPendingEvents();
+    auto* status = frame.GetWidget()->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(status, nullptr);
+    auto* standing = status->findChild<QLabel*>("gpsPortRefusal", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(standing, nullptr);
+    ASSERT_FALSE(status->currentMessage().isEmpty());
+    EXPECT_FALSE(standing->isVisible()) << "drawn once, as the message";
+    status->clearMessage();
+    ProcessPendingEvents();
+    EXPECT_TRUE(standing->isVisible()) << "the refusal stands once the message goes";
+    EXPECT_EQ(MainStatusLine(), standing->text().toStdString());
 }
 
 } // namespace
