@@ -135,7 +135,11 @@ CMDIChildWnd* CMDIClientWnd::ActiveChild(BOOL* maximized) const {
     QMdiArea* area = Area();
     QMdiSubWindow* window = area ? area->currentSubWindow() : nullptr;
     if (maximized) *maximized = window && window->isMaximized();
-    return window ? dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(window)) : nullptr;
+    // By its runtime class: a dynamic_cast across the radio window's bases cost most of the
+    // answer, asked for every command the idle pass updates.
+    CWnd* child = window ? CWnd::FromWidget(window) : nullptr;
+    return child && child->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) ? static_cast<CMDIChildWnd*>(child)
+                                                                 : nullptr;
 }
 
 QWidget* CMDIClientWnd::GetChildHost() const {
