@@ -297,6 +297,7 @@ public:
     void OnArrowKeySteps();
     void OnToolBarLock();
     void OnUpdateToolBarLock(CCmdUI* cmdUI);
+    void OnUpdateToggleRefresh(CCmdUI* cmdUI);
     void OnTransferMemory();
     // The lock-out map editor of a search range of the running scan list (the scan-list
     // windows' "Lock Out Map"): the engine's maps go to the scan list first, and the edited

@@ -26,6 +26,7 @@
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
+#include "shell/tab_view_container.h"
 #include "toolkit/command_bars.h"
 #include "toolkit/tool_bar.h"
 #include "win/dialogs.h"
@@ -62,7 +63,7 @@ constexpr FrameCommand kCommands[] = {
     Plain(ID_APPLY_STORED_LOCK_OUTS, &CRadioFrame::OnApplyStoredLockOuts),
     Range(ID_STORE_ID_AND_LOCK_OUT, ID_STORE_ID_AND_LOCK_OUT, &CRadioFrame::OnStoreActiveId),
     Range(ID_STORE_ACTIVE_ID, ID_STORE_ACTIVE_ID, &CRadioFrame::OnStoreActiveId),
-    Plain(ID_TOGGLE_REFRESH, &CRadioFrame::OnToggleRefresh),
+    Plain(ID_TOGGLE_REFRESH, &CRadioFrame::OnToggleRefresh, &CRadioFrame::OnUpdateToggleRefresh),
     Plain(ID_TOGGLE_ID_HOLD, &CRadioFrame::OnToggleIdHold),
     Range(ID_SCAN_LIST_INSERT_AFTER, ID_SCAN_LIST_INSERT_BEFORE, &CRadioFrame::OnScanListEdit),
     Range(ID_EDIT_COPY, ID_EDIT_CUT, &CRadioFrame::OnScanListEdit),
@@ -314,14 +315,26 @@ void CRadioFrame::OnStoreActiveId(UINT id) {
 
 void CRadioFrame::OnToggleRefresh() {
     if (!EngineHere(*this)) return;
-    if (m_pRadioView) m_pRadioView->ToggleRefreshFlag();
+    if (!m_pRadioView) return;
+    m_pRadioView->ToggleRefreshFlag();
+    // The panel looks the same until the next hit: the word says what changed.
+    ShowNotice(m_pRadioView->m_force
+                   ? "The panel of " + m_pRig->name + " refreshes with every hit"
+                   : "The panel of " + m_pRig->name + " no longer refreshes with every hit");
+}
+
+void CRadioFrame::OnUpdateToggleRefresh(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_pRadioView && m_pRadioView->m_force ? 1 : 0);
 }
 
 void CRadioFrame::OnToggleIdHold() {
     if (!EngineHere(*this)) return;
     auto engine = std::make_unique<scan_engine>();
     if (m_pRig->EngineStatus(engine.get()) != 0) return;
-    m_pRig->EngineCommand(ECMD_ID_HOLD, engine->id_hold == 0 ? 255 : 0);
+    const bool hold = engine->id_hold == 0;
+    m_pRig->EngineCommand(ECMD_ID_HOLD, hold ? 255 : 0);
+    ShowNotice(hold ? m_pRig->name + " holds on the current ID"
+                    : m_pRig->name + " no longer holds on the current ID");
 }
 
 void CRadioFrame::OnRadioGlobalSettings() {
@@ -343,24 +356,34 @@ void CRadioFrame::OnRadioGlobalSettings() {
 // The recorder's commands: the frame hands them to the rig's recorder.
 void CRadioFrame::OnRecorderCommand(UINT id) {
     CAudioRec* recorder = m_pRig ? m_pRig->GetAudioLog() : nullptr;
+    // The recorder's tab is often not the one shown: a command that changes only what it shows
+    // says what it did, and one without a recorder says why it did nothing.
+    if (!recorder && id != ID_RECORDER_ENGINE)
+        return ShowRefusal(m_pRig ? m_pRig->name + " has no audio recorder" : "This window has no radio");
     switch (id) {
     case ID_RECORDER_SETTINGS:
-        if (recorder) recorder->Settings();
+        recorder->Settings();
         break;
     case ID_RECORDER_AUTO_FILE:
-        if (recorder) recorder->OnAutoFileButton();
+        recorder->OnAutoFileButton();
+        ShowNotice(m_pRig->name + "'s recorder records to an automatically named file");
         break;
     case ID_RECORDER_ERASE_FILE:
-        if (recorder) recorder->OnFileErase();
+        recorder->OnFileErase();
         break;
     case ID_RECORDER_MUTE:
     case ID_RECORDER_MUTE_PEERS:
-    case ID_RECORDER_SPECTRUM:
         if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
         break;
+    case ID_RECORDER_SPECTRUM:
+        // The recorder's view takes the command and has nothing to show for it.
+        ShowRefusal("The audio recorder of " + m_pRig->name + " has no spectrum display in this version");
+        break;
     case ID_RECORDER_ENGINE:
-        if (!EngineHere(*this) || !recorder) break;
+        if (!EngineHere(*this)) break;
+        if (!recorder) return ShowRefusal(m_pRig->name + " has no audio recorder");
         if (auto* pane = dynamic_cast<CRecorderPane*>(recorder)) pane->OnRecorderCommand(id);
+        ShowNotice("The current hit of " + m_pRig->name + " went to its audio recorder");
         break;
     default:
         break;
@@ -373,7 +396,11 @@ void CRadioFrame::OnScanListEdit(UINT id) {
 }
 
 void CRadioFrame::OnClearHistoryList() {
-    if (CHistoryPane* history = HistoryRole()) history->ClearHistory();
+    CHistoryPane* history = HistoryRole();
+    if (!history) return ShowRefusal("This window has no history list");
+    history->ClearHistory();
+    // The History tab is often not the one shown.
+    ShowNotice("The history list of " + (m_pRig ? m_pRig->name : std::string("this window")) + " is cleared");
 }
 
 void CRadioFrame::OnAddActiveVfo(UINT id) {
@@ -425,6 +452,14 @@ static void LearnRig(CWnd* diagnostics, Rig* rig) {
 }
 
 void CRadioFrame::OnDiagnostics() {
+    // Open already: the command brings the tab to the front.
+    if (m_engineView && (!m_pRig2 || m_engineView2)) {
+        if (m_pTabContainer && !m_pTabContainer->SetActiveView(m_engineView))
+            TraceStep(kTraceSource, __LINE__);
+        ShowNotice("The diagnostics of " + (m_pRig ? m_pRig->name : std::string("this window")) +
+                   " are shown");
+        return;
+    }
     bool failed = false;
     if (!m_engineView) {
         m_engineView =

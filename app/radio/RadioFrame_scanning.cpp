@@ -206,11 +206,14 @@ void CRadioFrame::OnResumeScanning() {
         TraceStep(kTraceSource, __LINE__);
         return;
     }
+    // A window already scanning goes on as it was: nothing changes to show the command was taken.
+    const bool scanning = m_stallFlag == 0 && ScanStandNow() == ScanStand::Scanning;
     m_resumeBusy = 255;
     scan_program* program = nullptr;
     ResumeScanning(*doc, *roster, program);
     Roster::FreeProgram(program);
     m_resumeBusy = 0;
+    if (scanning && ScanStandNow() == ScanStand::Scanning) ShowNotice(m_pRig->name + " is scanning");
 }
 
 void CRadioFrame::ResumeAfterEdit() {

@@ -17,6 +17,7 @@
 #include "engine/scan_config.h"
 #include "mfc/doc_template.h"
 #include "mfc/gdi.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "shell/MainFrm.h"
 #include "shell/corvell.h"
@@ -664,6 +665,7 @@ void CVeltrimApp::OnFileOpen(CDocTemplate* docTemplate) {
 
 void CVeltrimApp::OnSharedRadioFilesDirectory() {
     TraceStep(kTraceSource, __LINE__);
+    ShowRefusal("The shared radio files directory is not available in this version");
 }
 
 void CVeltrimApp::OnUserManual() {

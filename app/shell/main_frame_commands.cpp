@@ -229,8 +229,23 @@ void CMainFrame::OnOpenFileKind(UINT id) {
     if (!app) return;
     const auto* kind = std::find_if(std::begin(kFileKindCommands), std::end(kFileKindCommands),
                                     [id](const FileKindCommand& k) { return k.command == id; });
-    if (kind == std::end(kFileKindCommands) || !kind->templateId) return;
-    if (CMultiDocTemplate* docTemplate = app->DocTemplate(kind->templateId)) app->OnFileOpen(docTemplate);
+    CMultiDocTemplate* docTemplate = kind != std::end(kFileKindCommands) && kind->templateId
+                                         ? app->DocTemplate(kind->templateId)
+                                         : nullptr;
+    if (docTemplate) return app->OnFileOpen(docTemplate);
+    // No window of this version reads that kind of file: the operator is told, not left waiting.
+    static constexpr struct {
+        UINT command;
+        const char* title;
+    } kTitles[] = {{ID_OPEN_ACCESS_FILES, "Access Files"},
+                   {ID_OPEN_PARADOX_FILES, "Paradox Files"},
+                   {ID_OPEN_EXCEL_FILES, "Excel Files"},
+                   {ID_OPEN_LOTUS_FILES, "Lotus 123 Files"},
+                   {ID_OPEN_DBASE_FILES, "dBASE Files"}};
+    const char* title = "File";
+    for (const auto& known : kTitles)
+        if (known.command == id) title = known.title;
+    ::TellWindowNotAvailable(m_hWnd, title);
 }
 
 void CMainFrame::OnRunWizard() {

@@ -506,3 +506,56 @@ TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) 
 }
 
 } // namespace
+
+namespace {
+
+// Upload Memory is refused before anything is touched: on a radio that cannot send its memory,
+// and on one the window knows does not answer. The scan goes on as it was, no box asks, and the
+// transfer never starts.
+TEST_F(RadioFrameCommandsTest, MemoryUploadIsRefusedFirstWhereItCannotReachTheRadio) {
+    PanelFrame* window = OpenWithEngine();
+    ASSERT_NE(window, nullptr);
+    Rig* rig = window->m_pRig;
+    int uploads = 0;
+    RadioServicesKept kept;
+    TheRadioServices().uploadMemory = [&](Object*, Rig*, CRosterDoc*, CRadioFrame&) {
+        ++uploads;
+        return false;
+    };
+    auto group = std::make_unique<Group>();
+    auto* entry = new Slot;
+    entry->m_typeCode = OBJECT_TYPE_GROUP;
+    entry->m_object = group.get();
+    window->RadioRoster()->AddObject(entry, 0);
+    SetMode(*rig, SCAN_MODE_NEXT); // scanning
+    const BYTE transfer = rig->radio->transfer;
+    const struct {
+        const char* name;
+        BYTE transfer;
+        bool notAnswering;
+        std::string refused;
+    } cases[] = {
+        {"cannot upload", 0, false,
+         "Upload Memory refused: the " + rig->radio->modelName + " cannot send its memory to the PC"},
+        {"not answering", MEMORY_TRANSFER_UPLOAD, true,
+         rig->name + " is not answering: Resume Scanning tries it again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig->radio->transfer = c.transfer;
+        window->m_notAnswering = c.notAnswering;
+        dialogs.Clear();
+        Command(ID_TRANSFER_MEMORY);
+        EXPECT_EQ(uploads, 0);
+        EXPECT_EQ(MainStatusMessage(), c.refused);
+        EXPECT_TRUE(dialogs.Boxes().empty()) << dialogs.Boxes().front().text;
+        EXPECT_NE(Status(*rig).mode, SCAN_MODE_FOLLOW) << "the scan was paused";
+        EXPECT_TRUE(rig->IsEngineOpenFor(window));
+        EXPECT_EQ(window->m_busy, 0);
+    }
+    window->m_notAnswering = false;
+    rig->radio->transfer = transfer;
+    window->RadioRoster()->RemoveObject(entry);
+}
+
+} // namespace
