@@ -451,10 +451,14 @@ void CRadioFrame::RestoreScanStand(ScanStand stand) {
 }
 
 void CRadioFrame::ScanListCommand(bool newFile) {
+    CScanListPane* scanList = ScanListRole();
+    // Refused before the engine is stopped: the window goes on as it was.
+    if (!scanList)
+        return ShowRefusal((m_pRig ? "The window of " + m_pRig->name : std::string("This window")) +
+                           " has no scan list pane to choose a scan list in");
     const ScanStand before = ScanStandNow();
     StopEngine();
-    CScanListPane* scanList = ScanListRole();
-    const int chosen = scanList ? scanList->ChooseListFile(newFile) : 0;
+    const int chosen = scanList->ChooseListFile(newFile);
     if (!chosen) {
         // Cancelled (or nothing usable chosen): the window goes on as it was, scanning, paused
         // or not running.

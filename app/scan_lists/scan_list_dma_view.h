@@ -138,6 +138,8 @@ public:
     // Lets the operator choose (or name a new) profile; TRUE when one was opened. A file that
     // holds something other than a DMA profile is refused.
     BOOL SelectFile(const char* path) override;
+    // New Scan List: the same choice, where a new profile is named.
+    BOOL NewFile() override { return SelectFile(nullptr); }
     // Channels are never stored into a profile from here.
     BOOL UpdateEntry(const scan_vfo_record* record, CString tag, BYTE storeAsNew) override;
     // Shows an object another window changed (its hint object) as it is now.

@@ -149,6 +149,7 @@ public:
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
         ASSERT_FALSE(ids.empty()) << window.name << " has no commands";
         for (bool selected : {false, true}) {
+            if (selected && !withSelection) break;
             for (UINT id : ids) {
                 // File > Exit ends the program: the test chooses it last.
                 if (id == ID_APP_EXIT || skipped.count(id)) continue;
@@ -157,7 +158,9 @@ public:
                 if (selected) SelectFirstLines(frame);
                 const bool fromBar =
                     std::find(barIds.begin(), barIds.end(), id) != barIds.end() && !MenuHas(menuId, id);
+                if (beforeCommand) beforeCommand(frame, id);
                 Send(fromBar ? static_cast<CWnd*>(frame) : main, id);
+                if (afterCommand) afterCommand(frame, id, selected);
                 CloseOtherWindows(frame);
                 ++sent;
                 ASSERT_TRUE(LoopTurns()) << "after command " << id << (selected ? " with a selection" : "");
@@ -168,6 +171,11 @@ public:
     }
 
     CMDIFrameWnd* main;
+    // Called around each command: before it with the window it goes to and the command, after it
+    // also with whether the lists had a line selected (a walk that watches what each command does).
+    std::function<void(CFrameWnd*, UINT)> beforeCommand;
+    std::function<void(CFrameWnd*, UINT, bool)> afterCommand;
+    bool withSelection = true; // the second pass, with the first line of each list selected
     int sent = 0;
     int boxes = 0;
     int dialogs = 0;
@@ -196,6 +204,8 @@ private:
         if (frame != main) main->MDIActivate(frame);
         return frame;
     }
+
+public:
     // Closes the windows a command opened beside `kept` (unsaved: their questions are not the
     // sweep's), so each command meets the window as it was opened.
     void CloseOtherWindows(CFrameWnd* kept) {
@@ -218,6 +228,8 @@ private:
             ProcessPendingEvents();
         }
     }
+
+private:
     static void Send(CWnd* target, UINT id) {
         target->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
         ProcessPendingEvents();
