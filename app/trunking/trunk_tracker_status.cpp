@@ -287,6 +287,7 @@ void CTrunkTrackerView::UpdateStatusDisplay(scan_engine* engineStatus, device* d
     if (HeldByTransfer(*this)) {
         SetLed(m_flag30OffLed, false);
         SetLed(m_pausedLed, true);
+        IdLedsOff();
     }
     MirrorMiniStatusScanning(frame, m_pausedLed);
 
@@ -422,7 +423,8 @@ void CTrunkTrackerView::UpdateButtons(scan_vfo_record* record, const char* text)
     MirrorMiniStatusLamps(frame, &m_scanModeLed, &m_flag31Led, &m_statusLamps[0]);
     MirrorMiniStatusScanning(frame, m_pausedLed);
     if (engine.id_hold) return;
-    if (running) {
+    // A scanner a transfer holds is on no call: the last call's ID and its format are not shown.
+    if (running || HeldByTransfer(*this)) {
         SetIdDisplay(0, 0);
         IdLedsOff();
     } else {

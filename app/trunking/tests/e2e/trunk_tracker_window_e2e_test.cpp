@@ -467,6 +467,49 @@ TEST_F(TrunkTrackerWindowTest, DuringAnUploadThePanelReadsHeldAndItsWindowStaysI
     ProcessPendingEvents();
 }
 
+// An upload started during a trunked call holds the scanner: the lamp of the call's ID format goes
+// out while it runs (the poll that would put it out reads nothing new meanwhile).
+TEST_F(TrunkTrackerWindowTest, DuringAnUploadTheLastCallsIdFormatLampIsOut) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(PumpUntil([&] { return rig->IsEngineOpen() != FALSE; }));
+    ASSERT_TRUE(Press(IDC_TT_KEY_28462, "KEY01"));
+    ASSERT_TRUE(PumpUntil([&] { return Caption(IDC_TT_STATUS_LINE) == "Scanning..."; }, 10000));
+    constexpr UINT kFormatLamps[] = {IDC_TT_TYPE1_LED, IDC_TT_TYPE2_LED, IDC_TT_LTR_LED,
+                                     IDC_TT_EDACS_LED, IDC_TT_CTCSS_LED, IDC_TT_DCS_LED};
+    const auto anyFormatLit = [this, &kFormatLamps] {
+        return std::any_of(std::begin(kFormatLamps), std::end(kFormatLamps),
+                           [this](UINT id) { return Lit(id); });
+    };
+    scanner().Transmit(851012500, "12-345", 1500, UnidenTtEmulator::kHeld);
+    ASSERT_TRUE(PumpUntil(anyFormatLit, 15000)) << "the call's ID format was never shown";
+
+    struct Seen {
+        int looks = 0;
+        bool formatLit = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto look = std::make_shared<QTimer>();
+    look->setInterval(5);
+    QObject::connect(look.get(), &QTimer::timeout, [this, seen, anyFormatLit] {
+        if (!frame->m_busy) return;
+        ++seen->looks;
+        seen->formatLit |= anyFormatLit();
+    });
+    look->start();
+    WhenShown<CBankSelect>([](CBankSelect& select) {
+        for (int i = 1; i < 20; ++i)
+            select.CheckDlgButton(int(IDC_BANK_FIRST) + i, BST_UNCHECKED);
+        select.CheckDlgButton(int(IDC_BANK_FIRST), BST_CHECKED);
+        select.CheckDlgButton(IDC_BANK_SETTINGS, BST_UNCHECKED);
+        select.OnOK();
+    });
+    frame->SendMessage(WM_COMMAND, 28550, 0);
+    look->stop();
+    EXPECT_GT(seen->looks, 10);
+    EXPECT_FALSE(seen->formatLit) << "the last call's ID format lamp lit over a held scanner";
+    scanner().ReleaseCalls();
+}
+
 // The BC785D whose cable is pulled.
 class TrunkTrackerCableTest : public TrunkTrackerWindow {
 protected:
