@@ -168,6 +168,10 @@ const MessageMapEntry* FindCommandEntry(const MessageMap* map, UINT nID, int nCo
 
 } // namespace
 
+bool HasCommandEntry(const MessageMap* map, UINT nID, int nCode) {
+    return FindCommandEntry(map, nID, nCode) != nullptr;
+}
+
 BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (const MessageMapEntry* entry = FindCommandEntry(map, nID, nCode)) {

@@ -167,6 +167,8 @@ BOOL DispatchReflectedEntry(CCmdTarget* target, const MessageMap* map, UINT mess
 // pHandlerInfo) and answers whether it handled the command.
 BOOL DispatchCommandEntry(CCmdTarget* target, const MessageMap* map, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo);
+// Whether the map chain has such an entry for the command.
+bool HasCommandEntry(const MessageMap* map, UINT nID, int nCode);
 
 // Registered messages: the same name (ignoring case) gives the same number, 0xC000..0xFFFF.
 // 0 when the name is empty or the range is used up.

@@ -627,6 +627,9 @@ BOOL CWnd::FireControlEvent(int eventNumber, EventArgs args) {
 }
 
 BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // Most commands the idle pass routes find nothing in a window's map on their way: only one
+    // that runs a handler of this window is counted as running here.
+    if (!HasCommandEntry(GetMessageMap(), nID, nCode)) return FALSE;
     // A command routed here from another window runs a handler of this one.
     const RunningHandler running(this);
     return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
