@@ -7,6 +7,7 @@
 
 #include "dravik/trimmed_text.h"
 #include "radio/RadioFrame.h"
+#include "radio/mini_status.h"
 #include "shell/audio_rec.h"
 #include "shell/rig.h"
 
@@ -201,6 +202,18 @@ void CRadioView::UpdateStatusDisplay(scan_engine* engineStatus, device* deviceSt
         if (wasPaused && !m_paused)
             for (CButton& button : m_vfoButtons)
                 if (button.m_hWnd) button.SetCheck(0);
+    }
+
+    // The mini status window's scan lamps read the panel's, here, before a tuning hold-off ends
+    // the refresh short of the window's own line.
+    if (CMiniStatusPane* mini = frame ? frame->MiniStatusRole() : nullptr; mini && m_statusLamps[0].m_hWnd) {
+        CMiniStatusBar& bar = mini->Bar();
+        const std::pair<CiLedRectangleX*, const CiLedRectangleX*> lamps[] = {
+            {&bar.m_scanning, &m_statusLamps[0]},
+            {&bar.m_hold, &m_statusLamps[1]},
+            {&bar.m_lockOutMode, &m_statusLamps[2]}};
+        for (const auto& [shown, panel] : lamps)
+            if (shown->m_hWnd && panel->m_hWnd) shown->SetActive(panel->GetActive());
     }
 
     // 6. Front-panel (local) control.

@@ -121,6 +121,35 @@ TEST_F(MiniStatusTest, StatusLampsFollowTheScanModeAndLeaveThePanelsFrequency) {
     }
 }
 
+// The window's scan lamps read the panel's, through a tuning hold-off too: the panel's refresh
+// sets its lamps from the scan mode and ends early while the operator's tuning holds the VFO.
+TEST_F(MiniStatusTest, TheScanLampsReadThePanelsThroughATuningHoldOff) {
+    CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF);
+    ASSERT_NE(mini, nullptr);
+    CRadioView* view = mini->owner->GetRadioView();
+    ASSERT_NE(view, nullptr);
+    CMiniStatusBar& bar = mini->Bar();
+    const auto same = [&] {
+        return bar.m_scanning.GetActive() == view->m_statusLamps[0].GetActive() &&
+               bar.m_hold.GetActive() == view->m_statusLamps[1].GetActive() &&
+               bar.m_lockOutMode.GetActive() == view->m_statusLamps[2].GetActive();
+    };
+    scan_engine engine{};
+    device dev{};
+    dev.current_vfo.frequency = 145512500;
+    const BYTE modes[] = {7, 3, 6, 7};
+    for (const bool holdOff : {false, true})
+        for (const BYTE mode : modes) {
+            SCOPED_TRACE(std::string(holdOff ? "hold-off, mode " : "mode ") + std::to_string(mode));
+            view->m_resumePending = holdOff ? 0xFF : 0;
+            engine.mode = mode;
+            view->UpdateStatusDisplay(&engine, &dev, nullptr, nullptr);
+            EXPECT_TRUE(same()) << "the window's SCAN " << bar.m_scanning.GetActive() << ", the panel's "
+                                << view->m_statusLamps[0].GetActive();
+        }
+    view->m_resumePending = 0;
+}
+
 TEST_F(MiniStatusTest, SquelchRecorderAndIdFollowTheStatus) {
     CMiniStatus* mini = OpenMiniOn(RADIO_CAP_VHF_UHF, 0x2);
     ASSERT_NE(mini, nullptr);
