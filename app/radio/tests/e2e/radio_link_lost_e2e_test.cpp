@@ -511,6 +511,14 @@ TEST_F(PulledCableTest, ThePanelOfARadioNotAnsweringRefusesWhatWouldTuneIt) {
     EXPECT_DOUBLE_EQ(view->m_mainDisplay.GetValue(), view->m_vfo[3].frequency / 1e6)
         << "VFO 3 took a frequency the panel does not show";
     adapter().PlugIn();
+
+    // The next session's window opens with VFO 3 as it was stored: what the panel showed.
+    const DWORD shown = view->m_shownFrequency;
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    ASSERT_FALSE(*alive);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(view->m_vfo[3].frequency, shown) << "the window opened again on another VFO 3";
 }
 
 // A radio lost while the operator tuned it by hand on VFO 2: the VFO tab's edits of VFO 2 would
