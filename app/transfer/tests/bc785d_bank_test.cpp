@@ -120,7 +120,7 @@ TEST_F(Bc785dBankTest, TheChannelLineShowsEachChannelsOwnNameOrWhatItHolds) {
         before(record, command, reply);
         if (command.rfind("MA", 0) == 0) record.current_vfo.frequency = current->hz;
         if (command.rfind("TA C", 0) == 0)
-            std::snprintf(record.current_vfo.info_text, sizeof record.current_vfo.info_text, "%-16.16s",
+            std::snprintf(record.current_vfo.info_text, sizeof record.current_vfo.info_text, "%-15.15s",
                           current->tag);
     };
     const auto line = [&] {
