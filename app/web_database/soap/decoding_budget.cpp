@@ -351,6 +351,8 @@ void PopBlockWithinBudget(struct soap* context, struct soap_blist* list) {
 int EndReceiveWithinBudget(struct soap* context) {
     DecodingBudgetData* budget = BudgetOf(context);
     if (budget != nullptr && context->error == SOAP_OK) {
+        // Once past, it stays past, whatever error the decoder forgot on the way.
+        if (budget->cost.bytesExceeded || budget->cost.timeExceeded) return context->error = SOAP_EOM;
         if (!ChargeAttributeGrowth(context, *budget)) return context->error;
         budget->cost.referenceSteps = ReferenceSteps(context);
         if (!WithinTime(*budget) ||
@@ -420,7 +422,8 @@ void* SaveBlockWithinBudget(struct soap* context, struct soap_blist* list, char*
         const unsigned long long walk = SaturatingSum(SOAP_IDHASH * kTableBucketNanoseconds,
                                                       SaturatingProduct(entries, kTableEntryNanoseconds));
         if (!WithinTimeLeft(*budget, SaturatingProduct(blocks->item, walk) / 1000)) {
-            soap_end_block(context, blocks);
+            // The places stay where they are, freed with the rest of the answer: the table may
+            // point into them, and the decoder reads on past a value it skips that failed.
             context->error = SOAP_EOM;
             return nullptr;
         }

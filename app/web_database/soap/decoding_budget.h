@@ -92,5 +92,6 @@ void* ChargedDecoderPush(struct soap* context, struct soap_blist* list, std::siz
 // and the item is not counted. The decoder goes on past some failures (an element it skips).
 void PopBlockWithinBudget(struct soap* context, struct soap_blist* list);
 // The places of an array read without a declared size, gathered in one: null, with the context's
-// error set to SOAP_EOM, when mending what pointed into them would take the answer past its time.
+// error set to SOAP_EOM, when mending what pointed into them would take the answer past its time;
+// the places are then left as they are, freed with the rest of the answer's temporary data.
 void* SaveBlockWithinBudget(struct soap* context, struct soap_blist* list, char* place, int moved);

@@ -197,4 +197,44 @@ TEST(DecodingBudget, AnUnsizedArrayWhoseItemFailsLeavesNoPlaceOwedAValueFreed) {
     }
 }
 
+// An element the readers skip is still read when it carries an id, and whatever failed while
+// reading it is forgotten: the reading goes on to the answer's end. An unsized array read so
+// keeps every place the table of ids points at until the answer is done with, whether an item
+// failed after its reference was noted or the budget refused gathering the places, and an answer
+// the budget refused fails at its end however the decoder went on.
+TEST(DecodingBudget, AnArrayReadInASkippedElementLeavesNoPlaceTheTableOfIdsPointsAtFreed) {
+    // Gathering the places of an array walks the table of ids for each: the most an array may
+    // hold, each a reference, take the walks past the answer's whole time.
+    std::string refused;
+    for (std::size_t item = 0; item < kMaxAnswerElements; ++item)
+        refused += "<i href=\"#a\"/>";
+    struct Case {
+        const char* what;
+        std::string items;
+        bool overBudget;
+    };
+    const Case cases[] = {
+        {"an item whose end tag is broken", "<item href=\"#a\"></item x>", false},
+        {"places the budget refuses to gather", refused, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BindingReading reading(
+            ServiceAnswer("getAgencyInfoResponse",
+                          "<return><agencyName>A</agencyName><skipped id=\"j\" xmlns:soapenc=\"" +
+                              std::string(kSoapEncoding) + "\" soapenc:arrayType=\"ns1:subcat\">" + c.items +
+                              "</skipped></return>"),
+            AnswerGuarding::Off);
+        ns1__getAgencyInfoResponse response;
+        const int status = reading.Status(soap_recv_ns1__getAgencyInfo(reading.Context(), response));
+        if (c.overBudget) {
+            EXPECT_EQ(status, SOAP_EOM);
+            EXPECT_EQ(reading.Refusal().rfind("reading it would take more than ", 0), 0u)
+                << reading.Refusal();
+        } else {
+            EXPECT_NE(status, SOAP_OK);
+        }
+    }
+}
+
 } // namespace
