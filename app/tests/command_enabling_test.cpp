@@ -145,13 +145,6 @@ std::vector<std::string> EnabledWithoutHandler(CVeltrimApp& app, CMDIFrameWnd* m
     return found;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
-
 class CommandEnabling : public ::testing::Test {
 protected:
     void SetUp() override {

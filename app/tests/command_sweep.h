@@ -28,6 +28,14 @@
 #include <string>
 #include <vector>
 
+// A failure's list of findings, one to a line under the message.
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
 // The command ids of menu resource `menuId`, in menu order, each once.
 inline std::vector<UINT> MenuCommands(UINT menuId) {
     std::vector<UINT> ids;

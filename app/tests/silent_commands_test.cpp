@@ -265,13 +265,6 @@ private:
     std::string shown_;
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += "\n  " + line;
-    return text;
-}
-
 class SilentCommands : public ::testing::Test {
 protected:
     void SetUp() override {
