@@ -3,6 +3,7 @@
 #include "mfc/dialog.h"
 
 #include "mfc/appearance.h"
+#include "mfc/mdi.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
 
@@ -193,6 +194,7 @@ INT_PTR CDialog::DoModal() {
         return -1;
     }
     if (m_hWnd) return -1;
+    const ActiveWindowKeeper keeper;
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     if (!CreateDialogWindow(*dialog, owner)) return -1;
     if (!ended_) {

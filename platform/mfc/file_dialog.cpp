@@ -3,6 +3,7 @@
 #include "mfc/file_dialog.h"
 
 #include "mfc/controls.h"
+#include "mfc/mdi.h"
 #include "mfc/win_app.h"
 #include "mfc/wnd_internal.h"
 #include "win/file_kit.h"
@@ -213,6 +214,7 @@ void CFileDialog::SetUp(QFileDialog& dialog) const {
 INT_PTR CFileDialog::DoModal() {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     AfxKeepQtSettingsPrivate();
+    const ActiveWindowKeeper keeper;
     PatternFilteringFileDialog dialog(parent ? parent->GetWidget() : nullptr);
     SetUp(dialog);
     chosen_.clear();
@@ -274,6 +276,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     QString start = info->initialFolder ? QString::fromLocal8Bit(info->initialFolder) : QString();
     if (start.isEmpty() || !QFileInfo(start).isDir()) start = DocumentsFolder();
     AfxKeepQtSettingsPrivate();
+    const ActiveWindowKeeper keeper;
     QFileDialog dialog(owner ? owner->GetWidget() : nullptr);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);

@@ -660,3 +660,36 @@ void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
     CView* view = GetActiveView();
     if (view) view->OnActivateView(activate, view, view);
 }
+
+ActiveWindowKeeper::ActiveWindowKeeper() {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    if (!child || !child->GetWidget() || !frame->GetWidget()) return;
+    frame_ = frame->m_hWnd;
+    child_ = child->m_hWnd;
+    for (const CMDIChildWnd* each : frame->MDIGetChildren())
+        before_.push_back(each->m_hWnd);
+    QWidget* focus = frame->GetWidget()->window()->focusWidget();
+    if (child->GetWidget()->isAncestorOf(focus)) focus_ = focus;
+}
+
+ActiveWindowKeeper::~ActiveWindowKeeper() {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frame_));
+    auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(child_));
+    if (!frame || !child || !child->GetWidget() || !child->IsWindowVisible() || child->IsIconic()) return;
+    if (CMDIChildWnd* now = frame->MDIGetActive(); now != child) {
+        if (now && std::find(before_.begin(), before_.end(), now->m_hWnd) == before_.end()) return;
+        frame->MDIActivate(child);
+    }
+    QWidget* area = child->GetWidget();
+    QWidget* target = focus_ && focus_->isVisible() && focus_->isEnabled() && area->isAncestorOf(focus_)
+                          ? focus_.data()
+                          : nullptr;
+    if (!target)
+        if (CView* view = child->GetActiveView(); view && view->GetWidget() && view->GetWidget()->isVisible())
+            target = view->GetWidget();
+    if (!target) target = area;
+    // Only the main window's own focus: a window in front of it (the dialog that asked) keeps
+    // the keyboard, and the main window gives it to this control when it is activated again.
+    if (target->window()->focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+}

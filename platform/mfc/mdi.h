@@ -9,6 +9,8 @@
 
 #include "mfc/frame.h"
 
+#include <QPointer>
+
 #include <map>
 #include <vector>
 
@@ -136,4 +138,24 @@ private:
     CMenu* sharedMenu_ = nullptr;
     HWND frameHandle_ = 0;
     HWND ownHandle_ = 0; // for the frame's list of openers, after m_hWnd is cleared
+};
+
+// Held while a modal box or dialog is up: the window the operator was in comes back when it
+// goes. While the main window is inactive its keyboard focus may be taken from that window (the
+// focused control closed, another window's control focused); reactivated, Qt would give the
+// focus to the first control it finds and bring that control's window forward. So the window
+// active before is made active again, and the main window's focus put back in it, unless the
+// modal's answer closed it or opened another window.
+class ActiveWindowKeeper {
+public:
+    ActiveWindowKeeper();
+    ~ActiveWindowKeeper();
+    ActiveWindowKeeper(const ActiveWindowKeeper&) = delete;
+    ActiveWindowKeeper& operator=(const ActiveWindowKeeper&) = delete;
+
+private:
+    HWND frame_ = 0;
+    HWND child_ = 0;
+    std::vector<HWND> before_;
+    QPointer<QWidget> focus_;
 };

@@ -5,6 +5,7 @@
 
 #include "mfc/appearance.h"
 #include "mfc/frame.h"
+#include "mfc/mdi.h"
 #include "mfc/win_app.h"
 #include "mfc/window_placement.h"
 #include "mfc/wnd.h"
@@ -128,6 +129,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     // A box that asks while another is up belongs to that box's window, not to the box.
     while (auto* up = dynamic_cast<BoxOverWindow*>(parent))
         parent = up->parentWidget();
+    const ActiveWindowKeeper keeper;
     BoxOverWindow box(parent, over);
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     box.setText(QString::fromLocal8Bit(text.c_str()));

@@ -3,6 +3,7 @@
 
 #include "mfc/dc.h"
 #include "mfc/file_dialog.h"
+#include "mfc/mdi.h"
 #include "mfc/print_info.h"
 #include "mfc/view.h"
 #include "mfc/win_app.h"
@@ -137,6 +138,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
     QPrinter* printer = info->GetPrinter();
     // Its "..." button opens a Qt file dialog, which keeps its state.
     AfxKeepQtSettingsPrivate();
+    const ActiveWindowKeeper keeper;
     QPrintDialog dialog(printer, GetWidget() ? GetWidget()->window() : nullptr);
     JudgeFileNamesHere(dialog);
     const int last = info->GetMaxPage() == 0xFFFF ? 9999 : int(info->GetMaxPage());
@@ -180,6 +182,7 @@ void CView::OnFilePrintPreview() {
     auto info = std::make_shared<CPrintInfo>();
     info->m_bPreview = TRUE;
     if (!OnPreparePrinting(info.get())) return;
+    const ActiveWindowKeeper keeper;
     QPrintPreviewDialog preview(info->GetPrinter(), GetWidget() ? GetWidget()->window() : nullptr);
     const HWND self = m_hWnd;
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

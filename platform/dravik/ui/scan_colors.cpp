@@ -4,6 +4,7 @@
 
 #include "dravik/id_format.h"
 #include "dravik/scan_app.h"
+#include "mfc/mdi.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -67,6 +68,7 @@ CScanColors*& Current() {
 
 bool AskColor(COLORREF& color, const char* title) {
     // Modal on the window the operator works in, so it stays in front of it.
+    const ActiveWindowKeeper keeper;
     const QColor chosen =
         QColorDialog::getColor(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)),
                                QApplication::activeWindow(), QString::fromUtf8(title).remove('&'));
@@ -77,6 +79,7 @@ bool AskColor(COLORREF& color, const char* title) {
 
 // The styles of the core library's ID formatter, in its numbering.
 bool AskIdFormat(int& motorola, int& edacs) {
+    const ActiveWindowKeeper keeper;
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle("Trunking ID Format");
     auto* form = new QFormLayout(&dialog);

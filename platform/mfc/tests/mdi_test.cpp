@@ -7,8 +7,10 @@
 
 #include "mfc/controls.h"
 #include "mfc/dialog.h"
+#include "mfc/dialog_template.h"
 #include "mfc/doc_template.h"
 #include "mfc/document.h"
+#include "mfc/file_dialog.h"
 #include "mfc/mdi.h"
 #include "mfc/menu.h"
 #include "mfc/resources.h"
@@ -24,11 +26,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -583,6 +589,152 @@ TEST_F(WindowListTest, PastNineWindowsMoreWindowsOffersEveryWindow) {
     children[1]->SendMessage(WM_CLOSE);
     ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 9u; }));
     EXPECT_FALSE(OpenWindowMenu().contains("&More Windows..."));
+}
+
+} // namespace
+
+namespace {
+
+// Two radio windows, each with a control the keyboard can be in; the second is the one the
+// operator works in and opens a box, a dialog or a file chooser from.
+class ModalFocusTest : public MdiTest {
+protected:
+    void SetUp() override {
+        MdiTest::SetUp();
+        previousBox_ = SetMessageBoxHook(nullptr);
+        AfxInstallQtDialogHooks();
+        windows = OpenChildren(2);
+        ASSERT_EQ(windows.size(), 2u);
+        for (CMDIChildWnd* window : windows) {
+            auto* entry = new QLineEdit(window->GetActiveView()->GetWidget());
+            entry->show();
+            entries.emplace_back(entry);
+        }
+    }
+    void TearDown() override {
+        SetMessageBoxHook(previousBox_);
+        MdiTest::TearDown();
+    }
+    void WorkInTheSecond() {
+        main->MDIActivate(windows[1]);
+        QApplication::setActiveWindow(main->GetWidget());
+        entries[1]->setFocus();
+        ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == entries[1]; }, 2000));
+    }
+    // What the window manager does once a modal window has gone.
+    void MainWindowActivatedAgain() {
+        QApplication::setActiveWindow(main->GetWidget());
+        ProcessPendingEvents();
+    }
+
+    std::vector<CMDIChildWnd*> windows;
+    std::vector<QPointer<QLineEdit>> entries;
+
+private:
+    MessageBoxHook previousBox_ = nullptr;
+};
+
+using WhileUp = std::function<void()>;
+
+// Each modal the program shows, opened from `opener`, running `whileUp` once it is up and then
+// answered.
+struct ModalKind {
+    const char* name;
+    std::function<void(CMDIChildWnd* opener, WhileUp whileUp)> show;
+};
+const ModalKind kModalKinds[] = {
+    {"message box",
+     [](CMDIChildWnd* opener, WhileUp whileUp) {
+         QTimer poll;
+         QObject::connect(&poll, &QTimer::timeout, [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             if (!box || !box->isVisible()) return;
+             poll.stop();
+             whileUp();
+             box->accept();
+         });
+         poll.start(10);
+         EXPECT_EQ(MessageBoxA(opener->m_hWnd, "Nothing to lock out", "Radio", MB_OK), IDOK);
+     }},
+    {"dialog",
+     [](CMDIChildWnd* opener, WhileUp whileUp) {
+         const DialogTemplate form{"Settings", 0, 0, 120, 40};
+         CDialog dialog(&form, opener);
+         WhenShown<CDialog>([whileUp](CDialog& shown) {
+             whileUp();
+             shown.EndDialog(IDOK);
+         });
+         EXPECT_EQ(dialog.DoModal(), IDOK);
+     }},
+    {"file chooser cancelled",
+     [](CMDIChildWnd* opener, WhileUp whileUp) {
+         CFileDialog chooser(TRUE, "lst", nullptr, OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst||", opener);
+         WhenFileDialogShown([whileUp](QFileDialog* shown) {
+             whileUp();
+             shown->reject();
+         });
+         EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+     }},
+};
+
+// A modal opened in one window gives the operator that window back when it goes, whatever
+// became of the main window's keyboard focus meanwhile: while the main window is inactive its
+// focused control may close (a panel rebuilt) or another window's control may be focused (a
+// window refreshing itself). Activated again, the main window gives the keyboard to the control
+// it holds as focused, or to the first it finds, and that control's window came forward.
+TEST_F(ModalFocusTest, AModalGivesBackTheWindowItWasOpenedIn) {
+    struct Meanwhile {
+        const char* name;
+        std::function<void(std::vector<QPointer<QLineEdit>>&)> act;
+    };
+    const Meanwhile meanwhile[] = {
+        {"nothing", [](std::vector<QPointer<QLineEdit>>&) {}},
+        {"the focused control closes",
+         [](std::vector<QPointer<QLineEdit>>& controls) { delete controls[1].data(); }},
+        {"another window's control is focused",
+         [](std::vector<QPointer<QLineEdit>>& controls) { controls[0]->setFocus(); }},
+    };
+    for (const ModalKind& modal : kModalKinds)
+        for (const Meanwhile& event : meanwhile) {
+            SCOPED_TRACE(std::string(modal.name) + ", " + event.name);
+            if (!entries[1]) {
+                entries[1] = new QLineEdit(windows[1]->GetActiveView()->GetWidget());
+                entries[1]->show();
+            }
+            WorkInTheSecond();
+            modal.show(windows[1], [&] { event.act(entries); });
+            MainWindowActivatedAgain();
+            EXPECT_EQ(main->MDIGetActive(), windows[1]);
+            EXPECT_TRUE(windows[1]->GetWidget()->isAncestorOf(QApplication::focusWidget()));
+            if (entries[1]) {
+                EXPECT_EQ(QApplication::focusWidget(), entries[1]) << "the control it was in";
+            }
+        }
+}
+
+// What the answer did to the windows stands: a window it opened stays in front, and when it
+// closed the window it was opened in, the window that opened that one comes back.
+TEST_F(ModalFocusTest, AWindowTheModalOpenedOrClosedIsLeftAsItMadeIt) {
+    for (const ModalKind& modal : kModalKinds) {
+        SCOPED_TRACE(modal.name);
+        WorkInTheSecond();
+        CMDIChildWnd* opened = nullptr;
+        modal.show(windows[1], [&] {
+            ASSERT_NE(radio->OpenDocumentFile(nullptr), nullptr);
+            opened = main->MDIGetActive();
+        });
+        MainWindowActivatedAgain();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_NE(opened, windows[1]);
+        EXPECT_EQ(main->MDIGetActive(), opened);
+        opened->SendMessage(WM_CLOSE);
+        ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 2u; }));
+    }
+    WorkInTheSecond();
+    kModalKinds[0].show(windows[1], [&] { windows[1]->SendMessage(WM_CLOSE); });
+    MainWindowActivatedAgain();
+    ASSERT_TRUE(RunUntil([&] { return main->MDIGetChildren().size() == 1u; }));
+    EXPECT_EQ(main->MDIGetActive(), windows[0]);
 }
 
 } // namespace
