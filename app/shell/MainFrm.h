@@ -51,10 +51,12 @@ inline constexpr UINT kFirstTimeHidden[] = {
     ID_WINDOW_TILE_VERT_STD, ID_WINDOW_CASCADE_STD, ID_WINDOW_TABBED};
 // The file kinds of the open commands and the templates they open. No template is registered
 // for 27360 and 28104 and none is wanted for 27400 and 27424: no menu or window of the program
-// issues them, and which file kinds they stood for is not known.
+// issues them, and which file kinds they stood for is not known. The title names the kind when
+// no window of this version reads it.
 struct FileKindCommand {
     UINT command;
     UINT templateId;
+    const char* title = "File";
 };
 inline constexpr FileKindCommand kFileKindCommands[] = {
     {ID_OPEN_GROUP_FILES, ID_GROUP_EDITOR_WINDOW},
@@ -68,11 +70,11 @@ inline constexpr FileKindCommand kFileKindCommands[] = {
     {ID_OPEN_INTERFERENCE_FILES, ID_OPEN_INTERFERENCE_FILES},
     {ID_OPEN_OCCUPANCY_FILES, ID_OPEN_OCCUPANCY_FILES},
     {ID_JOURNAL_WINDOW, ID_JOURNAL_WINDOW},
-    {ID_OPEN_DBASE_FILES, ID_OPEN_DBASE_FILES},
-    {ID_OPEN_ACCESS_FILES, ID_OPEN_ACCESS_FILES},
-    {ID_OPEN_PARADOX_FILES, ID_OPEN_PARADOX_FILES},
-    {ID_OPEN_EXCEL_FILES, ID_OPEN_EXCEL_FILES},
-    {ID_OPEN_LOTUS_FILES, ID_OPEN_LOTUS_FILES},
+    {ID_OPEN_DBASE_FILES, ID_OPEN_DBASE_FILES, "dBASE Files"},
+    {ID_OPEN_ACCESS_FILES, ID_OPEN_ACCESS_FILES, "Access Files"},
+    {ID_OPEN_PARADOX_FILES, ID_OPEN_PARADOX_FILES, "Paradox Files"},
+    {ID_OPEN_EXCEL_FILES, ID_OPEN_EXCEL_FILES, "Excel Files"},
+    {ID_OPEN_LOTUS_FILES, ID_OPEN_LOTUS_FILES, "Lotus 123 Files"},
     {27360, 27360},
     {28104, 28104},
     {27400, 0},

@@ -234,18 +234,7 @@ void CMainFrame::OnOpenFileKind(UINT id) {
                                          : nullptr;
     if (docTemplate) return app->OnFileOpen(docTemplate);
     // No window of this version reads that kind of file: the operator is told, not left waiting.
-    static constexpr struct {
-        UINT command;
-        const char* title;
-    } kTitles[] = {{ID_OPEN_ACCESS_FILES, "Access Files"},
-                   {ID_OPEN_PARADOX_FILES, "Paradox Files"},
-                   {ID_OPEN_EXCEL_FILES, "Excel Files"},
-                   {ID_OPEN_LOTUS_FILES, "Lotus 123 Files"},
-                   {ID_OPEN_DBASE_FILES, "dBASE Files"}};
-    const char* title = "File";
-    for (const auto& known : kTitles)
-        if (known.command == id) title = known.title;
-    ::TellWindowNotAvailable(m_hWnd, title);
+    ::TellWindowNotAvailable(m_hWnd, kind != std::end(kFileKindCommands) ? kind->title : "File");
 }
 
 void CMainFrame::OnRunWizard() {

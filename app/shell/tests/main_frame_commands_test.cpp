@@ -295,14 +295,18 @@ TEST_F(MainFrameCommandsTest, ColourCommandsAdjustTheirColourWithoutThemeDefault
 
 namespace {
 
-TEST_F(MainFrameCommandsTest, TheTwoManagersSayTheirWindowsAreNotAvailable) {
+// The two managers, and the file kinds no window of this version reads, each named.
+TEST_F(MainFrameCommandsTest, CommandsWithoutAWindowHereSayTheirWindowIsNotAvailable) {
     Open();
     struct Case {
         UINT id;
         const char* title;
     };
-    for (const Case& c : {Case{ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager"},
-                          Case{ID_PROGRAMMING_MANAGER, "Radio Programming Manager"}}) {
+    for (const Case& c :
+         {Case{ID_SCANNER_MANAGER, "PRO-96 V Scanner Manager"},
+          Case{ID_PROGRAMMING_MANAGER, "Radio Programming Manager"},
+          Case{ID_OPEN_ACCESS_FILES, "Access Files"}, Case{ID_OPEN_PARADOX_FILES, "Paradox Files"},
+          Case{ID_OPEN_LOTUS_FILES, "Lotus 123 Files"}, Case{27424, "File"}}) {
         SCOPED_TRACE(c.title);
         dialogs.Clear();
         Command(c.id);
