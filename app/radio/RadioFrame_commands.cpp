@@ -24,6 +24,7 @@
 #include "mfc/doc_template.h"
 #include "shell/Veltrim.h"
 #include "shell/audio_rec.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "shell/tab_view_container.h"
@@ -186,6 +187,41 @@ static bool RadioReachable(const CRadioFrame& frame) {
     if (rig && !frame.m_notAnswering &&
         (!rig->IsEngineOpen() || rig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))))
         return true;
+    frame.RefuseRadioDown();
+    return false;
+}
+
+// A memory transfer in a window whose engine never started (a list with nothing to scan): no
+// window knows whether the radio is there, so the gate opens its device through Engine, with
+// Engine's own time-outs, before anything is asked or opened. A radio that does not answer is
+// refused in the gate's words and known not to answer from then on; one that answers is closed
+// again, and the transfer opens it as it would after a window's engine stopped.
+static bool RadioAnswersTransfer(CRadioFrame& frame) {
+    Rig* rig = frame.m_pRig;
+    if (!rig || rig->IsEngineOpen() || rig->IsOpen()) return true;
+    const HWND self = frame.m_hWnd;
+    const auto alive = frame.LifeToken();
+    const uint32_t status = rig->OpenDevice(&frame);
+    // The open serves the program's messages while it waits: the window may be closed meanwhile.
+    if (!*alive || !::IsWindow(self)) {
+        if (!(status & 0x8000)) rig->CloseDevice();
+        return false;
+    }
+    if (!(status & 0x8000)) {
+        rig->CloseDevice();
+        return true;
+    }
+    if (!RadioNotAnswering(status)) {
+        CScanApp::GetScanApp()->ErrorMessage(rig->name.c_str(), "Device Open", CRadioFrame::kTraceSource,
+                                             __LINE__, int(status), MB_ICONERROR, frame.m_hWnd);
+        return false;
+    }
+    frame.m_notAnswering = true;
+    if (frame.m_pRadioView) {
+        const std::string refused = DevicePortRefusal(rig->name);
+        frame.m_pRadioView->ShowRadioGone(refused.empty() ? "Not answering"
+                                                          : refused.substr(0, refused.find('\n')).c_str());
+    }
     frame.RefuseRadioDown();
     return false;
 }
@@ -570,6 +606,7 @@ void CRadioFrame::OnTransferMemory() {
         ShowRefusal("Upload Memory is not available: this program has no memory transfer");
         return;
     }
+    if (!RadioAnswersTransfer(*this)) return;
     // A window that was scanning goes on scanning afterwards: left paused, it would follow its
     // radio no more until it was closed. One that was paused stays paused.
     const ScanStand before = ScanStandNow();

@@ -76,16 +76,6 @@ bool IsError(uint32_t status) {
     return (status & 0x8000) != 0;
 }
 
-// Engine-open failures of a radio that is not there or does not answer, beside those of the
-// configuration: its port would not open (an operating-system error), went, or the radio kept
-// silent; a network radio's host or connection failed.
-bool RadioNotAnswering(uint32_t status) {
-    constexpr uint32_t kSocketConnectFailed = 0xA804;
-    return (status & 0xF000) == SCAN_E_OS_ERROR_BASE || status == SCAN_E_OPEN_TIMEOUT ||
-           status == SCAN_E_SECOND_OPEN_TIMEOUT || status == SCAN_E_NO_PORT ||
-           status == SCAN_E_HOST_UNRESOLVED || status == kSocketConnectFailed;
-}
-
 bool AttachedTo(const Rig& rig, const CWnd* window) {
     return std::find(rig.windows.begin(), rig.windows.end(), window) != rig.windows.end();
 }

@@ -9,6 +9,7 @@
 #include "mfc/resources.h"
 #include "mfc/view.h"
 #include "shell/audio_rec.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 
 #include <chrono>
@@ -194,7 +195,7 @@ BOOL CRack::OnBarCommand(UINT id) {
 }
 
 void RefuseNotAnswering(const Rig& rig) {
-    ShowRefusal(rig.name + " is not answering: Resume Scanning tries it again", MB_ICONASTERISK);
+    ShowRefusal(NotAnsweringReason(rig.name, "Resume Scanning"), MB_ICONASTERISK);
 }
 
 void RefuseWithoutEngine(const Rig* rig) {

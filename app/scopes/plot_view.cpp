@@ -20,6 +20,7 @@
 #include "mfc/wnd_messages.h"
 #include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
@@ -522,8 +523,7 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
             return false;
         }
         if (status & 0x8000) {
-            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", source, line, int(status),
-                                                 MB_ICONERROR);
+            TellDeviceOpenFailure(rig->name, status, "Start", "Device Open", source, line);
             if (!gone()) rig->DetachWindow(frame, 255);
             return false;
         }

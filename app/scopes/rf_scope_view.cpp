@@ -16,6 +16,7 @@
 #include "scopes/RFAnalyzer.h"
 #include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "win/dialogs.h"
 
@@ -388,8 +389,8 @@ bool CRFScopeView::SendSweep() {
             return false;
         }
         if (status & 0x8000) {
-            CScanApp::GetScanApp()->ErrorMessage("Radio", "Device Open", m_kind.sourceName,
-                                                 m_kind.deviceOpenLine, int(status), MB_ICONERROR);
+            TellDeviceOpenFailure(rig->name, status, "Start", "Device Open", m_kind.sourceName,
+                                  m_kind.deviceOpenLine);
             if (!gone()) m_pRig->DetachWindow(frame, 255);
             return false;
         }

@@ -458,7 +458,12 @@ TEST_F(RadioFrameCommandsTest, StoringTheActiveIdKeepsItInTheChannelsBankAndResu
 }
 
 TEST_F(RadioFrameCommandsTest, MemoryUploadAsksOnARemoteRigAndNeedsARadioEntry) {
-    ASSERT_NE(Open(), nullptr);
+    // The simulated receiver, which answers: the window never started its engine, so the upload
+    // asks the radio before it goes on.
+    UseSampleConfiguration();
+    frame = OpenFrame(MakeRig(RADIO_CAP_VHF_UHF, 0, -127, 0, "SIMVHF-1"));
+    ASSERT_NE(frame, nullptr);
+    dialogs.Clear();
     int uploads = 0;
     RadioServicesKept kept;
     TheRadioServices().uploadMemory = [&](Object* radio, Rig*, CRosterDoc*, CRadioFrame& target) {

@@ -11,6 +11,8 @@
 #include "dravik/object_file.h"
 #include "dravik/radio.h"
 #include "instruments/dispids.h"
+#include "mfc/dialog.h"
+#include "mfc/refusal.h"
 #include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/queued_input.h"
@@ -30,9 +32,11 @@ namespace {
 
 class RadioWindowUploadTest : public RadioWindowTest {
 protected:
-    // The simulated receiver's memories, written before its window opens; 0 leaves a channel empty.
-    void WriteMemories(std::span<const DWORD> frequencies) {
-        ASSERT_EQ(vhf->OpenDevice(nullptr) & 0x8000u, 0u);
+    // The simulated receiver's memories (`receiver`'s, the VHF one's by default), written before
+    // its window opens; 0 leaves a channel empty.
+    void WriteMemories(std::span<const DWORD> frequencies, Rig* receiver = nullptr) {
+        Rig* const rig = receiver ? receiver : vhf;
+        ASSERT_EQ(rig->OpenDevice(nullptr) & 0x8000u, 0u);
         WORD channel = 0;
         for (const DWORD frequency : frequencies) {
             scan_vfo_record record{};
@@ -40,10 +44,10 @@ protected:
             record.frequency = frequency;
             record.step = 12500;
             record.modulation = MOD_FM;
-            ASSERT_EQ(vhf->MemWrite(&record), 0u);
-            vhf->DeviceWait();
+            ASSERT_EQ(rig->MemWrite(&record), 0u);
+            rig->DeviceWait();
         }
-        vhf->CloseDevice();
+        rig->CloseDevice();
     }
 
     // A scanner of radio type `type` behind a pseudo-terminal (the rig `scannerRig`, section
@@ -648,6 +652,71 @@ TEST_F(RadioWindowUploadTest, ARadioLostDuringAnUploadIsToldOnceTheUploadEnds) {
     EXPECT_TRUE(FileContents(listPath) == listBefore) << "the list file is byte-identical";
     scannerRig->CloseDevice();
     scannerRig.reset();
+}
+
+// A window whose engine never started (its group holds no channel yet) knows nothing of its
+// radio, so Upload Memory asks the radio before anything else. With the cable out it is refused
+// once in the words every refusal of a radio that does not answer takes, and nothing is asked,
+// opened or written; with the radio there, the empty group is filled.
+TEST_F(RadioWindowUploadTest, AnUploadFromAWindowThatNeverScannedAsksTheRadioFirst) {
+    for (const bool pulled : {true, false}) {
+        SCOPED_TRACE(pulled ? "cable out" : "cable in");
+        UnidenTtEmulator scanner("PRO-2052", 3);
+        UnidenTtEmulator::Memory fire;
+        fire.frequency = 154430000;
+        scanner.SetMemory(2, fire);
+        if (pulled) scanner.Vanish();
+        const std::unique_ptr<Group> sample = EmptyGroup(43);
+        const std::string listPath = WritePro2052List(scanner, pulled ? "Never out" : "Never in", *sample);
+        ASSERT_FALSE(listPath.empty());
+        const std::string before = FileContents(groupPath);
+        CRadioFrame* frame = Open(scannerRig.get(), nullptr, listPath);
+        ASSERT_NE(frame, nullptr);
+        ProcessPendingEvents();
+        ASSERT_FALSE(scannerRig->IsEngineOpen()) << "a group without channels started an engine";
+        ASSERT_FALSE(frame->m_notAnswering) << "the window has not asked the radio yet";
+        dialogs.Clear();
+
+        // With the cable out, a dialog the upload opens (its banks' question, its progress) is
+        // closed at once and named.
+        std::string opened;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->windowTitle().toStdString();
+            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(modal)))
+                dialog->EndDialog(IDCANCEL);
+            else
+                modal->close();
+        });
+        if (pulled)
+            closer.start(20);
+        else
+            AnswerBankSelect(1, false);
+        const unsigned refusals = RefusalsShown();
+        frame->SendMessage(WM_COMMAND, 28550, 0);
+        closer.stop();
+
+        if (pulled) {
+            EXPECT_TRUE(opened.empty()) << "the upload opened \"" << opened << "\"";
+            for (const auto& box : dialogs.Boxes())
+                ADD_FAILURE() << box.caption << ": " << box.text;
+            EXPECT_EQ(RefusalsShown(), refusals + 1);
+            EXPECT_EQ(LastRefusal(), "PRO2052 is not answering: Resume Scanning tries it again");
+            EXPECT_TRUE(frame->m_notAnswering) << "the radio is known not to answer now";
+            EXPECT_EQ(frame->GetRadioView()->m_shownCaption, CString("Not answering"));
+            EXPECT_FALSE(scannerRig->IsOpen());
+            EXPECT_TRUE(FileContents(groupPath) == before) << "the group file is byte-identical";
+        } else {
+            EXPECT_EQ(SavedFrequency(groupPath, 1), 154430000u);
+            Group* shown = ShownGroup(frame);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(FirstBankChannel(*shown, 1)->parm.frequency, 154430000u);
+            ExpectOnlyTheUploadsOwnBoxes(dialogs.Boxes());
+        }
+        CloseScanner(frame);
+    }
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// The main window's tools that open their radio themselves, with no radio window open and the
+// radio's cable out from the start: each tool opens as asked, and its first start, which finds
+// the radio not answering, says so once in a box in the refusal's words, naming the key that
+// tries again, never the bare "Device Open" status.
+#include "cable_out_program.h"
+
+#include "mfc/mdi.h"
+#include "mfc/refusal.h"
+#include "shell/resource.h"
+#include "shell/rig.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+::testing::Environment* const radio_down_tools_program =
+    ::testing::AddGlobalTestEnvironment(new CableOutProgram);
+
+TEST(RadioDownToolsTest, EachScopeOpensAndItsFirstStartSaysOnceThatTheRadioIsNotAnswering) {
+    ASSERT_TRUE(CableOutProgram::started);
+    CVeltrimApp& app = *WholeProgramEnvironment::program.app;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    ASSERT_NE(main, nullptr);
+    Rig* radio = FindRigByName(kCableOut);
+    ASSERT_NE(radio, nullptr);
+    const ProgramWindows windows{main};
+    const struct {
+        UINT command;
+        const char* name;
+    } tools[] = {
+        {ID_SPECTRUM_ANALYZER, "spectrum analyzer"},
+        {ID_BAND_SCOPE, "band scope"},
+        {ID_OCCUPANCY_SCOPE, "band occupancy scope"},
+        {ID_INTERFERENCE_ANALYZER, "interference correlator"},
+    };
+    const std::string refused = std::string(kCableOut) + " is not answering: Start tries it again";
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        ASSERT_FALSE(radio->IsOpen());
+        ASSERT_EQ(main->MDIGetActive(), nullptr) << "no window is open before the tool";
+        CableOutProgram::boxes->Clear();
+        const unsigned refusals = RefusalsShown();
+        windows.OpenForRig(tool.command, kCableOut);
+        CMDIChildWnd* opened = main->MDIGetActive();
+        EXPECT_NE(opened, nullptr) << "the tool did not open";
+        // The start runs as the tool first shows; its failure is told once it has run.
+        EXPECT_TRUE(RunUntil([] { return !CableOutProgram::boxes->Boxes().empty(); }, 20000))
+            << "the failed start said nothing";
+        ProcessPendingEvents();
+        const auto boxes = CableOutProgram::boxes->Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
+        EXPECT_EQ(boxes[0].text.substr(0, refused.size()), refused) << boxes[0].text;
+        EXPECT_EQ(boxes[0].text.find("Status: 0x"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(RefusalsShown(), refusals + 1);
+        EXPECT_FALSE(radio->IsOpen()) << "the tool kept a radio that did not open";
+        if (opened && opened->GetSafeHwnd()) opened->DestroyWindow();
+        ProcessPendingEvents();
+    }
+}
+
+} // namespace
