@@ -3,6 +3,7 @@
 // memories.
 #include "../../../radio/tests/e2e/radio_window_fixture.h"
 
+#include "radio/mini_status.h"
 #include "radio/re_dial_wait.h"
 #include "transfer/transfer_dialogs.h"
 
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <array>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -554,6 +556,72 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
         EXPECT_NE(Status(vhf).mode, SCAN_MODE_FOLLOW) << heldOff << ": not left paused";
         EXPECT_TRUE(RunUntil([&] { return view->m_scanning == 1; }, 10000))
             << heldOff << ": it scans again afterwards";
+    }
+}
+
+// The sample's receivers are the kind of radio beside the trunk trackers and DMA scanners that
+// transfers its memory. While an upload holds a receiver that was scanning, the panel reads it
+// paused, SCAN out and HOLD lit, and so does the mini status window beside it; once the upload
+// ends and the scan goes on, SCAN lights again and HOLD goes out on both. The VHF and HF
+// receivers' mini windows have forms of their own.
+TEST_F(RadioWindowUploadTest, DuringAnUploadAReceiversScanLampIsOutInThePanelAndTheMiniWindow) {
+    const struct {
+        Rig* rig;
+        int type;
+        DWORD first;
+        BYTE modulation;
+    } receivers[] = {{vhf, 1, 162400000, MOD_FM}, {hf, 2, 7050000, MOD_AM}};
+    for (const auto& receiver : receivers) {
+        SCOPED_TRACE(receiver.rig->name);
+        const DWORD memories[] = {receiver.first + 10000, 0, receiver.first + 30000};
+        ASSERT_NO_FATAL_FAILURE(WriteMemories(memories, receiver.rig));
+        const std::unique_ptr<Group> sample = EmptyGroup(receiver.type);
+        for (std::size_t i = 0; i < 3; ++i) {
+            Chan* channel = FirstBankChannel(*sample, i);
+            channel->parm.frequency = receiver.first + DWORD(i) * 25000;
+            channel->parm.modulation = receiver.modulation;
+            channel->parm.step = 5000;
+        }
+        const std::string path = WriteGroupList(receiver.rig->FileStem() + " lamps", *sample);
+        ASSERT_FALSE(path.empty());
+        CRadioFrame* frame = Open(receiver.rig, nullptr, path);
+        ASSERT_NE(frame, nullptr);
+        CRadioView* view = frame->GetRadioView();
+        ASSERT_NE(view, nullptr);
+        frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
+        CMiniStatusPane* mini = frame->MiniStatusRole();
+        ASSERT_NE(mini, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return receiver.rig->IsEngineOpenFor(frame) != FALSE; }, 10000));
+        ASSERT_EQ(Command(receiver.rig, ECMD_SET_MODE, 1), 0u);
+
+        // SCAN and HOLD of the panel, then of the mini window.
+        using Lamps = std::array<bool, 4>;
+        const auto lamps = [&]() -> Lamps {
+            CMiniStatusBar& bar = mini->Bar();
+            return {view->m_statusLamps[0].GetActive() != FALSE, view->m_statusLamps[1].GetActive() != FALSE,
+                    bar.m_scanning.GetActive() != FALSE, bar.m_hold.GetActive() != FALSE};
+        };
+        constexpr Lamps scanning = {true, false, true, false};
+        constexpr Lamps held = {false, true, false, true};
+        ASSERT_TRUE(RunUntil([&] { return view->m_scanning == 1 && lamps() == scanning; }, 10000))
+            << "SCAN lit and HOLD out in both while the receiver scans";
+
+        std::optional<Lamps> during;
+        WhenShown<CTransferMap>([&](CTransferMap& map) {
+            RunUntil([&] { return lamps() == held; }, 10000);
+            during = lamps();
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+        frame->SendMessage(WM_COMMAND, 28550, 0);
+        ASSERT_TRUE(during.has_value()) << "the upload asked nothing";
+        EXPECT_EQ(*during, held) << "panel SCAN " << (*during)[0] << ", HOLD " << (*during)[1]
+                                 << "; mini SCAN " << (*during)[2] << ", HOLD " << (*during)[3];
+        EXPECT_TRUE(RunUntil([&] { return lamps() == scanning; }, 10000))
+            << "SCAN is not lit again in both after the upload";
+        EXPECT_EQ(FirstBankChannel(*ShownGroup(frame), 2)->parm.frequency, receiver.first + 30000);
+        frame->DestroyWindow();
+        ProcessPendingEvents();
     }
 }
 
