@@ -523,7 +523,7 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
             return false;
         }
         if (status & 0x8000) {
-            TellDeviceOpenFailure(rig->name, status, "Start", "Device Open", source, line);
+            TellDeviceOpenFailure(rig->name, status, "Start", "Radio", "Device Open", source, line);
             if (!gone()) rig->DetachWindow(frame, 255);
             return false;
         }

@@ -389,7 +389,7 @@ bool CRFScopeView::SendSweep() {
             return false;
         }
         if (status & 0x8000) {
-            TellDeviceOpenFailure(rig->name, status, "Start", "Device Open", m_kind.sourceName,
+            TellDeviceOpenFailure(rig->name, status, "Start", "Radio", "Device Open", m_kind.sourceName,
                                   m_kind.deviceOpenLine);
             if (!gone()) m_pRig->DetachWindow(frame, 255);
             return false;

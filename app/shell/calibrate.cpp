@@ -4,6 +4,7 @@
 
 #include "shell/calibrate.h"
 
+#include "shell/device_port_refusal.h"
 #include "shell/resource.h"
 #include "shell/rig.h"
 
@@ -290,8 +291,8 @@ void CCalibrate::OpenDevice() {
     opening_ = false;
     EndWaitCursor();
     if (status & kCalibrationErrorBit) {
-        CScanApp::GetScanApp()->ErrorMessage("Calibration", "Device Open", kTraceSource, __LINE__,
-                                             int(status), MB_ICONERROR);
+        TellDeviceOpenFailure(m_rigName, status, "Radio Calibration", "Calibration", "Device Open",
+                              kTraceSource, __LINE__);
         m_device = 0;
         EndDialog(IDCANCEL);
         return;

@@ -33,13 +33,13 @@ std::string NotAnsweringReason(const std::string& name, const std::string& retry
 }
 
 void TellDeviceOpenFailure(const std::string& name, uint32_t status, const std::string& retry,
-                           const char* operation, const char* source, int line) {
+                           const char* caption, const char* operation, const char* source, int line) {
     if (!RadioNotAnswering(status)) {
-        CScanApp::GetScanApp()->ErrorMessage("Radio", operation, source, line, int(status), MB_ICONERROR);
+        CScanApp::GetScanApp()->ErrorMessage(caption, operation, source, line, int(status), MB_ICONERROR);
         return;
     }
     // A port Engine would not open is a mistake to mend, not a radio to switch on: its name and
     // path follow.
     const std::string refused = DevicePortRefusal(name);
-    ShowRefusalBox(NotAnsweringReason(name, retry) + (refused.empty() ? "" : "\n\n" + refused), "Radio");
+    ShowRefusalBox(NotAnsweringReason(name, retry) + (refused.empty() ? "" : "\n\n" + refused), caption);
 }

@@ -24,8 +24,8 @@ bool RadioNotAnswering(uint32_t status);
 std::string NotAnsweringReason(const std::string& name, const std::string& retry);
 
 // Tells a failed open of the device of the radio `name` by a window that opens it itself (a
-// scope, a memory transfer): a radio that does not answer in the refusal's words, one box titled
-// "Radio" that names the port when Engine refused it; any other status in the error box of
-// `operation` ("Device Open") with the status, the trace source and the line, as before.
+// scope, the calibration): a radio that does not answer in the refusal's words, one box titled
+// `caption` that names the port when Engine refused it; any other status in the error box of
+// `operation` ("Device Open") titled `caption`, with the status, the trace source and the line.
 void TellDeviceOpenFailure(const std::string& name, uint32_t status, const std::string& retry,
-                           const char* operation, const char* source, int line);
+                           const char* caption, const char* operation, const char* source, int line);

@@ -1,7 +1,8 @@
 // The main window's tools that open their radio themselves, with no radio window open and the
-// radio's cable out from the start: each tool opens as asked, and its first start, which finds
+// radio's cable out from the start: each scope opens as asked, and its first start, which finds
 // the radio not answering, says so once in a box in the refusal's words, naming the key that
-// tries again, never the bare "Device Open" status.
+// tries again, never the bare "Device Open" status; the calibration says so before its dialog
+// goes.
 #include "cable_out_program.h"
 
 #include "mfc/mdi.h"
@@ -18,7 +19,7 @@ namespace {
 ::testing::Environment* const radio_down_tools_program =
     ::testing::AddGlobalTestEnvironment(new CableOutProgram);
 
-TEST(RadioDownToolsTest, EachScopeOpensAndItsFirstStartSaysOnceThatTheRadioIsNotAnswering) {
+TEST(RadioDownToolsTest, EachToolSaysOnceThatTheRadioIsNotAnsweringAndNamesTheKeyThatTriesAgain) {
     ASSERT_TRUE(CableOutProgram::started);
     CVeltrimApp& app = *WholeProgramEnvironment::program.app;
     auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
@@ -29,13 +30,16 @@ TEST(RadioDownToolsTest, EachScopeOpensAndItsFirstStartSaysOnceThatTheRadioIsNot
     const struct {
         UINT command;
         const char* name;
+        const char* retry;   // the key that asks the radio again
+        const char* caption; // of the box
+        bool window;         // a tool window stays open; the calibration's dialog goes
     } tools[] = {
-        {ID_SPECTRUM_ANALYZER, "spectrum analyzer"},
-        {ID_BAND_SCOPE, "band scope"},
-        {ID_OCCUPANCY_SCOPE, "band occupancy scope"},
-        {ID_INTERFERENCE_ANALYZER, "interference correlator"},
+        {ID_SPECTRUM_ANALYZER, "spectrum analyzer", "Start", "Radio", true},
+        {ID_BAND_SCOPE, "band scope", "Start", "Radio", true},
+        {ID_OCCUPANCY_SCOPE, "band occupancy scope", "Start", "Radio", true},
+        {ID_INTERFERENCE_ANALYZER, "interference correlator", "Start", "Radio", true},
+        {ID_RADIO_CALIBRATION, "radio calibration", "Radio Calibration", "Calibration", false},
     };
-    const std::string refused = std::string(kCableOut) + " is not answering: Start tries it again";
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         ASSERT_FALSE(radio->IsOpen());
@@ -43,16 +47,19 @@ TEST(RadioDownToolsTest, EachScopeOpensAndItsFirstStartSaysOnceThatTheRadioIsNot
         CableOutProgram::boxes->Clear();
         const unsigned refusals = RefusalsShown();
         windows.OpenForRig(tool.command, kCableOut);
-        CMDIChildWnd* opened = main->MDIGetActive();
-        EXPECT_NE(opened, nullptr) << "the tool did not open";
         // The start runs as the tool first shows; its failure is told once it has run.
         EXPECT_TRUE(RunUntil([] { return !CableOutProgram::boxes->Boxes().empty(); }, 20000))
             << "the failed start said nothing";
         ProcessPendingEvents();
+        CMDIChildWnd* opened = main->MDIGetActive();
+        EXPECT_EQ(opened != nullptr, tool.window);
         const auto boxes = CableOutProgram::boxes->Boxes();
         ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
+        const std::string refused =
+            std::string(kCableOut) + " is not answering: " + tool.retry + " tries it again";
         EXPECT_EQ(boxes[0].text.substr(0, refused.size()), refused) << boxes[0].text;
         EXPECT_EQ(boxes[0].text.find("Status: 0x"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].caption, tool.caption);
         EXPECT_EQ(RefusalsShown(), refusals + 1);
         EXPECT_FALSE(radio->IsOpen()) << "the tool kept a radio that did not open";
         if (opened && opened->GetSafeHwnd()) opened->DestroyWindow();
