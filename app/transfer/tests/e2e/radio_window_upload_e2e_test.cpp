@@ -14,6 +14,7 @@
 #include "instruments/dispids.h"
 #include "mfc/dialog.h"
 #include "mfc/refusal.h"
+#include "testing/ar8000_emulator.h"
 #include "testing/file_contents.h"
 #include "testing/ui/modal_dialog.h"
 #include "testing/ui/queued_input.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -559,22 +561,70 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadThePanelNoLongerReadsScanning) {
     }
 }
 
-// The sample's receivers are the kind of radio beside the trunk trackers and DMA scanners that
-// transfers its memory. While an upload holds a receiver that was scanning, the panel reads it
-// paused, SCAN out and HOLD lit, and so does the mini status window beside it; once the upload
-// ends and the scan goes on, SCAN lights again and HOLD goes out on both. The VHF and HF
-// receivers' mini windows have forms of their own.
+// Beside the trunk trackers and DMA scanners, the receivers transfer their memory: the sample's
+// simulated VHF and HF receivers (their mini windows have forms of their own) and the emulated
+// AR8000. While an upload holds a receiver that was scanning, the panel reads it paused, SCAN out
+// and HOLD lit, and so does the mini status window beside it; once the upload ends and the scan
+// goes on, SCAN lights again and HOLD goes out on both.
 TEST_F(RadioWindowUploadTest, DuringAnUploadAReceiversScanLampIsOutInThePanelAndTheMiniWindow) {
+    Ar8000Emulator ar8000;
+    // The upload's first question, answered once `look` has seen the lamps: three memories read.
+    using Answer = std::function<void(std::function<void()> look)>;
+    const Answer simulated = [](std::function<void()> look) {
+        WhenShown<CTransferMap>([look](CTransferMap& map) {
+            look();
+            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+            map.OnOK();
+        });
+    };
+    const Answer aor = [](std::function<void()> look) {
+        WhenShown<CAORTransferOptions>([look](CAORTransferOptions& options) {
+            look();
+            options.CheckDlgButton(IDC_AOR_CHANNELS, TRUE);
+            options.CheckDlgButton(IDC_AOR_SEARCH_BANKS, FALSE);
+            options.CheckDlgButton(IDC_AOR_SETTINGS, FALSE);
+            WhenShown<CTransferMap>([](CTransferMap& map) {
+                map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
+                map.OnOK();
+            });
+            options.OnOK();
+        });
+    };
     const struct {
-        Rig* rig;
+        const char* name;
         int type;
         DWORD first;
         BYTE modulation;
-    } receivers[] = {{vhf, 1, 162400000, MOD_FM}, {hf, 2, 7050000, MOD_AM}};
+        Answer answer;
+    } receivers[] = {{"SIMVHF-1", 1, 162400000, MOD_FM, simulated},
+                     {"SIMHF-2", 2, 7050000, MOD_AM, simulated},
+                     {"AR8000", 18, 145500000, MOD_FM, aor}};
     for (const auto& receiver : receivers) {
-        SCOPED_TRACE(receiver.rig->name);
+        SCOPED_TRACE(receiver.name);
         const DWORD memories[] = {receiver.first + 10000, 0, receiver.first + 30000};
-        ASSERT_NO_FATAL_FAILURE(WriteMemories(memories, receiver.rig));
+        Rig* rig = FindRigByName(receiver.name);
+        if (receiver.type == 18) {
+            const std::string ini = CScanApp::GetScanApp()->ConfigurationFile();
+            WritePrivateProfileStringA("Ports", "COM7", ar8000.PortPath().c_str(), ini.c_str());
+            for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", "18"},
+                                             {"PortName", "COM7"},
+                                             {"Baud", "9600"},
+                                             {"Dbits", "3"},
+                                             {"Sbits", "1"},
+                                             {"SetupWizard", "0"}})
+                WritePrivateProfileStringA(receiver.name, key, value, ini.c_str());
+            scannerRig = std::make_unique<Rig>(receiver.name, 3, Radio::CreateRadio(receiver.type));
+            rig = scannerRig.get();
+            for (int i = 0; i < 3; ++i)
+                if (memories[i]) {
+                    Ar8000Emulator::TransferMemory memory;
+                    memory.channel = {memories[i], MOD_FM, false};
+                    ar8000.SetMemoryAt(0, i, memory);
+                }
+        } else {
+            ASSERT_NO_FATAL_FAILURE(WriteMemories(memories, rig));
+        }
+        ASSERT_NE(rig, nullptr);
         const std::unique_ptr<Group> sample = EmptyGroup(receiver.type);
         for (std::size_t i = 0; i < 3; ++i) {
             Chan* channel = FirstBankChannel(*sample, i);
@@ -582,17 +632,17 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadAReceiversScanLampIsOutInThePanelAnd
             channel->parm.modulation = receiver.modulation;
             channel->parm.step = 5000;
         }
-        const std::string path = WriteGroupList(receiver.rig->FileStem() + " lamps", *sample);
+        const std::string path = WriteGroupList(rig->FileStem() + " lamps", *sample);
         ASSERT_FALSE(path.empty());
-        CRadioFrame* frame = Open(receiver.rig, nullptr, path);
+        CRadioFrame* frame = Open(rig, nullptr, path);
         ASSERT_NE(frame, nullptr);
         CRadioView* view = frame->GetRadioView();
         ASSERT_NE(view, nullptr);
         frame->SendMessage(WM_COMMAND, ID_RADIO_MINI_STATUS, 0);
         CMiniStatusPane* mini = frame->MiniStatusRole();
         ASSERT_NE(mini, nullptr);
-        ASSERT_TRUE(RunUntil([&] { return receiver.rig->IsEngineOpenFor(frame) != FALSE; }, 10000));
-        ASSERT_EQ(Command(receiver.rig, ECMD_SET_MODE, 1), 0u);
+        ASSERT_TRUE(RunUntil([&] { return rig->IsEngineOpenFor(frame) != FALSE; }, 10000));
+        ASSERT_EQ(Command(rig, ECMD_SET_MODE, 1), 0u);
 
         // SCAN and HOLD of the panel, then of the mini window.
         using Lamps = std::array<bool, 4>;
@@ -607,11 +657,9 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadAReceiversScanLampIsOutInThePanelAnd
             << "SCAN lit and HOLD out in both while the receiver scans";
 
         std::optional<Lamps> during;
-        WhenShown<CTransferMap>([&](CTransferMap& map) {
+        receiver.answer([&] {
             RunUntil([&] { return lamps() == held; }, 10000);
             during = lamps();
-            map.SetDlgItemInt(IDC_MAP_COUNT, 3, FALSE);
-            map.OnOK();
         });
         frame->SendMessage(WM_COMMAND, 28550, 0);
         ASSERT_TRUE(during.has_value()) << "the upload asked nothing";
@@ -619,9 +667,15 @@ TEST_F(RadioWindowUploadTest, DuringAnUploadAReceiversScanLampIsOutInThePanelAnd
                                  << "; mini SCAN " << (*during)[2] << ", HOLD " << (*during)[3];
         EXPECT_TRUE(RunUntil([&] { return lamps() == scanning; }, 10000))
             << "SCAN is not lit again in both after the upload";
-        EXPECT_EQ(FirstBankChannel(*ShownGroup(frame), 2)->parm.frequency, receiver.first + 30000);
-        frame->DestroyWindow();
-        ProcessPendingEvents();
+        Group* shown = ShownGroup(frame);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(FirstBankChannel(*shown, 2)->parm.frequency, receiver.first + 30000);
+        if (scannerRig) {
+            CloseScanner(frame);
+        } else {
+            frame->DestroyWindow();
+            ProcessPendingEvents();
+        }
     }
 }
 
