@@ -679,9 +679,10 @@ const ModalKind kModalKinds[] = {
 
 // A modal opened in one window gives the operator that window back when it goes, whatever
 // became of the main window's keyboard focus meanwhile: while the main window is inactive its
-// focused control may close (a panel rebuilt) or another window's control may be focused (a
-// window refreshing itself). Activated again, the main window gives the keyboard to the control
-// it holds as focused, or to the first it finds, and that control's window came forward.
+// focused control may close or be hidden (a panel rebuilt) or another window's control may be
+// focused (a window refreshing itself). Activated again, the main window gives the keyboard to
+// the control it holds as focused, or to the first it finds, and that control's window came
+// forward.
 TEST_F(ModalFocusTest, AModalGivesBackTheWindowItWasOpenedIn) {
     struct Meanwhile {
         const char* name;
@@ -691,22 +692,22 @@ TEST_F(ModalFocusTest, AModalGivesBackTheWindowItWasOpenedIn) {
         {"nothing", [](std::vector<QPointer<QLineEdit>>&) {}},
         {"the focused control closes",
          [](std::vector<QPointer<QLineEdit>>& controls) { delete controls[1].data(); }},
+        {"the focused control is hidden",
+         [](std::vector<QPointer<QLineEdit>>& controls) { controls[1]->hide(); }},
         {"another window's control is focused",
          [](std::vector<QPointer<QLineEdit>>& controls) { controls[0]->setFocus(); }},
     };
     for (const ModalKind& modal : kModalKinds)
         for (const Meanwhile& event : meanwhile) {
             SCOPED_TRACE(std::string(modal.name) + ", " + event.name);
-            if (!entries[1]) {
-                entries[1] = new QLineEdit(windows[1]->GetActiveView()->GetWidget());
-                entries[1]->show();
-            }
+            if (!entries[1]) entries[1] = new QLineEdit(windows[1]->GetActiveView()->GetWidget());
+            entries[1]->show();
             WorkInTheSecond();
             modal.show(windows[1], [&] { event.act(entries); });
             MainWindowActivatedAgain();
             EXPECT_EQ(main->MDIGetActive(), windows[1]);
             EXPECT_TRUE(windows[1]->GetWidget()->isAncestorOf(QApplication::focusWidget()));
-            if (entries[1]) {
+            if (entries[1] && entries[1]->isVisible()) {
                 EXPECT_EQ(QApplication::focusWidget(), entries[1]) << "the control it was in";
             }
         }
