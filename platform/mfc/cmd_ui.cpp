@@ -3,9 +3,14 @@
 #include "mfc/cmd_ui.h"
 
 #include "mfc/wnd.h"
+#include "mfc/wnd_internal.h"
 
 #include <QAction>
 #include <QWidget>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 void CCmdUI::Enable(BOOL bOn) {
     m_bEnableChanged = TRUE;
@@ -72,10 +77,40 @@ bool SinkHasEntryFor(const CCmdTarget& target, UINT controlId) {
     return false;
 }
 
+bool IsButton(const CWnd& control) {
+    return control.GetClassName().CompareNoCase("Button") == 0;
+}
+
 bool IsPushButton(CWnd& control) {
-    if (control.GetClassName().CompareNoCase("Button") != 0) return false;
     const DWORD type = control.GetStyle() & BS_TYPEMASK;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// A form's buttons, found once until the window tree changes: the idle pass asks every shown
+// form several times a second, and most of a form's children are no buttons. A window's class
+// is fixed when it is made; its style is looked at on every pass.
+std::vector<CWnd*> FormButtonsOf(const CWnd& form) {
+    static std::unordered_map<HWND, std::pair<std::uint64_t, std::vector<HWND>>> kept;
+    const std::uint64_t generation = mfc_internal::WindowTreeGeneration();
+    std::vector<HWND> fresh;
+    const std::vector<HWND>* handles = &fresh;
+    if (const auto found = kept.find(form.m_hWnd);
+        generation != 0 && found != kept.end() && found->second.first == generation) {
+        handles = &found->second.second;
+    } else {
+        for (CWnd* child : form.GetChildren())
+            if (IsButton(*child)) fresh.push_back(child->m_hWnd);
+        if (generation != 0) {
+            // The tree changed: forms gone since leave the list (a handle may come back on another).
+            std::erase_if(kept, [](const auto& entry) { return !CWnd::FromHandlePermanent(entry.first); });
+            handles = &(kept[form.m_hWnd] = {generation, std::move(fresh)}).second;
+        }
+    }
+    std::vector<CWnd*> buttons;
+    buttons.reserve(handles->size());
+    for (HWND hwnd : *handles)
+        if (CWnd* button = CWnd::FromHandlePermanent(hwnd)) buttons.push_back(button);
+    return buttons;
 }
 
 } // namespace
@@ -94,7 +129,7 @@ BOOL AfxButtonClickHasHandler(CWnd* control) {
 void AfxUpdateFormButtons(CWnd* form) {
     if (!form || form->DispatchesCommandsItself()) return;
     const HWND self = form->m_hWnd;
-    for (CWnd* control : form->GetChildren()) {
+    for (CWnd* control : FormButtonsOf(*form)) {
         QWidget* widget = control->GetWidget();
         if (!widget || !IsPushButton(*control)) continue;
         const bool handled = AfxButtonClickHasHandler(control) != FALSE;

@@ -83,9 +83,13 @@ void CXTPControl::SetDescription(LPCSTR description) {
 }
 
 void CXTPControl::SetHideFlags(DWORD flags) {
+    const bool shownAgain = hideFlags_ != 0 && flags == 0;
     hideFlags_ = flags;
     if (action_) action_->setVisible(flags == 0);
-    if (parent_) parent_->ShowSeparatorsBetweenGroups();
+    if (!parent_) return;
+    parent_->ShowSeparatorsBetweenGroups();
+    // The idle pass leaves a hidden control alone: it shows with its command's state of now.
+    if (shownAgain) parent_->UpdateControl(*this, parent_->TargetFrame(), TRUE);
 }
 
 void CXTPControl::SetHideFlag(DWORD flag, BOOL hide) {
@@ -513,22 +517,33 @@ void CXTPToolBar::SendCommand(UINT id) {
     if (CFrameWnd* frame = TargetFrame()) frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
 }
 
-void CXTPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
-    if (!target) return;
+bool CXTPToolBar::UpdateControl(CXTPControl& control, CFrameWnd* target, BOOL disableIfNoHandler) {
+    if (!target || control.id_ == 0 || !control.action_ || (control.flags_ & kControlFlagManualUpdate))
+        return true;
+    const auto owned = std::find_if(controls_.begin(), controls_.end(),
+                                    [&control](const auto& held) { return held.get() == &control; });
+    if (owned == controls_.end()) return true;
     const HWND self = m_hWnd;
     const HWND targetHandle = target->m_hWnd;
+    CCmdUI state;
+    state.m_nID = control.id_;
+    state.m_nIndex = UINT(owned - controls_.begin());
+    state.m_nIndexMax = UINT(controls_.size());
+    state.m_pAction = control.action_;
+    state.m_pOther = this;
+    state.DoUpdate(target, disableIfNoHandler);
+    // A handler may have closed the frame (and this bar with it).
+    return FromHandlePermanent(self) && FromHandlePermanent(targetHandle);
+}
+
+void CXTPToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
+    if (!target) return;
     for (size_t i = 0; i < controls_.size(); ++i) {
         CXTPControl* control = controls_[i].get();
-        if (control->id_ == 0 || !control->action_ || (control->flags_ & kControlFlagManualUpdate)) continue;
-        CCmdUI state;
-        state.m_nID = control->id_;
-        state.m_nIndex = UINT(i);
-        state.m_nIndexMax = UINT(controls_.size());
-        state.m_pAction = control->action_;
-        state.m_pOther = this;
-        state.DoUpdate(target, disableIfNoHandler);
-        // A handler may have closed the frame (and this bar with it).
-        if (!FromHandlePermanent(self) || !FromHandlePermanent(targetHandle)) return;
+        // A hidden control's state is nobody's to see, and each of its updates routes through
+        // every window of the frame: it is brought up to date when it shows again.
+        if (control->hideFlags_ != 0) continue;
+        if (!UpdateControl(*control, target, disableIfNoHandler)) return;
     }
 }
 

@@ -169,8 +169,9 @@ public:
     void EnableCustomizeEntry(BOOL enable) { customizeEntry_ = enable; }
     BOOL IsCustomizeEntryEnabled() const { return customizeEntry_; }
 
-    // Asks `target`'s routing for every button's update-UI handler; buttons without any
-    // handler are disabled when `disableIfNoHandler` is set.
+    // Asks `target`'s routing for every shown button's update-UI handler; buttons without any
+    // handler are disabled when `disableIfNoHandler` is set. A hidden button is updated when it
+    // shows again.
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler);
     // Brings the buttons' visibility and state up to date (after hide flags changed).
     void OnInitialUpdate();
@@ -193,6 +194,8 @@ private:
     void ShowSeparatorsBetweenGroups();
     void SendCommand(UINT id);
     CFrameWnd* TargetFrame() const;
+    // One control's update-UI pass; false when a handler closed the frame or the bar.
+    bool UpdateControl(CXTPControl& control, CFrameWnd* target, BOOL disableIfNoHandler);
 
     std::vector<std::unique_ptr<CXTPControl>> controls_;
     // The strip that holds the bar in a frame without docking; it goes with its window.

@@ -47,6 +47,7 @@ public:
     int runs = 0;
     int stops = 0;
     int wireless = 0;
+    int stopUpdates = 0; // the asks of kStop's update-UI
     bool stopEnabled = true;
     CXTPToolBar* mainBar = nullptr;
     CXTPToolBar* extraBar = nullptr;
@@ -66,7 +67,10 @@ protected:
     void OnRun() { ++runs; }
     void OnStop() { ++stops; }
     void OnWireless() { ++wireless; }
-    void OnUpdateStop(CCmdUI* cmdUI) { cmdUI->Enable(stopEnabled); }
+    void OnUpdateStop(CCmdUI* cmdUI) {
+        ++stopUpdates;
+        cmdUI->Enable(stopEnabled);
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -189,6 +193,37 @@ TEST_F(CommandBarsTest, AButtonReachesTheFramesHandlerAndItsUpdateUiDisablesIt) 
     EXPECT_TRUE(stop->GetEnabled());
     stop->Execute();
     EXPECT_EQ(frame->stops, 2);
+}
+
+// Each update of a button routes through every window of its frame, several times a second:
+// a hidden button is left alone, and takes its command's state as it shows again.
+TEST_F(CommandBarsTest, AHiddenButtonIsNotUpdatedAndShowsWithItsStateOfNow) {
+    Open();
+    CXTPControl* stop = frame->mainBar->FindControl(kStop);
+    CXTPControl* orphan = frame->mainBar->FindControl(kOrphan);
+    IdleUpdate();
+    ASSERT_TRUE(stop->GetEnabled());
+    stop->SetHideFlag(kControlHideByRequest, TRUE);
+    orphan->SetHideFlags(1);
+    frame->stopEnabled = false;
+    const int asked = frame->stopUpdates;
+    IdleUpdate();
+    IdleUpdate();
+    EXPECT_EQ(frame->stopUpdates, asked) << "a hidden button's update-UI is not asked";
+
+    stop->SetHideFlag(kControlHideByRequest, FALSE);
+    EXPECT_EQ(frame->stopUpdates, asked + 1);
+    EXPECT_FALSE(stop->GetEnabled()) << "shown again with its state of now, before any idle pass";
+    orphan->SetHideFlags(0);
+    EXPECT_FALSE(orphan->GetEnabled()) << "nobody handles it";
+    // A flag set on a button already hidden does not show it, nor update it.
+    stop->SetHideFlags(1);
+    stop->SetHideFlag(kControlHideByRequest, TRUE);
+    EXPECT_EQ(frame->stopUpdates, asked + 1);
+    frame->stopEnabled = true;
+    IdleUpdate();
+    EXPECT_EQ(frame->stopUpdates, asked + 1);
+    EXPECT_FALSE(stop->GetEnabled());
 }
 
 TEST_F(CommandBarsTest, HiddenBarsAndControlsStayHiddenAfterSaveAndLoad) {
