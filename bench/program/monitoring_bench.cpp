@@ -43,6 +43,15 @@
 #include <string>
 #include <vector>
 
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no), only the monitored span is
+// counted: the macros do nothing on a plain run.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace {
 
 // The sample radios, the emulated ones first: the PCR receiver, the DMA scanner, the trunk
@@ -158,7 +167,9 @@ void BM_MonitoringCpu(benchmark::State& state) {
         const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double wallStart = CpuSeconds(CLOCK_MONOTONIC);
+        CALLGRIND_START_INSTRUMENTATION;
         RunMainLoop(kMonitorMs);
+        CALLGRIND_STOP_INSTRUMENTATION;
         cpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         mainThread += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         wall += CpuSeconds(CLOCK_MONOTONIC) - wallStart;
