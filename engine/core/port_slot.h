@@ -12,6 +12,7 @@
 #include "win/types.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // One ring entry: the high byte is its kind, the low byte its data.
 using port_item = WORD;
@@ -158,6 +159,10 @@ struct port_slot {
     BYTE lines_readable; // 0xFF when the modem lines can be read (not on a pseudo-terminal)
     BYTE sampled_lines;  // the modem status as last read (PORT_LINE_*_ON)
     fake_port* fake;     // the fake port behind a slot of io fake
+    // While the rest of a line from a serial line that has only listened (a talker: a GPS
+    // receiver, a data feed) is read at the port thread's other wake-ups: the monotonic ns
+    // until which its bytes do not wake the thread by themselves, 0 when they do.
+    std::int64_t talker_hold_until;
 };
 static_assert(offsetof(port_slot, snapshot) == 0 && sizeof(port_snapshot) == PORT_SNAPSHOT_SIZE);
 

@@ -106,6 +106,37 @@ struct reply_marks {
     }
 };
 
+// A serial line that has only listened since it opened (nothing written or queued to it): what
+// it says answers nothing the program asked. When its bytes stop in the middle of a line (a GPS
+// sentence at 4800 baud comes in two or three pieces), the rest is read at the thread's next
+// wake-up for anything else (the engine's steps, another port), kTalkerHoldMs at the latest,
+// rather than waking the thread a piece at a time. A whole line is never held.
+constexpr std::int64_t kTalkerHoldMs = 30;
+
+bool is_talker(const port_slot* slot) {
+    return slot->io == port_io::serial && slot->handle >= 0 && slot->write_offset == 0 &&
+           slot->snapshot.tx_count == 0 && !slot->write_in_flight && !slot->connecting;
+}
+
+std::int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The last read stopped inside a line: its last byte ends none.
+bool ends_mid_line(const port_slot* slot) {
+    if (slot->bytes_read == 0 || slot->bytes_read > PORT_READ_BUFFER_SIZE) return false;
+    const BYTE last = slot->read_buffer[slot->bytes_read - 1];
+    return last != '\r' && last != '\n';
+}
+
+// The ms left of the slot's talker hold (rounded up), 0 when it is not held.
+DWORD talker_hold_left(const port_slot* slot, std::int64_t now_ns) {
+    if (slot->talker_hold_until == 0 || !is_talker(slot) || slot->talker_hold_until <= now_ns) return 0;
+    return DWORD((slot->talker_hold_until - now_ns + 999'999) / 1'000'000);
+}
+
 // The slot's transmitter was written to and has not been seen empty yet.
 bool awaits_drain(const port_slot* slot) {
     return is_serial_io(slot) && slot->handle >= 0 && (slot->armed_events & PORT_EV_TXEMPTY) &&
@@ -333,6 +364,17 @@ void CPortThread::OnReadComplete(port_slot* slot, short revents) {
         port_fail(slot);
 }
 
+void CPortThread::ReadTalkerOrPort(port_slot* slot, short revents) {
+    const DWORD before = slot->read_offset;
+    OnReadComplete(slot, revents);
+    if (!is_talker(slot))
+        slot->talker_hold_until = 0;
+    else if (slot->read_offset != before)
+        slot->talker_hold_until = ends_mid_line(slot) ? monotonic_ns() + kTalkerHoldMs * 1'000'000 : 0;
+    else if (slot->talker_hold_until != 0 && slot->talker_hold_until <= monotonic_ns())
+        slot->talker_hold_until = 0; // quiet through its hold: its next byte wakes the thread
+}
+
 void CPortThread::CheckLines(port_slot* slot) {
     if (slot->handle < 0 || !is_serial_io(slot)) return;
     serial_clear_change(slot);
@@ -385,18 +427,23 @@ void CPortThread::OnCommEvent(port_slot* slot, DWORD events) {
 
 int CPortThread::BuildWaitSet() {
     int count = 0;
+    const std::int64_t now_ns = monotonic_ns();
     for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
         port_slot* slot = port_slot_at(index);
         if (!slot->in_use || !slot->io_armed || slot->handle < 0) continue;
-        short events = POLLIN;
+        // A held talker is read after the wait (its line changes are still waited for).
+        const bool held = talker_hold_left(slot, now_ns) != 0;
+        short events = held ? 0 : POLLIN;
         if (slot->connecting)
             events = POLLOUT;
         else if (slot->write_in_flight)
             events |= POLLOUT;
-        wait_set_[count] = pollfd{slot->handle, events, 0};
-        wait_slots_[count] = slot;
-        wait_generations_[count] = slot->handle_generation;
-        wait_roles_[count++] = kWaitHandle;
+        if (events != 0) {
+            wait_set_[count] = pollfd{slot->handle, events, 0};
+            wait_slots_[count] = slot;
+            wait_generations_[count] = slot->handle_generation;
+            wait_roles_[count++] = kWaitHandle;
+        }
         const int change = serial_change_fd(slot);
         if (change >= 0) {
             wait_set_[count] = pollfd{change, POLLIN, 0};
@@ -429,6 +476,8 @@ void CPortThread::Run() {
             if (pause != 0 && pause < pending) pending = pause;
             const DWORD interval = poll_interval(slot, now);
             if (interval != 0 && interval < pending) pending = interval;
+            const DWORD hold = talker_hold_left(slot, monotonic_ns());
+            if (hold != 0 && hold < pending) pending = hold;
         }
         now = engine_tick_now();
         const DWORD wait = engine_timer_next_wait(pending);
@@ -502,10 +551,17 @@ void CPortThread::Run() {
                 }
                 continue;
             }
-            if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) OnReadComplete(slot, revents);
+            if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ReadTalkerOrPort(slot, revents);
             if (slot->handle == fd && slot->write_in_flight && (revents & POLLOUT)) OnWriteComplete(slot);
         }
         if (ready > 0 && wait_set_[handle_count_].revents) wake_event_.Reset();
+        // The held talkers say what came meanwhile; one whose hold is over is read now, and
+        // waited for again from the next wait.
+        for (int index = 0; index < SCAN_MAX_PORTS; ++index) {
+            port_slot* slot = port_slot_at(index);
+            if (slot->in_use && slot->io_armed && slot->talker_hold_until != 0 && is_talker(slot))
+                ReadTalkerOrPort(slot, 0);
+        }
         // Whatever ended the wait (often the time-out that a draining transmitter or sampled
         // lines asked for), look at the ports that cannot signal the transmitter empty or a line
         // change by themselves.

@@ -6,7 +6,10 @@
 //
 // Its wait ends at the earliest of: a port ready, the next due timer or transmit pause (the
 // timer thread wakes it on the engine tick), a wake-up (port_thread_wake), the quit, or a
-// 100 ms safety net; an idle engine therefore wakes only every 100 ms.
+// 100 ms safety net; an idle engine therefore wakes only every 100 ms. A serial line that has
+// only listened (a talker, such as a GPS receiver) and stopped in the middle of a line has the
+// rest read at the next of those wake-ups, 30 ms later at the latest: nothing the program asked
+// waits on its bytes.
 //
 // A port that fails here (peer closed, line hung up, read or write error) is closed: its owner
 // device gets the port-failure flag (0x1000) and loses the port-open flag (0x40). The thread
@@ -61,6 +64,10 @@ public:
     static DWORD StartWrite(port_slot* slot);
     // Reads what the port has and hands it to the receive callback and the receive ring.
     static void OnReadComplete(port_slot* slot, short revents);
+    // OnReadComplete, and for a line that has only listened and stopped inside a line the hold
+    // of the rest: while held it is read at the thread's other wake-ups, by the hold's end at
+    // the latest.
+    static void ReadTalkerOrPort(port_slot* slot, short revents);
     // Continues the write in flight; completes it when every byte went out.
     static void OnWriteComplete(port_slot* slot);
     // Reports serial line events (PORT_EV_*): latches the line bits, notes the transmitter

@@ -69,6 +69,42 @@ TEST_F(PortThreadTest, BytesPassBothWaysOverAPseudoTerminal) {
         << "a pseudo-terminal has no modem lines: CTS reads as on";
 }
 
+// A line the program has only listened to (a GPS receiver's) answers nothing it asked: when
+// its bytes stop inside a line, the thread leaves it out of its waits for a moment and reads
+// the rest at its next wake-up, the hold's end at the latest, so a sentence coming a piece at a
+// time costs no wake-up a piece. A whole line is never held, every byte still arrives in order,
+// and once the program has written to the line its answers are waited for as any line's.
+TEST_F(PortThreadTest, ATalkersLineIsCompletedAtTheNextWakeAndAWholeLineIsNotHeld) {
+    PseudoTerminalPair pty;
+    MapCom("COM3", pty.SlavePath());
+    device* dev = NewSerialDevice("COM3");
+    ASSERT_EQ(Open(dev), SCAN_OK);
+    const auto held = [&] {
+        EngineMutexLock lock(INFINITE);
+        return Slot(dev)->talker_hold_until != 0;
+    };
+
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "$GPGGA,1"));
+    ASSERT_TRUE(driver_.WaitForBytes(8));
+    // Nothing else wakes the thread here: the rest comes by the hold's end.
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "23519*47\r\n"));
+    ASSERT_TRUE(driver_.WaitForBytes(18));
+    EXPECT_FALSE(held()) << "a line that ended is not held";
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "$GPRMC\r\n"));
+    ASSERT_TRUE(driver_.WaitForBytes(26));
+    EXPECT_EQ(driver_.Received(), "$GPGGA,123519*47\r\n$GPRMC\r\n");
+    EXPECT_FALSE(held());
+
+    SendText(dev, "Q\r");
+    EXPECT_EQ(ReadBytes(pty.MasterFd(), 2, 3000), "Q\r");
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "O"));
+    ASSERT_TRUE(driver_.WaitForBytes(27));
+    EXPECT_FALSE(held()) << "a line written to is no talker: even a piece of its answer is not held";
+    ASSERT_TRUE(WriteBytes(pty.MasterFd(), "K\r"));
+    ASSERT_TRUE(driver_.WaitForBytes(29));
+    EXPECT_EQ(driver_.Received().substr(26), "OK\r");
+}
+
 // A client's call that queued a command writes it before it lets the engine go: the port thread,
 // kept out by the lock the test holds, cannot be the one that sent it.
 TEST_F(PortThreadTest, BytesAClientQueuedGoOutBeforeItLetsTheEngineGo) {
