@@ -238,6 +238,34 @@ LRESULT CMDIClientWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------------------------
 // MDI frame
 
+// Tells the frame when its window is made active, before Qt gives the keyboard back in it.
+class MdiReactivationWatch : public QObject {
+public:
+    MdiReactivationWatch(QObject* parent, HWND frame) : QObject(parent), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::WindowActivate && type != QEvent::WindowDeactivate) return false;
+        auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(frame_));
+        if (!frame || frame->GetWidget() != watched) return false;
+        if (type == QEvent::WindowDeactivate) {
+            left_ = frame->GetWidget()->focusWidget();
+            return false;
+        }
+        try {
+            frame->KeepKeyboardInActiveChild(left_);
+        } catch (...) {
+            mfc_internal::ReportStrayException("MDI reactivation");
+        }
+        return false;
+    }
+
+private:
+    HWND frame_;
+    QPointer<QWidget> left_;
+};
+
 CMDIFrameWnd::CMDIFrameWnd() = default;
 
 CMDIFrameWnd::~CMDIFrameWnd() = default;
@@ -254,6 +282,8 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
     m_pMDIClient = client;
     m_hWndMDIClient = client->m_hWnd;
     const HWND self = m_hWnd;
+    if (QWidget* window = GetWidget())
+        window->installEventFilter(new MdiReactivationWatch(client->Area(), self));
     QObject::connect(client->Area(), &QMdiArea::subWindowActivated, client->Area(),
                      [self](QMdiSubWindow* window) {
                          if (auto* frame = dynamic_cast<CMDIFrameWnd*>(CWnd::FromHandlePermanent(self))) {
@@ -681,15 +711,38 @@ ActiveWindowKeeper::~ActiveWindowKeeper() {
         if (now && std::find(before_.begin(), before_.end(), now->m_hWnd) == before_.end()) return;
         frame->MDIActivate(child);
     }
-    QWidget* area = child->GetWidget();
-    QWidget* target = focus_ && focus_->isVisible() && focus_->isEnabled() && area->isAncestorOf(focus_)
-                          ? focus_.data()
-                          : nullptr;
+    CMDIFrameWnd::GiveKeyboardTo(child, focus_);
+}
+
+namespace {
+
+bool TakesKeyboard(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled();
+}
+
+} // namespace
+
+void CMDIFrameWnd::GiveKeyboardTo(CMDIChildWnd* child, QWidget* preferred) {
+    QWidget* area = child ? child->GetWidget() : nullptr;
+    if (!area) return;
+    QWidget* target = TakesKeyboard(preferred) && area->isAncestorOf(preferred) ? preferred : nullptr;
     if (!target)
-        if (CView* view = child->GetActiveView(); view && view->GetWidget() && view->GetWidget()->isVisible())
+        if (CView* view = child->GetActiveView(); view && TakesKeyboard(view->GetWidget()))
             target = view->GetWidget();
     if (!target) target = area;
     // Only the main window's own focus: a window in front of it (the dialog that asked) keeps
     // the keyboard, and the main window gives it to this control when it is activated again.
     if (target->window()->focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+}
+
+void CMDIFrameWnd::KeepKeyboardInActiveChild(QWidget* before) {
+    CMDIChildWnd* child = MDIGetActive();
+    QWidget* window = GetWidget() ? GetWidget()->window() : nullptr;
+    QWidget* area = m_pMDIClient ? m_pMDIClient->GetWidget() : nullptr;
+    if (!child || !window || !area || !child->IsWindowVisible() || child->IsIconic()) return;
+    QWidget* focus = window->focusWidget();
+    // A control outside the windows (a tool bar's, a docked pane's) keeps the keyboard.
+    if (TakesKeyboard(focus) && (!area->isAncestorOf(focus) || child->GetWidget()->isAncestorOf(focus)))
+        return;
+    GiveKeyboardTo(child, before);
 }

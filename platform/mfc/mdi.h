@@ -76,6 +76,17 @@ protected:
 
 private:
     friend class CMDIChildWnd;
+    friend class ActiveWindowKeeper;
+    friend class MdiReactivationWatch;
+    // The main window made active again (a box, a dialog or a tool window gone, another program
+    // left) gives the keyboard to the active child when the control it holds as focused is gone,
+    // hidden, disabled or in another child: Qt would give it to the first control it finds, or
+    // to that other child's, and bring that control's window forward. `before` is the control
+    // that had it when the window was left.
+    void KeepKeyboardInActiveChild(QWidget* before);
+    // Gives the main window's keyboard focus to `preferred` when it is a control of `child` that
+    // can take it, else to the child's view.
+    static void GiveKeyboardTo(CMDIChildWnd* child, QWidget* preferred);
     // Shows the active child's menu, or the frame's own.
     void UpdateMenuForActiveChild();
     // Follows Qt's current child after one has gone.

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -621,7 +622,20 @@ protected:
         entries[1]->setFocus();
         ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == entries[1]; }, 2000));
     }
-    // What the window manager does once a modal window has gone.
+    // The second window's control back as it was, and the keyboard in it.
+    void WorkInTheSecondAgain() {
+        if (!entries[1]) entries[1] = new QLineEdit(windows[1]->GetActiveView()->GetWidget());
+        entries[1]->show();
+        WorkInTheSecond();
+    }
+    void ExpectTheSecondWithTheKeyboard() {
+        EXPECT_EQ(main->MDIGetActive(), windows[1]);
+        EXPECT_TRUE(windows[1]->GetWidget()->isAncestorOf(QApplication::focusWidget()));
+        if (entries[1] && entries[1]->isVisible()) {
+            EXPECT_EQ(QApplication::focusWidget(), entries[1]) << "the control it was in";
+        }
+    }
+    // What the window manager does once a window in front of the main window has gone.
     void MainWindowActivatedAgain() {
         QApplication::setActiveWindow(main->GetWidget());
         ProcessPendingEvents();
@@ -669,12 +683,32 @@ const ModalKind kModalKinds[] = {
     {"file chooser cancelled",
      [](CMDIChildWnd* opener, WhileUp whileUp) {
          CFileDialog chooser(TRUE, "lst", nullptr, OFN_FILEMUSTEXIST, "Scan lists (*.lst)|*.lst||", opener);
-         WhenFileDialogShown([whileUp](QFileDialog* shown) {
+         QTimer poll;
+         QObject::connect(&poll, &QTimer::timeout, [&] {
+             auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+             if (!shown || !shown->isVisible()) return;
+             poll.stop();
              whileUp();
              shown->reject();
          });
+         poll.start(10);
          EXPECT_EQ(chooser.DoModal(), IDCANCEL);
      }},
+};
+
+// What may become of the main window's keyboard focus while another window is in front of it.
+struct Meanwhile {
+    const char* name;
+    std::function<void(std::vector<QPointer<QLineEdit>>&)> act;
+};
+const Meanwhile kMeanwhile[] = {
+    {"nothing", [](std::vector<QPointer<QLineEdit>>&) {}},
+    {"the focused control closes",
+     [](std::vector<QPointer<QLineEdit>>& controls) { delete controls[1].data(); }},
+    {"the focused control is hidden",
+     [](std::vector<QPointer<QLineEdit>>& controls) { controls[1]->hide(); }},
+    {"another window's control is focused",
+     [](std::vector<QPointer<QLineEdit>>& controls) { controls[0]->setFocus(); }},
 };
 
 // A modal opened in one window gives the operator that window back when it goes, whatever
@@ -684,33 +718,31 @@ const ModalKind kModalKinds[] = {
 // the control it holds as focused, or to the first it finds, and that control's window came
 // forward.
 TEST_F(ModalFocusTest, AModalGivesBackTheWindowItWasOpenedIn) {
-    struct Meanwhile {
-        const char* name;
-        std::function<void(std::vector<QPointer<QLineEdit>>&)> act;
-    };
-    const Meanwhile meanwhile[] = {
-        {"nothing", [](std::vector<QPointer<QLineEdit>>&) {}},
-        {"the focused control closes",
-         [](std::vector<QPointer<QLineEdit>>& controls) { delete controls[1].data(); }},
-        {"the focused control is hidden",
-         [](std::vector<QPointer<QLineEdit>>& controls) { controls[1]->hide(); }},
-        {"another window's control is focused",
-         [](std::vector<QPointer<QLineEdit>>& controls) { controls[0]->setFocus(); }},
-    };
     for (const ModalKind& modal : kModalKinds)
-        for (const Meanwhile& event : meanwhile) {
+        for (const Meanwhile& event : kMeanwhile) {
             SCOPED_TRACE(std::string(modal.name) + ", " + event.name);
-            if (!entries[1]) entries[1] = new QLineEdit(windows[1]->GetActiveView()->GetWidget());
-            entries[1]->show();
-            WorkInTheSecond();
+            WorkInTheSecondAgain();
             modal.show(windows[1], [&] { event.act(entries); });
             MainWindowActivatedAgain();
-            EXPECT_EQ(main->MDIGetActive(), windows[1]);
-            EXPECT_TRUE(windows[1]->GetWidget()->isAncestorOf(QApplication::focusWidget()));
-            if (entries[1] && entries[1]->isVisible()) {
-                EXPECT_EQ(QApplication::focusWidget(), entries[1]) << "the control it was in";
-            }
+            ExpectTheSecondWithTheKeyboard();
         }
+}
+
+// The same when the window in front of the main window was a tool window of its own (the mini
+// status window, a floating pane) that the operator closes.
+TEST_F(ModalFocusTest, AToolWindowClosingGivesBackTheWindowTheOperatorWasIn) {
+    for (const Meanwhile& event : kMeanwhile) {
+        SCOPED_TRACE(event.name);
+        WorkInTheSecondAgain();
+        auto* tool = new QWidget(main->GetWidget(), Qt::Tool);
+        tool->show();
+        QApplication::setActiveWindow(tool);
+        ProcessPendingEvents();
+        event.act(entries);
+        delete tool;
+        MainWindowActivatedAgain();
+        ExpectTheSecondWithTheKeyboard();
+    }
 }
 
 // What the answer did to the windows stands: a window it opened stays in front, and when it
