@@ -36,6 +36,9 @@ namespace {
 
 constexpr UINT kAudioViewTimer = 1;
 constexpr UINT kAudioViewTimerMs = 100;
+// While the recorder has nothing to do (TickQuiet): the radio window's busiest timer need not
+// wake the program ten times a second for a recorder that is off.
+constexpr UINT kAudioViewQuietTimerMs = 1000;
 using namespace recorder_ids;
 constexpr UINT kFileName = FileName, kMessage = Message, kSkip = Skip, kMute = Mute, kChain = Chain;
 constexpr UINT kPositionSlider = PositionSlider;
@@ -240,7 +243,7 @@ void CAudioView::OnInitialUpdate() {
         m_manualLevel.SetPositionMin(0);
         m_manualLevel.SetPositionMax(32767);
     }
-    SetTimer(kAudioViewTimer, kAudioViewTimerMs);
+    TickEvery(kAudioViewTimerMs);
     OnRoleUpdate();
     for (UINT id : {26044u, 26045u, 28293u, 28696u, 28699u, 28697u, 28698u, 27933u, 30072u})
         if (CWnd* item = GetDlgItem(int(id))) item->ShowWindow(SW_SHOW);
@@ -378,6 +381,13 @@ void CAudioView::OnTimer(UINT_PTR) {
     if (m_manualLevel.m_hWnd && m_manualLevelSwitch.m_hWnd && m_manualLevelSwitch.GetPosition() == 0)
         m_manualLevel.SetPositionNoEvent(m_autoInputLevel);
     OnTimerTick();
+    if (m_hWnd) TickEvery(TickQuiet() ? kAudioViewQuietTimerMs : kAudioViewTimerMs);
+}
+
+void CAudioView::TickEvery(UINT ms) {
+    if (ms == m_tickMs) return;
+    m_tickMs = ms;
+    SetTimer(kAudioViewTimer, ms);
 }
 
 BOOL CAudioView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -531,6 +541,8 @@ void CAudioView::CloseOwner() {
 }
 
 void CAudioView::UpdateStatus() {
+    // The recorder has work again: the tick that serves it comes at its own pace.
+    if (m_hWnd && m_tickMs != 0 && !TickQuiet()) TickEvery(kAudioViewTimerMs);
     if (m_hWnd && m_role == AUDIO_ROLE_LIVE)
         for (UINT id : {28882u, 27641u, 27570u})
             if (CWnd* item = GetDlgItem(int(id))) item->ShowWindow(SW_SHOW);

@@ -61,6 +61,9 @@ public:
 
     // The panel's message text (26017).
     CString MessageTextShown() const;
+    // The pace of the recorder's tick in ms: quick while the recorder has work, once a second
+    // while it has none (0 before the form is set up).
+    UINT TickPace() const { return m_tickMs; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -69,6 +72,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor);
     void OnTimer(UINT_PTR id);
+    // Arms the recorder's tick at `ms` unless it runs at that pace already.
+    void TickEvery(UINT ms);
 
     void OnModeChanged();
     void OnPositionChanged();
@@ -121,6 +126,8 @@ private:
     void WriteSetting(const char* key, int value);
     void TakeInvertFrequency(int hz, bool moveKnob);
     void StepPreset(int delta);
+
+    UINT m_tickMs = 0; // the pace the recorder's tick is armed at
 };
 
 // The form of the "Audio Recorder" tab, declared in code.

@@ -705,6 +705,13 @@ void CAudioLog::OnTimerTick() {
     }
 }
 
+bool CAudioLog::TickQuiet() const {
+    // Sound that comes in is taken by its own message (ProcessWIMData), which reports the
+    // state it moves the recorder to; the tick only mops up after it.
+    return m_mode != AUDIO_MODE_PLAY && m_playState == AUDIO_PLAY_STOPPED && m_state == AUDIO_STATE_IDLE &&
+           m_activity == 0 && !m_file.IsWriting() && m_inlet->ring.Size() == 0;
+}
+
 void CAudioLog::DiskSpaceCheck() {
     std::string folder =
         m_file.IsOpen() ? FolderOf(m_file.Path()) : CScanApp::GetScanApp()->RecordingsFolder();

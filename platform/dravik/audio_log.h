@@ -166,6 +166,11 @@ public:
     virtual BOOL MarkNow(DWORD position);
     // The windows' 100 ms timer.
     virtual void OnTimerTick();
+    // Nothing for the tick to do more often than once a second: the recorder idles (it neither
+    // monitors, waits for sound nor records), nothing plays, is written, heard or waiting in the
+    // inlet. A window may tick that slowly meanwhile, and quickly again from the status report
+    // that ends it.
+    bool TickQuiet() const;
 
     // ---- Transport ----
     virtual void OnPlayButton();

@@ -273,6 +273,43 @@ TEST_F(AudioRecorderTabTest, InversionPresetsPeakHoldAndManualLevel) {
     EXPECT_NE(view->m_inputGainControl, 0) << "the knob's level goes to the recorder";
 }
 
+// A recorder that idles (nothing monitored, recorded or played) has nothing for its tick to do
+// ten times a second: the tick comes once a second, and at its quick pace again as soon as the
+// recorder reports work (a segment being recorded), and slow once more when that is over.
+TEST_F(AudioRecorderTabTest, TheRecordersTickSlowsWhileItIdlesAndQuickensWithWork) {
+    SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
+    CMixer::BuildAudioDeviceList(1);
+    vhf->AudioInput = 0;
+    CRadioFrame* frame = Open(vhf);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CAudioView*>(vhf->GetAudioLog());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_mode, AUDIO_MODE_RECORD);
+    view->SendMessage(WM_TIMER, 1, 0);
+    ASSERT_TRUE(view->TickQuiet()) << "no sound yet, nothing recorded";
+    EXPECT_EQ(view->TickPace(), 1000u);
+
+    dal record{};
+    const DWORD hz = 162550000;
+    std::memcpy(record.bytes + 4, &hz, 4);
+    ASSERT_EQ(view->ProcessRequest(2, &record, GetLongTimeNow()), 0) << "a hit: its segment begins";
+    ASSERT_TRUE(view->File()->IsWriting());
+    EXPECT_FALSE(view->TickQuiet());
+    EXPECT_EQ(view->TickPace(), 100u) << "quick again from the recorder's report, before any tick";
+    view->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(view->TickPace(), 100u);
+
+    ASSERT_EQ(view->ProcessRequest(1, &record, GetLongTimeNow()), 0) << "the hit ends";
+    view->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_TRUE(view->TickQuiet());
+    EXPECT_EQ(view->TickPace(), 1000u);
+
+    frame->DestroyWindow();
+    ProcessPendingEvents();
+    SetAudioBackEnd(nullptr);
+    vhf->AudioInput = -1;
+}
+
 TEST_F(AudioRecorderTabTest, WithASoundCardSegmentsAreRecordedAndTheIndexFollows) {
     SetAudioBackEnd(std::make_unique<NullAudioBackEnd>());
     CMixer::BuildAudioDeviceList(1);
