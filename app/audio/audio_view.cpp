@@ -146,9 +146,11 @@ DialogTemplate AudioViewFormTemplate() {
                  {"Rec Level", 26048, false},   {"Folder", 26051, false}, {"", 28730, false}};
     x = 7;
     for (const auto& button : large) {
+        // The place without an action holds a button the operator cannot press.
         form.Add(button.check ? dlg::CheckBox(button.caption, button.id, x, 150, 53, 22,
                                               BS_PUSHLIKE | BS_CHECKBOX | WS_TABSTOP)
-                              : dlg::PushButton(button.caption, button.id, x, 150, 53, 22));
+                              : dlg::PushButton(button.caption, button.id, x, 150, 53, 22,
+                                                button.id == 28730 ? DWORD(WS_DISABLED) : DWORD(0)));
         x += 56;
     }
     return form;
@@ -304,7 +306,10 @@ BOOL CAudioView::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case 26049:
-        MutePeers(1);
+        if (!HasPeers())
+            m_panel.ShowRefusalReason(recorder_panel::kNoPeers);
+        else
+            MutePeers(1);
         return TRUE;
     case 26047:
     case 26048:

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr UINT kPlayCommand = 26007;
+constexpr UINT kStopCommand = 26006;
 
 struct RecorderCommand {
     UINT id;
@@ -24,7 +25,7 @@ struct RecorderCommand {
 const RecorderCommand kCommands[] = {
     {26018, &CAudioLog::OnRewindButton},      {26001, &CAudioLog::OnForwardButton},
     {26003, &CAudioLog::OnBackButton},        {26002, &CAudioLog::OnEndButton},
-    {26006, &CAudioLog::OnStopButton},        {26005, &CAudioLog::OnPauseButton},
+    {kStopCommand, &CAudioLog::OnStopButton}, {26005, &CAudioLog::OnPauseButton},
     {kPlayCommand, &CAudioLog::OnPlayButton}, {26009, &CAudioLog::OnFileButton},
     {26010, &CAudioLog::OnAutoFileButton},    {26032, &CAudioLog::OnFileErase},
     {26033, &CAudioLog::OnFileZeroize},       {26046, &CAudioLog::Settings},
@@ -44,6 +45,11 @@ BOOL RunRecorderCommand(CAudioRec& recorder, RecorderControls& panel, UINT id) {
             panel.ShowRefusalReason(reason);
             return TRUE;
         }
+    // Stop with nothing playing has nothing to stop: the panel says so.
+    if (id == kStopCommand && recorder.m_playState == AUDIO_PLAY_STOPPED) {
+        panel.ShowRefusalReason(recorder_panel::kNothingToStop);
+        return TRUE;
+    }
     for (const RecorderCommand& command : kCommands)
         if (command.id == id) {
             (recorder.*command.run)();

@@ -50,15 +50,15 @@ Object* NextInList(Object* owner, int list, Object* object) {
     return *at;
 }
 
-// Items of a tree that is emptied are gone: an object left out of the next fill (an empty one
-// while empty items are hidden) must not keep its old item.
-void ForgetItems(Object* object) {
-    object->m_treeItem = nullptr;
-    object->m_tree = nullptr;
-    for (int list : {OBJECT_LIST_MAIN, OBJECT_LIST_SECOND})
-        for (Object* child : object->List(list))
-            ForgetItems(child);
-}
+// Why an insert has no place: nothing of the kinds it goes into or beside is selected.
+constexpr const char* kEgeNewBankRefused =
+    "A new bank goes into the group or beside a bank: select one of them first";
+constexpr const char* kEgeNewUserRefused =
+    "A new user ID goes into a bank or beside a user ID: select one of them first";
+constexpr const char* kEgeNewChannelRefused =
+    "A new channel goes into a bank or beside a channel: select one of them first";
+constexpr const char* kEgeNewRangeRefused =
+    "A new search range goes into the group or beside a range: select one of them first";
 
 uint32_t FrequencyOf(const Object* object) {
     if (const auto* chan = dynamic_cast<const Chan*>(object)) return chan->parm.frequency;
@@ -124,7 +124,7 @@ void CEGETreeView::RebuildTree() {
     CLongWork work;
     if (m_frame && m_frame->IsFixedArchitecture() && m_radio) m_radio->NormalizeGroup(m_group);
     GetTreeCtrl().DeleteAllItems();
-    ForgetItems(m_group);
+    m_group->ForgetTreeItems();
     m_rootObject = m_group;
     m_rootItem = static_cast<HTREEITEM>(m_group->TreeInsert(Adapter(), nullptr, nullptr, m_showEmptyItems));
     // Every item is labelled again: an inserted item shows only its name or kind ("Bank").
@@ -268,7 +268,7 @@ void CEGETreeView::FinishInsert(Object* made, Object* expand) {
 
 void CEGETreeView::InsertBank(Place place) {
     Object* caret = CaretObject();
-    if (!caret || !m_group) return;
+    if (!caret || !m_group) return ShowRefusal(kEgeNewBankRefused);
     auto* bank = new Bank;
     if (caret->Type() == OBJECT_TYPE_GROUP) {
         Link(m_group, OBJECT_LIST_MAIN, bank, nullptr, place == Place::Before);
@@ -277,7 +277,7 @@ void CEGETreeView::InsertBank(Place place) {
         Link(caret->Owner(), OBJECT_LIST_MAIN, bank, before, false);
     } else {
         delete bank;
-        ShowRefusal("A new bank goes into the group or beside a bank: select one of them first");
+        ShowRefusal(kEgeNewBankRefused);
         return;
     }
     FinishInsert(bank, bank);
@@ -285,7 +285,7 @@ void CEGETreeView::InsertBank(Place place) {
 
 void CEGETreeView::InsertUser(Place place) {
     Object* caret = CaretObject();
-    if (!caret) return;
+    if (!caret) return ShowRefusal(kEgeNewUserRefused);
     auto* user = new User;
     Object* bank = nullptr;
     if (caret->Type() == OBJECT_TYPE_BANK) {
@@ -297,7 +297,7 @@ void CEGETreeView::InsertUser(Place place) {
         Link(bank, OBJECT_LIST_SECOND, user, before, false);
     } else {
         delete user;
-        ShowRefusal("A new user ID goes into a bank or beside a user ID: select one of them first");
+        ShowRefusal(kEgeNewUserRefused);
         return;
     }
     FinishInsert(user, bank);
@@ -305,7 +305,7 @@ void CEGETreeView::InsertUser(Place place) {
 
 void CEGETreeView::InsertChannel(Place place) {
     Object* caret = CaretObject();
-    if (!caret) return;
+    if (!caret) return ShowRefusal(kEgeNewChannelRefused);
     auto* channel = new Chan;
     if (m_radio) m_radio->ChannelDefault(channel);
     Object* bank = nullptr;
@@ -318,7 +318,7 @@ void CEGETreeView::InsertChannel(Place place) {
         Link(bank, OBJECT_LIST_MAIN, channel, before, false);
     } else {
         delete channel;
-        ShowRefusal("A new channel goes into a bank or beside a channel: select one of them first");
+        ShowRefusal(kEgeNewChannelRefused);
         return;
     }
     FinishInsert(channel, bank);
@@ -326,7 +326,7 @@ void CEGETreeView::InsertChannel(Place place) {
 
 void CEGETreeView::InsertRange(Place place) {
     Object* caret = CaretObject();
-    if (!caret || !m_group) return;
+    if (!caret || !m_group) return ShowRefusal(kEgeNewRangeRefused);
     auto* range = new Range;
     if (m_radio) m_radio->ChannelDefault(range);
     if (caret->Type() == OBJECT_TYPE_GROUP) {
@@ -336,7 +336,7 @@ void CEGETreeView::InsertRange(Place place) {
         Link(m_group, OBJECT_LIST_MAIN, range, before, false);
     } else {
         delete range;
-        ShowRefusal("A new search range goes into the group or beside a range: select one of them first");
+        ShowRefusal(kEgeNewRangeRefused);
         return;
     }
     FinishInsert(range, nullptr);
@@ -415,7 +415,7 @@ void CEGETreeView::RemoveEmptyChannels() {
     for (Object* channel : bank->Channels())
         if (IsChannelEmpty(channel)) empty.push_back(channel);
     GetTreeCtrl().DeleteAllItems();
-    ForgetItems(bank);
+    bank->ForgetTreeItems();
     for (Object* channel : empty)
         bank->RemoveObject(channel);
     FinishBankChange(bank);
@@ -428,7 +428,7 @@ void CEGETreeView::RemoveEmptyUsers() {
     for (Object* user : bank->Users())
         if (user->IsEmpty()) empty.push_back(user);
     GetTreeCtrl().DeleteAllItems();
-    ForgetItems(bank);
+    bank->ForgetTreeItems();
     for (Object* user : empty)
         bank->RemoveObject(user);
     FinishBankChange(bank);
@@ -456,4 +456,7 @@ void CEGETreeView::OnResetStatistics() {
     m_group->ResetStatistics();
     RebuildTree();
     MarkModified();
+    // The counts of a group the tree does not show, and a group with none: the word says it.
+    ShowNotice("The hits and air time of " +
+               (m_group->m_name.empty() ? std::string("the group") : m_group->m_name) + " are reset");
 }

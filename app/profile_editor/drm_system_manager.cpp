@@ -25,6 +25,8 @@
 #include "win/file_kit.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,9 +41,9 @@ ON_BN_CLICKED(IDC_SM_ALL_FILES, SelectAllFiles)
 ON_BN_CLICKED(IDC_SM_NONE_FILES, SelectNoneFiles)
 ON_BN_CLICKED(IDC_SM_ALL_SCANNER, SelectAllScanner)
 ON_BN_CLICKED(IDC_SM_NONE_SCANNER, SelectNoneScanner)
-ON_BN_CLICKED(IDC_SM_REFRESH_PROFILE, RefreshProfileList)
-ON_BN_CLICKED(IDC_SM_REFRESH_FILES, RefreshFileList)
-ON_BN_CLICKED(IDC_SM_REFRESH_SCANNER, RefreshScannerList)
+ON_BN_CLICKED(IDC_SM_REFRESH_PROFILE, OnRefreshProfileButton)
+ON_BN_CLICKED(IDC_SM_REFRESH_FILES, OnRefreshFilesButton)
+ON_BN_CLICKED(IDC_SM_REFRESH_SCANNER, OnRefreshScannerButton)
 ON_BN_CLICKED(IDC_SM_PROFILE_TO_FILES, OnCopyProfileToFiles)
 ON_BN_CLICKED(IDC_SM_PROFILE_TO_SCANNER, OnCopyProfileToScanner)
 ON_BN_CLICKED(IDC_SM_FILES_TO_PROFILE, OnCopyFilesToProfile)
@@ -173,6 +175,25 @@ DialogTemplate SystemManagerTemplate() {
     form.Add(dlg::LText("Free banks:", IDC_STATIC, 360, 256, 40, 8))
         .Add(dlg::LText("", IDC_SM_FREE_BANKS, 402, 256, 21, 8));
     return form;
+}
+
+// The lines a list shows, in order: what a refresh may change.
+std::vector<std::string> SystemManagerLines(const CListBox& list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString text;
+        list.GetText(i, text);
+        lines.emplace_back(text.GetString());
+    }
+    return lines;
+}
+
+// A command on the systems chosen in a list with none chosen: the operator reads which list to
+// choose them in. True when refused.
+bool SystemManagerNoneChosen(const CListBox& list, const char* verb, const char* listName) {
+    if (list.GetSelCount() > 0) return false;
+    ShowRefusal(std::string("Nothing to ") + verb + ": choose systems in the " + listName + " list first");
+    return true;
 }
 
 } // namespace
@@ -334,8 +355,32 @@ void CDRMSystemManager::ShowMemoryReport() {
 }
 
 void CDRMSystemManager::SelectRange(CListBox& list, BOOL select) {
+    const int before = list.GetSelCount();
     for (int i = 0; i < list.GetCount(); ++i)
         list.SetSel(i, select);
+    if (list.GetSelCount() != before) return;
+    // Nothing changed: the operator reads why.
+    ShowQuietRefusal(list.GetCount() == 0 ? "The list holds no systems"
+                     : select             ? "Every system of the list is chosen already"
+                                          : "No system of the list is chosen");
+}
+
+void CDRMSystemManager::OnRefreshProfileButton() {
+    const std::vector<std::string> before = SystemManagerLines(m_profileList);
+    RefreshProfileList();
+    if (SystemManagerLines(m_profileList) == before) ShowNotice("The Profile list is up to date");
+}
+
+void CDRMSystemManager::OnRefreshScannerButton() {
+    const std::vector<std::string> before = SystemManagerLines(m_scannerList);
+    RefreshScannerList();
+    if (SystemManagerLines(m_scannerList) == before) ShowNotice("The Scanner list is up to date");
+}
+
+void CDRMSystemManager::OnRefreshFilesButton() {
+    const std::vector<std::string> before = SystemManagerLines(m_fileList);
+    RefreshFileList();
+    if (SystemManagerLines(m_fileList) == before) ShowNotice("The PC Files list is up to date");
 }
 void CDRMSystemManager::SelectAllProfile() {
     SelectRange(m_profileList, TRUE);
@@ -394,6 +439,7 @@ void CDRMSystemManager::ShowAddedSystem(Root* root, System* system) {
 // ---- Copies between the profile and the files ----
 
 void CDRMSystemManager::OnCopyProfileToFiles() {
+    if (SystemManagerNoneChosen(m_profileList, "copy", "Profile")) return;
     Root* root = Profile();
     if (!root) return;
     WaitCursor wait;
@@ -422,6 +468,7 @@ void CDRMSystemManager::OnCopyProfileToFiles() {
 }
 
 void CDRMSystemManager::OnCopyFilesToProfile() {
+    if (SystemManagerNoneChosen(m_fileList, "copy", "PC Files")) return;
     Root* root = Profile();
     if (!root) return;
     WaitCursor wait;
@@ -441,7 +488,7 @@ void CDRMSystemManager::OnCopyFilesToProfile() {
 }
 
 void CDRMSystemManager::OnDeleteFromProfile() {
-    if (m_profileList.GetSelCount() <= 0) return;
+    if (SystemManagerNoneChosen(m_profileList, "delete", "Profile")) return;
     MessageBeep(MB_ICONINFORMATION);
     if (MessageBox("This will delete the selected system(s) files from this profile. Press OK to continue or "
                    "CANCEL to abort.",
@@ -466,7 +513,7 @@ void CDRMSystemManager::OnDeleteFromProfile() {
 }
 
 void CDRMSystemManager::OnDeleteFiles() {
-    if (m_fileList.GetSelCount() <= 0) return;
+    if (SystemManagerNoneChosen(m_fileList, "delete", "PC Files")) return;
     MessageBeep(MB_ICONINFORMATION);
     if (MessageBox(
             "This will delete the selected system(s) files from your computer. Press OK to continue or "
@@ -491,6 +538,7 @@ void CDRMSystemManager::OnCopyScannerToProfile() {
 // Each chosen scanner system is read in one read session: into the profile, or into a system
 // file of its own, whose copy must still carry the name the list showed.
 void CDRMSystemManager::CopyFromScanner(bool toProfile) {
+    if (SystemManagerNoneChosen(m_scannerList, "copy", "Scanner")) return;
     Root* root = Profile();
     if (!root) return;
     WaitCursor wait;
@@ -557,11 +605,7 @@ void CDRMSystemManager::OnCopyFilesToScanner() {
 
 void CDRMSystemManager::CopyToScanner(bool fromProfile) {
     CListBox& source = fromProfile ? m_profileList : m_fileList;
-    if (source.GetSelCount() <= 0) {
-        ShowRefusal(fromProfile ? "Nothing to copy: choose systems in the Profile list first"
-                                : "Nothing to copy: choose systems in the PC Files list first");
-        return;
-    }
+    if (SystemManagerNoneChosen(source, "copy", fromProfile ? "Profile" : "PC Files")) return;
     UpdateData(TRUE);
     Root* root = Profile();
     if (!root) return;
@@ -649,7 +693,7 @@ void CDRMSystemManager::CopyToScanner(bool fromProfile) {
 // ---- The scanner's own systems ----
 
 void CDRMSystemManager::OnDeleteFromScanner() {
-    if (m_scannerList.GetSelCount() <= 0) return;
+    if (SystemManagerNoneChosen(m_scannerList, "delete", "Scanner")) return;
     MessageBeep(MB_ICONINFORMATION);
     if (MessageBox("This will delete the selected system(s) files from your scanner. Press OK to continue or "
                    "CANCEL to abort.",

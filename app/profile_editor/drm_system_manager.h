@@ -73,6 +73,10 @@ public:
 
     void RefreshProfileList();
     void RefreshFileList();
+    // The Refresh buttons: a list that reads as before says it is up to date.
+    void OnRefreshProfileButton();
+    void OnRefreshFilesButton();
+    void OnRefreshScannerButton();
     void RefreshScannerList();
     void ShowScannerList();
     void ShowMemoryReport();

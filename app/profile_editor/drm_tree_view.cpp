@@ -137,6 +137,7 @@ void CDRMTreeView::RebuildTree() {
     Root* root = Profile();
     if (!root) return;
     GetTreeCtrl().DeleteAllItems();
+    root->ForgetTreeItems();
     // The document alone frees its root; a replaced root is already gone.
     m_rootObject = root;
     m_rootItem = static_cast<HTREEITEM>(root->TreeInsert(Adapter(), nullptr, nullptr, m_showEmptyItems));
@@ -553,13 +554,11 @@ void CDRMTreeView::OnWriteObjectToScanner() {
 void CDRMTreeView::OnResetStatistics() {
     Root* root = Profile();
     if (!root) return;
-    GetTreeCtrl().DeleteAllItems();
     root->ResetStatistics();
-    m_rootItem = static_cast<HTREEITEM>(root->TreeInsert(Adapter(), nullptr, nullptr, 0));
-    UpdateItem(root, 0);
-    RelabelAllChildren(root);
-    SortChildren(m_rootItem);
-    GetTreeCtrl().Expand(m_rootItem, TVE_EXPAND);
+    // The tree is filled again as it is shown, empty items and all.
+    RebuildTree();
     GetTreeCtrl().SelectItem(m_rootItem);
+    ShowNotice("The hits and air time of " +
+               (root->m_name.empty() ? std::string("the profile") : root->m_name) + " are reset");
     if (CDocument* document = GetDocument()) document->SetModifiedFlag(TRUE);
 }

@@ -10,6 +10,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
@@ -405,7 +406,7 @@ void CRFAnalyzerView::OnZoomToFit() {
             any = true;
         }
     }
-    if (!any) return;
+    if (!any) return ShowQuietRefusal(kNothingSwept);
     if (high == low) ++high;
     plot->SetAxis(PlotWidget::LevelAxis, low, high - low);
 }

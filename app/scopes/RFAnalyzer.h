@@ -122,6 +122,7 @@ public:
     // What the status bar says where the analyzer refuses a command.
     static constexpr const char* kModeRefused = "Pause the analyzer to change its mode";
     static constexpr const char* kMarkersRefused = "Switch the markers on to sweep between them";
+    static constexpr const char* kSnapRefused = "Pause the analyzer to snap it to a band";
 
     CRFAnalyzerView();
     ~CRFAnalyzerView() override;

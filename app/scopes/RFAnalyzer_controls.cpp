@@ -204,7 +204,7 @@ void CRFAnalyzerView::OnSweepBetweenMarkers() {
 }
 
 void CRFAnalyzerView::OnSnapToBand() {
-    if (!m_stopped) return;
+    if (!m_stopped) return ShowRefusal(kSnapRefused);
     band found{};
     CBandSelect().SnapBand(Record(), found);
     ApplyVolume(false);
@@ -215,9 +215,9 @@ void CRFAnalyzerView::OnSnapToBand() {
 
 void CRFAnalyzerView::OnResetTrace(UINT id) {
     const int channel = id == ID_RESET_AVERAGE ? 1 : id == ID_RESET_MAXIMUM ? 2 : 3;
-    m_traces.CopySignalTo(channel);
     PlotWidget* plot = Plot();
-    if (!plot) return;
+    if (!plot || plot->PointCount(0) == 0) return ShowQuietRefusal(kNothingSwept);
+    m_traces.CopySignalTo(channel);
     plot->BeginUpdate();
     const std::vector<int16_t>& trace = m_traces.Trace(channel);
     for (int i = 0; i < plot->PointCount(channel) && i < int(trace.size()); ++i)

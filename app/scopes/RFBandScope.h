@@ -68,6 +68,7 @@ public:
     static constexpr const char* kTraceSource = "RFBandScope";
     // What the status bar says when Lock Out Frequency comes while the scope sweeps.
     static constexpr const char* kLockOutRefused = "Pause the band scope on a frequency to lock it out";
+    static constexpr const char* kNoLockOuts = "No frequency of the band scope is locked out";
 
     CRFBandScopeView();
     ~CRFBandScopeView() override;

@@ -110,11 +110,13 @@ void CRFBandScopeView::OnSelectBand() {
 }
 
 void CRFBandScopeView::OnResetMaximum() {
+    if (m_bins.Shown() == 0) return ShowQuietRefusal(kNothingSwept);
     m_bins.maximum = m_bins.current;
     RedrawTraces();
 }
 
 void CRFBandScopeView::OnResetMinimum() {
+    if (m_bins.Shown() == 0) return ShowQuietRefusal(kNothingSwept);
     m_bins.minimum = m_bins.current;
     RedrawTraces();
 }
@@ -285,6 +287,8 @@ void CRFBandScopeView::OnLockOut() {
 }
 
 void CRFBandScopeView::OnClearLockOuts() {
+    if (std::none_of(m_bins.lockout.begin(), m_bins.lockout.end(), [](uint8_t flag) { return flag != 0; }))
+        return ShowQuietRefusal(kNoLockOuts);
     std::fill(m_bins.lockout.begin(), m_bins.lockout.end(), 0);
     if (m_pDocument) m_pDocument->SetModifiedFlag();
     RedrawTraces();

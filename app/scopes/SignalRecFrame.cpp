@@ -14,6 +14,7 @@
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "radio/RadioFrame.h"
+#include "radio/device_frame.h"
 #include "radio/engine_view.h"
 #include "radio/meas_engine.h"
 #include "radio/radio_panes.h"
@@ -271,7 +272,8 @@ void CSignalRecFrame::Trigger(uint32_t now) {
 }
 
 void CSignalRecFrame::OnTriggerNow() {
-    if (!OwnsEngine()) return;
+    // A recorder that is not recording has nothing to trigger: the operator is told why.
+    if (!OwnsEngine()) return RefuseWithoutEngine(m_pRig);
     Trigger(scan_get_time(nullptr));
     if (m_pPanel && m_pPanel->m_manualLed.m_hWnd) m_pPanel->m_manualLed.SetActive(FALSE);
 }

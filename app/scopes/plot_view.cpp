@@ -505,6 +505,14 @@ bool StartSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) {
         ShowRefusal(reason.empty() ? rig->BusyReason() : reason);
         return false;
     }
+    // A sweep this window runs already has nothing to start.
+    if (rig->IsOpen() && view->HoldsRig()) {
+        auto status = std::make_unique<::device>();
+        if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) {
+            ShowQuietRefusal(kSweepAlreadyRunning);
+            return false;
+        }
+    }
     return ResumeSweepFor(view, frame, source, line);
 }
 

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -40,7 +41,7 @@ ON_COMMAND(ID_RESUME_SCANNING, OnResumeCommand)
 ON_COMMAND(ID_ANALYZER_PAUSE, OnPauseCommand)
 ON_COMMAND(ID_RACK_PAUSE, OnPauseCommand)
 ON_COMMAND(ID_PAUSE_SCANNING, OnRigTaken)
-ON_COMMAND(ID_ZOOM_NORMAL, OnZoomNormal)
+ON_COMMAND(ID_ZOOM_NORMAL, OnZoomNormalCommand)
 ON_CBN_SELCHANGE(IDC_RFA_BANDWIDTH, OnBandwidthChanged)
 ON_CBN_SELCHANGE(IDC_RFA_ATTENUATOR, OnAttenuatorChanged)
 ON_CBN_SELCHANGE(IDC_RFA_OPTION_A, OnOptionAChanged)
@@ -536,6 +537,7 @@ LRESULT CRFScopeView::OnSweepStateQuery(WPARAM wParam, LPARAM lParam) {
 }
 
 void CRFScopeView::OnStartCommand() {
+    if (IsSweeping()) return ShowQuietRefusal(kAlreadySweeping);
     // A range refused before is set up again: the operator changed nothing, so it is refused
     // again and the operator hears and reads why, rather than nothing.
     if (m_refused) {
@@ -608,6 +610,20 @@ void CRFScopeView::ResetLevelAxis() {
 void CRFScopeView::OnZoomNormal() {
     ResetFrequencyAxis();
     ResetLevelAxis();
+}
+
+void CRFScopeView::OnZoomNormalCommand() {
+    PlotWidget* plot = Plot();
+    const auto axes = [plot] {
+        return plot ? std::array<double, 4>{plot->AxisMinimum(PlotWidget::FrequencyAxis),
+                                            plot->AxisSpan(PlotWidget::FrequencyAxis),
+                                            plot->AxisMinimum(PlotWidget::LevelAxis),
+                                            plot->AxisSpan(PlotWidget::LevelAxis)}
+                    : std::array<double, 4>{};
+    };
+    const std::array<double, 4> before = axes();
+    OnZoomNormal();
+    if (axes() == before) ShowQuietRefusal(kAlreadyNormal);
 }
 
 void CRFScopeView::OnPlotMouseMove(long x, long y) {

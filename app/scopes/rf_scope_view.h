@@ -10,6 +10,7 @@
 #include "instruments/instrument_ctrl.h"
 #include "mfc/controls.h"
 #include "mfc/dialog_template.h"
+#include "scopes/scope_rig.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,10 @@ public:
 
     // A typed start, stop or step no 32-bit hertz count can hold.
     static constexpr const char* kEntryTooHigh = "Refused: a sweep's frequencies end at 4294.967295 MHz";
+    // What a display command that finds nothing to change says.
+    static constexpr const char* kAlreadySweeping = kSweepAlreadyRunning;
+    static constexpr const char* kAlreadyNormal = "The display is already at its normal zoom";
+    static constexpr const char* kNothingSwept = "Nothing has been swept yet: Start sweeps the range";
 
     // One sweep point into the view's traces; the level it had.
     virtual int16_t OnSweepSample(const scan_event_record& point) = 0;
@@ -160,6 +165,7 @@ protected:
     LRESULT OnSpanBlock(WPARAM wParam, LPARAM lParam);
     LRESULT OnSweepStateQuery(WPARAM wParam, LPARAM lParam);
     void OnStartCommand();
+    void OnZoomNormalCommand();
     void OnResumeCommand();
     void OnPauseCommand();
     void OnRigTaken();

@@ -28,6 +28,8 @@ std::string TooManyPointsReason(uint32_t start, uint32_t stop);
 // A scope's Pause while its rig is not held for its frame (another window took it, or it is
 // closed): the beep, and the reason where the operator reads it.
 void RefuseScopePause(const Rig* rig);
+// What Start says on a sweep that runs already.
+inline constexpr const char* kSweepAlreadyRunning = "The sweep is already running: Pause stops it";
 // What a scope window shows while it cannot sweep because another window holds its radio:
 // the reason the rig gives a window of kind `tag` attaching for `frame` when it would refuse
 // it, else the window that owns the rig ("SIMVHF-1 is in use by the RF Band Scope"). Empty

@@ -12,6 +12,7 @@
 #include "engine/scan_api.h"
 #include "mfc/cmd_ui.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/view.h"
 #include "shell/Veltrim.h"
 #include "shell/help_view.h"
@@ -56,6 +57,9 @@ void CMainFrame::OnVisualTheme(UINT id) {
     CVeltrimApp* app = CommandsApp();
     if (!app || id < ID_VISUAL_THEME_FIRST || id > ID_VISUAL_THEME_LAST) return;
     const auto [style, theme] = kThemePairs[id - ID_VISUAL_THEME_FIRST];
+    // The theme in use already: nothing changes to show it, so the word says it.
+    if (app->visualStyle == uint32_t(style) && app->visualTheme == uint32_t(theme))
+        return ShowNotice("Theme " + std::to_string(id - ID_VISUAL_THEME_FIRST + 1) + " is the theme in use");
     app->visualStyle = uint32_t(style);
     app->visualTheme = uint32_t(theme);
     app->WriteSuiteProfileInt("Settings", "VisualTheme", theme);
@@ -139,6 +143,7 @@ void CMainFrame::OnToggleGenericWindow28508() {
 // One System Builder at most: the command brings an open one to the front.
 void CMainFrame::OnSystemBuilder() {
     if (systemBuilderFrame) {
+        if (MDIGetActive() == systemBuilderFrame) return ShowNotice("The System Builder is open");
         systemBuilderFrame->ActivateFrame();
         return;
     }

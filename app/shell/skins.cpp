@@ -6,6 +6,7 @@
 #include "dravik/ui/window_bases.h"
 #include "instruments/instrument_ctrl.h"
 #include "mfc/gdi.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/button_themes.h"
@@ -107,6 +108,8 @@ void CVeltrimApp::OnColorValue(UINT id) {
 
 void CVeltrimApp::OnResetColorValues() {
     ResetColors();
+    // The windows in sight may show none of the colours: the word says what was done.
+    ShowNotice("The colours are set back to their defaults");
 }
 
 void CVeltrimApp::GetDefaultLogFont(LOGFONTA* font) {

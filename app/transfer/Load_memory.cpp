@@ -7,6 +7,7 @@
 
 #include "radio/RadioFrame.h"
 #include "radio/radio_panes.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 
@@ -213,8 +214,8 @@ void TransferRun::Run() {
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(parent);
         if (IsError(status)) {
-            CScanApp::GetScanApp()->ErrorMessage(name.c_str(), "Device Open", CMemoryLoader::kTraceSource,
-                                                 __LINE__, int(status), MB_ICONERROR);
+            TellDeviceOpenFailure(name, status, Upload() ? "Transfer Radio to PC" : "Transfer PC to Radio",
+                                  name.c_str(), "Device Open", CMemoryLoader::kTraceSource, __LINE__);
             ReleaseRig();
             return;
         }

@@ -7,6 +7,7 @@
 #include "transfer/Load.h"
 #include "transfer/Loadttiv_models.h"
 
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 
@@ -107,9 +108,9 @@ CTransfer* CMemoryLoader::BeginSession(int radioType, Rig* rig, CDocument* docum
             if (attempt + 1 < kOpenAttempts) Pause(kOpenRetryPauseMs);
         }
         if ((status & 0x8000) != 0) {
-            CScanApp::GetScanApp()->ErrorMessage(RigName().c_str(), "Device Open",
-                                                 CMemoryLoader::kTrunkTrackerTraceSource, __LINE__,
-                                                 int(status), MB_ICONERROR);
+            TellDeviceOpenFailure(
+                RigName(), status, toRadio != 0 ? "Transfer PC to Radio" : "Transfer Radio to PC",
+                RigName().c_str(), "Device Open", CMemoryLoader::kTrunkTrackerTraceSource, __LINE__);
             if (m_rigGiven == 0) rig->DetachWindow(parent, 255);
             UseRig(m_rigGiven != 0 ? rig : nullptr);
             return nullptr;

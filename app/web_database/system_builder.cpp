@@ -376,6 +376,8 @@ void CSystemBuilder::OnClearCache() {
     if (accountLabel_) accountLabel_->SetCaption("");
     NewSession();
     ResetTree();
+    // The tree starts again as it was first shown: the word says the cache went.
+    ShowNotice("The System Builder's cache is cleared");
 }
 
 void CSystemBuilder::OnDeleteCachedResponses() {

@@ -870,6 +870,11 @@ void CAudioLog::Mute(int mute) {
     UpdateIndicators(AUDIO_INDICATOR_MUTE, m_mute || al_monitor_master_mute ? 1 : 0);
 }
 
+bool CAudioLog::HasPeers() const {
+    return std::any_of(al_list.begin(), al_list.end(),
+                       [this](const CAudioLog* peer) { return peer != this; });
+}
+
 void CAudioLog::MutePeers(int mute) {
     for (CAudioLog* peer : std::vector<CAudioLog*>(al_list))
         if (peer != this) peer->Mute(mute);

@@ -152,6 +152,8 @@ public:
     virtual void Mute(int mute);
     // Mutes (or unmutes) every other recorder.
     virtual void MutePeers(int mute);
+    // Whether another recorder is open, whose sound MutePeers would mute.
+    bool HasPeers() const;
     virtual void ChangeMonitorOutputLine(int line);
 
     // ---- Segments ----

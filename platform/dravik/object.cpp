@@ -190,6 +190,14 @@ ObjectTreeItem Object::TreeInsert(ObjectTree* tree, ObjectTreeItem parent, Objec
     return m_treeItem;
 }
 
+void Object::ForgetTreeItems() {
+    m_tree = nullptr;
+    m_treeItem = nullptr;
+    for (std::vector<Object*>& list : m_lists)
+        for (Object* child : list)
+            child->ForgetTreeItems();
+}
+
 void Object::Exchange(FieldStream& s) {
     s.u32(m_id);
     s.text(m_name);

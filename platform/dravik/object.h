@@ -107,6 +107,10 @@ public:
     // after `after`; empty children get items only when `showEmpty` is non-zero. Answers
     // the item.
     ObjectTreeItem TreeInsert(ObjectTree* tree, ObjectTreeItem parent, ObjectTreeItem after, int showEmpty);
+    // Forgets the items of this object and those below it: the tree they were in was emptied, and
+    // an object left out of its next fill (an empty one while empty items are hidden) must not
+    // keep an item that is gone.
+    void ForgetTreeItems();
 
     // The object's own fields, in both directions (see FieldStream). Every kind calls its
     // base first, so the order is fixed from the base down.

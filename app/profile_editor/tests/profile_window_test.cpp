@@ -142,6 +142,30 @@ TEST_F(ProfileWindowTest, TheTreeFollowsAnEditInTheGridAndARebuildKeepsItsLabels
     }
 }
 
+// Reset Statistics fills the tree again as it was shown: an empty channel keeps its item, and
+// no object is left holding the item of the emptied tree (relabelling one crashed).
+TEST_F(ProfileWindowTest, ResetStatisticsKeepsTheEmptyItemsShownAndClearsTheCounts) {
+    WriteProfile();
+    ASSERT_NE(Open(), nullptr);
+    CDRMTreeView* tree = frame->m_treeView;
+    ASSERT_EQ(tree->m_showEmptyItems, 1);
+    Site* fire = SystemNamed("County")->GetFirstSite();
+    Freq* dispatch = fire->GetFirstFreq();
+    dispatch->m_hits = 7;
+    Freq* unused = Add<Freq>(fire, "");
+    ASSERT_TRUE(unused->IsEmpty());
+    tree->RebuildTree();
+    ASSERT_TRUE(tree->ShowsObject(unused));
+
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ID_DRM_RESET_STATISTICS), 0), 0);
+    ProcessPendingEvents();
+    EXPECT_EQ(dispatch->m_hits, 0u);
+    EXPECT_TRUE(tree->ShowsObject(dispatch));
+    EXPECT_TRUE(tree->ShowsObject(unused)) << "the empty channel left the tree";
+    EXPECT_EQ(tree->GetTreeCtrl().GetParentItem(static_cast<HTREEITEM>(unused->m_treeItem)),
+              static_cast<HTREEITEM>(fire->m_treeItem));
+}
+
 TEST_F(ProfileWindowTest, TheLockOutListShowsThePoolsIdsReadOnly) {
     WriteProfile();
     ASSERT_NE(Open(), nullptr);

@@ -6,6 +6,7 @@
 #include "audio/audio_rack.h"
 #include "dravik/ui/band_list_dialog.h"
 #include "dravik/ui/object_doc.h"
+#include "mfc/refusal.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/scopes_module.h"
 #include "scopes/sweep_record.h"
@@ -330,6 +331,31 @@ TEST_F(RFAnalyzerTest, AModeWhileSweepingAndMarkersSwitchedOffAreRefusedVisibly)
     EXPECT_TRUE(view->IsSweeping());
     EXPECT_EQ(MainStatusMessage(), CRFAnalyzerView::kMarkersRefused);
     EXPECT_FALSE(dialogs.MessageBeeps().empty());
+}
+
+// A command with nothing to change says why, and changes nothing: Start on a running sweep, Snap
+// to Band while it runs, Zoom Normal at the normal zoom.
+TEST_F(RFAnalyzerTest, CommandsWithNothingToChangeSayWhy) {
+    CRFAnalyzerView* view = OpenOn(vhf);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsSweeping());
+    view->SendMessage(WM_COMMAND, ID_ZOOM_NORMAL, 0);
+    const struct {
+        UINT command;
+        const char* reason;
+    } cases[] = {{ID_ANALYZER_START, CRFScopeView::kAlreadySweeping},
+                 {ID_SNAP_TO_BAND, CRFAnalyzerView::kSnapRefused},
+                 {ID_ZOOM_NORMAL, CRFScopeView::kAlreadyNormal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const uint32_t start = Field32(view->Record(), sweep_field::kStart);
+        const unsigned refusals = RefusalsShown();
+        view->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(RefusalsShown(), refusals + 1);
+        EXPECT_EQ(MainStatusMessage(), c.reason);
+        EXPECT_TRUE(view->IsSweeping());
+        EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), start);
+    }
 }
 
 TEST_F(RFAnalyzerTest, ControlsKeepTheirRules) {

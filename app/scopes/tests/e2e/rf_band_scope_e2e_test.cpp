@@ -8,6 +8,7 @@
 #include "dravik/radio.h"
 #include "dravik/ui/object_doc.h"
 #include "engine/alarms.h"
+#include "mfc/refusal.h"
 #include "scopes/IntCorFrame.h"
 #include "scopes/RFBandScope.h"
 #include "scopes/plot_view.h"
@@ -224,6 +225,13 @@ TEST_F(RFBandScopeTest, TheThresholdAlertsInsideTheRangeOutsideLockedOutBins) {
         SCOPED_TRACE(c.hz);
         EXPECT_EQ(view->IsThresholdHit(c.hz, c.level) != FALSE, c.alert);
     }
+    // Nothing locked out: clearing says so.
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_CLEAR_LOCK_OUTS, 0);
+    const unsigned refusals = RefusalsShown();
+    view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_CLEAR_LOCK_OUTS, 0);
+    EXPECT_EQ(RefusalsShown(), refusals + 1);
+    EXPECT_EQ(MainStatusMessage(), CRFBandScopeView::kNoLockOuts);
+    view->m_bins.lockout[3] = 255;
     // The lock-out command takes the radio's own frequency's bin; clearing frees them all.
     view->SendMessage(WM_COMMAND, ID_BAND_SCOPE_CLEAR_LOCK_OUTS, 0);
     EXPECT_TRUE(view->IsThresholdHit(25030000, -20));

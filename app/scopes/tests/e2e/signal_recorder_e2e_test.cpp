@@ -10,6 +10,7 @@
 #include "dravik/object_file.h"
 #include "dravik/ui/object_doc.h"
 #include "logs/hist_view.h"
+#include "mfc/refusal.h"
 #include "scan_lists/scan_list_roster_view.h"
 #include "scopes/SignalRecFrame.h"
 #include "shell/resource.h"
@@ -277,6 +278,12 @@ TEST_F(SignalRecorderTest, AnEmptyListIsToldAndGivesTheRigBack) {
     const SignalRecSettings settings = frame->m_pPanel->Settings();
     EXPECT_EQ(settings.seconds, 15);
     EXPECT_EQ(settings.cycles, 1);
+    // A recorder that does not record has nothing to trigger: its Trigger button says why.
+    const unsigned refusals = RefusalsShown();
+    frame->m_pPanel->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SIGNAL_REC_TRIGGER, BN_CLICKED), 0);
+    EXPECT_EQ(RefusalsShown(), refusals + 1);
+    EXPECT_EQ(LastRefusal(), "Refused: SIMVHF-1 is not running in this window");
+    EXPECT_EQ(frame->m_firstTrigger, 0u);
 }
 
 // A list whose group cannot be read is not an empty list: the box names the file and why.

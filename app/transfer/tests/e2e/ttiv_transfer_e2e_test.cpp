@@ -104,8 +104,11 @@ TEST_F(TtivTransferTest, APortTheSystemRefusesIsTriedAgainBeforeTheSessionGivesU
     // Twenty opens, 250 ms apart, for a refusal of the operating system.
     EXPECT_GE(GetTickCount() - start, 19u * 250u);
     ASSERT_EQ(recorder_.Boxes().size(), 1u) << ::testing::PrintToString(Boxes());
-    EXPECT_NE(recorder_.Boxes()[0].text.find("Device Open"), std::string::npos);
-    EXPECT_NE(recorder_.Boxes()[0].text.find("Loadttiv"), std::string::npos);
+    // The one box says the scanner does not answer, in the words of every such refusal; no bare
+    // status.
+    const std::string text = recorder_.Boxes()[0].text;
+    EXPECT_EQ(text.rfind("Scanner is not answering: Transfer Radio to PC tries it again", 0), 0u) << text;
+    EXPECT_EQ(text.find("Status: 0x"), std::string::npos) << text;
     EXPECT_FALSE(rig_->IsOpen());
 }
 
