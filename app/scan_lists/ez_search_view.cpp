@@ -428,7 +428,10 @@ void CEZSearchView::OnTimer(UINT_PTR id) {
     CRadioFrame* frame = RadioFrame();
     if (!frame) return;
     CAudioRec* recorder = Recorder();
-    frame->OnPauseScanning();
+    // Only a search running in this window is paused for the new settings. The apply step also
+    // follows the window's first update, before its list has anything to search: the operator
+    // asked nothing of the radio then, and the pause command would be refused in his name.
+    if (m_pRig && m_pRig->IsEngineOpenFor(frame)) frame->OnPauseScanning();
     if (recorder) {
         if (m_record) {
             recorder->File()->SegmentControl = 1;

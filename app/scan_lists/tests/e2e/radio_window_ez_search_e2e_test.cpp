@@ -419,9 +419,17 @@ TEST_F(EzSearchTest, AnEmptyListIsToldWhenTheSearchStartsNotWhileEditing) {
         return count;
     };
     dialogs.Clear();
+    static_cast<CFrameWnd*>(AfxGetMainWnd())->ShowMessageFor("", 0);
     for (int edit = 0; edit < 3; ++edit)
         view->SendMessage(WM_TIMER, kEzSearchApplyTimer, 0);
     EXPECT_EQ(emptyListBoxes(), 0u);
+    // The apply step (it also follows the window's first update) is no command of the operator's:
+    // nothing is refused, and no beep, while no search runs in the window.
+    EXPECT_EQ(MainStatusMessage(), "");
+    EXPECT_TRUE(dialogs.MessageBeeps().empty());
+    // The operator's own Pause is still judged, and refused.
+    frame->SendMessage(WM_COMMAND, ID_PAUSE_SCANNING, 0);
+    EXPECT_EQ(MainStatusMessage(), "Refused: " + vhf->name + " is not running in this window");
     frame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
     EXPECT_EQ(emptyListBoxes(), 1u);
     // The box names the radio and what mends an EZ Search list: a range to search, not another list.
