@@ -18,6 +18,7 @@
 #include "testing/ui/template_lint.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -612,6 +613,60 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
     analyzers.clear();
     ProcessPendingEvents();
     EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile"), "Kept.qwa");
+}
+
+// A radio window that opened the analyzer lends it its radio: when the analyzer is closed (its
+// changes saved at the question) the window takes the radio back but stays held where it was,
+// and its panel says held, as the engine is, until the operator resumes the scan.
+TEST_F(RFAnalyzerTest, TheRadioWindowThatOpenedItStaysHeldAfterItClosesAndSaysSo) {
+    CRadioFrame* radioFrame = Open(vhf);
+    ASSERT_NE(radioFrame, nullptr);
+    CRadioView* panel = radioFrame->GetRadioView();
+    ASSERT_NE(panel, nullptr);
+    // Modes 0 and 7 are the engine's holds. The panel's SCAN and HOLD lamps, and the engine.
+    struct Reading {
+        bool scan, hold, engineScans;
+        bool operator==(const Reading&) const = default;
+    };
+    const auto read = [&] {
+        const BYTE mode = Status(vhf).mode;
+        return Reading{panel->m_statusLamps[0].GetActive() != FALSE,
+                       panel->m_statusLamps[1].GetActive() != FALSE, mode != 0 && mode != 7};
+    };
+    const Reading scanning{true, false, true}, held{false, true, false};
+    const auto shows = [&](const Reading& wanted) {
+        const bool reached = RunUntil([&] { return read() == wanted; }, 10000);
+        const Reading now = read();
+        return reached ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "SCAN " << now.scan << ", HOLD " << now.hold
+                                                       << ", engine scanning " << now.engineScans;
+    };
+    radioFrame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    ASSERT_TRUE(shows(scanning));
+
+    radioFrame->SendMessage(WM_COMMAND, ID_SPECTRUM_100_KHZ, 0);
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive());
+    ASSERT_NE(frame, nullptr);
+    analyzers.push_back(frame);
+    auto* view = dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return view->IsSweeping(); }, 10000));
+    EXPECT_TRUE(shows(held)) << "while the analyzer has the radio";
+
+    const std::string saved = app.MakeDocPath("Lent.qwa");
+    view->GetDocument()->SetPathName(saved.c_str(), FALSE);
+    view->GetDocument()->SetModifiedFlag(TRUE);
+    dialogs.ScriptAnswer(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    analyzers.clear();
+    ProcessPendingEvents();
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(vhf->activeWindow, radioFrame) << "the radio is the window's again";
+    EXPECT_TRUE(shows(held)) << "after the analyzer closed";
+    radioFrame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
+    EXPECT_TRUE(shows(scanning)) << "after Resume";
+    std::filesystem::remove(saved);
 }
 
 TEST_F(RFAnalyzerTest, AScopeFileThatDoesNotReadOpensNoWindowAndBreaksNothing) {
