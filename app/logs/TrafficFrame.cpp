@@ -478,7 +478,14 @@ void CTrafficFrame::OnDiagnostics() {
 }
 
 void CTrafficFrame::OnClearHistory() {
-    if (m_pHistView && m_pHistView->GetSafeHwnd()) m_pHistView->DeleteAllItems();
+    if (!m_pHistView || !m_pHistView->GetSafeHwnd()) return ShowRefusal("This window has no history list");
+    const std::string whose = m_pRig ? m_pRig->name : std::string("this window");
+    // Until the first hit comes in there is nothing to clear, and nothing in sight would change.
+    if (m_pHistView->GetListCtrl().GetItemCount() == 0)
+        return ShowQuietRefusal("The history list of " + whose + " is already empty");
+    m_pHistView->DeleteAllItems();
+    // The History tab is often not the one shown.
+    ShowNotice("The history list of " + whose + " is cleared");
 }
 
 // ---- Cycle wait ----

@@ -20,22 +20,23 @@ protected:
     void SetUp() override {
         SilenceWalk::SetUp();
         sweep.reset(); // the dialogs are driven here, not answered
-        previousBox_ = SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT type) {
-            ++boxes_;
-            lastBox_ = text;
-            switch (type & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-            case MB_YESNOCANCEL:
-            case MB_RETRYCANCEL:
-                return IDCANCEL;
-            case MB_YESNO:
-                return IDNO;
-            case MB_ABORTRETRYIGNORE:
-                return IDABORT;
-            default:
-                return IDOK;
-            }
-        });
+        previousBox_ =
+            SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT type) {
+                ++boxes_;
+                lastBox_ = text;
+                switch (type & MB_TYPEMASK) {
+                case MB_OKCANCEL:
+                case MB_YESNOCANCEL:
+                case MB_RETRYCANCEL:
+                    return IDCANCEL;
+                case MB_YESNO:
+                    return IDNO;
+                case MB_ABORTRETRYIGNORE:
+                    return IDABORT;
+                default:
+                    return IDOK;
+                }
+            });
         previousBeep_ = SetMessageBeepHook([](UINT) {});
     }
     void TearDown() override {
@@ -99,7 +100,8 @@ protected:
                 answerer.start(25);
                 const int boxes = boxes_;
                 const unsigned refusals = RefusalsShown();
-                if (auto* window = qobject_cast<QMainWindow*>(main->GetWidget()); window && window->statusBar())
+                if (auto* window = qobject_cast<QMainWindow*>(main->GetWidget());
+                    window && window->statusBar())
                     window->statusBar()->clearMessage();
                 const std::string status = StatusMessage(main);
                 const std::string shown = WhatIsShown();
@@ -121,7 +123,8 @@ protected:
             main->SendMessage(WM_COMMAND, command);
             ProcessPendingEvents();
             clicked += found ? 1 : 0;
-            if (found && !toldWhy && !acted) silent.push_back(name + ": button \"" + text + "\" " + std::to_string(id));
+            if (found && !toldWhy && !acted)
+                silent.push_back(name + ": button \"" + text + "\" " + std::to_string(id));
         }
     }
 
@@ -139,8 +142,7 @@ TEST_F(SilentDialogs, EveryButtonOfTheMainWindowsDialogsActsOrSaysWhy) {
     const struct {
         const char* name;
         UINT command;
-    } dialogs[] = {{"HF Frequency Format", ID_HF_FREQUENCY_FORMAT},
-                   {"KML Export Tool", ID_KML_EXPORT}};
+    } dialogs[] = {{"HF Frequency Format", ID_HF_FREQUENCY_FORMAT}, {"KML Export Tool", ID_KML_EXPORT}};
     for (const auto& dialog : dialogs)
         WalkDialog(dialog.name, dialog.command);
     EXPECT_GT(clicked, 0) << "no dialog showed a button to click";

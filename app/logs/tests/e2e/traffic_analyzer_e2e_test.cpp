@@ -151,6 +151,22 @@ TEST_F(TrafficAnalyzerTest, TheToolCommandScansTheListAndFillsListsChartAndHisto
     EXPECT_EQ(Status(vhf).kind, ENGINE_KIND_MEAS);
 }
 
+// Clear History List empties the list and says so, since the History tab is often not shown; on an
+// empty list it says there is nothing to clear rather than doing nothing in silence.
+TEST_F(TrafficAnalyzerTest, ClearHistoryListSaysWhatItDidAndAnEmptyListSaysSo) {
+    TrafficList(vhf);
+    CTrafficFrame* frame = OpenFromTools();
+    ASSERT_NE(frame, nullptr) << "no traffic analyzer opened";
+    ASSERT_TRUE(RunUntil([&] { return frame->m_pHistView->GetListCtrl().GetItemCount() >= 1; }, 20000))
+        << "no hit reached the history";
+    // Both presses in one turn of the loop: no hit can come in between.
+    frame->SendMessage(WM_COMMAND, ID_TRAFFIC_CLEAR_HISTORY, 0);
+    EXPECT_EQ(frame->m_pHistView->GetListCtrl().GetItemCount(), 0);
+    EXPECT_EQ(MainStatusMessage(), "The history list of SIMVHF-1 is cleared");
+    frame->SendMessage(WM_COMMAND, ID_TRAFFIC_CLEAR_HISTORY, 0);
+    EXPECT_EQ(MainStatusMessage(), "The history list of SIMVHF-1 is already empty");
+}
+
 TEST_F(TrafficAnalyzerTest, TheCycleWaitEndsOnTheEleventhHeldTick) {
     TrafficList(vhf);
     CTrafficFrame* frame = OpenOn(vhf, app.MakeDocPath("SIMVHF-1.qwm").c_str());
