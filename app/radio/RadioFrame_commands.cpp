@@ -36,6 +36,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -118,10 +119,26 @@ constexpr IgnoredCommand kIgnored[] = {
     {ID_INFORMATION_BEEP, false},
 };
 
-const IgnoredCommand* IgnoredCommandOf(UINT id) {
-    const auto found = std::find_if(std::begin(kIgnored), std::end(kIgnored),
-                                    [id](const IgnoredCommand& command) { return command.id == id; });
-    return found == std::end(kIgnored) ? nullptr : found;
+// What the frame answers for an id: an ignored command, else the first command whose range holds
+// it, else nothing. Every idle pass asks it for each shown button, so the tables are read into
+// one map once.
+struct FrameAnswer {
+    const IgnoredCommand* ignored = nullptr;
+    const FrameCommand* command = nullptr;
+};
+
+FrameAnswer FrameAnswerOf(UINT id) {
+    static const std::unordered_map<UINT, FrameAnswer> answers = [] {
+        std::unordered_map<UINT, FrameAnswer> made;
+        for (const IgnoredCommand& ignored : kIgnored)
+            made.emplace(ignored.id, FrameAnswer{&ignored, nullptr});
+        for (const FrameCommand& command : kCommands)
+            for (UINT each = command.id; each <= command.last; ++each)
+                made.emplace(each, FrameAnswer{nullptr, &command});
+        return made;
+    }();
+    const auto found = answers.find(id);
+    return found == answers.end() ? FrameAnswer{} : found->second;
 }
 
 // Object kinds of a scan list.
@@ -146,29 +163,28 @@ constexpr LPARAM kHintIdStored = 1003;
 BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CDeviceFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) return FALSE;
-    if (const IgnoredCommand* ignored = IgnoredCommandOf(nID)) {
+    const FrameAnswer answer = FrameAnswerOf(nID);
+    if (const IgnoredCommand* ignored = answer.ignored) {
         if (nCode == CN_UPDATE_COMMAND_UI) return ignored->keepsEnabled ? TRUE : FALSE;
         if (pHandlerInfo) pHandlerInfo->pTarget = this;
         return TRUE;
     }
-    for (const FrameCommand& command : kCommands) {
-        if (nID < command.id || nID > command.last) continue;
-        if (nCode == CN_UPDATE_COMMAND_UI) {
-            if (!command.update) return FALSE;
-            if (pExtra) (this->*command.update)(static_cast<CCmdUI*>(pExtra));
-            return TRUE;
-        }
-        if (pHandlerInfo) {
-            pHandlerInfo->pTarget = this;
-            return TRUE;
-        }
-        if (command.handler)
-            (this->*command.handler)();
-        else
-            (this->*command.rangeHandler)(nID);
+    const FrameCommand* command = answer.command;
+    if (!command) return FALSE;
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        if (!command->update) return FALSE;
+        if (pExtra) (this->*command->update)(static_cast<CCmdUI*>(pExtra));
         return TRUE;
     }
-    return FALSE;
+    if (pHandlerInfo) {
+        pHandlerInfo->pTarget = this;
+        return TRUE;
+    }
+    if (command->handler)
+        (this->*command->handler)();
+    else
+        (this->*command->rangeHandler)(nID);
+    return TRUE;
 }
 
 // Commands that need the engine: without one running for this frame, a refusal and nothing else.

@@ -8,8 +8,11 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -154,16 +157,65 @@ struct CommandKeyHash {
     }
 };
 
+// What the maps answered on one thread: every answer, and in front of them a small table by the
+// key's hash that holds the latest answer of each slot (a pass asks a few hundred keys, each
+// every time, and a look-up in the table is a fraction of a hashed map's).
+struct CommandAnswers {
+    struct Slot {
+        const MessageMap* map = nullptr;
+        UINT id = 0;
+        int code = 0;
+        const MessageMapEntry* entry = nullptr;
+    };
+    static constexpr std::size_t kSlots = 4096;
+    std::array<Slot, kSlots> recent{};
+    std::unordered_map<CommandKey, const MessageMapEntry*, CommandKeyHash> known;
+};
+
+[[gnu::noinline]] CommandAnswers* CommandAnswersMade() {
+    thread_local std::unique_ptr<CommandAnswers> owned = std::make_unique<CommandAnswers>();
+    return owned.get();
+}
+
+inline CommandAnswers& CommandAnswersHere() {
+    // The pointer is read on every look-up: a fixed place in the thread's block, no call.
+    [[gnu::tls_model("initial-exec")]] thread_local CommandAnswers* here = nullptr;
+    if (!here) [[unlikely]]
+        here = CommandAnswersMade();
+    return *here;
+}
+
+// A slot of the table: the key's parts mixed, its top bits taken (maps sit close together and
+// ids run in blocks, so low bits alone collide).
+std::size_t SlotOf(const MessageMap* map, UINT nID, int nCode) {
+    const std::uint64_t mixed = (std::uint64_t(reinterpret_cast<std::uintptr_t>(map)) >> 3) ^
+                                (std::uint64_t(nID) << 20) ^ std::uint64_t(unsigned(nCode));
+    return std::size_t((mixed * 0x9E3779B97F4A7C15ull) >> 52) % CommandAnswers::kSlots;
+}
+
+[[gnu::noinline]] const MessageMapEntry* FindCommandEntrySlow(CommandAnswers& answers,
+                                                              CommandAnswers::Slot& slot,
+                                                              const MessageMap* map, UINT nID, int nCode) {
+    const CommandKey key{map, nID, nCode};
+    const MessageMapEntry* entry = nullptr;
+    if (const auto found = answers.known.find(key); found != answers.known.end()) {
+        entry = found->second;
+    } else {
+        entry = SearchCommandEntry(map, nID, nCode);
+        answers.known.emplace(key, entry);
+    }
+    slot = {map, nID, nCode, entry};
+    return entry;
+}
+
 // Each idle pass asks every button's command along the whole routing: what a map answers for a
 // command is kept (maps are fixed).
-const MessageMapEntry* FindCommandEntry(const MessageMap* map, UINT nID, int nCode) {
+inline const MessageMapEntry* FindCommandEntry(const MessageMap* map, UINT nID, int nCode) {
     if (!map) return nullptr;
-    thread_local std::unordered_map<CommandKey, const MessageMapEntry*, CommandKeyHash> known;
-    const CommandKey key{map, nID, nCode};
-    if (const auto found = known.find(key); found != known.end()) return found->second;
-    const MessageMapEntry* entry = SearchCommandEntry(map, nID, nCode);
-    known.emplace(key, entry);
-    return entry;
+    CommandAnswers& answers = CommandAnswersHere();
+    CommandAnswers::Slot& slot = answers.recent[SlotOf(map, nID, nCode)];
+    if (slot.map == map && slot.id == nID && slot.code == nCode) return slot.entry;
+    return FindCommandEntrySlow(answers, slot, map, nID, nCode);
 }
 
 } // namespace

@@ -312,6 +312,29 @@ TEST_F(MapTest, ARangeHandlerGetsTheCommandIdAndStopsAtItsEnds) {
     EXPECT_EQ(window.updated, std::vector<UINT>{kKeypadFirst + 3});
 }
 
+// The answers a map gave are kept; asking far more keys than are kept in front, twice over and
+// interleaved, each map still answers for itself, each code and id apart.
+TEST_F(MapTest, KeptAnswersStayThoseOfTheirMapIdAndCode) {
+    MapBase base;
+    const MessageMap* derivedMap = static_cast<const CCmdTarget&>(window).GetMessageMap();
+    const MessageMap* baseMap = static_cast<const CCmdTarget&>(base).GetMessageMap();
+    ASSERT_NE(derivedMap, baseMap);
+    const auto keypad = [](UINT id) { return id >= kKeypadFirst && id <= kKeypadLast; };
+    std::vector<std::string> wrong;
+    for (int round = 0; round < 2; ++round)
+        for (UINT id = 0; id < 30000; ++id)
+            for (const MessageMap* map : {derivedMap, baseMap})
+                for (int code : {int(CN_COMMAND), int(CN_UPDATE_COMMAND_UI)}) {
+                    const bool own = id == 100 || id == 101;
+                    const bool expected = map == derivedMap ? (code == int(CN_COMMAND) && own) || keypad(id)
+                                                            : code == int(CN_COMMAND) && own;
+                    if (HasCommandEntry(map, id, code) != expected)
+                        wrong.push_back(std::string(map == derivedMap ? "derived " : "base ") +
+                                        std::to_string(id) + " code " + std::to_string(code));
+                }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first " << wrong.front();
+}
+
 TEST_F(MapTest, NotificationsReachTheirHandlerWithTheSenderAndItsResult) {
     NMUPDOWN spin;
     spin.hdr.idFrom = 27786;
