@@ -189,6 +189,9 @@ void CRFScopeView::TakeRigAndRange() {
     // rig's file.
     scan_vfo_record& record = Record();
     const uint32_t request = m_pRig->templateId;
+    // The request is this window's alone: a document of this kind opened later by name (File >
+    // Open) reads its own range, not the radio window's request of before.
+    m_pRig->templateId = m_kind.templateId;
     if (request == m_kind.aroundCommand || request == m_kind.bandCommand) {
         auto status = std::make_unique<::device>();
         m_pRig->DeviceStatus(status.get());

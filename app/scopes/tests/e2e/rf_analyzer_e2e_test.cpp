@@ -609,10 +609,22 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
     EXPECT_TRUE(view->IsSweeping());
     EXPECT_FALSE(view->GetDocument()->IsModified()) << "closing it untouched asks nothing";
+    // A range of its own, saved as the rig's analyzer file, to be opened by name below.
+    const std::string saved = app.MakeDocPath(vhf->name + ".qwa");
+    sweep_field::Set32(view->Record(), sweep_field::kStart, 150000000);
+    sweep_field::Set32(view->Record(), sweep_field::kStop, 151000000);
+    ASSERT_TRUE(view->GetDocument()->OnSaveDocument(saved.c_str()));
     frame->DestroyWindow();
     analyzers.clear();
     ProcessPendingEvents();
     EXPECT_EQ(app.GetProfileStringA(vhf->profileSection.c_str(), "SpectrumAnalyzerFile"), "Kept.qwa");
+
+    // Opened by name afterwards, as File > Open does: its own range, not around the radio again.
+    CRFAnalyzerView* reopened = Track(app.OpenDocumentFile(saved.c_str()));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Field32(reopened->Record(), sweep_field::kStart), 150000000u);
+    EXPECT_EQ(Field32(reopened->Record(), sweep_field::kStop), 151000000u);
+    std::filesystem::remove(saved);
 }
 
 // A radio window that opened the analyzer lends it its radio: when the analyzer is closed (its
