@@ -167,8 +167,11 @@ public:
                 const bool fromBar =
                     std::find(barIds.begin(), barIds.end(), id) != barIds.end() && !MenuHas(menuId, id);
                 if (beforeCommand) beforeCommand(frame, id);
-                Send(fromBar ? static_cast<CWnd*>(frame) : main, id);
+                CWnd* const target = fromBar ? static_cast<CWnd*>(frame) : main;
+                Send(target, id);
+                again = [target, id] { Send(target, id); };
                 if (afterCommand) afterCommand(frame, id, selected);
+                again = nullptr;
                 CloseOtherWindows(frame);
                 ++sent;
                 ASSERT_TRUE(LoopTurns()) << "after command " << id << (selected ? " with a selection" : "");
@@ -183,6 +186,8 @@ public:
     // also with whether the lists had a line selected (a walk that watches what each command does).
     std::function<void(CFrameWnd*, UINT)> beforeCommand;
     std::function<void(CFrameWnd*, UINT, bool)> afterCommand;
+    // While afterCommand runs: gives the same command once more, as it was given.
+    std::function<void()> again;
     bool withSelection = true; // the second pass, with the first line of each list selected
     int sent = 0;
     int boxes = 0;

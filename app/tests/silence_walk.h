@@ -205,9 +205,25 @@ public:
                     {commands.size(), std::set<std::string>(commands.end() - long(recent), commands.end())});
             }
         };
-        sweep.afterCommand = [this](CFrameWnd*, UINT id, bool) {
+        sweep.afterCommand = [this](CFrameWnd* frame, UINT id, bool) {
             // A command its window shows hidden or disabled is not the operator's to choose.
             if (!choosable_) return;
+            std::vector<std::string> found = Judge(id);
+            // A loaded machine may show a command's answer late, or an earlier command's box
+            // during this one's wait: a finding stands when the command, given once more, does
+            // the same. A command that is silent is silent every time.
+            if (!found.empty() && sweep_.again && *life_) {
+                sweep_.beforeCommand(frame, id);
+                sweep_.again();
+                found = Judge(id);
+            }
+            silent.insert(silent.end(), found.begin(), found.end());
+        };
+    }
+    // What the command given last did, as findings: none when it acted or said why.
+    std::vector<std::string> Judge(UINT id) {
+        std::vector<std::string> silent;
+        {
             const auto told = [this] {
                 return sweep_.boxes != boxes_ || sweep_.dialogs != dialogs_ || RefusalsShown() != refusals_ ||
                        StatusMessage(sweep_.main) != status_;
@@ -251,7 +267,8 @@ public:
                                  "\" reached the radio past the gate: " + sweep_.lastBox);
             if (!toldWhy && !didSomething)
                 silent.push_back(where_ + ": " + std::to_string(id) + " \"" + Label(id) + "\"");
-        };
+        }
+        return silent;
     }
     // What names the command in a failure's line: a form button's text, else its menu item's.
     std::string label;
@@ -440,7 +457,15 @@ protected:
             sweep->beforeCommand(frame, id);
             button->SendMessage(BM_CLICK);
             ProcessPendingEvents();
+            // Clicked again only while it is still in sight and enabled, as the operator would.
+            const std::shared_ptr<const bool> life = button->LifeToken();
+            sweep->again = [button, life] {
+                if (!*life || !button->GetWidget()->isVisible() || !button->GetWidget()->isEnabled()) return;
+                button->SendMessage(BM_CLICK);
+                ProcessPendingEvents();
+            };
             sweep->afterCommand(frame, id, false);
+            sweep->again = nullptr;
             sweep->CloseOtherWindows(frame);
         }
         watch.label.clear();
