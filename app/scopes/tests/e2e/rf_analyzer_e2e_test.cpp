@@ -56,6 +56,16 @@ protected:
         return Track(doc);
     }
 
+    // The analyzer a radio window's scope command opened, in front of the main window.
+    CRFAnalyzerView* OpenFromRadioWindow(CWnd* radioFrame, UINT command) {
+        radioFrame->SendMessage(WM_COMMAND, command, 0);
+        auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
+        auto* frame = main ? dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive()) : nullptr;
+        if (!frame) return nullptr;
+        analyzers.push_back(frame);
+        return dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
+    }
+
     CRFAnalyzerView* Track(CDocument* doc) {
         if (!doc || doc->GetViews().empty()) return nullptr;
         auto* view = dynamic_cast<CRFAnalyzerView*>(doc->GetViews().front());
@@ -598,13 +608,9 @@ TEST_F(RFAnalyzerTest, ARadioWindowOpensItAroundItsFrequencyWithoutTakingTheRigs
     ::device status{};
     ASSERT_TRUE(RunUntil(
         [&] { return vhf->DeviceStatus(&status) == 0 && status.current_vfo.frequency == 145500000; }, 5000));
-    radioFrame->SendMessage(WM_COMMAND, ID_SPECTRUM_AROUND, 0);
-    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
-    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive());
-    ASSERT_NE(frame, nullptr);
-    analyzers.push_back(frame);
-    auto* view = dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
+    CRFAnalyzerView* view = OpenFromRadioWindow(radioFrame, ID_SPECTRUM_AROUND);
+    ASSERT_NE(view, nullptr) << "no analyzer in front";
+    CFrameWnd* frame = view->GetParentFrame();
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStart), 145400000u);
     EXPECT_EQ(Field32(view->Record(), sweep_field::kStop), 145600000u);
     EXPECT_TRUE(view->IsSweeping());
@@ -656,13 +662,9 @@ TEST_F(RFAnalyzerTest, TheRadioWindowThatOpenedItStaysHeldAfterItClosesAndSaysSo
     radioFrame->SendMessage(WM_COMMAND, ID_RESUME_SCANNING, 0);
     ASSERT_TRUE(shows(scanning));
 
-    radioFrame->SendMessage(WM_COMMAND, ID_SPECTRUM_100_KHZ, 0);
-    auto* main = dynamic_cast<CMDIFrameWnd*>(app.GetMainWnd());
-    auto* frame = dynamic_cast<CRFAnalyzerFrame*>(main->MDIGetActive());
-    ASSERT_NE(frame, nullptr);
-    analyzers.push_back(frame);
-    auto* view = dynamic_cast<CRFAnalyzerView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
+    CRFAnalyzerView* view = OpenFromRadioWindow(radioFrame, ID_SPECTRUM_100_KHZ);
+    ASSERT_NE(view, nullptr) << "no analyzer in front";
+    CFrameWnd* frame = view->GetParentFrame();
     EXPECT_TRUE(RunUntil([&] { return view->IsSweeping(); }, 10000));
     EXPECT_TRUE(shows(held)) << "while the analyzer has the radio";
 
