@@ -188,7 +188,11 @@ WORD wait_pumping(WORD device_handle, DWORD timeout, bool* failure_explained, st
 
         const WORD copied = copy_status(device_handle, &status);
         if (copied == SCAN_OK) {
-            if (status.active == 0 || status.driver_state == 0) {
+            // A driver that confirms a command and leaves its state as it was (the audio
+            // switcher) ends the wait by its "done" alone: one the pump dispatched is known by
+            // the count. The copy took the engine's lock, so a "done" counted is also posted.
+            if (status.active == 0 || status.driver_state == 0 ||
+                device_done_count(device_handle) != dones_before) {
                 WORD answer = deliver_waiting_done_messages(device_handle);
                 if (answer == DEVICE_WAIT_IDLE) answer = device_failure_since(device_handle, dones_before);
                 *failure_explained = answer != DEVICE_WAIT_IDLE;

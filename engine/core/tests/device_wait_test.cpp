@@ -8,6 +8,7 @@
 #include "core/driver_step.h"
 #include "core/engine_messages.h"
 #include "core/modem_link.h"
+#include "core/notify.h"
 #include "engine/event_handles.h"
 #include "testing/message_sink.h"
 #include "testing/virtual_clock_fixture.h"
@@ -361,6 +362,29 @@ TEST_F(DeviceWaitTest, ADoneThatAPumpDispatchedStillEndsTheWaitWithItsAnswer) {
     end_command = [](device* dev) { device_command_done(dev); };
     EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), DEVICE_WAIT_IDLE);
     EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 2u);
+
+    // A driver that confirms and keeps its state (the audio switcher's) has only its "done"
+    // to end the wait; the clock runs on, so a wait that missed it times out.
+    ASSERT_EQ(scan_api_dispatch(api_instruction{API_VFO_WRITE, handle, 0, &vfo}), SCAN_OK);
+    end_command = [](device* dev) { device_notify(dev, WM_SCAN_DEVICE_DONE, dev->device_number, 0); };
+    bool confirmed = false;
+    SetPumpHook([&] {
+        if (confirmed) clock.Advance(1000);
+        if (end_command) {
+            EngineMutexLock lock(INFINITE);
+            end_command(device_from_handle(handle));
+            end_command = nullptr;
+            confirmed = true;
+        }
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        return true;
+    });
+    EXPECT_EQ(device_wait_idle(handle, 0, DEVICE_WAIT_SHOW_DIAGNOSTICS), DEVICE_WAIT_IDLE);
+    EXPECT_EQ(value_of(Status(handle).driver_state), 1) << "the state is the driver's to keep";
+    EXPECT_EQ(sink_.Count(WM_SCAN_DEVICE_DONE), 3u);
+    EXPECT_TRUE(diagnostics_devices_.empty());
     SetPumpHook(nullptr);
 }
 
