@@ -16,6 +16,7 @@
 #include "mfc/refusal.h"
 #include "mfc/view.h"
 #include "testing/radio_emulator.h"
+#include "testing/ui/mouse.h"
 #include "toolkit/tool_bar.h"
 #include "win/dialogs.h"
 
@@ -455,13 +456,15 @@ protected:
             button->GetWindowText(text);
             watch.label = "button \"" + std::string(text) + "\" of " + form;
             sweep->beforeCommand(frame, id);
-            button->SendMessage(BM_CLICK);
+            // With the mouse, as the operator clicks: a window tells a new use of a control by
+            // the press (a refusal of the same control just before is told again then).
+            ClickAt(button->GetWidget(), button->GetWidget()->rect().center());
             ProcessPendingEvents();
             // Clicked again only while it is still in sight and enabled, as the operator would.
             const std::shared_ptr<const bool> life = button->LifeToken();
             sweep->again = [button, life] {
                 if (!*life || !button->GetWidget()->isVisible() || !button->GetWidget()->isEnabled()) return;
-                button->SendMessage(BM_CLICK);
+                ClickAt(button->GetWidget(), button->GetWidget()->rect().center());
                 ProcessPendingEvents();
             };
             sweep->afterCommand(frame, id, false);
