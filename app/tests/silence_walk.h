@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QSplashScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -68,8 +69,10 @@ inline std::string WhatIsShown() {
             for (QAction* item : window->menuBar()->actions())
                 if (item->menu()) open(item->menu());
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        // A tip comes and goes with the pointer, not with a command.
-        if (!top->isVisible() || top->windowType() == Qt::ToolTip) continue;
+        // A tip comes and goes with the pointer, the start's splash with its clock, not with a
+        // command.
+        if (!top->isVisible() || top->windowType() == Qt::ToolTip || qobject_cast<QSplashScreen*>(top))
+            continue;
         shown << "window " << top << " \"" << top->windowTitle().toStdString() << "\"\n";
         for (QWidget* widget : top->findChildren<QWidget*>()) {
             // The status bar's clock panes tick by themselves; its message is told apart.
@@ -120,7 +123,8 @@ inline std::string WhatIsShown() {
 inline std::set<QWidget*> VisibleWindows() {
     std::set<QWidget*> shown;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->windowType() != Qt::ToolTip) shown.insert(top);
+        if (top->isVisible() && top->windowType() != Qt::ToolTip && !qobject_cast<QSplashScreen*>(top))
+            shown.insert(top);
     for (QWidget* top : QApplication::topLevelWidgets())
         for (QMdiSubWindow* sub : top->findChildren<QMdiSubWindow*>())
             if (sub->isVisible()) shown.insert(sub);

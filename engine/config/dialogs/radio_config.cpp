@@ -17,6 +17,7 @@
 #include "engine/device_select.h"
 #include "engine/scan_config.h"
 #include "mfc/ddx.h"
+#include "mfc/refusal.h"
 #include "win/dialogs.h"
 #include "win/ini.h"
 
@@ -64,9 +65,13 @@ Device* DescriptorOf(const CRadioConfig& dialog, int type) {
     return type >= 0 && type < CRadioConfig::kTypes ? dialog.m_descriptors[type] : nullptr;
 }
 
-// A limit reached or a row this button does not serve: the information beep, no change.
-void InformationBeep() {
-    MessageBeep(MB_ICONINFORMATION);
+// A limit reached or a row this button does not serve: no change, the information beep and the
+// reason in the count line under the list (the dialog hides the main window's status bar).
+void RefuseInList(CRadioConfig& dialog, const std::string& reason) {
+    if (CWnd* line = dialog.GetDlgItem(int(IDC_COUNT_TEXT)))
+        ShowRefusal(*line, reason);
+    else
+        ShowRefusal(reason);
 }
 
 void Clear(device& record) {
@@ -376,11 +381,13 @@ struct Row {
     int index = -1; // into the radios or the decoders
 };
 
-// The first selected row; none sounds the information beep.
+inline constexpr const char* kNoDeviceChosen = "Choose a device in the list first";
+
+// The first selected row; none is refused.
 Row RadioConfigSelectedRow(CRadioConfig& dialog) {
     int row = dialog.m_summary.GetNextItem(-1, LVNI_SELECTED);
     if (row < 0) {
-        InformationBeep();
+        RefuseInList(dialog, kNoDeviceChosen);
         return {};
     }
     if (row < dialog.m_radioCount) return {RowKind::kRadio, row};
@@ -441,15 +448,30 @@ void RemoveRadio(CRadioConfig& dialog, int index) {
     }
 }
 
+// A button that serves radios alone, refused on another row (a row not chosen was refused already).
+bool RadioRowOnly(CRadioConfig& dialog, const Row& row, const char* button) {
+    if (row.kind == RowKind::kRadio) return true;
+    if (row.kind != RowKind::kNone)
+        RefuseInList(dialog, std::string(button) + " serves radios alone: choose a radio in the list");
+    return false;
+}
+
+std::string NoRoomFor(int count, const char* devices) {
+    return RadioConfigFormat("%d %s are configured, as many as the system drives: remove one first", count,
+                             devices);
+}
+
 } // namespace
 
 void CRadioConfig::OnNewRadio() {
-    if (m_radioCount >= m_radioMax) return InformationBeep();
+    if (m_radioCount >= m_radioMax) return RefuseInList(*this, NoRoomFor(m_radioMax, "radios"));
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 0, type, record)) return;
     const bool dual = TypeHasTraits(type, MODEL_DUAL_RECEIVER);
-    if (dual && m_radioMax - m_radioCount < 2) return InformationBeep();
+    if (dual && m_radioMax - m_radioCount < 2)
+        return RefuseInList(*this, "A dual receiver takes two lines of the list and one is left: remove a "
+                                   "radio first");
     Device* descriptor = DescriptorOf(*this, type);
     if (!EditDevice(*this, *descriptor, record)) return;
 
@@ -483,11 +505,12 @@ void CRadioConfig::OnNewRadio() {
 }
 
 void CRadioConfig::OnNewReader() {
-    if (m_decoderCount >= m_decoderMax) return InformationBeep();
+    if (m_decoderCount >= m_decoderMax) return RefuseInList(*this, NoRoomFor(m_decoderMax, "decoders"));
     BYTE type = 0;
     device record;
     if (!NewDevice(*this, 1, type, record)) return;
-    if (type == kGpsDeviceType && m_gps.Type != 0) return InformationBeep();
+    if (type == kGpsDeviceType && m_gps.Type != 0)
+        return RefuseInList(*this, "A GPS receiver is configured already: remove it first");
     if (!EditDevice(*this, *DescriptorOf(*this, type), record)) return;
     if (type == kGpsDeviceType) {
         // Named as its section, so that the row reads as it will after the next opening.
@@ -540,16 +563,16 @@ void CRadioConfig::OnDelete() {
 
 void CRadioConfig::OnChange() {
     device* record = RecordOf(*this, RadioConfigSelectedRow(*this));
-    if (!record || !DescriptorOf(*this, record->Type)) return;
+    if (!record) return;
+    if (!DescriptorOf(*this, record->Type))
+        return RefuseInList(*this,
+                            RadioConfigTag(*record) + " is of a type this version has no settings for");
     if (EditDevice(*this, *DescriptorOf(*this, record->Type), *record)) Summarize();
 }
 
 void CRadioConfig::OnAudioSelect() {
     Row row = RadioConfigSelectedRow(*this);
-    if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) InformationBeep();
-        return;
-    }
+    if (!RadioRowOnly(*this, row, "Audio Settings")) return;
     device& radio = m_radios[row.index];
     device chosen;
     std::memcpy(&chosen, &radio, sizeof chosen);
@@ -566,10 +589,7 @@ void CRadioConfig::OnAudioSelect() {
 
 void CRadioConfig::OnRigReset() {
     Row row = RadioConfigSelectedRow(*this);
-    if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) InformationBeep();
-        return;
-    }
+    if (!RadioRowOnly(*this, row, "Reset Radio Settings")) return;
     const device& radio = m_radios[row.index];
     const std::string location = config::FieldText(radio.Location, sizeof radio.Location);
     const std::string question =
@@ -583,10 +603,7 @@ void CRadioConfig::OnRigReset() {
 
 void CRadioConfig::OnScout() {
     Row row = RadioConfigSelectedRow(*this);
-    if (row.kind != RowKind::kRadio) {
-        if (row.kind != RowKind::kNone) InformationBeep();
-        return;
-    }
+    if (!RadioRowOnly(*this, row, "Scout")) return;
     config::WriteText(m_iniFile, "Scout", "Radio", RadioConfigTag(m_radios[row.index]));
     Summarize();
 }

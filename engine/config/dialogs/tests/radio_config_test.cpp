@@ -21,7 +21,7 @@
 namespace {
 
 constexpr UINT kAddRadio = 10041, kAddDecoder = 10042, kRemove = 10018, kSettings = 10024, kAudio = 10142,
-               kReset = 10019, kScout = 10140, kList = 10026;
+               kReset = 10019, kScout = 10140, kList = 10026, kCountText = 10128;
 
 using Texts = std::vector<std::string>;
 
@@ -227,7 +227,7 @@ TEST_F(RadioConfigTest, AddingARadioTitlesItsAudioAndLeavesRoomForBothReceiversO
     struct Case {
         int installed;
         int type;
-        Texts added; // none: refused with the beep
+        Texts added; // none: refused
         Texts audioTitles;
         bool tapeOutNotice;
     };
@@ -255,6 +255,11 @@ TEST_F(RadioConfigTest, AddingARadioTitlesItsAudioAndLeavesRoomForBothReceiversO
                 AcceptAudio(&titles, int(c.audioTitles.size()));
             }
             Press(shown, kAddRadio);
+            if (c.added.empty()) {
+                EXPECT_EQ(
+                    ItemText(shown, kCountText),
+                    "A dual receiver takes two lines of the list and one is left: remove a radio first");
+            }
             Texts names = Column(shown, 0);
             EXPECT_EQ(Texts(names.begin() + c.installed, names.end()), c.added);
             for (int n = c.installed; n < int(names.size()); ++n)
@@ -344,11 +349,21 @@ TEST_F(RadioConfigTest, TheConnectionColumnJoinsDialUpAndScoutAndScoutIsWrittenA
         shown.SendMessage(WM_COMMAND, MAKEWPARAM(kScout, 0), 0);
         EXPECT_EQ(Key("Scout", "Radio"), "SIMVHF-3");
         EXPECT_EQ(Column(shown, 4), (Texts{"Dial Up", "Net Dial Up", "Scout", ""}));
-        // Only a radio can scout.
+        // Only a radio can scout, or has audio settings and window settings to reset.
         recorder_.Clear();
         Select(shown, 3);
-        shown.SendMessage(WM_COMMAND, MAKEWPARAM(kScout, 0), 0);
-        EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        const struct {
+            UINT button;
+            const char* reason;
+        } radioOnly[] = {{kScout, "Scout serves radios alone: choose a radio in the list"},
+                         {kAudio, "Audio Settings serves radios alone: choose a radio in the list"},
+                         {kReset, "Reset Radio Settings serves radios alone: choose a radio in the list"}};
+        for (const auto& c : radioOnly) {
+            shown.SendMessage(WM_COMMAND, MAKEWPARAM(c.button, 0), 0);
+            EXPECT_EQ(ItemText(shown, kCountText), c.reason);
+        }
+        EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>(3, MB_ICONINFORMATION));
+        EXPECT_TRUE(recorder_.Boxes().empty());
         EXPECT_EQ(Key("Scout", "Radio"), "SIMVHF-3");
         Press(shown, IDCANCEL);
     });
@@ -362,6 +377,7 @@ TEST_F(RadioConfigTest, OneGpsReceiverAndARemovedOneStaysRemoved) {
         ChooseType(24);
         Press(shown, kAddDecoder);
         EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>{MB_ICONINFORMATION});
+        EXPECT_EQ(ItemText(shown, kCountText), "A GPS receiver is configured already: remove it first");
         EXPECT_EQ(shown.m_summary.GetItemCount(), 2);
 
         recorder_.ScriptAnswer(IDOK);
@@ -441,12 +457,16 @@ TEST_F(RadioConfigTest, SettingsAndAudioChangeOnlyARadioAndOnlyOnOk) {
             EXPECT_EQ(Row(shown, 0)[1], c.location);
             EXPECT_EQ(std::to_string(ByValue(shown.m_radios[0].AudioDSPRole)), c.role);
         }
-        // A button without a selection only beeps.
+        // A button without a selection changes nothing and says why under the list.
         recorder_.Clear();
         Select(shown, -1);
-        Press(shown, kAudio);
-        Press(shown, kReset);
-        EXPECT_EQ(recorder_.MessageBeeps(), (std::vector<UINT>{MB_ICONINFORMATION, MB_ICONINFORMATION}));
+        for (UINT button : {kAudio, kReset, kSettings, kRemove}) {
+            shown.SetDlgItemText(int(kCountText), "");
+            Press(shown, button);
+            EXPECT_EQ(ItemText(shown, kCountText), "Choose a device in the list first") << button;
+        }
+        EXPECT_EQ(recorder_.MessageBeeps(), std::vector<UINT>(4, MB_ICONINFORMATION));
+        EXPECT_TRUE(recorder_.Boxes().empty());
         Press(shown, IDCANCEL);
     });
 }
