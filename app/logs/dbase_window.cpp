@@ -4,8 +4,11 @@
 
 #include "dravik/scan_app.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CDbaseDoc, CDocument)
 IMPLEMENT_DYNCREATE(CDbaseView, CView)
@@ -129,8 +132,18 @@ BOOL CDbaseFrame::Create(LPCSTR className, LPCSTR title, DWORD style, const RECT
 
 void CDbaseFrame::OnReload() {
     auto* view = dynamic_cast<CDbaseView*>(GetActiveView());
-    if (!view) return;
+    CDbaseDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!doc) return ShowRefusal("This window shows no table to read again");
+    const int before = doc->Table().RecordCount();
+    const unsigned refusals = RefusalsShown();
     view->Grid().LoadSheet(view->Grid().GetCurrentTab(), 1);
+    // A table that could not be read again has said why in its box.
+    if (!doc->Table().IsOpen() || RefusalsShown() != refusals) return;
+    // A table no log added to since looks the same: the operator is told it was read.
+    const int after = doc->Table().RecordCount();
+    const std::string name = std::filesystem::path(std::string(doc->GetPathName())).filename().string();
+    ShowNotice(name + " read again: " + std::to_string(after) + (after == 1 ? " record, " : " records, ") +
+               (after > before ? std::to_string(after - before) + " new" : "none new"));
 }
 
 CMultiDocTemplate* CreateDbaseTemplate() {

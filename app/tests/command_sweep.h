@@ -107,6 +107,7 @@ public:
         // Whatever holds the program modal is answered once it shows: a popup menu is closed,
         // a dialog gets Escape, and one that ignores Escape is rejected.
         QObject::connect(&answerer_, &QTimer::timeout, [this] {
+            if (!answering) return;
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 popup->close();
                 return;
@@ -189,6 +190,9 @@ public:
     // While afterCommand runs: gives the same command once more, as it was given.
     std::function<void()> again;
     bool withSelection = true; // the second pass, with the first line of each list selected
+    // While false the sweep leaves what holds the program modal to the test: the file chooser
+    // a window's opening answers with its file.
+    bool answering = true;
     int sent = 0;
     int boxes = 0;
     int dialogs = 0;

@@ -1,17 +1,23 @@
-// No button of the main window's dialogs is silent: the HF frequency format and the KML export
-// open as their menu items open them, and each push
-// button of the dialog but OK, Cancel and Help is clicked once, on the dialog opened anew. Each
-// must act (what the program shows changes, a window or dialog opens, the dialog closes) or say
-// why (a box, a refusal, a word in the status bar). A box is answered Cancel or No, a dialog a
-// button opens is answered Escape.
+// No button of the main window's dialogs is silent: the HF frequency format, the KML export
+// (also with a journal chosen for its source), the Configuration dialog, its Device Settings and
+// a device's settings open as the operator opens them, and each push button of the dialog but
+// OK, Cancel and Help is clicked once, on the dialog opened anew. Each must act (what the
+// program shows changes, a window or dialog opens, the dialog closes) or say why (a box, a
+// refusal, a word in the status bar or the dialog's own line). A box is answered Cancel or No,
+// a dialog a button opens is closed as the operator closes it.
 #include "silence_walk.h"
+
+#include "sample_files.h"
 
 #include "engine/device_config.h"
 #include "engine/radio_config.h"
+#include "logs/kml_convert.h"
 #include "mfc/dialog.h"
 #include "shell/resource.h"
 #include "testing/ui/modal_dialog.h"
 
+#include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,6 +233,26 @@ TEST_F(SilentDialogs, EveryButtonOfTheMainWindowsDialogsActsOrSaysWhy) {
     for (const auto& dialog : dialogs)
         WalkDialog(dialog.name, FromMenu(dialog.command));
     EXPECT_GT(clicked, 0) << "no dialog showed a button to click";
+    ExpectNoneSilent();
+}
+
+// The KML Export Tool with a journal for its source, chosen through its chooser as the operator
+// chooses it: converting, opening the result and choosing again act on a file that is there.
+TEST_F(SilentDialogs, EveryButtonOfTheKmlExportToolWithAJournalChosenActsOrSaysWhy) {
+    CloseWindows();
+    const std::string journal = SampleJournal();
+    WalkDialog("KML Export Tool, a journal chosen", FromMenu(ID_KML_EXPORT), [&journal](CDialog& dialog) {
+        bool shown = false;
+        WhenFileDialogShown([&](QFileDialog* chooser) {
+            shown = true;
+            TypeFileName(chooser, journal);
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_KML_CHOOSE_SOURCE), BN_CLICKED), 0);
+        ProcessPendingEvents();
+        EXPECT_TRUE(shown) << "no chooser for the source";
+    });
+    EXPECT_GT(clicked, 2) << "the tool showed few buttons to click";
     ExpectNoneSilent();
 }
 

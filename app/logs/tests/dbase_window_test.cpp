@@ -6,6 +6,7 @@
 #include "mfc/tests/ui_environment.h"
 #include "testing/temporary_home.h"
 #include "testing/ui/screenshot.h"
+#include "testing/ui/status_message.h"
 
 #include "dravik/scan_app.h"
 #include "mfc/mdi.h"
@@ -85,10 +86,17 @@ TEST_F(DbaseWindowTest, ATableShowsItsFieldsAndRecordsAndReadsNewRecordsOnComman
     EXPECT_EQ(std::string(grid.QuickGetText(3, 0)), "Channel 1");
     ExpectScreenshot(view->GetParentFrame()->GetWidget(), "dbase_window");
 
+    // Read again, the table says so in the status bar, whether a log added to it or not: the
+    // same rows are no sign that the command was carried out.
+    qobject_cast<QMainWindow*>(main->GetWidget())->statusBar();
+    view->GetParentFrame()->SendMessage(WM_COMMAND, ID_DBASE_RELOAD, 0);
+    EXPECT_EQ(grid.GetNumberRows(), 3);
+    EXPECT_EQ(MainStatusMessage(), "history.dbf read again: 3 records, none new");
     Add("SIMVHF-1", "440.000000", "Added later");
     view->GetParentFrame()->SendMessage(WM_COMMAND, ID_DBASE_RELOAD, 0);
     EXPECT_EQ(grid.GetNumberRows(), 4);
     EXPECT_EQ(std::string(grid.QuickGetText(3, 3)), "Added later");
+    EXPECT_EQ(MainStatusMessage(), "history.dbf read again: 4 records, 1 new");
 }
 
 TEST_F(DbaseWindowTest, ADamagedTableIsRefusedWithAMessage) {
