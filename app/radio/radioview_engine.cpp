@@ -248,8 +248,10 @@ BOOL CRadioView::PreTranslateMessage(MSG* msg) {
 
 LRESULT CRadioView::OnScanModeChanged(WPARAM, LPARAM) {
     if (!m_mainDisplay.m_hWnd || (frame && frame->m_closing) || !rig) return 0;
-    auto engineStatus = std::make_unique<scan_engine>();
-    auto deviceStatus = std::make_unique<device>();
+    // Both copies are written whole by the engine before they are read (a failed copy is not
+    // read): they are not cleared first, once a second for tens of kilobytes.
+    auto engineStatus = std::make_unique_for_overwrite<scan_engine>();
+    auto deviceStatus = std::make_unique_for_overwrite<device>();
     if (rig->EngineStatus(engineStatus.get()) != SCAN_OK) return 0;
     if (rig->DeviceStatus(deviceStatus.get()) != SCAN_OK) return 0;
     RefreshFromStatus(*engineStatus, *deviceStatus);

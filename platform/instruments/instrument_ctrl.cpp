@@ -9,7 +9,14 @@ BOOL CInstrumentCtrl::Create(LPCSTR windowName, DWORD style, const RECT& rect, C
 }
 
 InstrumentWidget* CInstrumentCtrl::GetInstrument() const {
-    return dynamic_cast<InstrumentWidget*>(GetWidget());
+    // Every value a panel shows is set through here, many times a second: the cast is made once
+    // for the widget the control has, and again only when that widget is gone or replaced.
+    QWidget* widget = GetWidget();
+    if (!widget || castFrom_ != widget) {
+        castFrom_ = widget;
+        cast_ = dynamic_cast<InstrumentWidget*>(widget);
+    }
+    return widget ? cast_ : nullptr;
 }
 
 InstrumentValue CInstrumentCtrl::GetProperty(int dispid) const {

@@ -15,6 +15,8 @@
 #include "mfc/cstr.h"
 #include "mfc/wnd.h"
 
+#include <QPointer>
+
 class CInstrumentCtrl : public CWnd {
     DECLARE_DYNAMIC(CInstrumentCtrl)
 public:
@@ -54,6 +56,12 @@ protected:
     // The window text is the caption.
     void ApplyWindowText(const CString& text) override;
     CString ReadWindowText() const override;
+
+private:
+    // The widget GetInstrument last cast, watched so that a new widget at a freed one's address
+    // is cast afresh, and what the cast gave.
+    mutable QPointer<QWidget> castFrom_;
+    mutable InstrumentWidget* cast_ = nullptr;
 };
 
 #define VELTRIM_INSTRUMENT_WRAPPER_BODY(theClass, windowClass)                                               \

@@ -6,6 +6,7 @@
 #include "mfc/wnd_internal.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QWidget>
 
 #include <cstdint>
@@ -62,6 +63,13 @@ namespace {
 // The widget property that marks a button disabled for want of a handler: set or absent, and
 // looked for among the widget's own properties (a lookup by name searches Qt's first).
 const char* const kDisabledWithoutHandler = "veltrimDisabledWithoutHandler";
+
+// The name as the widget's list of its own properties holds it: made once, not for every shown
+// button on every idle pass.
+const QByteArray& DisabledWithoutHandlerName() {
+    static const QByteArray name(kDisabledWithoutHandler);
+    return name;
+}
 
 bool ReflectsClick(const CWnd& control) {
     for (const MessageMap* map = control.GetMessageMap(); map; map = map->base ? map->base() : nullptr)
@@ -136,7 +144,7 @@ void AfxUpdateFormButtons(CWnd* form) {
         if (!handled && widget->isEnabled()) {
             widget->setProperty(kDisabledWithoutHandler, true);
             control->EnableWindow(FALSE);
-        } else if (handled && widget->dynamicPropertyNames().contains(kDisabledWithoutHandler)) {
+        } else if (handled && widget->dynamicPropertyNames().contains(DisabledWithoutHandlerName())) {
             widget->setProperty(kDisabledWithoutHandler, QVariant());
             control->EnableWindow(TRUE);
         }

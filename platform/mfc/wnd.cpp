@@ -366,9 +366,26 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 CWnd* CWnd::FromWidget(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (CWnd* wnd = WindowOfWidget(w)) return wnd;
-    return nullptr;
+    // The idle pass asks for the window of the focused widget and of the active child on every
+    // command it routes: the last few answers are kept until the window tree changes (a widget
+    // added, removed, moved or given to another window), which is all an answer depends on.
+    struct Kept {
+        const QWidget* widget = nullptr;
+        std::uint64_t generation = 0;
+        HWND hwnd = 0;
+    };
+    static Kept kept[4];
+    static unsigned next = 0;
+    const std::uint64_t generation = widget ? WindowTreeGeneration() : 0;
+    if (generation != 0)
+        for (const Kept& entry : kept)
+            if (entry.widget == widget && entry.generation == generation)
+                return entry.hwnd ? FromHandlePermanent(entry.hwnd) : nullptr;
+    CWnd* found = nullptr;
+    for (const QWidget* w = widget; w && !found; w = w->parentWidget())
+        found = WindowOfWidget(w);
+    if (generation != 0) kept[next++ % 4] = {widget, generation, found ? found->m_hWnd : 0};
+    return found;
 }
 
 QWidget* CWnd::GetWidget() const {

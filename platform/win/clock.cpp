@@ -11,7 +11,7 @@ namespace {
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr std::uint64_t kEpochDifferenceSeconds = 11'644'473'600ull;
 
-class SystemClock : public ClockSource {
+class SystemClock final : public ClockSource {
 public:
     std::uint64_t MonotonicMilliseconds() override {
         timespec now{};
@@ -28,9 +28,15 @@ public:
 
 SystemClock system_clock;
 std::atomic<ClockSource*> current_source{&system_clock};
-// Held shared by every read of the source and alone by a swap: a thread that had fetched a
-// test's virtual clock went on reading it after the test had destroyed it.
+// Held shared by every read of a test's source and alone by a swap: a thread that had fetched a
+// test's virtual clock went on reading it after the test had destroyed it. The system clock is
+// never destroyed and keeps no state, so its reads take no hold: the engine's port thread and
+// every message dispatch read the time hundreds of times a second.
 std::shared_mutex source_reads;
+
+bool OnSystemClock() {
+    return current_source.load(std::memory_order_acquire) == &system_clock;
+}
 
 } // namespace
 
@@ -56,6 +62,7 @@ void NotifyClockChanged() {
 }
 
 std::uint64_t MonotonicMillisecondsNow() {
+    if (OnSystemClock()) return system_clock.MonotonicMilliseconds();
     std::shared_lock read(source_reads);
     return current_source.load()->MonotonicMilliseconds();
 }
@@ -65,8 +72,7 @@ DWORD GetTickCount() {
 }
 
 std::int64_t NanosecondsUntilTick(DWORD tick) {
-    std::shared_lock read(source_reads);
-    if (current_source.load() != &system_clock) return -1;
+    if (!OnSystemClock()) return -1;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::uint64_t milliseconds =
@@ -77,6 +83,7 @@ std::int64_t NanosecondsUntilTick(DWORD tick) {
 }
 
 std::uint64_t GetLongTimeNow() {
+    if (OnSystemClock()) return system_clock.RealTime100ns();
     std::shared_lock read(source_reads);
     return current_source.load()->RealTime100ns();
 }
