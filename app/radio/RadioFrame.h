@@ -277,6 +277,8 @@ public:
 
     // ---- Radio frame commands (RadioFrame_commands.cpp) ----
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The frame's own commands and ignored ones, which OnCmdMsg takes after the routing of its base.
+    bool HasOwnCommandHandler(UINT nID) const override;
     // Opens the mini status window, or closes it when it is open.
     void OnMiniStatusDisplay();
     void OnUpdateMiniStatusDisplay(CCmdUI* cmdUI);

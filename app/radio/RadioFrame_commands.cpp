@@ -187,6 +187,12 @@ BOOL CRadioFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     return TRUE;
 }
 
+bool CRadioFrame::HasOwnCommandHandler(UINT nID) const {
+    if (CDeviceFrame::HasOwnCommandHandler(nID)) return true;
+    const FrameAnswer answer = FrameAnswerOf(nID);
+    return answer.ignored != nullptr || answer.command != nullptr;
+}
+
 // Commands that need the engine: without one running for this frame, a refusal and nothing else.
 static bool EngineHere(const CRadioFrame& frame) {
     if (frame.m_pRig && frame.m_pRig->IsEngineOpenFor(const_cast<CRadioFrame*>(&frame))) return true;

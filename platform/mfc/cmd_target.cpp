@@ -68,6 +68,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return DispatchCommandEntry(this, GetMessageMap(), nID, nCode, pExtra, pHandlerInfo);
 }
 
+bool CCmdTarget::HasOwnCommandHandler(UINT nID) const {
+    return HasCommandEntry(GetMessageMap(), nID, CN_COMMAND);
+}
+
 BOOL CCmdTarget::OnControlEvent(UINT controlId, int eventNumber, EventArgs& args) {
     for (const EventSinkMap* map = GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
         for (const EventSinkEntry* entry = map->entries; entry->thunk; ++entry)

@@ -137,6 +137,12 @@ public:
     // Routes a command, an update-UI query or a notification: the base searches this object's
     // map; windows, documents and frames extend it to the MFC routing.
     virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+    // Whether a command handler for the id is among those this object's routing always comes to
+    // when nothing before them takes the command (the base: this object's map): then OnCmdMsg
+    // finds a handler, whatever it asks before. An override of OnCmdMsg with handlers of its
+    // own names them here too. The idle pass enables a button from this answer instead of
+    // routing its command through every window again to learn that a handler exists.
+    virtual bool HasOwnCommandHandler(UINT nID) const;
     // Dispatches a numbered control event through the event sink map; answers whether an
     // entry took it.
     virtual BOOL OnControlEvent(UINT controlId, int eventNumber, EventArgs& args);

@@ -52,8 +52,10 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
     m_bEnableChanged = FALSE;
     const BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
     if (!handled && disableIfNoHandler && !m_bEnableChanged) {
+        // A handler the route always comes to answers without the route: asked on every idle
+        // pass for every shown button, the route passes through every window of the frame.
         AFX_CMDHANDLERINFO info;
-        Enable(target->OnCmdMsg(m_nID, CN_COMMAND, this, &info));
+        Enable(target->HasOwnCommandHandler(m_nID) || target->OnCmdMsg(m_nID, CN_COMMAND, this, &info));
     }
     return handled;
 }
@@ -129,7 +131,7 @@ BOOL AfxButtonClickHasHandler(CWnd* control) {
     if (ReflectsClick(*control) || parent->DispatchesCommandsItself()) return TRUE;
     const int id = control->GetDlgCtrlID();
     if (id <= 0 || UINT(id) == IDC_STATIC) return FALSE;
-    if (SinkHasEntryFor(*parent, UINT(id))) return TRUE;
+    if (SinkHasEntryFor(*parent, UINT(id)) || parent->HasOwnCommandHandler(UINT(id))) return TRUE;
     AFX_CMDHANDLERINFO info;
     return parent->OnCmdMsg(UINT(id), BN_CLICKED, nullptr, &info);
 }

@@ -310,6 +310,12 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+bool CFrameWnd::HasOwnCommandHandler(UINT nID) const {
+    if (CWnd::HasOwnCommandHandler(nID)) return true;
+    const CWinApp* app = AfxGetApp();
+    return app && app->HasOwnCommandHandler(nID);
+}
+
 void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
     if (sysMenu || !popup || !popup->GetQMenu()) return;
     const HWND self = m_hWnd;

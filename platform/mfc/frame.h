@@ -73,6 +73,8 @@ public:
     BOOL LoadAccelTable(UINT resourceId);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The frame's own map, and the application, which the frame's routing asks last.
+    bool HasOwnCommandHandler(UINT nID) const override;
     // The central area under the menu bar (and the frame's bars).
     QWidget* GetClientWidget() const override;
     QWidget* GetChildHost() const override;

@@ -204,6 +204,8 @@ TEST_F(RadioFrameCommandsTest, EngineCommandsBeepAndDoNothingWithoutAnEngine) {
         EXPECT_EQ(dialogs.MessageBeeps(), std::vector<UINT>{MB_ICONASTERISK}) << id;
         EXPECT_TRUE(dialogs.Boxes().empty()) << id;
         EXPECT_EQ(MainStatusMessage(), "Refused: SIM is not running in this window") << id;
+        EXPECT_TRUE(frame->HasOwnCommandHandler(id))
+            << id << ": its buttons are enabled from the frame's tables";
     }
 }
 
@@ -214,9 +216,12 @@ TEST_F(RadioFrameCommandsTest, IgnoredIdsAreTakenAndStayEnabled) {
         EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << id;
         EXPECT_EQ(info.pTarget, frame) << id;
         EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+        // The idle pass enables the id's buttons from the frame's own answer, without the route.
+        EXPECT_TRUE(frame->HasOwnCommandHandler(id)) << id;
     }
     AFX_CMDHANDLERINFO info;
     EXPECT_FALSE(frame->OnCmdMsg(31999, CN_COMMAND, nullptr, &info)) << "other ids go on to the main window";
+    EXPECT_FALSE(frame->HasOwnCommandHandler(31999));
 }
 
 TEST_F(RadioFrameCommandsTest, ViewTypeIsStoredForTheNextOpeningOnly) {

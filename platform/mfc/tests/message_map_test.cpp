@@ -48,6 +48,12 @@ class RoutingView : public CView {
     DECLARE_DYNCREATE(RoutingView)
 public:
     int checkState = 1;
+    int handlerQueries = 0; // the times the view was asked whether a handler exists
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nCode == CN_COMMAND && pHandlerInfo) ++handlerQueries;
+        return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
 
 protected:
     void OnAll() { handled.push_back("view"); }
@@ -214,6 +220,34 @@ TEST_F(RoutingTest, UpdateHandlersFollowTheSameRouteAndUnhandledCommandsAreDisab
     disabled.m_nID = kDisabled;
     EXPECT_TRUE(disabled.DoUpdate(main, TRUE));
     EXPECT_EQ(disabled.enabled, FALSE);
+}
+
+// The idle pass asks every shown button's command: a handler of the main frame or the
+// application, where the route ends, enables it without the route through the active child's
+// windows being walked once more to learn that some handler exists; one that only those windows
+// have is still found through them.
+TEST_F(RoutingTest, AHandlerWhereTheRouteEndsEnablesWithoutAskingTheWindowsBeforeIt) {
+    ASSERT_NE(app->OpenDocumentFile("unused.txt"), nullptr);
+    auto* view = dynamic_cast<RoutingView*>(main->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        UINT id;
+        int enabled;
+        bool asksTheView;
+    } cases[] = {
+        {kMainOnly, TRUE, false},   {kAppOnly, TRUE, false},
+        {kMainAndApp, TRUE, false}, {kViewDeclines, TRUE, true}, // the view and its document only
+        {kNobody, FALSE, true},
+    };
+    for (const auto& c : cases) {
+        view->handlerQueries = 0;
+        RecordingCmdUI ui;
+        ui.m_nID = c.id;
+        EXPECT_FALSE(ui.DoUpdate(main, TRUE)) << c.id;
+        EXPECT_EQ(ui.enabled, c.enabled) << c.id;
+        EXPECT_EQ(view->handlerQueries > 0, c.asksTheView) << c.id;
+    }
+    EXPECT_TRUE(handled.empty()) << "asking runs no handler";
 }
 
 TEST_F(RoutingTest, ClosingTheOnlyFrameOfADocumentClosesTheDocument) {
