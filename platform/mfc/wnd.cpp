@@ -537,6 +537,21 @@ std::vector<CWnd*> CWnd::GetChildren() const {
 }
 
 CWnd* CWnd::GetDlgItem(int id) const {
+    // The panels set their controls by id several times a second: the children kept since the
+    // window tree last changed are searched in place, without a list made for every call.
+    const std::uint64_t generation = m_hWnd && d_->widget ? WindowTreeGeneration() : 0;
+    if (generation != 0 && d_->childrenGeneration == generation) {
+        bool allThere = true;
+        for (HWND hwnd : d_->children) {
+            CWnd* child = FromHandlePermanent(hwnd);
+            if (!child) {
+                allThere = false;
+                break;
+            }
+            if (child->GetDlgCtrlID() == id) return child;
+        }
+        if (allThere) return nullptr;
+    }
     for (CWnd* child : GetChildren())
         if (child->GetDlgCtrlID() == id) return child;
     return nullptr;
