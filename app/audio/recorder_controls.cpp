@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT kPlayCommand = 26007;
 constexpr UINT kStopCommand = 26006;
+constexpr UINT kPauseCommand = 26005;
 
 struct RecorderCommand {
     UINT id;
@@ -25,7 +26,7 @@ struct RecorderCommand {
 const RecorderCommand kCommands[] = {
     {26018, &CAudioLog::OnRewindButton},      {26001, &CAudioLog::OnForwardButton},
     {26003, &CAudioLog::OnBackButton},        {26002, &CAudioLog::OnEndButton},
-    {kStopCommand, &CAudioLog::OnStopButton}, {26005, &CAudioLog::OnPauseButton},
+    {kStopCommand, &CAudioLog::OnStopButton}, {kPauseCommand, &CAudioLog::OnPauseButton},
     {kPlayCommand, &CAudioLog::OnPlayButton}, {26009, &CAudioLog::OnFileButton},
     {26010, &CAudioLog::OnAutoFileButton},    {26032, &CAudioLog::OnFileErase},
     {26033, &CAudioLog::OnFileZeroize},       {26046, &CAudioLog::Settings},
@@ -48,6 +49,12 @@ BOOL RunRecorderCommand(CAudioRec& recorder, RecorderControls& panel, UINT id) {
     // Stop with nothing playing has nothing to stop: the panel says so.
     if (id == kStopCommand && recorder.m_playState == AUDIO_PLAY_STOPPED) {
         panel.ShowRefusalReason(recorder_panel::kNothingToStop);
+        return TRUE;
+    }
+    // Pause holds or resumes playback: with none playing or paused it has nothing to act on.
+    if (id == kPauseCommand && recorder.m_playState != AUDIO_PLAY_PLAYING &&
+        recorder.m_playState != AUDIO_PLAY_PAUSED) {
+        panel.ShowRefusalReason(recorder_panel::kNothingToPause);
         return TRUE;
     }
     for (const RecorderCommand& command : kCommands)

@@ -63,6 +63,7 @@ inline constexpr const char* kNothingToPlay = "Choose a recording file to play f
 inline constexpr const char* kModeRefused = "The recorder cannot take that mode.";
 inline constexpr const char* kNotInPlayMode = "Switch the recorder to Play first.";
 inline constexpr const char* kNothingToStop = "Nothing is playing.";
+inline constexpr const char* kNothingToPause = "Nothing is playing to pause.";
 inline constexpr const char* kNoPeers = "No other recorder is open.";
 // Why Play would do nothing now (no sound card, no file, not in Play mode); null when it can play.
 const char* PlayRefusal(CAudioRec& recorder);

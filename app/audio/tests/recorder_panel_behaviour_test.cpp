@@ -1,6 +1,10 @@
 // The panel's actions on a real recorder: a refused mode change, recording without an input
-// line, the position slider's seek guards, and holding playback for positioning.
+// line, the position slider's seek guards, holding playback for positioning, and the transport
+// buttons that have nothing to act on saying so.
 #include "audio/recorder_panel.h"
+
+#include "audio/recorder_controls.h"
+#include "mfc/refusal.h"
 
 #include "shell/audio_rec.h"
 #include "testing/temporary_home.h"
@@ -21,12 +25,21 @@ public:
         return 0;
     }
     void Skip() override { ++skips; }
+    void OnPauseButton() override { ++pauses; }
+    void OnStopButton() override { ++stops; }
     int statusUpdates = 0;
     int skips = 0;
+    int pauses = 0;
+    int stops = 0;
     bool refuse = false;
 };
 
 class RecorderPanelBehaviourTest : public TemporaryHomeTest {};
+
+class WindowlessControls : public RecorderControls {
+public:
+    void SetLamp(UINT, bool) override {}
+};
 
 TEST_F(RecorderPanelBehaviourTest, ModeChanges) {
     CountingRec rec;
@@ -79,6 +92,33 @@ TEST_F(RecorderPanelBehaviourTest, HoldAndReleaseByPlayState) {
         EXPECT_EQ(rec.skips, c.skips);
         ReleasePositioning(rec);
         EXPECT_EQ(rec.m_playState, c.released);
+    }
+}
+
+// Pause acts on playback alone and Stop on a playback that runs or is paused: with nothing to act
+// on each says why instead of doing nothing.
+TEST_F(RecorderPanelBehaviourTest, PauseAndStopWithNothingToActOnSayWhy) {
+    const struct {
+        UINT command;
+        BYTE state;
+        const char* refusal; // null: the recorder acts
+    } cases[] = {
+        {26005, AUDIO_PLAY_STOPPED, kNothingToPause}, {26005, AUDIO_PLAY_HELD, kNothingToPause},
+        {26005, AUDIO_PLAY_PLAYING, nullptr},         {26005, AUDIO_PLAY_PAUSED, nullptr},
+        {26006, AUDIO_PLAY_STOPPED, kNothingToStop},  {26006, AUDIO_PLAY_PLAYING, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << "/" << int(c.state));
+        CountingRec rec;
+        rec.m_playState = c.state;
+        WindowlessControls panel;
+        const unsigned refusals = RefusalsShown();
+        EXPECT_TRUE(RunRecorderCommand(rec, panel, c.command));
+        EXPECT_EQ(RefusalsShown() != refusals, c.refusal != nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(LastRefusal(), c.refusal);
+        }
+        EXPECT_EQ(rec.pauses + rec.stops, c.refusal ? 0 : 1) << "a refused command leaves the recorder";
     }
 }
 
