@@ -48,8 +48,9 @@ inline std::string SampleHistoryTable() {
     if (!path.empty()) return path;
     const std::string file = CScanApp::GetScanApp()->MakeDocPath("samples/history.dbf");
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    EXPECT_EQ(CScanApp::GetScanApp()->CreateDBaseFile(file.c_str(), HistoryLogDbf, kHistoryFieldsWithoutGps, 15),
-              0);
+    EXPECT_EQ(
+        CScanApp::GetScanApp()->CreateDBaseFile(file.c_str(), HistoryLogDbf, kHistoryFieldsWithoutGps, 15),
+        0);
     for (int i = 0; i < 3; ++i) {
         CDBaseTable rows;
         if (!rows.Open(file)) {

@@ -1,9 +1,9 @@
 // No command of the windows that open through a file chooser is silent: the scanning journal
 // (Open Any File) and the dBASE window (File > Open > Database > DBase Files) open as their
 // commands open them, the chooser answered with a sample file of the kind made in the test's
-// own documents folder (sample_files.h); every command of the window is chosen once and each push button of its
-// forms clicked once, with the sample radios up and again with the emulated radios' cables
-// pulled.
+// own documents folder (sample_files.h); every command of the window is chosen once and each
+// push button of its forms clicked once, with the sample radios up and again with the emulated
+// radios' cables pulled.
 #include "silence_walk.h"
 
 #include "sample_files.h"
@@ -43,8 +43,8 @@ protected:
     void WalkAll(const std::string& state) {
         EXPECT_TRUE(Walk(ThroughChooser("journal", ID_OPEN_ANY_FILE, SampleJournal()), state, kArrangements))
             << "the journal did not open";
-        EXPECT_TRUE(
-            Walk(ThroughChooser("dBASE window", ID_OPEN_DBASE_FILES, SampleHistoryTable()), state, kArrangements))
+        EXPECT_TRUE(Walk(ThroughChooser("dBASE window", ID_OPEN_DBASE_FILES, SampleHistoryTable()), state,
+                         kArrangements))
             << "the dBASE window did not open";
     }
 };
