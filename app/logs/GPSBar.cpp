@@ -2,6 +2,8 @@
 
 #include "logs/GPSBar.h"
 
+#include "mfc/refusal.h"
+
 #include "shell/Veltrim.h"
 #include "shell/device_port_refusal.h"
 
@@ -416,7 +418,16 @@ void CGPSBar::ShowNoDevice() {
 }
 
 void CGPSBar::OnSetClock() {
+    // The configuration, as the pane's first try reads it: the press may come before that try.
+    const std::string file = CScanApp::GetScanApp()->ConfigurationFile();
+    if (GetPrivateProfileIntA("GPS", "Type", 0, file.c_str()) != kGpsReceiverType)
+        return ShowRefusal("No GPS receiver is configured to set the PC clock from");
+    // The clock is set at the receiver's next fix that moves on, maybe much later; what came of
+    // it is told then. Till then nothing in the pane shows that it was asked.
     m_fix.setClockRequest = 255;
+    ShowNotice(m_gpsHandle
+                   ? "The PC clock is set from the GPS receiver at its next fix"
+                   : "The GPS receiver is not answering: the PC clock is set from it at its first fix");
 }
 
 void CGPSBar::OnDeclinationPage() {

@@ -14,6 +14,7 @@
 #include "dravik/scan_app.h"
 #include "instruments/dispids.h"
 #include "instruments/instrument_ctrl.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "shell/Veltrim.h"
 #include "shell/tests/web_page_test.h"
@@ -227,6 +228,17 @@ TEST_F(GpsBarTest, SettingTheClockTellsTheWindowsOrTheOperator) {
             EXPECT_NE(recorder.Boxes()[0].text.find("Access denied"), std::string::npos);
         }
     }
+}
+
+// A compass alone feeds the pane too: with no receiver to set the clock from, the press is refused
+// and nothing waits for a fix.
+TEST_F(GpsBarTest, SettingTheClockWithoutAReceiverIsRefused) {
+    Configure(110);
+    const unsigned refusals = RefusalsShown();
+    bar->SendMessage(WM_COMMAND, ID_GPS_SET_CLOCK, 0);
+    EXPECT_EQ(RefusalsShown(), refusals + 1);
+    EXPECT_EQ(LastRefusal(), "No GPS receiver is configured to set the PC clock from");
+    EXPECT_EQ(bar->m_fix.setClockRequest, 0);
 }
 
 TEST_F(GpsBarTest, AnyOpenFailureLeavesTheDeviceClosed) {
