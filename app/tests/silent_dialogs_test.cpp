@@ -10,6 +10,9 @@
 #include "sample_files.h"
 
 #include "engine/device_config.h"
+#include "engine/dial_config.h"
+#include "engine/dial_profile.h"
+#include "engine/modem_config.h"
 #include "engine/radio_config.h"
 #include "logs/kml_convert.h"
 #include "mfc/dialog.h"
