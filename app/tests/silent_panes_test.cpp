@@ -1,8 +1,8 @@
 // No push button of the main window's panes is silent: the GPS pane (the sample has a GPS
-// receiver, whose port the walk's program leaves unmapped: it never answers) is brought to the
-// front, and each push button of the panes in sight is clicked once as the silence walk clicks a
-// form's buttons. The PC
-// clock is never set from here: the pane's clock setter is replaced for the walk.
+// receiver, whose port the walk's program leaves unmapped: it never answers) is shown from its
+// button on the strip of hidden panes, and each push button of the panes in sight is clicked
+// once as the silence walk clicks a form's buttons. The PC clock is never set from here: the
+// pane's clock setter is replaced for the walk.
 #include "silence_walk.h"
 
 #include "logs/GPSBar.h"
