@@ -587,12 +587,8 @@ bool CRadioFrame::LinkLostInTransfer() {
     // The port layer tells a loss once, and the transfer may have taken that message; the
     // device's record keeps it as long as the line stays lost.
     bool lost = std::exchange(m_linkLostInTransfer, false);
-    for (Rig* rig : {m_pRig, m_pRig2}) {
-        if (!rig || !rig->IsOpen()) continue;
-        auto status = std::make_unique<device>();
-        if (rig->DeviceStatus(status.get()) == 0 && (status->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0)
-            lost = true;
-    }
+    for (Rig* rig : {m_pRig, m_pRig2})
+        if (rig && rig->PortLost()) lost = true;
     if (!lost) return false;
     // The transfer told the loss in its one box: the window shows the radio gone at once, without
     // the redial wait and the failed start's box that told it again. Resume tries it anew.

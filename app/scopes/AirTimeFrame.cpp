@@ -14,6 +14,7 @@
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/RFAnalyzer.h"
+#include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
@@ -126,8 +127,13 @@ void CAirTimeBar::OnStatusTimer() {
     // While another window holds the radio, what the radio does is that window's sweep.
     const bool held = m_pView->ShowHolder();
     auto status = std::make_unique<::device>();
-    if (held && rig->DeviceStatus(status.get()) != 0) return;
-    if (!held) {
+    if (!m_pView->NotAnswering() && held && rig->DeviceStatus(status.get()) != 0) return;
+    if (m_pView->NotAnswering()) {
+        m_state.SetColorProperty(led_rectangle::kInactiveColor, 0x0000FF);
+        m_state.SetColorProperty(led_rectangle::kCaptionColor, 0xFFFFFF);
+        m_state.SetActive(FALSE);
+        m_state.SetLedCaption(kScopeNotAnsweringLamp);
+    } else if (!held) {
         m_state.SetActiveColor(0x00FFFF);
         m_state.SetColorProperty(led_rectangle::kCaptionColor, 0x000000);
         m_state.SetActive(TRUE);

@@ -16,6 +16,7 @@
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/RFAnalyzer.h"
+#include "scopes/scope_rig.h"
 #include "scopes/sweep_record.h"
 #include "shell/rig.h"
 #include "shell/shell_module.h"
@@ -216,9 +217,16 @@ void CIntCorView::OnStatusTimer() {
     if (!m_pBar || !m_pRig || !m_pBar->m_state.m_hWnd) return;
     // While another window holds the radio, what the radio does is that window's sweep.
     const bool held = ShowHolder();
+    CiLedRectangleX& state = m_pBar->m_state;
+    if (NotAnswering()) {
+        state.SetActive(TRUE);
+        state.SetActiveColor(0x0000FF);
+        state.SetCaptionColor(0xFFFFFF);
+        state.SetLedCaption(kScopeNotAnsweringLamp);
+        return;
+    }
     auto status = std::make_unique<::device>();
     if (held && m_pRig->DeviceStatus(status.get()) != 0) return;
-    CiLedRectangleX& state = m_pBar->m_state;
     const bool running = held && status->driver_state != 0;
     state.SetActive(TRUE);
     state.SetActiveColor(running ? 0x00FF00 : 0x00FFFF);

@@ -268,6 +268,7 @@ void CRFAnalyzerView::BeforeSpectrum(scan_vfo_record& record) {
 
 void CRFAnalyzerView::PauseSweep() {
     if (m_initialised != 255) return;
+    if (m_notAnswering) return ShowRefusal(ScopeNotAnsweringReason(m_pRig));
     if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     m_pRig->DeviceBreak();
     m_stopped = 255;
@@ -281,6 +282,12 @@ void CRFAnalyzerView::ShowPaused() {
     if (!m_status.m_hWnd) return;
     m_status.SetActive(FALSE);
     m_status.SetLedCaption("Paused");
+}
+
+void CRFAnalyzerView::ShowNotAnsweringLamp() {
+    if (!m_status.m_hWnd) return;
+    m_status.SetActive(FALSE);
+    m_status.SetLedCaption(kScopeNotAnsweringLamp);
 }
 
 int16_t CRFAnalyzerView::OnSweepSample(const scan_event_record& record) {

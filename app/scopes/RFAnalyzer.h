@@ -139,6 +139,7 @@ public:
     void PauseSweep() override;
     void ShowRecord() override { ShowSweepSettings(); }
     void ShowTakenElsewhere() override { ShowPaused(); }
+    void ShowNotAnsweringLamp() override;
 
     void UpdateMarkersFromCursors();
 

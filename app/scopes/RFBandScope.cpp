@@ -10,6 +10,7 @@
 #include "dravik/ui/object_doc.h"
 #include "mfc/ddx.h"
 #include "mfc/doc_template.h"
+#include "mfc/refusal.h"
 #include "mfc/resources.h"
 #include "mfc/wnd_messages.h"
 #include "scopes/scope_icons.h"
@@ -307,6 +308,18 @@ void CRFBandScopeView::ShowTakenElsewhere() {
     ShowStopped(true);
 }
 
+void CRFBandScopeView::ShowNotAnsweringLamp() {
+    // The hold ends with the radio gone: its timer would otherwise start the sweep again, and
+    // no alert comes from a radio that does not answer.
+    m_hold.End();
+    ShowAlertState(0x0000FF, "Off");
+    if (!m_status.m_hWnd) return;
+    m_status.SetActive(FALSE);
+    m_status.SetLedCaption(kScopeNotAnsweringLamp);
+    m_status.SetColorProperty(led_rectangle::kInactiveColor, 0x0000FF);
+    m_status.SetColorProperty(led_rectangle::kCaptionColor, 0xFFFFFF);
+}
+
 void CRFBandScopeView::ShowStopped(bool paused) {
     m_stopped = 255;
     if (!m_status.m_hWnd) return;
@@ -324,6 +337,7 @@ void CRFBandScopeView::ShowStopped(bool paused) {
 
 void CRFBandScopeView::PauseSweep() {
     if (m_initialised != 255) return;
+    if (m_notAnswering) return ShowRefusal(ScopeNotAnsweringReason(m_pRig));
     if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return RefuseScopePause(m_pRig);
     if (m_pRig->remoteKind != 2) m_pRig->DeviceBreak();
     ShowStopped();

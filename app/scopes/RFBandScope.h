@@ -160,6 +160,7 @@ private:
     // has the radio, else "Hold".
     void ShowStopped(bool paused = false);
     void ShowTakenElsewhere() override;
+    void ShowNotAnsweringLamp() override;
     // A range refused in the set-up: said, and a running sweep paused.
     void RefuseSweep(bool tooManyPoints);
     void PlotBin(uint32_t bin, bool append);

@@ -3,9 +3,11 @@
 #include "scopes/plot_frame.h"
 
 #include "mfc/control_bar.h"
+#include "mfc/refusal.h"
 #include "scopes/RFAnalyzer.h"
 #include "scopes/plot_bar.h"
 #include "scopes/plot_view.h"
+#include "scopes/scope_rig.h"
 #include "shell/rig.h"
 
 #include <algorithm>
@@ -77,7 +79,9 @@ void CPlotFrame::SweepStarted() {
 }
 
 void CPlotFrame::PauseScanning() {
-    PauseSweepFor(m_pPlotView ? m_pPlotView->m_pRig : nullptr, this);
+    Rig* rig = m_pPlotView ? m_pPlotView->m_pRig : nullptr;
+    if (m_pPlotView && m_pPlotView->NotAnswering()) return ShowRefusal(ScopeNotAnsweringReason(rig));
+    PauseSweepFor(rig, this);
 }
 
 // The menu's Action commands are the bar's.

@@ -40,6 +40,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_SETCURSOR()
 ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnSpanData)
+ON_MESSAGE(WM_SCAN_LINK_LOST, OnLinkLost)
 ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, OnToolTipText)
 END_MESSAGE_MAP()
 
@@ -422,6 +423,7 @@ bool CPlotView::HoldsRig() const {
 
 bool CPlotView::ShowHolder() {
     std::string notice = HeldElsewhereNotice(m_pRig, GetParentFrame(), RigTag());
+    if (m_notAnswering && notice.empty()) notice = ScopeNotAnsweringReason(m_pRig);
     if (notice != m_notice) {
         m_notice = std::move(notice);
         Invalidate(FALSE);
@@ -429,8 +431,23 @@ bool CPlotView::ShowHolder() {
     return HoldsRig();
 }
 
+void CPlotView::ShowNotAnswering() {
+    m_notAnswering = true;
+    ShowHolder();
+}
+
+LRESULT CPlotView::OnLinkLost(WPARAM, LPARAM) {
+    // Told for the device of the radio this frame holds; a frame that let it go has nothing
+    // running on it.
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return 0;
+    LetGoOfLostRadio(m_pRig);
+    ShowNotAnswering();
+    return 0;
+}
+
 void CPlotView::TuneAt(int x) {
     if (!m_pRig || m_plotWidth == 0) return;
+    if (m_notAnswering) return ShowRefusal(ScopeNotAnsweringReason(m_pRig));
     // The radio another window sweeps with is not tuned away under it.
     if (!HoldsRig()) return RefuseScopePause(m_pRig);
     const uint32_t hz = uint32_t(FrequencyAt(x));
@@ -505,8 +522,8 @@ bool StartSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) {
         ShowRefusal(reason.empty() ? rig->BusyReason() : reason);
         return false;
     }
-    // A sweep this window runs already has nothing to start.
-    if (rig->IsOpen() && view->HoldsRig()) {
+    // A sweep this window runs already has nothing to start; one whose radio went runs no more.
+    if (rig->IsOpen() && view->HoldsRig() && !rig->PortLost()) {
         auto status = std::make_unique<::device>();
         if (rig->DeviceStatus(status.get()) == 0 && status->driver_state != 0) {
             ShowQuietRefusal(kSweepAlreadyRunning);
@@ -524,6 +541,11 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
     const HWND viewHandle = view->GetSafeHwnd();
     const auto viewAlive = view->LifeToken();
     const auto gone = [&] { return !*viewAlive || !::IsWindow(viewHandle); };
+    // A device whose port went is opened anew; one a radio window's engine keeps is refused.
+    if (RefuseStartOnLostPort(rig)) {
+        view->ShowNotAnswering();
+        return false;
+    }
     if (!rig->IsOpen()) {
         const uint32_t status = rig->OpenDevice(view);
         if (gone()) {
@@ -532,7 +554,9 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
         }
         if (status & 0x8000) {
             TellDeviceOpenFailure(rig->name, status, "Start", "Radio", "Device Open", source, line);
-            if (!gone()) rig->DetachWindow(frame, 255);
+            if (gone()) return false;
+            rig->DetachWindow(frame, 255);
+            if (RadioNotAnswering(status)) view->ShowNotAnswering();
             return false;
         }
     }
@@ -541,6 +565,8 @@ bool ResumeSweepFor(CPlotView* view, CWnd* frame, const char* source, int line) 
     if (gone()) return false;
     sweep_field::Write<BYTE>(view->Record(), sweep_field::kSweepMarker, 255);
     rig->Spectrum(&view->Record());
+    view->m_notAnswering = false;
+    view->ShowHolder();
     return true;
 }
 

@@ -70,8 +70,13 @@ public:
     // Whether the frame holds the rig, and so may sweep and tune with it.
     bool HoldsRig() const;
     // Brings the plot's notice up to date: empty while the frame holds the rig, else who holds
-    // it (HeldElsewhereNotice), repainted when it changes. Answers HoldsRig().
+    // it (HeldElsewhereNotice), repainted when it changes; while the radio does not answer and
+    // no other window holds it, that it does not. Answers HoldsRig().
     bool ShowHolder();
+    // The radio does not answer (its cable pulled under the sweep, or its device would not open
+    // for a start): the plot and the bar's lamp say so until a start reaches it again.
+    void ShowNotAnswering();
+    bool NotAnswering() const { return m_notAnswering; }
     const std::string& Notice() const { return m_notice; }
     // The control bar above the plot; null before the frame links it.
     virtual CWnd* ControlBarWindow() const { return nullptr; }
@@ -125,6 +130,7 @@ public:
     unsigned m_binCount = 0;
     BYTE m_refused = 0;
     std::string m_notice;
+    bool m_notAnswering = false;
 
 protected:
     // The common layout (steps shared by both scopes): the bar's range fields, the geometry,
@@ -158,6 +164,8 @@ protected:
     BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     BOOL OnEraseBkgnd(CDC* dc);
     LRESULT OnSpanData(WPARAM wParam, LPARAM lParam);
+    // Engine lost the device's port (the cable was pulled) while the frame held the radio.
+    LRESULT OnLinkLost(WPARAM wParam, LPARAM lParam);
     // A child control's tip: the string of its id.
     BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()

@@ -35,6 +35,7 @@ BEGIN_MESSAGE_MAP(CRFScopeView, CEnhancedFormView)
 ON_MESSAGE(WM_SCAN_DEVICE_EVENT, OnSpanData)
 ON_MESSAGE(WM_SCAN_FILTER_STATS, OnSpanBlock)
 ON_MESSAGE(WM_SWEEP_STATE_QUERY, OnSweepStateQuery)
+ON_MESSAGE(WM_SCAN_LINK_LOST, OnLinkLost)
 ON_COMMAND(ID_ANALYZER_START, OnStartCommand)
 ON_COMMAND(ID_RACK_PLAY, OnStartCommand)
 ON_COMMAND(ID_RESUME_SCANNING, OnResumeCommand)
@@ -380,6 +381,11 @@ bool CRFScopeView::SendSweep() {
     }
     scan_vfo_record& record = Record();
     Set8(record, sweep_field::kModulation, m_savedMode);
+    // A device whose port went is opened anew; one a radio window's engine keeps is refused.
+    if (RefuseStartOnLostPort(m_pRig)) {
+        ShowNotAnswering();
+        return false;
+    }
     if (!m_pRig->IsOpen()) {
         // The opening waits on the radio while serving the program's messages: the window may be
         // closed meanwhile, and then nothing of it is touched.
@@ -395,7 +401,9 @@ bool CRFScopeView::SendSweep() {
         if (status & 0x8000) {
             TellDeviceOpenFailure(rig->name, status, "Start", "Radio", "Device Open", m_kind.sourceName,
                                   m_kind.deviceOpenLine);
-            if (!gone()) m_pRig->DetachWindow(frame, 255);
+            if (gone()) return false;
+            m_pRig->DetachWindow(frame, 255);
+            if (RadioNotAnswering(status)) ShowNotAnswering();
             return false;
         }
     }
@@ -414,8 +422,25 @@ bool CRFScopeView::SendSweep() {
     Set8(record, sweep_field::kVolume, 0);
     m_pRig->Spectrum(&record);
     Set8(record, sweep_field::kVolume, volume);
+    m_notAnswering = false;
     ShowNotice("");
     return true;
+}
+
+void CRFScopeView::ShowNotAnswering() {
+    m_notAnswering = true;
+    m_stopped = 255;
+    ShowNotAnsweringLamp();
+    ShowNotice(ScopeNotAnsweringReason(m_pRig));
+}
+
+LRESULT CRFScopeView::OnLinkLost(WPARAM, LPARAM) {
+    // Told for the device of the radio this window holds; a window that let it go has nothing
+    // running on it.
+    if (!m_pRig || !m_pRig->IsOpenFor(GetParentFrame())) return 0;
+    LetGoOfLostRadio(m_pRig);
+    ShowNotAnswering();
+    return 0;
 }
 
 int CRFScopeView::RefusingKind() const {
@@ -540,7 +565,13 @@ LRESULT CRFScopeView::OnSweepStateQuery(WPARAM wParam, LPARAM lParam) {
 }
 
 void CRFScopeView::OnStartCommand() {
-    if (IsSweeping()) return ShowQuietRefusal(kAlreadySweeping);
+    if (IsSweeping()) {
+        // A sweep whose radio went without this window being told (the loss reached another
+        // window) runs no more: the start tries the radio again.
+        if (!m_pRig || !m_pRig->PortLost()) return ShowQuietRefusal(kAlreadySweeping);
+        LetGoOfLostRadio(m_pRig);
+        ShowNotAnswering();
+    }
     // A range refused before is set up again: the operator changed nothing, so it is refused
     // again and the operator hears and reads why, rather than nothing.
     if (m_refused) {
@@ -559,8 +590,10 @@ void CRFScopeView::OnPauseCommand() {
 }
 
 void CRFScopeView::OnRigTaken() {
-    // A stopped view has nothing to pause; it still says who has the radio now.
+    // A stopped view has nothing to pause; it still says who has the radio now. What the radio
+    // answers is now the other window's to find out.
     if (IsSweeping()) PauseSweep();
+    m_notAnswering = false;
     if (m_pRig) ShowNotice(m_pRig->BusyReason(), true);
     ShowTakenElsewhere();
 }

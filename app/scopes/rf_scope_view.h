@@ -96,6 +96,9 @@ public:
     BYTE m_savedMode = 0;
     BYTE m_blockBusy = 0;
     BYTE m_refused = 0; // 255 while the set-up refused the range or the step
+    // Set while the radio does not answer (its cable pulled under the sweep, or its device
+    // would not open for a start), until a start reaches it again.
+    bool m_notAnswering = false;
     std::string m_notice;
     bool m_noticeNamesHolder = false;
     int m_noticeAnnotation = -1; // the plot's annotation showing the notice, once made
@@ -155,6 +158,11 @@ protected:
     void RefreshHolderNotice();
     // The lamp of a view another window took the radio from.
     virtual void ShowTakenElsewhere() {}
+    // The radio does not answer: the view stands still and reads so, lamp and plot; Start tries
+    // the radio again.
+    void ShowNotAnswering();
+    // The lamp of a view whose radio does not answer.
+    virtual void ShowNotAnsweringLamp() = 0;
     // A last word on the record before it goes to the engine.
     virtual void BeforeSpectrum(scan_vfo_record&) {}
     void BindIfPresent(CDataExchange* dx, UINT id, CWnd& control);
@@ -164,6 +172,8 @@ protected:
     LRESULT OnSpanData(WPARAM wParam, LPARAM lParam);
     LRESULT OnSpanBlock(WPARAM wParam, LPARAM lParam);
     LRESULT OnSweepStateQuery(WPARAM wParam, LPARAM lParam);
+    // Engine lost the device's port (the cable was pulled) while the view held the radio.
+    LRESULT OnLinkLost(WPARAM wParam, LPARAM lParam);
     void OnStartCommand();
     void OnZoomNormalCommand();
     void OnResumeCommand();

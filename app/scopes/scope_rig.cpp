@@ -8,6 +8,7 @@
 #include "mfc/frame.h"
 #include "mfc/refusal.h"
 #include "shell/Veltrim.h"
+#include "shell/device_port_refusal.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "win/dialogs.h"
@@ -60,6 +61,24 @@ std::string TooManyPointsReason(uint32_t start, uint32_t stop) {
 
 void RefuseScopePause(const Rig* rig) {
     ShowRefusal(rig ? rig->BusyReason() : std::string("No radio is open for this window"));
+}
+
+std::string ScopeNotAnsweringReason(const Rig* rig) {
+    return NotAnsweringReason(rig ? rig->name : std::string("The radio"), "Start");
+}
+
+void LetGoOfLostRadio(Rig* rig) {
+    if (!rig || !rig->IsOpen()) return;
+    rig->DeviceBreak();
+    if (!rig->IsEngineOpen()) rig->CloseDevice();
+}
+
+bool RefuseStartOnLostPort(Rig* rig) {
+    if (!rig || !rig->PortLost()) return false;
+    LetGoOfLostRadio(rig);
+    if (!rig->IsOpen()) return false;
+    ShowRefusalBox(ScopeNotAnsweringReason(rig), "Radio");
+    return true;
 }
 
 void ReleaseDeviceOfClosedScope(Rig* rig) {

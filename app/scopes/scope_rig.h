@@ -28,6 +28,19 @@ std::string TooManyPointsReason(uint32_t start, uint32_t stop);
 // A scope's Pause while its rig is not held for its frame (another window took it, or it is
 // closed): the beep, and the reason where the operator reads it.
 void RefuseScopePause(const Rig* rig);
+// What a scope reads while its radio does not answer (its cable pulled under a sweep, or its
+// device would not open): "<name> is not answering: Start tries it again", and its run lamp's
+// caption.
+std::string ScopeNotAnsweringReason(const Rig* rig);
+inline constexpr const char* kScopeNotAnsweringLamp = "Not answering";
+// A scope whose radio went under it (Engine told the device's port lost): the device's command
+// is broken off and, unless a radio window's engine holds the device, the device is closed, so
+// that the next Start opens it anew and says why when it fails.
+void LetGoOfLostRadio(Rig* rig);
+// Before a start on a rig already open: a device whose port went is let go of as above. True
+// when it stays open on the lost port (a radio window's engine holds it); the start is then
+// refused in a box, in the words above.
+bool RefuseStartOnLostPort(Rig* rig);
 // What Start says on a sweep that runs already.
 inline constexpr const char* kSweepAlreadyRunning = "The sweep is already running: Pause stops it";
 // What a scope window shows while it cannot sweep because another window holds its radio:

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -548,6 +549,12 @@ uint32_t Rig::DeviceStatus(::device* buffer) {
     const uint32_t status = scan_device_status(device, buffer);
     if (status == SCAN_OK) currentRecord = buffer->current_vfo;
     return status;
+}
+
+bool Rig::PortLost() {
+    if (!IsOpen()) return false;
+    auto status = std::make_unique<::device>();
+    return DeviceStatus(status.get()) == SCAN_OK && (status->Flags & DEVICE_FLAG_CONNECTION_LOST) != 0;
 }
 
 uint32_t Rig::VfoFastWrite(scan_vfo_record* record) {

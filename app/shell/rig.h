@@ -105,6 +105,9 @@ public:
     uint32_t DeviceWait();
     void DeviceBreak();
     uint32_t DeviceStatus(::device* buffer);
+    // Whether the open device lost its port (the cable was pulled, the adapter went): Engine
+    // keeps it so until the device is opened anew.
+    bool PortLost();
     uint32_t VfoFastWrite(scan_vfo_record* record);
     uint32_t StoreVfoRecord(const scan_vfo_record* record);
     uint32_t DeviceControl(BYTE value);

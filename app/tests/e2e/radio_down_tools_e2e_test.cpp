@@ -1,9 +1,10 @@
 // The main window's tools that open their radio themselves, with no radio window open and the
 // radio's cable out from the start: each scope opens as asked, and its first start, which finds
 // the radio not answering, says so once in a box in the refusal's words, naming the key that
-// tries again, never the bare "Device Open" status; the calibration says so before its dialog
-// goes.
+// tries again, never the bare "Device Open" status, and its window goes on reading that the
+// radio is not answering; the calibration says so before its dialog goes.
 #include "cable_out_program.h"
+#include "scope_reading.h"
 
 #include "mfc/mdi.h"
 #include "mfc/refusal.h"
@@ -62,6 +63,12 @@ TEST(RadioDownToolsTest, EachToolSaysOnceThatTheRadioIsNotAnsweringAndNamesTheKe
         EXPECT_EQ(boxes[0].caption, tool.caption);
         EXPECT_EQ(RefusalsShown(), refusals + 1);
         EXPECT_FALSE(radio->IsOpen()) << "the tool kept a radio that did not open";
+        // The window goes on reading so, not "Paused" as if it could sweep at a word.
+        if (opened && tool.window) {
+            EXPECT_TRUE(RunUntil([&] { return ScopeReadingOf(opened).lamp == "Not answering"; }, 5000))
+                << ScopeReadingOf(opened).lamp;
+            EXPECT_EQ(ScopeReadingOf(opened).notice, refused);
+        }
         if (opened && opened->GetSafeHwnd()) opened->DestroyWindow();
         ProcessPendingEvents();
     }
