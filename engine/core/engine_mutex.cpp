@@ -12,23 +12,33 @@ bool EngineMutex::Lock(DWORD timeoutMs) {
         ++depth_;
         return true;
     }
-    const auto free = [this] { return depth_ == 0; };
-    if (timeoutMs == INFINITE)
-        released_.wait(hold, free);
-    else if (!released_.wait_for(hold, std::chrono::milliseconds(timeoutMs), free))
-        return false;
+    // A free mutex is taken at once: the port thread takes it on every wake-up, and a timed wait
+    // reads the clock before it looks.
+    if (depth_ != 0) {
+        const auto free = [this] { return depth_ == 0; };
+        ++waiters_;
+        bool taken = true;
+        if (timeoutMs == INFINITE)
+            released_.wait(hold, free);
+        else
+            taken = released_.wait_for(hold, std::chrono::milliseconds(timeoutMs), free);
+        --waiters_;
+        if (!taken) return false;
+    }
     owner_ = me;
     depth_ = 1;
     return true;
 }
 
 void EngineMutex::Unlock() {
+    bool waited_for;
     {
         std::lock_guard hold(state_);
         if (depth_ == 0 || --depth_ != 0) return;
         owner_ = std::thread::id();
+        waited_for = waiters_ != 0;
     }
-    released_.notify_one();
+    if (waited_for) released_.notify_one();
 }
 
 EngineMutex& engine_mutex() {

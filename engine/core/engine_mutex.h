@@ -26,6 +26,7 @@ private:
     std::condition_variable released_;
     std::thread::id owner_;
     unsigned depth_ = 0;
+    unsigned waiters_ = 0; // threads waiting for it to be released
 };
 
 // Exists for the life of the process (never destroyed, so a thread still running at exit

@@ -145,7 +145,9 @@ struct IdleTarget {
 struct IdleTargets {
     HWND main = 0;
     std::uint64_t generation = 0;
-    std::vector<IdleTarget> targets;
+    // Shared with the pass that walks it: a handler may change the tree and the kept list with
+    // it, and the pass goes on over the list it began with, which it need not copy.
+    std::shared_ptr<const std::vector<IdleTarget>> targets;
 };
 
 void CollectIdleTargets(CWnd* parent, std::vector<HWND>& above, std::vector<IdleTarget>& targets) {
@@ -167,14 +169,14 @@ bool ShownWindow(HWND hwnd) {
 void UpdateShownDescendants(CWnd* main) {
     static IdleTargets kept;
     const std::uint64_t generation = mfc_internal::WindowTreeGeneration();
-    if (generation == 0 || kept.main != main->m_hWnd || kept.generation != generation) {
-        kept = IdleTargets{main->m_hWnd, generation, {}};
+    if (generation == 0 || kept.main != main->m_hWnd || kept.generation != generation || !kept.targets) {
+        auto targets = std::make_shared<std::vector<IdleTarget>>();
         std::vector<HWND> above;
-        CollectIdleTargets(main, above, kept.targets);
+        CollectIdleTargets(main, above, *targets);
+        kept = IdleTargets{main->m_hWnd, generation, std::move(targets)};
     }
-    // A handler may change the tree, and the kept list with it.
-    const std::vector<IdleTarget> targets = kept.targets;
-    for (const IdleTarget& target : targets) {
+    const std::shared_ptr<const std::vector<IdleTarget>> targets = kept.targets;
+    for (const IdleTarget& target : *targets) {
         if (!std::all_of(target.above.begin(), target.above.end(), ShownWindow) || !ShownWindow(target.hwnd))
             continue;
         WndAccess::Dispatch(CWnd::FromHandlePermanent(target.hwnd), WM_IDLEUPDATECMDUI, TRUE, 0);
