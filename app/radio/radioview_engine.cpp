@@ -609,8 +609,9 @@ void CRadioView::ToggleRefreshFlag() {
     OnScanModeChanged(0, 0);
 }
 
-void CRadioView::LogStatusToRecorder(dal* record, BYTE trigger, BYTE, scan_engine*, device*) {
-    if (rig && record) rig->LogStatus(record, trigger);
+void CRadioView::LogStatusToRecorder(dal* record, BYTE trigger, BYTE, scan_engine* engineStatus, device*) {
+    // The recorder logs the status the panel shows, read once for both.
+    if (rig && record) rig->LogStatus(record, trigger, engineStatus);
 }
 
 void CRadioView::NotifyFrameActivity(CRadioFrame* radioFrame) {

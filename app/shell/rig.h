@@ -148,7 +148,9 @@ public:
     // Hands the radio's status to the recorder, with the caller's flag byte (1 when the rig is
     // closed). The tagged form builds the status record from a 16-character tag.
     void LogStatusTagged(const char* tag, BYTE flag);
-    void LogStatus(const dal* record, BYTE flag);
+    // `fresh`: the engine's status the caller has just read, which the recorder takes instead of
+    // a copy read again (a copy of the whole engine, once a second per window).
+    void LogStatus(const dal* record, BYTE flag, const scan_engine* fresh = nullptr);
     // Tells the recorder whether the engine is stepping (its audio is not recorded then).
     void SetAudioLogMode(int unused, int flag);
 

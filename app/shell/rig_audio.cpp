@@ -64,13 +64,16 @@ void Rig::LogStatusTagged(const char* tag, BYTE flag) {
     LogStatus(&record, flag);
 }
 
-void Rig::LogStatus(const dal* record, BYTE flag) {
+void Rig::LogStatus(const dal* record, BYTE flag, const scan_engine* fresh) {
     if (!audioLog) return;
     // A closed rig always reports that nothing runs.
     const BYTE passed = IsOpen() ? flag : 1;
     if (IsEngineOpen()) {
-        EngineStatus(&engineStatus);
-        audioLog->LogEngineStatus(this, record, &engineStatus, passed);
+        if (!fresh) {
+            EngineStatus(&engineStatus);
+            fresh = &engineStatus;
+        }
+        audioLog->LogEngineStatus(this, record, fresh, passed);
     } else if (device) {
         DeviceStatus(&deviceStatus);
         audioLog->LogDeviceStatus(this, record, &deviceStatus, passed);
