@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -73,18 +74,43 @@ const QByteArray& DisabledWithoutHandlerName() {
     return name;
 }
 
+// The idle pass asks both for every shown button of every form several times a second, and a
+// form's tables are long: maps are fixed, so each answers once.
 bool ReflectsClick(const CWnd& control) {
-    for (const MessageMap* map = control.GetMessageMap(); map; map = map->base ? map->base() : nullptr)
-        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End; ++entry)
-            if (entry->kind == MapEntryKind::ReflectCommand && entry->code == BN_CLICKED) return true;
-    return false;
+    static std::unordered_map<const MessageMap*, bool> known;
+    const MessageMap* const first = control.GetMessageMap();
+    if (const auto found = known.find(first); found != known.end()) return found->second;
+    bool reflects = false;
+    for (const MessageMap* map = first; map && !reflects; map = map->base ? map->base() : nullptr)
+        for (const MessageMapEntry* entry = map->entries; entry->kind != MapEntryKind::End && !reflects;
+             ++entry)
+            reflects = entry->kind == MapEntryKind::ReflectCommand && entry->code == BN_CLICKED;
+    known.emplace(first, reflects);
+    return reflects;
 }
 
+struct SinkKey {
+    const EventSinkMap* map;
+    UINT controlId;
+    bool operator==(const SinkKey&) const = default;
+};
+
+struct SinkKeyHash {
+    std::size_t operator()(const SinkKey& key) const {
+        return std::hash<const void*>()(key.map) ^ (std::size_t(key.controlId) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
 bool SinkHasEntryFor(const CCmdTarget& target, UINT controlId) {
-    for (const EventSinkMap* map = target.GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
-        for (const EventSinkEntry* entry = map->entries; entry->thunk; ++entry)
-            if (entry->controlId == controlId) return true;
-    return false;
+    static std::unordered_map<SinkKey, bool, SinkKeyHash> known;
+    const SinkKey key{target.GetEventSinkMap(), controlId};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    bool has = false;
+    for (const EventSinkMap* map = key.map; map && !has; map = map->base ? map->base() : nullptr)
+        for (const EventSinkEntry* entry = map->entries; entry->thunk && !has; ++entry)
+            has = entry->controlId == controlId;
+    known.emplace(key, has);
+    return has;
 }
 
 bool IsButton(const CWnd& control) {
