@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,31 @@ namespace {
 std::unordered_map<HWND, CWnd*>& Handles() {
     static auto* handles = new std::unordered_map<HWND, CWnd*>;
     return *handles;
+}
+
+// In front of the map, the latest answer of each slot, by the handle's low bits (handles are
+// numbered in sequence): the idle pass looks a few hundred handles up on every pass. Every change
+// of the map goes through the two functions below, so a slot never holds an answer the map
+// does not give.
+struct HandleSlot {
+    HWND hwnd = 0;
+    CWnd* wnd = nullptr;
+};
+constexpr std::size_t kHandleSlots = 1024;
+
+std::array<HandleSlot, kHandleSlots>& RecentHandles() {
+    static auto* recent = new std::array<HandleSlot, kHandleSlots>{};
+    return *recent;
+}
+
+void KeepHandle(HWND hwnd, CWnd* wnd) {
+    Handles()[hwnd] = wnd;
+    RecentHandles()[hwnd % kHandleSlots] = {hwnd, wnd};
+}
+
+void ForgetHandle(HWND hwnd) {
+    Handles().erase(hwnd);
+    if (HandleSlot& slot = RecentHandles()[hwnd % kHandleSlots]; slot.hwnd == hwnd) slot = {};
 }
 
 thread_local const MSG* current_message = nullptr;
@@ -221,7 +247,7 @@ void CWnd::AttachWidget(QWidget* widget, bool ownsWidget, const CREATESTRUCT& cs
     d_->id = (DWORD(cs.style) & WS_CHILD) ? UINT(reinterpret_cast<std::uintptr_t>(cs.hMenu)) : 0;
 
     m_hWnd = RegisterMessageTarget(&RouteToWindow);
-    Handles()[m_hWnd] = this;
+    KeepHandle(m_hWnd, this);
     d_->attachedWidget = widget;
     NoteWindowWidget(widget, m_hWnd);
 
@@ -284,7 +310,7 @@ void CWnd::DetachWidget() {
         d_->bridge = nullptr;
     }
     if (m_hWnd) {
-        Handles().erase(m_hWnd);
+        ForgetHandle(m_hWnd);
         ForgetWindowWidget(d_->attachedWidget, m_hWnd);
         DestroyMessageTarget(m_hWnd);
         m_hWnd = 0;
@@ -330,7 +356,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     std::swap(d_->attachedWidget, holder->d_->attachedWidget);
     std::swap(m_hWnd, holder->m_hWnd);
     d_->autoDelete = ownAutoDelete;
-    Handles()[m_hWnd] = this;
+    KeepHandle(m_hWnd, this);
     NoteWindowTreeChange();
     if (holderAutoDelete) delete holder;
     return TRUE;
@@ -356,9 +382,13 @@ HWND CWnd::UnsubclassWindow() {
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     if (!hwnd) return nullptr;
+    HandleSlot& slot = RecentHandles()[hwnd % kHandleSlots];
+    if (slot.hwnd == hwnd) return slot.wnd;
     auto& handles = Handles();
     auto found = handles.find(hwnd);
-    return found == handles.end() ? nullptr : found->second;
+    if (found == handles.end()) return nullptr;
+    slot = {hwnd, found->second};
+    return found->second;
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
