@@ -1,18 +1,21 @@
 // No command of the windows that open through a file chooser is silent: the scanning journal
 // (Open Any File) and the dBASE window (File > Open > Database > DBase Files) open as their
 // commands open them, the chooser answered with a sample file of the kind made in the test's
-// own documents folder (sample_files.h); every command of the window is chosen once and each
-// push button of its forms clicked once, with the sample radios up and again with the emulated
-// radios' cables pulled.
+// own documents folder (sample_files.h), and the group editor, the range editor and the DMA
+// profile open on copies of the samples the program ships. Every command of the window is
+// chosen once and each push button of its forms clicked once, with the sample radios up and
+// again with the emulated radios' cables pulled.
 #include "silence_walk.h"
 
 #include "sample_files.h"
 
+#include "shell/Veltrim.h"
 #include "testing/ui/modal_dialog.h"
 
 #include <QDialog>
 #include <QFileDialog>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -32,6 +35,8 @@ protected:
                         shown = true;
                         TypeFileName(chooser, path);
                         static_cast<QDialog*>(chooser)->accept();
+                        // What the opening asks next is the sweep's to answer.
+                        sweep->answering = true;
                     });
                     main->SendMessage(WM_COMMAND, command);
                     ProcessPendingEvents();
@@ -46,6 +51,29 @@ protected:
         EXPECT_TRUE(Walk(ThroughChooser("dBASE window", ID_OPEN_DBASE_FILES, SampleHistoryTable()), state,
                          kArrangements))
             << "the dBASE window did not open";
+        const struct {
+            const char* name;
+            UINT command;
+            const char* sample;
+        } documents[] = {{"group editor on a group", ID_OPEN_GROUP_FILES, "VHFSample.qwg"},
+                         {"range editor on a range", ID_OPEN_SEARCH_RANGE_FILES, "Aviation.qwr"},
+                         {"DMA profile on a profile", ID_OPEN_DMA_PROFILE, "DMASample.qxr"}};
+        for (const auto& document : documents)
+            EXPECT_TRUE(Walk(ThroughChooser(document.name, document.command, SampleCopy(document.sample)),
+                             state, kArrangements))
+                << document.name << " did not open";
+    }
+    // A copy of one of the program's sample files in the documents folder: the walk's saves
+    // never reach the files the program ships.
+    static std::string SampleCopy(const std::string& name) {
+        auto* app = dynamic_cast<CVeltrimApp*>(CScanApp::GetScanApp());
+        const std::filesystem::path from = std::filesystem::path(app->ProgramFolder()) / "samples" / name;
+        const std::string to = CScanApp::GetScanApp()->MakeDocPath("samples/" + name);
+        std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+        std::error_code error;
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << from << ": " << error.message();
+        return to;
     }
 };
 

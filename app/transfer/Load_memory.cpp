@@ -169,7 +169,17 @@ void TransferRun::Run() {
     Radio* radio = loader_.m_radio;
     CWnd* parent = loader_.m_parent;
     auto* groupDocument = dynamic_cast<CGroupDoc*>(loader_.m_document);
-    if (radio == nullptr || node_ == nullptr) return;
+    if (node_ == nullptr) return;
+    if (radio == nullptr) {
+        // A group made for no radio type this version knows (the browsing samples are for none).
+        MessageBeep(MB_ICONINFORMATION);
+        MessageBoxA(
+            HandleOf(parent),
+            "This group is not made for a radio type this version knows, so it cannot be transferred. "
+            "Choose its radio type first (Group > Change radio type).",
+            Upload() ? "Transfer Radio to PC" : "Transfer PC to Radio", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (FamilyOfType(radio->type) == ModelFamily::SelfTransferring) {
         if (groupDocument != nullptr) {
             if (Upload())

@@ -2,6 +2,8 @@
 
 #include "mfc/document.h"
 
+#include "mfc/refusal.h"
+
 #include "mfc/doc_template.h"
 #include "mfc/frame.h"
 #include "mfc/view.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
 #include <strings.h>
 
 bool SameDocumentPath(const std::string& one, const std::string& other) {
@@ -199,10 +202,20 @@ void CDocument::OnFileClose() {
     if (SaveModified()) OnCloseDocument();
 }
 
+namespace {
+// A document saved where it was shows the same as before: the operator is told it was written.
+void TellSaved(const CDocument& document) {
+    const CString& path = document.GetPathName();
+    const std::string name =
+        QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName().toLocal8Bit().toStdString();
+    ShowNotice((name.empty() ? std::string(document.GetTitle()) : name) + " saved");
+}
+} // namespace
+
 void CDocument::OnFileSave() {
-    DoFileSave();
+    if (DoFileSave()) TellSaved(*this);
 }
 
 void CDocument::OnFileSaveAs() {
-    DoSave(nullptr);
+    if (DoSave(nullptr)) TellSaved(*this);
 }

@@ -712,6 +712,26 @@ TEST_F(GroupEditorTest, TransfersWithoutAnInstalledRadioOfTheTypeSaySo) {
     }
 }
 
+// A group made for no radio type this version knows (the browsing samples are for none) cannot
+// be transferred: the transfer says so instead of returning without a word.
+TEST_F(GroupEditorTest, TransfersOfAGroupForNoKnownRadioTypeSaySo) {
+    WriteGroup(0);
+    ASSERT_NE(Open(), nullptr);
+    const struct {
+        UINT id;
+        const char* caption;
+    } transfers[] = {{27119u, "Transfer Radio to PC"}, {27118u, "Transfer PC to Radio"}};
+    for (const auto& transfer : transfers) {
+        SCOPED_TRACE(transfer.caption);
+        DialogRecorder recorder;
+        Command(transfer.id);
+        ASSERT_EQ(recorder.Boxes().size(), 1u);
+        EXPECT_EQ(recorder.Boxes()[0].caption, transfer.caption);
+        EXPECT_NE(recorder.Boxes()[0].text.find("Change radio type"), std::string::npos)
+            << recorder.Boxes()[0].text;
+    }
+}
+
 // A right-click opens the popup of the item's kind; an item without one says so beside the beep,
 // which a machine without sound would not let the operator hear.
 TEST_F(GroupEditorTest, ARightClickOpensTheKindsPopupOrSaysThereIsNone) {

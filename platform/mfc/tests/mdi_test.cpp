@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,13 @@ TEST_F(MdiTest, ASaveUnderItsOwnNameKeepsTheTitle) {
     EXPECT_TRUE(doc->DoSave((std::string(kFolder) + "/Other.qws").c_str()));
     EXPECT_EQ(doc->GetTitle(), "Other.qws");
     EXPECT_EQ(doc->GetPathName(), std::string(kFolder) + "/Other.qws");
+    // Saved by its command where it was, the window shows the same as before: the status bar
+    // says it was written.
+    auto* window = qobject_cast<QMainWindow*>(main->GetWidget());
+    ASSERT_NE(window, nullptr);
+    QStatusBar* status = window->statusBar();
+    child->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_EQ(status->currentMessage().toStdString(), "Other.qws saved");
 }
 
 // The main window's close asks every document in turn. One that calls it off leaves every window
