@@ -236,6 +236,11 @@ public:
     LRESULT OnToolBarState(WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRigStatusRefresh(WPARAM wParam, LPARAM lParam);
     LRESULT OnRedial(WPARAM wParam, LPARAM lParam);
+    // The radio's port went while another window (a scope) swept on this window's engine, and
+    // that window told the operator: the engine goes at once and the window reads that the radio
+    // is not answering. The radio coming back to the window is not tried unless a window found
+    // it answering meanwhile; Resume tries it.
+    void RadioLostUnderHolder();
     // The redial wait's end: the window resumes at once, whatever loop is running.
     LRESULT OnRedialWaitOver(WPARAM wParam, LPARAM lParam);
 
@@ -327,6 +332,9 @@ public:
     bool m_redialing = false; // a redial wait runs
     // The link was lost while a memory transfer held the window (busy): told once it ends.
     bool m_linkLostInTransfer = false;
+    // The radio went while another window held it on this window's engine, until a start is
+    // tried again.
+    bool m_lostUnderHolder = false;
     // The window's own first resume, made as it opens, has run: the browsing view's pause is
     // for that one only.
     bool m_openingResumeDone = false;
@@ -382,6 +390,11 @@ protected:
     // A transfer that held the window (busy) has ended: true when the link to its radio was lost
     // meanwhile, which the window then tells as it does while scanning.
     bool LinkLostInTransfer();
+    // A loss another window told the operator of: the hit held is logged, the engines go, and
+    // the window reads that the radio is not answering, with no wait and no box.
+    void ShowLossToldElsewhere();
+    // Whether an engine of the window's runs on a port that went.
+    bool EnginePortLost();
 
     // The radio view reads the engines' queues, whichever tab is in front.
     CView* EngineView() override;

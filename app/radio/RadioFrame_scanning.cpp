@@ -196,6 +196,24 @@ void CRadioFrame::OnResumeScanning() {
         TraceStep(kTraceSource, __LINE__);
         return;
     }
+    const bool returned = m_pRig->TakeReturn(this);
+    // A radio that went while another window held it on this window's engine, and that window
+    // did not hear of it: found as the window takes the radio back, and met as its own loss.
+    if (!m_redialing && !m_busy && !m_closing && EnginePortLost()) {
+        OnRedial(0, 0);
+        return;
+    }
+    // A loss the holder told: the radio it gives back is tried again only when a window found it
+    // answering since (its device open on a port that holds); otherwise the window goes on saying
+    // so, and the operator's Resume tries it.
+    if (m_lostUnderHolder) {
+        if (returned && !m_pRig->IsOpen() && m_pRig->activeWindow == this) {
+            m_activityPending = 0;
+            if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
+            return;
+        }
+        m_lostUnderHolder = false;
+    }
     // A window already scanning goes on as it was: nothing changes to show the command was taken.
     const bool scanning = m_stallFlag == 0 && ScanStandNow() == ScanStand::Scanning;
     m_resumeBusy = 255;
@@ -353,7 +371,9 @@ void CRadioFrame::ResumeScanning(CRosterDoc& doc, Roster& roster, scan_program*&
 
 void CRadioFrame::OnPauseScanning() {
     if (!OpenForThisFrame()) {
-        RefuseRadioDown();
+        // A window taking the radio from one that runs nothing on it pauses nothing: the operator
+        // asked that window, not this one.
+        if (!m_pRig || !m_pRig->BeingTaken()) RefuseRadioDown();
         return;
     }
     scan_engine status{};
@@ -560,7 +580,7 @@ LRESULT CRadioFrame::OnRedial(WPARAM, LPARAM) {
     // The hit heard when the link went is logged before its engine goes; the wait's resume
     // starts a new engine.
     LogHeldHits();
-    OnPauseScanning();
+    if (OpenForThisFrame()) OnPauseScanning();
     m_stallFlag = 255;
     m_stallTick = 0;
     for (Rig* rig : {m_pRig, m_pRig2})
@@ -592,6 +612,11 @@ bool CRadioFrame::LinkLostInTransfer() {
     if (!lost) return false;
     // The transfer told the loss in its one box: the window shows the radio gone at once, without
     // the redial wait and the failed start's box that told it again. Resume tries it anew.
+    ShowLossToldElsewhere();
+    return true;
+}
+
+void CRadioFrame::ShowLossToldElsewhere() {
     LogHeldHits();
     m_stallFlag = 255;
     m_stallTick = 0;
@@ -599,7 +624,23 @@ bool CRadioFrame::LinkLostInTransfer() {
         if (rig && rig->IsEngineOpen()) rig->DestroyEngine();
     m_notAnswering = true;
     if (m_pRadioView) m_pRadioView->ShowRadioGone("Not answering");
-    return true;
+}
+
+void CRadioFrame::RadioLostUnderHolder() {
+    if (m_closing || !m_pRig || m_redialing) return;
+    // A transfer keeps its device, and tells the loss itself once it is over.
+    if (m_busy) {
+        m_linkLostInTransfer = true;
+        return;
+    }
+    ShowLossToldElsewhere();
+    m_lostUnderHolder = true;
+}
+
+bool CRadioFrame::EnginePortLost() {
+    for (Rig* rig : {m_pRig, m_pRig2})
+        if (rig && rig->IsEngineOpen() && rig->PortLost()) return true;
+    return false;
 }
 
 LRESULT CRadioFrame::OnRedialWaitOver(WPARAM, LPARAM) {

@@ -7,8 +7,10 @@
 #include "mfc/doc_template.h"
 #include "mfc/frame.h"
 #include "mfc/refusal.h"
+#include "radio/RadioFrame.h"
 #include "shell/Veltrim.h"
 #include "shell/device_port_refusal.h"
+#include "shell/resource.h"
 #include "shell/rig.h"
 #include "shell/rig_select.h"
 #include "win/dialogs.h"
@@ -70,7 +72,12 @@ std::string ScopeNotAnsweringReason(const Rig* rig) {
 void LetGoOfLostRadio(Rig* rig) {
     if (!rig || !rig->IsOpen()) return;
     rig->DeviceBreak();
-    if (!rig->IsEngineOpen()) rig->CloseDevice();
+    // The radio window whose engine holds the device hears of the loss: its engine goes, and the
+    // window reads the radio gone rather than take it back later as if it answered.
+    if (rig->IsEngineOpen())
+        if (auto* window = dynamic_cast<CRadioFrame*>(rig->AttachedWindow(int(IDR_RADIO_CONTROL))))
+            window->RadioLostUnderHolder();
+    if (rig->IsOpen() && !rig->IsEngineOpen()) rig->CloseDevice();
 }
 
 bool RefuseStartOnLostPort(Rig* rig) {

@@ -34,12 +34,13 @@ void RefuseScopePause(const Rig* rig);
 std::string ScopeNotAnsweringReason(const Rig* rig);
 inline constexpr const char* kScopeNotAnsweringLamp = "Not answering";
 // A scope whose radio went under it (Engine told the device's port lost): the device's command
-// is broken off and, unless a radio window's engine holds the device, the device is closed, so
+// is broken off; a radio window whose engine holds the device lets go of its engine and reads
+// the radio gone; then the device is closed, unless an engine of another window keeps it, so
 // that the next Start opens it anew and says why when it fails.
 void LetGoOfLostRadio(Rig* rig);
 // Before a start on a rig already open: a device whose port went is let go of as above. True
-// when it stays open on the lost port (a radio window's engine holds it); the start is then
-// refused in a box, in the words above.
+// when it stays open on the lost port (an engine of a window other than a radio window keeps
+// it); the start is then refused in a box, in the words above.
 bool RefuseStartOnLostPort(Rig* rig);
 // What Start says on a sweep that runs already.
 inline constexpr const char* kSweepAlreadyRunning = "The sweep is already running: Pause stops it";

@@ -361,8 +361,10 @@ int Rig::DetachWindow(CWnd* window, int /*flag*/) {
                     scan_device_hwnd(device, activeWindow ? notifyHandles_[i] : 0);
                     if (activeWindow) break;
                 }
-            if (activeWindow && ::IsWindow(activeHandle_))
+            if (activeWindow && ::IsWindow(activeHandle_)) {
+                returnedTo_ = activeHandle_;
                 ::PostMessage(activeHandle_, WM_COMMAND, ID_RESUME_SCANNING, 0);
+            }
         } else {
             // A window leaving while another owns the rig: the owner stays, and the windows it
             // had displaced now look back past it.
@@ -386,6 +388,12 @@ int Rig::DetachWindow(CWnd* window, int /*flag*/) {
     }
     CScanApp::GetScanApp()->WriteProfileInt(profileSection.c_str(), "ModemRedialArmed", 0);
     return 0;
+}
+
+bool Rig::TakeReturn(const CWnd* window) {
+    if (!window || !returnedTo_ || returnedTo_ != HandleOf(window)) return false;
+    returnedTo_ = 0;
+    return true;
 }
 
 uint32_t Rig::SetDeviceWindow(CWnd* window) {

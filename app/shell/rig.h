@@ -72,6 +72,11 @@ public:
     // every slot is taken).
     int AttachWindow(int tag, CWnd* window);
     int DetachWindow(CWnd* window, int flag = 0);
+    // Whether the resume `window` is running is the one the rig posted it on giving it the rig
+    // back (DetachWindow); answered once.
+    bool TakeReturn(const CWnd* window);
+    // While another window takes the rig and its old owner is told to pause.
+    bool BeingTaken() const { return takingTag_ != 0; }
     uint32_t SetDeviceWindow(CWnd* window);
 
     // ---- Engines ----
@@ -236,6 +241,8 @@ private:
     HWND activeHandle_ = 0;
     // The kind of the window taking the rig while its old owner is being paused.
     int takingTag_ = 0;
+    // The window the rig went back to and was posted a resume, until that resume runs.
+    HWND returnedTo_ = 0;
 
     void LoadParm(const char* value, scan_vfo_record* record);
     void LocateUsbAudio();
