@@ -3,6 +3,7 @@
 #include "mfc/cmd_target.h"
 
 #include "mfc/cmd_ui.h"
+#include "mfc/wnd_internal.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -111,18 +112,6 @@ const MessageMapEntry* SearchMessageEntry(const MessageMap* map, UINT message) {
     return nullptr;
 }
 
-struct MessageKey {
-    const MessageMap* map;
-    UINT message;
-    bool operator==(const MessageKey&) const = default;
-};
-
-struct MessageKeyHash {
-    std::size_t operator()(const MessageKey& key) const {
-        return std::hash<const void*>()(key.map) ^ (std::size_t(key.message) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
 } // namespace
 
 const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
@@ -130,8 +119,8 @@ const MessageMapEntry* FindMessageEntry(const MessageMap* map, UINT message) {
     // kept. Maps are fixed; only a registered message's entry can change (when the name is
     // registered), and registered messages are numbered from 0xC000.
     if (!map || message >= 0xC000) return SearchMessageEntry(map, message);
-    thread_local std::unordered_map<MessageKey, const MessageMapEntry*, MessageKeyHash> known;
-    const MessageKey key{map, message};
+    thread_local std::unordered_map<MapIdKey, const MessageMapEntry*, MapIdKeyHash> known;
+    const MapIdKey key{map, message};
     if (const auto found = known.find(key); found != known.end()) return found->second;
     const MessageMapEntry* entry = SearchMessageEntry(map, message);
     known.emplace(key, entry);

@@ -89,24 +89,13 @@ bool ReflectsClick(const CWnd& control) {
     return reflects;
 }
 
-struct SinkKey {
-    const EventSinkMap* map;
-    UINT controlId;
-    bool operator==(const SinkKey&) const = default;
-};
-
-struct SinkKeyHash {
-    std::size_t operator()(const SinkKey& key) const {
-        return std::hash<const void*>()(key.map) ^ (std::size_t(key.controlId) * 0x9E3779B97F4A7C15ull);
-    }
-};
-
 bool SinkHasEntryFor(const CCmdTarget& target, UINT controlId) {
-    static std::unordered_map<SinkKey, bool, SinkKeyHash> known;
-    const SinkKey key{target.GetEventSinkMap(), controlId};
+    static std::unordered_map<MapIdKey, bool, MapIdKeyHash> known;
+    const EventSinkMap* const first = target.GetEventSinkMap();
+    const MapIdKey key{first, controlId};
     if (const auto found = known.find(key); found != known.end()) return found->second;
     bool has = false;
-    for (const EventSinkMap* map = key.map; map && !has; map = map->base ? map->base() : nullptr)
+    for (const EventSinkMap* map = first; map && !has; map = map->base ? map->base() : nullptr)
         for (const EventSinkEntry* entry = map->entries; entry->thunk && !has; ++entry)
             has = entry->controlId == controlId;
     known.emplace(key, has);

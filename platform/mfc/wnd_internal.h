@@ -18,6 +18,18 @@
 #include <memory>
 #include <vector>
 
+// A table's answers kept per map and id (a message, a command, a control): the key and its hash.
+struct MapIdKey {
+    const void* map;
+    UINT id;
+    bool operator==(const MapIdKey&) const = default;
+};
+struct MapIdKeyHash {
+    std::size_t operator()(const MapIdKey& key) const {
+        return std::hash<const void*>()(key.map) ^ (std::size_t(key.id) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
 class QKeyEvent;
 class QPainter;
 class QWidget;
